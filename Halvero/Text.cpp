@@ -1,0 +1,167 @@
+#include "Text.h"
+
+#include <unicode/brkiter.h>
+#include <unicode/uchar.h>
+#include <unicode/unistr.h>
+
+#include <memory>
+
+namespace halvero::Text {
+
+namespace {
+
+// A character break iterator is expensive to create; each thread keeps one.
+icu::BreakIterator *characterIterator()
+{
+    thread_local std::unique_ptr<icu::BreakIterator> iterator = [] {
+        UErrorCode status = U_ZERO_ERROR;
+        std::unique_ptr<icu::BreakIterator> it(
+            icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
+        if (U_FAILURE(status))
+            it.reset();
+        return it;
+    }();
+    return iterator.get();
+}
+
+// Calls visit(start, end) for every grapheme cluster, in order, until it
+// returns false.
+template <typename Visit>
+void forEachGrapheme(const QString &text, Visit visit)
+{
+    if (text.isEmpty())
+        return;
+    icu::BreakIterator *it = characterIterator();
+    if (!it) {
+        for (qsizetype i = 0; i < text.size(); ++i)
+            if (!visit(i, i + 1))
+                return;
+        return;
+    }
+    icu::UnicodeString alias(false, reinterpret_cast<const char16_t *>(text.utf16()), int32_t(text.size()));
+    it->setText(alias);
+    int32_t start = it->first();
+    for (int32_t end = it->next(); end != icu::BreakIterator::DONE; start = end, end = it->next()) {
+        if (!visit(start, end))
+            break;
+    }
+    // Detach from the alias before it goes out of scope.
+    it->setText(icu::UnicodeString());
+}
+
+template <typename Pred>
+QString trimming(const QString &text, Pred pred)
+{
+    qsizetype begin = 0;
+    qsizetype end = text.size();
+    while (begin < end) {
+        char32_t c = text.at(begin).unicode();
+        qsizetype width = 1;
+        if (QChar::isHighSurrogate(c) && begin + 1 < end && text.at(begin + 1).isLowSurrogate()) {
+            c = QChar::surrogateToUcs4(text.at(begin), text.at(begin + 1));
+            width = 2;
+        }
+        if (!pred(c))
+            break;
+        begin += width;
+    }
+    while (end > begin) {
+        char32_t c = text.at(end - 1).unicode();
+        qsizetype width = 1;
+        if (QChar::isLowSurrogate(c) && end - 2 >= begin && text.at(end - 2).isHighSurrogate()) {
+            c = QChar::surrogateToUcs4(text.at(end - 2), text.at(end - 1));
+            width = 2;
+        }
+        if (!pred(c))
+            break;
+        end -= width;
+    }
+    if (begin == 0 && end == text.size())
+        return text;
+    return text.mid(begin, end - begin);
+}
+
+} // namespace
+
+bool isWhitespace(char32_t c)
+{
+    return c == U'\t' || u_charType(UChar32(c)) == U_SPACE_SEPARATOR;
+}
+
+bool isWhitespaceOrNewline(char32_t c)
+{
+    if (isWhitespace(c))
+        return true;
+    switch (c) {
+    case 0x0A: case 0x0B: case 0x0C: case 0x0D: case 0x85: case 0x2028: case 0x2029:
+        return true;
+    default:
+        return false;
+    }
+}
+
+QString trimmingWhitespace(const QString &text)
+{
+    return trimming(text, isWhitespace);
+}
+
+QString trimmingWhitespaceAndNewlines(const QString &text)
+{
+    return trimming(text, isWhitespaceOrNewline);
+}
+
+qsizetype graphemeCount(const QString &text)
+{
+    qsizetype count = 0;
+    forEachGrapheme(text, [&](qsizetype, qsizetype) { ++count; return true; });
+    return count;
+}
+
+QString graphemePrefix(const QString &text, qsizetype n)
+{
+    if (n <= 0)
+        return QString();
+    qsizetype taken = 0;
+    qsizetype cut = text.size();
+    forEachGrapheme(text, [&](qsizetype, qsizetype end) {
+        if (++taken == n) {
+            cut = end;
+            return false;
+        }
+        return true;
+    });
+    return text.left(cut);
+}
+
+QString graphemeSuffix(const QString &text, qsizetype n)
+{
+    if (n <= 0)
+        return QString();
+    QList<qsizetype> starts;
+    forEachGrapheme(text, [&](qsizetype start, qsizetype) { starts.append(start); return true; });
+    if (n >= starts.size())
+        return text;
+    return text.mid(starts.at(starts.size() - n));
+}
+
+QStringList graphemes(const QString &text)
+{
+    QStringList out;
+    forEachGrapheme(text, [&](qsizetype start, qsizetype end) {
+        out.append(text.mid(start, end - start));
+        return true;
+    });
+    return out;
+}
+
+QString normalizingLineEnds(const QString &text)
+{
+    if (!text.contains(QLatin1Char('\r')))
+        return text;
+    QString out = text;
+    out.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    out.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    return out;
+}
+
+} // namespace halvero::Text

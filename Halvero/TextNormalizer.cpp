@@ -1,0 +1,189 @@
+#include "TextNormalizer.h"
+
+#include "RegexCache.h"
+#include "Text.h"
+
+namespace halvero {
+
+namespace {
+
+const QString numeralBeforeUnit = QStringLiteral(
+    "([零〇一二两三四五六七八九十百千]+)(?=(?:点|點|时|時|分钟|分|个半小时|个小时|个钟头|小时|钟头|天|号|日|月|年|周|个|刻))");
+const QString numeralAfterClock = QStringLiteral("(?<=[点點时時:])([零〇一二两三四五六七八九十百千]+)");
+const QString numeralAfterAdvance = QStringLiteral("(?<=提前)([零〇一二两三四五六七八九十百千]+)");
+
+// Rewrites group 1 of every match; later matches first so that earlier
+// offsets stay valid.
+QString replaceNumerals(const QString &text, const QString &pattern)
+{
+    const QList<RegexMatch> matches = Regex::allMatches(pattern, text);
+    if (matches.isEmpty())
+        return text;
+    QString out = text;
+    for (auto it = matches.crbegin(); it != matches.crend(); ++it) {
+        const auto numeral = it->text(1);
+        if (!numeral)
+            continue;
+        const auto value = ChineseNumber::parse(*numeral);
+        if (!value)
+            continue;
+        out.replace(it->start(1), numeral->size(), QString::number(*value));
+    }
+    return out;
+}
+
+bool isSeparator(QChar c)
+{
+    switch (c.unicode()) {
+    case TextScanner::marker:
+    case u'，': case u',': case u'。': case u'.': case u'！': case u'!':
+    case u'？': case u'?': case u'、': case u'；': case u';':
+        return true;
+    default:
+        return false;
+    }
+}
+
+} // namespace
+
+QString TextNormalizer::basic(const QString &text)
+{
+    QString out;
+    out.reserve(text.size());
+    for (QChar c : text) {
+        // Every character handled here lies in the BMP, so surrogate halves
+        // pass through untouched and pairs stay intact.
+        const char16_t u = c.unicode();
+        if ((u >= 0xFF10 && u <= 0xFF19) || (u >= 0xFF21 && u <= 0xFF3A) || (u >= 0xFF41 && u <= 0xFF5A)) {
+            out.append(QChar(char16_t(u - 0xFEE0)));
+        } else if (u == 0x301C || u == 0xFF5E) {
+            out.append(QLatin1Char('~'));
+        } else if (u == 0xFF0F) {
+            out.append(QLatin1Char('/'));
+        } else if (u == 0xFF1A) {
+            out.append(QLatin1Char(':'));
+        } else if (u == 0x09 || u == 0x0A || u == 0x0D || u == 0x20 || u == 0x3000) {
+            continue;
+        } else {
+            out.append(c);
+        }
+    }
+    return out;
+}
+
+QString TextNormalizer::convertNumerals(const QString &text)
+{
+    QString out = replaceNumerals(text, numeralBeforeUnit);
+    out = replaceNumerals(out, numeralAfterClock);
+    return replaceNumerals(out, numeralAfterAdvance);
+}
+
+int ChineseNumber::digitValue(QChar c)
+{
+    switch (c.unicode()) {
+    case u'零': case u'〇': return 0;
+    case u'一': return 1;
+    case u'二': case u'两': return 2;
+    case u'三': return 3;
+    case u'四': return 4;
+    case u'五': return 5;
+    case u'六': return 6;
+    case u'七': return 7;
+    case u'八': return 8;
+    case u'九': return 9;
+    default: return -1;
+    }
+}
+
+int ChineseNumber::unitValue(QChar c)
+{
+    switch (c.unicode()) {
+    case u'十': return 10;
+    case u'百': return 100;
+    case u'千': return 1000;
+    default: return 0;
+    }
+}
+
+std::optional<qint64> ChineseNumber::parse(const QString &text)
+{
+    if (text.isEmpty())
+        return std::nullopt;
+
+    // ASCII decimal integer with an optional sign.
+    {
+        qsizetype i = (text.at(0) == u'+' || text.at(0) == u'-') ? 1 : 0;
+        bool ascii = i < text.size();
+        for (qsizetype k = i; k < text.size() && ascii; ++k)
+            ascii = text.at(k) >= u'0' && text.at(k) <= u'9';
+        if (ascii) {
+            bool ok = false;
+            const qint64 v = text.toLongLong(&ok);
+            if (ok)
+                return v;
+            return std::nullopt; // too large for 64 bits
+        }
+    }
+
+    // Two or more digit characters: positional (二〇二六 = 2026).
+    bool allDigits = true;
+    for (QChar c : text)
+        allDigits = allDigits && digitValue(c) >= 0;
+    if (allDigits && text.size() >= 2) {
+        qint64 value = 0;
+        for (QChar c : text) {
+            if (__builtin_mul_overflow(value, qint64(10), &value) ||
+                __builtin_add_overflow(value, qint64(digitValue(c)), &value))
+                return std::nullopt;
+        }
+        return value;
+    }
+
+    // Sections: a digit is pending until a unit multiplies it (a unit alone
+    // counts once); units are not ordered, a trailing digit is ones.
+    qint64 total = 0;
+    qint64 pending = 0;
+    for (QChar c : text) {
+        const int digit = digitValue(c);
+        if (digit >= 0) {
+            pending = digit;
+            continue;
+        }
+        const int unit = unitValue(c);
+        if (unit == 0)
+            return std::nullopt;
+        total += qint64(unit) * (pending == 0 ? 1 : pending);
+        pending = 0;
+    }
+    return total + pending;
+}
+
+std::optional<QList<std::optional<QString>>> TextScanner::consume(const QString &pattern)
+{
+    const auto match = Regex::firstMatch(pattern, text);
+    if (!match)
+        return std::nullopt;
+    QList<std::optional<QString>> groups;
+    groups.reserve(match->groups.size());
+    for (const auto &g : match->groups)
+        groups.append(g ? std::optional<QString>(g->text) : std::nullopt);
+    text.replace(match->start(0), match->end(0) - match->start(0), QString(QChar(marker)));
+    return groups;
+}
+
+QStringList TextScanner::residualSegments() const
+{
+    QStringList out;
+    qsizetype start = 0;
+    for (qsizetype i = 0; i <= text.size(); ++i) {
+        if (i < text.size() && !isSeparator(text.at(i)))
+            continue;
+        const QString piece = Text::trimmingWhitespace(text.mid(start, i - start));
+        if (!piece.isEmpty())
+            out.append(piece);
+        start = i + 1;
+    }
+    return out;
+}
+
+} // namespace halvero
