@@ -50,7 +50,7 @@ void forEachGrapheme(const QString &text, Visit visit)
 }
 
 template <typename Pred>
-QString trimming(const QString &text, Pred pred)
+QStringView trimming(QStringView text, Pred pred)
 {
     qsizetype begin = 0;
     qsizetype end = text.size();
@@ -76,16 +76,25 @@ QString trimming(const QString &text, Pred pred)
             break;
         end -= width;
     }
-    if (begin == 0 && end == text.size())
+    return text.sliced(begin, end - begin);
+}
+
+template <typename Pred>
+QString trimming(const QString &text, Pred pred)
+{
+    const QStringView cut = trimming(QStringView(text), pred);
+    if (cut.size() == text.size())
         return text;
-    return text.mid(begin, end - begin);
+    return cut.toString();
 }
 
 } // namespace
 
 bool isWhitespace(char32_t c)
 {
-    return c == U'\t' || u_charType(UChar32(c)) == U_SPACE_SEPARATOR;
+    if (c < 0x80) // the one ASCII space separator is the space
+        return c == U' ' || c == U'\t';
+    return u_charType(UChar32(c)) == U_SPACE_SEPARATOR;
 }
 
 bool isWhitespaceOrNewline(char32_t c)
@@ -106,6 +115,16 @@ QString trimmingWhitespace(const QString &text)
 }
 
 QString trimmingWhitespaceAndNewlines(const QString &text)
+{
+    return trimming(text, isWhitespaceOrNewline);
+}
+
+QStringView trimmingWhitespace(QStringView text)
+{
+    return trimming(text, isWhitespace);
+}
+
+QStringView trimmingWhitespaceAndNewlines(QStringView text)
 {
     return trimming(text, isWhitespaceOrNewline);
 }
