@@ -52,7 +52,7 @@ Block block(QStringView line)
     if (MDLine::startsWith(line, u">"))
         return Block::quote(MDLine::startsWith(line, u"> ") ? 2 : 1);
 
-    if (MDLine::startsWith(trimmed, u"![")) {
+    if (trimmed.startsWith(u"![")) { // the pattern's own start, to skip the search on other lines
         static const QString image = uR"re(^!\[([^\]]*)\]\(\s*<?([^)>]+?)>?\s*\)$)re"_s;
         if (const auto m = Regex::firstMatch(image, trimmed.toString()))
             return Block::image(m->text(1).value_or(QString()), m->text(2).value_or(QString()));

@@ -175,11 +175,26 @@ QStringList graphemes(const QString &text)
 
 QString normalizingLineEnds(const QString &text)
 {
-    if (!text.contains(QLatin1Char('\r')))
+    qsizetype from = text.indexOf(QLatin1Char('\r'));
+    if (from < 0)
         return text;
-    QString out = text;
-    out.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    out.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    // One pass: long notes with Windows line ends are normalised on every
+    // task toggle.
+    QString out(text.size(), Qt::Uninitialized);
+    const QChar *in = text.constData();
+    QChar *to = out.data();
+    std::copy(in, in + from, to);
+    qsizetype length = from;
+    for (qsizetype i = from; i < text.size(); ++i) {
+        if (in[i].unicode() == u'\r') {
+            to[length++] = QLatin1Char('\n');
+            if (i + 1 < text.size() && in[i + 1].unicode() == u'\n')
+                ++i;
+        } else {
+            to[length++] = in[i];
+        }
+    }
+    out.truncate(length);
     return out;
 }
 
