@@ -61,7 +61,10 @@ FUZZ_TARGET(DateResolver)
     const qint64 msecs = sane ? 1735689600000LL + (n.wide() % (200LL * 365 * 86400 * 1000)) : n.wide();
     const QDateTime now = QDateTime::fromMSecsSinceEpoch(msecs, Qt::UTC);
 
-    const std::optional<int> maybeYear = n.next() % 2 ? std::optional(n.small() + 2025) : std::nullopt;
+    int year = n.small();
+    if (year >= -50 && year <= 50)
+        year += 2025;
+    const std::optional<int> maybeYear = n.next() % 2 ? std::optional(year) : std::nullopt;
     const std::optional<int> maybeMonth = n.next() % 2 ? std::optional(n.small()) : std::nullopt;
     const DaySpec days[] = {
         DaySpec::relative(n.small()),
