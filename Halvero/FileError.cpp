@@ -2,30 +2,34 @@
 
 namespace halvero {
 
-FileError::FileError(Kind kind, QString path, QString detail)
-    : m_kind(kind), m_path(std::move(path)), m_detail(std::move(detail))
+FileError::FileError(Kind kind, QString path)
+    : m_kind(kind)
+    , m_path(std::move(path))
 {
     m_what = message().toUtf8();
 }
 
 QString FileError::message() const
 {
-    const QString quoted = u"“"_qs + m_path + u"”"_qs;
-    QString text;
     switch (m_kind) {
-    case Kind::NotFound: text = u"找不到"_qs + quoted; break;
-    case Kind::ReadFailed: text = u"无法读取"_qs + quoted; break;
-    case Kind::WriteFailed: text = u"无法写入"_qs + quoted; break;
-    case Kind::CreateFolderFailed: text = u"无法创建文件夹"_qs + quoted; break;
-    case Kind::CopyFailed: text = u"无法拷贝"_qs + quoted; break;
-    case Kind::MoveFailed: text = u"无法移动"_qs + quoted; break;
-    case Kind::TrashFailed: text = u"无法把"_qs + quoted + u"移到回收站"_qs; break;
-    case Kind::InapplicableEncoding:
-        return u"无法读取"_qs + quoted + u"：文本编码不是 UTF-8 或 GB18030"_qs;
+    case Kind::createFolder:
+        return QStringLiteral("无法创建文件夹：%1").arg(m_path);
+    case Kind::read:
+        return QStringLiteral("无法读取文件：%1").arg(m_path);
+    case Kind::write:
+        return QStringLiteral("无法写入文件：%1").arg(m_path);
+    case Kind::move:
+        return QStringLiteral("无法移动文件：%1").arg(m_path);
+    case Kind::trash:
+        return QStringLiteral("无法将文件移到回收站：%1").arg(m_path);
+    case Kind::notFound:
+        return QStringLiteral("找不到文件：%1").arg(m_path);
+    case Kind::copy:
+        return QStringLiteral("无法拷贝文件：%1").arg(m_path);
+    case Kind::encoding:
+        return QStringLiteral("无法读取文件：%1（文本编码不是 UTF-8 或 GB18030）").arg(m_path);
     }
-    if (!m_detail.isEmpty())
-        text += u"（"_qs + m_detail + u"）"_qs;
-    return text;
+    return m_path;
 }
 
 } // namespace halvero

@@ -7,35 +7,31 @@
 
 namespace halvero {
 
-// A failure of the file system while working on the user's records: which
-// step failed on which path, with a message the user can read. Repositories
-// pass it on unchanged; stores show message().
+// A file operation of a record repository that did not happen. Carries the
+// path it concerns and a fixed Chinese message for the user.
 class FileError : public std::exception {
 public:
     enum class Kind {
-        NotFound,          // the item is missing, or its name is not a plain name
-        ReadFailed,
-        WriteFailed,
-        CreateFolderFailed,
-        CopyFailed,
-        MoveFailed,
-        TrashFailed,
-        InapplicableEncoding, // neither UTF-8 nor GB18030
+        createFolder, // the folder could not be created
+        read,         // the file exists but could not be read
+        write,        // the file could not be written (the old one is intact)
+        move,         // the file could not be moved or renamed
+        trash,        // the file could not be moved to the Trash
+        notFound,     // the item is missing, or its name is no plain name
+        copy,         // the file could not be copied
+        encoding,     // the text is neither UTF-8 nor GB18030
     };
 
-    FileError(Kind kind, QString path, QString detail = {});
+    FileError(Kind kind, QString path);
 
     Kind kind() const { return m_kind; }
-    QString path() const { return m_path; }
-    // The system's own reason when it gave one (errno text, QFile error).
-    QString detail() const { return m_detail; }
+    const QString &path() const { return m_path; }
     QString message() const;
     const char *what() const noexcept override { return m_what.constData(); }
 
 private:
     Kind m_kind;
     QString m_path;
-    QString m_detail;
     QByteArray m_what;
 };
 

@@ -1,17 +1,16 @@
 #include "FileOps.h"
 
 #include "FileError.h"
+#include "Trash.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
 #include <QSaveFile>
-#include <QStandardPaths>
 
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -19,11 +18,6 @@
 namespace halvero {
 
 namespace {
-
-QString errnoText(int error)
-{
-    return QString::fromLocal8Bit(std::strerror(error));
-}
 
 bool lexists(const QString &path)
 {
@@ -68,15 +62,15 @@ void copyTree(const QString &from, const QString &to)
     const QByteArray source = QFile::encodeName(from);
     struct stat st;
     if (::lstat(source.constData(), &st) != 0)
-        throw FileError(FileError::Kind::CopyFailed, from, errnoText(errno));
+        throw FileError(FileError::Kind::copy, from);
     if (S_ISLNK(st.st_mode)) {
         QByteArray target(PATH_MAX, '\0');
         const ssize_t n = ::readlink(source.constData(), target.data(), target.size());
         if (n < 0 || ::symlink(target.left(n).constData(), QFile::encodeName(to).constData()) != 0)
-            throw FileError(FileError::Kind::CopyFailed, from, errnoText(errno));
+            throw FileError(FileError::Kind::copy, from);
     } else if (S_ISDIR(st.st_mode)) {
         if (!QDir().mkdir(to))
-            throw FileError(FileError::Kind::CreateFolderFailed, to);
+            throw FileError(FileError::Kind::createFolder, to);
         const QDir dir(from);
         const QStringList names =
             dir.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
@@ -85,9 +79,9 @@ void copyTree(const QString &from, const QString &to)
     } else if (S_ISREG(st.st_mode)) {
         QFile file(from);
         if (!file.copy(to))
-            throw FileError(FileError::Kind::CopyFailed, from, file.errorString());
+            throw FileError(FileError::Kind::copy, from);
     } else {
-        throw FileError(FileError::Kind::CopyFailed, from, u"不是普通文件"_qs);
+        throw FileError(FileError::Kind::copy, from);
     }
 }
 
@@ -131,31 +125,28 @@ bool FileOps::isInside(const QString &path, const QString &folder)
 void FileOps::makeFolder(const QString &path)
 {
     if (!QDir().mkpath(path))
-        throw FileError(FileError::Kind::CreateFolderFailed, path);
+        throw FileError(FileError::Kind::createFolder, path);
 }
 
 void FileOps::writeAtomically(const QString &path, const QByteArray &data)
 {
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly) || file.write(data) != data.size() || !file.commit())
-        throw FileError(FileError::Kind::WriteFailed, path, file.errorString());
+        throw FileError(FileError::Kind::write, path);
 }
 
 void FileOps::moveToTrash(const QString &path)
 {
     if (!lexists(path))
-        throw FileError(FileError::Kind::NotFound, path);
-    // The Trash is made inside the data folder, which a fresh account may
-    // not have yet.
-    QDir().mkpath(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation));
-    if (!QFile::moveToTrash(path))
-        throw FileError(FileError::Kind::TrashFailed, path);
+        throw FileError(FileError::Kind::notFound, path);
+    if (!Trash::moveToTrash(path))
+        throw FileError(FileError::Kind::trash, path);
 }
 
 void FileOps::moveItem(const QString &from, const QString &to)
 {
     if (!lexists(from))
-        throw FileError(FileError::Kind::NotFound, from);
+        throw FileError(FileError::Kind::notFound, from);
     const int error = renameNoReplace(from, to);
     if (error == 0)
         return;
@@ -163,13 +154,13 @@ void FileOps::moveItem(const QString &from, const QString &to)
         copyThenRemove(from, to);
         return;
     }
-    throw FileError(FileError::Kind::MoveFailed, from, errnoText(error));
+    throw FileError(FileError::Kind::move, from);
 }
 
 void FileOps::copyThenRemove(const QString &from, const QString &to)
 {
     if (lexists(to))
-        throw FileError(FileError::Kind::MoveFailed, from, errnoText(EEXIST));
+        throw FileError(FileError::Kind::move, from);
     const QString partial = hiddenSibling(to, "partial");
     try {
         copyTree(from, partial);
@@ -179,7 +170,7 @@ void FileOps::copyThenRemove(const QString &from, const QString &to)
     }
     if (const int error = renameNoReplace(partial, to)) {
         removeTree(partial);
-        throw FileError(FileError::Kind::MoveFailed, from, errnoText(error));
+        throw FileError(FileError::Kind::move, from);
     }
     // The copy is in place; take the source out of sight before removing it,
     // so that a removal that stops half-way never leaves a second, partial
@@ -188,7 +179,7 @@ void FileOps::copyThenRemove(const QString &from, const QString &to)
     if (const int error = renameNoReplace(from, aside)) {
         if (renameNoReplace(to, partial) == 0)
             removeTree(partial);
-        throw FileError(FileError::Kind::MoveFailed, from, errnoText(error));
+        throw FileError(FileError::Kind::move, from);
     }
     removeTree(aside);
 }

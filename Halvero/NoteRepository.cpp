@@ -4,6 +4,7 @@
 #include "FileError.h"
 #include "FileOps.h"
 #include "Text.h"
+#include "Todos.h"
 
 #include <QDir>
 #include <QFile>
@@ -113,9 +114,9 @@ QString NoteRepository::newID() const
         if (QDir().mkdir(m_root + u'/' + id))
             return id;
         if (!lexists(m_root + u'/' + id))
-            throw FileError(FileError::Kind::CreateFolderFailed, m_root + u'/' + id);
+            throw FileError(FileError::Kind::createFolder, m_root + u'/' + id);
     }
-    throw FileError(FileError::Kind::CreateFolderFailed, m_root);
+    throw FileError(FileError::Kind::createFolder, m_root);
 }
 
 std::optional<QString> NoteRepository::folder(const QString &id) const
@@ -161,7 +162,7 @@ void NoteRepository::save(const MeetingNote &note) const
 {
     const auto dir = folder(note.id);
     if (!dir)
-        throw FileError(FileError::Kind::NotFound, note.id);
+        throw FileError(FileError::Kind::notFound, note.id);
     FileOps::makeFolder(*dir);
     FileOps::writeAtomically(*dir + u'/' + noteFile, Text::normalizingLineEnds(note.markdown).toUtf8());
     FileOps::writeAtomically(*dir + u'/' + metaFile, note.meta.encoded());
@@ -228,7 +229,7 @@ void NoteRepository::deleteNote(const QString &id) const
 {
     const auto dir = folder(id);
     if (!dir)
-        throw FileError(FileError::Kind::NotFound, id);
+        throw FileError(FileError::Kind::notFound, id);
     FileOps::moveToTrash(*dir);
 }
 
@@ -265,7 +266,7 @@ NoteAttachment NoteRepository::addAttachment(const QString &sourcePath, MeetingN
 {
     const auto dir = assets(note.id);
     if (!dir)
-        throw FileError(FileError::Kind::NotFound, note.id);
+        throw FileError(FileError::Kind::notFound, note.id);
     const QString sourceName = QFileInfo(sourcePath).fileName();
     for (const NoteAttachment &attachment : std::as_const(note.meta.attachments)) {
         if (attachment.originalName != sourceName)
@@ -278,7 +279,7 @@ NoteAttachment NoteRepository::addAttachment(const QString &sourcePath, MeetingN
     const QString name = uniqueName(sourceName, *dir);
     QFile source(sourcePath);
     if (!source.copy(*dir + u'/' + name))
-        throw FileError(FileError::Kind::CopyFailed, sourcePath, source.errorString());
+        throw FileError(FileError::Kind::copy, sourcePath);
     return registerAttachment(name, sourceName, note);
 }
 
@@ -286,7 +287,7 @@ NoteAttachment NoteRepository::addAttachment(const QByteArray &data, const QStri
 {
     const auto dir = assets(note.id);
     if (!dir)
-        throw FileError(FileError::Kind::NotFound, note.id);
+        throw FileError(FileError::Kind::notFound, note.id);
     FileOps::makeFolder(*dir);
     const QString name = uniqueName(fileName, *dir);
     FileOps::writeAtomically(*dir + u'/' + name, data);
@@ -330,6 +331,7 @@ int NoteRepository::moveAll(const QString &target) const
         FileOps::moveItem(m_root + u'/' + id, destination);
         ++moved;
     }
+    TodoRepository(from).move(to);
     for (const Mover &mover : std::as_const(extraMovers()))
         mover(from, to);
     return moved;

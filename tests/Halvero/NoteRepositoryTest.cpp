@@ -355,8 +355,8 @@ void NoteRepositoryTest::deleteMovesToTrash()
         repo.deleteNote(note.id);
         QFAIL("deleting a missing note must fail");
     } catch (const FileError &error) {
-        QCOMPARE(error.kind(), FileError::Kind::NotFound);
-        QVERIFY(error.message().startsWith(u"找不到“"_s));
+        QCOMPARE(error.kind(), FileError::Kind::notFound);
+        QVERIFY(error.message().startsWith(u"找不到文件："_s));
     }
 }
 
@@ -438,6 +438,7 @@ void NoteRepositoryTest::moveAllMovesNotesAndCallsMovers()
     writeFile(root + u"/bad/meta.json"_s, "not json");
     writeFile(root + u"/.hidden/meta.json"_s, "{}");
     writeFile(root + u"/other.txt"_s, "x");
+    writeFile(root + u"/todos.json"_s, "todos");
     const QString target = tmp->filePath(u"新/纪要"_s);
     writeFile(target + u'/' + b.id + u"/meta.json"_s, "{}"); // already there: b stays
 
@@ -453,6 +454,7 @@ void NoteRepositoryTest::moveAllMovesNotesAndCallsMovers()
     QCOMPARE(there.load(a.id), a);
     QCOMPARE(readFile(there.url(a.meta.attachments[0], a.id).value()), "img"_ba);
     QVERIFY(QFileInfo::exists(target + u"/bad/meta.json"_s));
+    QCOMPARE(readFile(target + u"/todos.json"_s), "todos"_ba);
     QCOMPARE(entries(root), (QStringList{u".hidden"_s, b.id, u"other.txt"_s}));
     QCOMPARE(repo.load(b.id), b);
 }
