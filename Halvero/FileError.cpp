@@ -20,6 +20,8 @@ QString FileError::message() const
         return QStringLiteral("无法写入文件：%1").arg(m_path);
     case Kind::move:
         return QStringLiteral("无法移动文件：%1").arg(m_path);
+    case Kind::copy:
+        return QStringLiteral("无法复制文件：%1").arg(m_path);
     case Kind::trash:
         return QStringLiteral("无法将文件移到回收站：%1").arg(m_path);
     }

@@ -16,6 +16,7 @@ public:
         read,         // the file exists but could not be read
         write,        // the file could not be written (the old one is intact)
         move,         // the file could not be moved or renamed
+        copy,         // the file could not be copied
         trash,        // the file could not be moved to the Trash
     };
 

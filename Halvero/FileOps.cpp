@@ -1,5 +1,7 @@
 #include "FileOps.h"
 
+#include "Trash.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -8,38 +10,12 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <filesystem>
 #include <system_error>
 
 using namespace Qt::StringLiterals;
 
 namespace halvero {
-
-FileError::FileError(Kind kind, QString path, QString detail)
-    : m_kind(kind), m_path(std::move(path)), m_detail(std::move(detail))
-{
-    m_what = message().toUtf8();
-}
-
-QString FileError::message() const
-{
-    QString text;
-    switch (m_kind) {
-    case Kind::CreateFolder: text = QStringLiteral("无法创建文件夹“%1”"); break;
-    case Kind::Write: text = QStringLiteral("无法写入“%1”"); break;
-    case Kind::Read: text = QStringLiteral("无法读取“%1”"); break;
-    case Kind::Move: text = QStringLiteral("无法移动“%1”"); break;
-    case Kind::Copy: text = QStringLiteral("无法复制“%1”"); break;
-    case Kind::Remove: text = QStringLiteral("无法删除“%1”"); break;
-    case Kind::Trash: text = QStringLiteral("无法把“%1”移到回收站"); break;
-    case Kind::BadName: text = QStringLiteral("文件名“%1”无效"); break;
-    }
-    text = text.arg(m_path);
-    if (!m_detail.isEmpty())
-        text += QStringLiteral("：") + m_detail;
-    return text;
-}
 
 namespace FileOps {
 
@@ -48,11 +24,6 @@ namespace {
 std::filesystem::path fsPath(const QString &path)
 {
     return std::filesystem::path(path.toStdU16String());
-}
-
-QString systemReason(int error)
-{
-    return QString::fromLocal8Bit(std::strerror(error));
 }
 
 } // namespace
@@ -75,33 +46,32 @@ void createFolder(const QString &path)
     if (info.isDir())
         return;
     if (!QDir().mkpath(path))
-        throw FileError(FileError::Kind::CreateFolder, path);
+        throw FileError(FileError::Kind::createFolder, path);
 }
 
 void writeAtomically(const QString &path, const QByteArray &bytes)
 {
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
-        throw FileError(FileError::Kind::Write, path, file.errorString());
+        throw FileError(FileError::Kind::write, path);
     if (file.write(bytes) != bytes.size()) {
-        const QString reason = file.errorString();
         file.cancelWriting();
-        throw FileError(FileError::Kind::Write, path, reason);
+        throw FileError(FileError::Kind::write, path);
     }
     if (!file.commit())
-        throw FileError(FileError::Kind::Write, path, file.errorString());
+        throw FileError(FileError::Kind::write, path);
 }
 
 void move(const QString &source, const QString &target)
 {
     if (!exists(source))
-        throw FileError(FileError::Kind::Move, source, QStringLiteral("文件不存在"));
+        throw FileError(FileError::Kind::move, source);
     if (exists(target))
-        throw FileError(FileError::Kind::Move, source, QStringLiteral("目标“%1”已存在").arg(target));
+        throw FileError(FileError::Kind::move, source);
     if (std::rename(QFile::encodeName(source).constData(), QFile::encodeName(target).constData()) == 0)
         return;
     if (errno != EXDEV)
-        throw FileError(FileError::Kind::Move, source, systemReason(errno));
+        throw FileError(FileError::Kind::move, source);
     // Another file system: copy whole, then remove the original. A failed copy
     // is taken back so that the original stays the only one.
     std::error_code error;
@@ -111,11 +81,11 @@ void move(const QString &source, const QString &target)
     if (error) {
         std::error_code ignored;
         std::filesystem::remove_all(fsPath(target), ignored);
-        throw FileError(FileError::Kind::Move, source, QString::fromStdString(error.message()));
+        throw FileError(FileError::Kind::move, source);
     }
     std::filesystem::remove_all(fsPath(source), error);
     if (error)
-        throw FileError(FileError::Kind::Remove, source, QString::fromStdString(error.message()));
+        throw FileError(FileError::Kind::move, source);
 }
 
 namespace {
@@ -136,33 +106,31 @@ void copyReplacing(const QString &source, const QString &target)
     QFile file(source);
     if (!file.copy(side)) {
         QFile::remove(side);
-        throw FileError(FileError::Kind::Copy, source, file.errorString());
+        throw FileError(FileError::Kind::copy, source);
     }
     if (std::rename(QFile::encodeName(side).constData(), QFile::encodeName(target).constData()) != 0) {
-        const int error = errno;
         QFile::remove(side);
-        throw FileError(FileError::Kind::Copy, source, systemReason(error));
+        throw FileError(FileError::Kind::copy, source);
     }
 }
 
 void moveReplacing(const QString &source, const QString &target)
 {
     if (!QFileInfo(source).isFile())
-        throw FileError(FileError::Kind::Move, source, QStringLiteral("文件不存在"));
+        throw FileError(FileError::Kind::move, source);
     if (std::rename(QFile::encodeName(source).constData(), QFile::encodeName(target).constData()) == 0)
         return;
     if (errno != EXDEV)
-        throw FileError(FileError::Kind::Move, source, systemReason(errno));
+        throw FileError(FileError::Kind::move, source);
     copyReplacing(source, target);
     if (!QFile::remove(source))
-        throw FileError(FileError::Kind::Remove, source);
+        throw FileError(FileError::Kind::move, source);
 }
 
 void moveToTrash(const QString &path)
 {
-    QFile file(path);
-    if (!file.moveToTrash())
-        throw FileError(FileError::Kind::Trash, path, file.errorString());
+    if (!Trash::moveToTrash(path))
+        throw FileError(FileError::Kind::trash, path);
 }
 
 QString canonicalPath(const QString &path)

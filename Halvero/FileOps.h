@@ -3,30 +3,9 @@
 #include <QByteArray>
 #include <QString>
 
-#include <exception>
+#include "FileError.h"
 
 namespace halvero {
-
-// A failed file operation of a repository, with the message the application
-// shows as it is.
-class FileError : public std::exception {
-public:
-    enum class Kind { CreateFolder, Write, Read, Move, Copy, Remove, Trash, BadName };
-    FileError(Kind kind, QString path, QString detail = {});
-
-    Kind kind() const { return m_kind; }
-    const QString &path() const { return m_path; }
-    // The fixed Chinese text for the kind, the path and, when the system gave
-    // one, its own reason.
-    QString message() const;
-    const char *what() const noexcept override { return m_what.constData(); }
-
-private:
-    Kind m_kind;
-    QString m_path;
-    QString m_detail;
-    QByteArray m_what;
-};
 
 // The file work every record repository shares. Paths are absolute local
 // paths; every failure is thrown as a FileError.

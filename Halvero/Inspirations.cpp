@@ -335,7 +335,7 @@ QString InspirationRepository::importAudio(const QString &source, const QString 
     const QString name = id + u'.' + ext;
     const std::optional<QString> target = audioURL(name);
     if (!target)
-        throw FileError(FileError::Kind::BadName, name);
+        throw FileError(FileError::Kind::move, name);
     // Renaming over the old recording keeps it until the new one is in place.
     FileOps::moveReplacing(source, *target);
     return name;
