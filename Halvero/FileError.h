@@ -16,8 +16,10 @@ public:
         read,         // the file exists but could not be read
         write,        // the file could not be written (the old one is intact)
         move,         // the file could not be moved or renamed
-        copy,         // the file could not be copied
         trash,        // the file could not be moved to the Trash
+        notFound,     // the item is missing, or its name is no plain name
+        copy,         // the file could not be copied
+        encoding,     // the text is neither UTF-8 nor GB18030
     };
 
     FileError(Kind kind, QString path);

@@ -10,6 +10,7 @@
 
 #include <cmath>
 
+#include "FileError.h"
 #include "FileOps.h"
 #include "JsonWriter.h"
 
@@ -302,7 +303,7 @@ InspirationRepository::Snapshot InspirationRepository::load(QString *problem) co
 
 void InspirationRepository::save(const Snapshot &snapshot, QString *keptAs) const
 {
-    FileOps::createFolder(folder());
+    FileOps::makeFolder(folder());
     Snapshot current;
     if (read(current) == ReadState::Unusable) {
         // Never write over what we could not read: the user may still get the
@@ -312,7 +313,7 @@ void InspirationRepository::save(const Snapshot &snapshot, QString *keptAs) cons
         QString aside = base;
         for (int n = 2; FileOps::exists(aside); ++n)
             aside = base + u'-' + QString::number(n);
-        FileOps::move(file(), aside);
+        FileOps::moveItem(file(), aside);
         if (keptAs)
             *keptAs = QFileInfo(aside).fileName();
     }
@@ -328,14 +329,14 @@ std::optional<QString> InspirationRepository::audioURL(const QString &name) cons
 
 QString InspirationRepository::importAudio(const QString &source, const QString &id) const
 {
-    FileOps::createFolder(audioFolder());
+    FileOps::makeFolder(audioFolder());
     QString ext = QFileInfo(source).suffix();
     if (ext.isEmpty())
         ext = QStringLiteral("m4a");
     const QString name = id + u'.' + ext;
     const std::optional<QString> target = audioURL(name);
     if (!target)
-        throw FileError(FileError::Kind::move, name);
+        throw FileError(FileError::Kind::notFound, name);
     // Renaming over the old recording keeps it until the new one is in place.
     FileOps::moveReplacing(source, *target);
     return name;
@@ -363,8 +364,8 @@ void InspirationRepository::move(const QString &newRoot) const
     if (FileOps::canonicalPath(folder()) == FileOps::canonicalPath(target.folder()))
         return;
     if (!FileOps::exists(target.folder())) {
-        FileOps::createFolder(target.root());
-        FileOps::move(folder(), target.folder());
+        FileOps::makeFolder(target.root());
+        FileOps::moveItem(folder(), target.folder());
         return;
     }
 
@@ -392,11 +393,11 @@ void InspirationRepository::move(const QString &newRoot) const
         audio.exists() ? audio.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)
                        : QStringList();
     if (!names.isEmpty()) {
-        FileOps::createFolder(target.audioFolder());
+        FileOps::makeFolder(target.audioFolder());
         for (const QString &name : names) {
             const QString destination = target.audioFolder() + u'/' + name;
             if (!FileOps::exists(destination))
-                FileOps::move(audioFolder() + u'/' + name, destination);
+                FileOps::moveItem(audioFolder() + u'/' + name, destination);
         }
     }
 

@@ -6,8 +6,9 @@
 
 #include <ctime>
 
-#include "FileOps.h"
+#include "FileError.h"
 #include "Inspirations.h"
+#include "NoteRepository.h"
 #include "TestPrinting.h"
 #include "TrashSandbox.h"
 
@@ -100,6 +101,7 @@ private slots:
     void moveWholeFolder();
     void moveMerges();
     void moveOntoItselfDoesNothing();
+    void minutesMoveCarriesIdeas();
     void months();
 
 private:
@@ -410,6 +412,17 @@ void InspirationsTest::moveOntoItselfDoesNothing()
         QCOMPARE(repository.load().items.size(), 1);
         QVERIFY(sandbox->trashed().isEmpty());
     }
+}
+
+void InspirationsTest::minutesMoveCarriesIdeas()
+{
+    const QString oldRoot = sandbox->folder(u"old"_s);
+    const QString newRoot = sandbox->folder(u"new"_s);
+    InspirationRepository(oldRoot).save(InspirationRepository::Snapshot({}, {idea(u"A"_s)}));
+    InspirationRepository(newRoot).save(InspirationRepository::Snapshot({}, {idea(u"B"_s)}));
+    NoteRepository(oldRoot).moveAll(newRoot);
+    QCOMPARE(InspirationRepository(newRoot).load().items, (QList<Inspiration>{idea(u"B"_s), idea(u"A"_s)}));
+    QVERIFY(!QFile::exists(InspirationRepository(oldRoot).folder()));
 }
 
 void InspirationsTest::months()
