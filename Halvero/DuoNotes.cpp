@@ -16,6 +16,7 @@
 #include "Calendar.h"
 #include "FileError.h"
 #include "FileOps.h"
+#include "MarkdownText.h"
 #include "NoteRepository.h"
 #include "RegexCache.h"
 #include "Text.h"
@@ -112,27 +113,6 @@ std::optional<QString> percentDecoded(const QString &text)
         i += 2;
     }
     return decodeUtf8(bytes);
-}
-
-// The image targets of a Markdown text, in order, repeats included.
-QStringList imageSources(const QString &markdown)
-{
-    QStringList sources;
-    for (const RegexMatch &match : Regex::allMatches(u"!\\[[^\\]]*\\]\\(\\s*<?([^)>]+)>?\\s*\\)"_s, markdown)) {
-        QString target = match.text(1).value_or(QString());
-        const qsizetype title = target.indexOf(u" \""_s);
-        if (title >= 0)
-            target.truncate(title);
-        sources.append(Text::trimmingWhitespaceAndNewlines(target));
-    }
-    return sources;
-}
-
-QString linkPath(const QString &path)
-{
-    if (path.contains(u' ') || path.contains(u'(') || path.contains(u')'))
-        return u'<' + path + u'>';
-    return path;
 }
 
 // Only real pictures leave with an export: a link can name any local file,
@@ -478,7 +458,7 @@ int DuoNoteRepository::exportNote(const QString &markdown, const Resolver &resol
     QHash<QString, QString> nameOfFile; // canonical source file → its name in the companion folder
     QSet<QString> usedNames;
     QSet<QString> seen;
-    for (const QString &source : imageSources(markdown)) {
+    for (const QString &source : Markdown::imageSources(markdown)) {
         if (seen.contains(source))
             continue;
         seen.insert(source);
@@ -507,7 +487,7 @@ int DuoNoteRepository::exportNote(const QString &markdown, const Resolver &resol
             nameOfFile.insert(file, name);
             usedNames.insert(name);
         }
-        text.replace(u"]("_s + source + u')', u"]("_s + linkPath(companionName + u'/' + name) + u')');
+        text.replace(u"]("_s + source + u')', u"]("_s + Markdown::linkPath(companionName + u'/' + name) + u')');
         ++copied;
     }
     FileOps::writeAtomically(destination, text.toUtf8());
