@@ -1,5 +1,7 @@
 #include "CalendarService.h"
 
+#include "CalendarMatcher.h"
+
 #include <QHashFunctions>
 #include <QPointer>
 
@@ -167,9 +169,7 @@ std::optional<CalendarInfo> CalendarService::calendar(const QString &id) const
 
 std::optional<CalendarInfo> CalendarService::match(const QString &spokenName) const
 {
-    if (!m_nameMatcher)
-        return std::nullopt;
-    const std::optional<int> index = m_nameMatcher(spokenName, calendarNames());
+    const std::optional<int> index = halvero::CalendarMatcher::bestMatch(spokenName, calendarNames());
     if (!index || *index < 0 || *index >= m_calendars.size())
         return std::nullopt;
     return m_calendars.at(*index);

@@ -50,8 +50,6 @@ public:
     static constexpr const char *errorDomain = "Lorimel";
     static constexpr int calendarNotFoundCode = 1;
 
-    using NameMatcher = std::function<std::optional<int>(const QString &name, const QStringList &names)>;
-
     explicit CalendarService(CalendarStore &store, QObject *parent = nullptr);
 
     CalendarStore &store() const { return m_store; }
@@ -81,9 +79,6 @@ public:
     std::optional<QString> systemDefaultCalendarID() const;
     QStringList calendarNames() const;
 
-    // How a spoken calendar name picks one of the titles.
-    void setNameMatcher(NameMatcher matcher) { m_nameMatcher = std::move(matcher); }
-
 signals:
     void authorizedChanged();
     void deniedChanged();
@@ -99,7 +94,6 @@ private:
     bool m_denied = false;
     QList<CalendarInfo> m_calendars;
     qint64 m_revision = 0;
-    NameMatcher m_nameMatcher;
 };
 
 } // namespace vellora

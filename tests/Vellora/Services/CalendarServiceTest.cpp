@@ -268,13 +268,8 @@ void CalendarServiceTest::defaultCalendarFallsThrough()
     QVERIFY(!service.systemDefaultCalendarID());
     QCOMPARE(service.defaultCalendar(QString())->id, u"a"_s);
 
-    QVERIFY(!service.match(u"工作"_s));
-    service.setNameMatcher([](const QString &name, const QStringList &names) -> std::optional<int> {
-        const qsizetype index = names.indexOf(name);
-        return index < 0 ? std::nullopt : std::optional<int>(int(index));
-    });
-    QCOMPARE(service.match(u"B"_s)->id, u"b"_s);
     QVERIFY(!service.match(u"不存在"_s));
+    QCOMPARE(service.match(u"b"_s)->id, u"b"_s);
 }
 
 void CalendarServiceTest::storeChangeReloads()
