@@ -64,10 +64,10 @@ MeetingPick MeetingEditResolver::pick(const MeetingRef &ref, const QList<Meeting
                 continue;
             const int start = calendar.component(Calendar::Unit::Hour, candidate.start) * 60
                 + calendar.component(Calendar::Unit::Minute, candidate.start);
-            const auto near = [&](int hour) {
+            const auto near = [&](qint64 hour) {
                 return std::abs(hour * 60 + ref.time->minute - start) <= timeToleranceMinutes;
             };
-            if (!near(ref.time->hour) && !(ref.time->periodInferred && near((ref.time->hour + 12) % 24)))
+            if (!near(ref.time->hour) && !(ref.time->periodInferred && near((qint64(ref.time->hour) + 12) % 24)))
                 continue;
         } else if (ref.period) {
             if (candidate.isAllDay)
@@ -165,8 +165,8 @@ int MeetingEditResolver::closestHour(int hour, int reference) const
 {
     const int morning = ((hour % 12) + 12) % 12;
     const int afternoon = morning + 12;
-    const int morningCost = std::abs(morning - reference) + (morning < 8 ? 8 : 0);
-    const int afternoonCost = std::abs(afternoon - reference) + (afternoon >= 20 ? 8 : 0);
+    const qint64 morningCost = std::abs(morning - qint64(reference)) + (morning < 8 ? 8 : 0);
+    const qint64 afternoonCost = std::abs(afternoon - qint64(reference)) + (afternoon >= 20 ? 8 : 0);
     return afternoonCost < morningCost ? afternoon : morning;
 }
 

@@ -1,6 +1,7 @@
 #include "FuzzRegistry.h"
 
 #include "DateResolver.h"
+#include "MeetingEditResolver.h"
 
 #include <QDateTime>
 
@@ -97,4 +98,53 @@ FUZZ_TARGET(DateResolver)
         if (index < 1 || index > 7)
             std::abort();
     }
+}
+
+// Edits carry the same spoken values into an existing meeting.
+FUZZ_TARGET(MeetingEditResolver)
+{
+    Numbers n{input};
+    const MeetingEditResolver resolver(Calendar::chinaWeek(QString::fromLatin1(zones[n.next() % std::size(zones)])));
+    const QDateTime now = QDateTime::fromMSecsSinceEpoch(1735689600000LL + n.wide() % (100LL * 365 * 86400 * 1000),
+                                                         Qt::UTC);
+
+    MeetingRef ref;
+    if (n.next() % 2)
+        ref.title = input;
+    if (n.next() % 2)
+        ref.day = DaySpec::relative(n.small());
+    if (n.next() % 2)
+        ref.time = TimeSpec{n.small(), n.small(), n.next() % 2 == 0};
+    if (n.next() % 2)
+        ref.period = DayPeriod(n.next() % 5);
+    ref.isLast = n.next() % 2;
+
+    QList<MeetingCandidate> candidates;
+    for (int i = 0, count = n.next() % 8; i < count; ++i) {
+        const QDateTime start = now.addSecs(qint64(n.small()) * 3600);
+        candidates << MeetingCandidate{QString::number(i), i % 2 ? input : QStringLiteral("周会"), start,
+                                       start.addSecs(qint64(n.small()) * 60), n.next() % 3 == 0};
+    }
+    resolver.searchWindow(ref, now);
+    const MeetingPick pick = resolver.pick(ref, candidates, QStringLiteral("1"), now);
+    if (const auto *many = std::get_if<MeetingPick::Many>(&pick.value)) {
+        if (many->candidates.size() < 2 || many->candidates.size() > MeetingEditResolver::maxCandidates)
+            std::abort();
+    }
+
+    MeetingChange change;
+    if (n.next() % 2)
+        change.day = DaySpec::weekday(n.small(), n.small());
+    if (n.next() % 2)
+        change.time = TimeSpec{n.small(), n.small(), n.next() % 2 == 0};
+    if (n.next() % 2)
+        change.endTime = TimeSpec{n.small(), n.small(), false};
+    if (n.next() % 2)
+        change.durationMinutes = n.small();
+    if (n.next() % 2)
+        change.shiftMinutes = n.small();
+    if (n.next() % 2)
+        change.durationDelta = n.small();
+    resolver.apply(change, now, now.addSecs(3600), now);
+    resolver.closestHour(n.small(), n.small());
 }
