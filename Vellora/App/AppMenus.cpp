@@ -33,8 +33,10 @@ QAction *addEntry(QMenu &menu, const QString &title, const QString &icon, std::f
                   const QKeySequence &shortcut = {})
 {
     QAction *entry = menu.addAction(title);
-    if (!icon.isEmpty())
+    if (!icon.isEmpty()) {
         entry->setIcon(Symbols::icon(icon, Theme::text().color()));
+        entry->setData(icon);
+    }
     entry->setShortcut(shortcut);
     QObject::connect(entry, &QAction::triggered, entry, [action = std::move(action)] { action(); });
     return entry;

@@ -21,7 +21,7 @@ Chip::Chip(const QString &text, std::optional<QString> icon, DynamicColor tint, 
 {
     setFont(Theme::font(11));
     setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
-    setFixedHeight(int(height));
+    setFixedHeight(int(fixedHeight));
     connect(&Appearance::shared(), &Appearance::changed, this, qOverload<>(&QWidget::update));
 }
 
@@ -30,13 +30,13 @@ QSize Chip::sizeHint() const
     double width = 2 * padding + QFontMetricsF(font()).horizontalAdvance(m_text);
     if (m_icon)
         width += symbolSide(iconPointSize) + spacing;
-    return QSize(int(std::ceil(width)), int(height));
+    return QSize(int(std::ceil(width)), int(fixedHeight));
 }
 
 QSize Chip::minimumSizeHint() const
 {
     const double icon = m_icon ? symbolSide(iconPointSize) + spacing : 0;
-    return QSize(int(std::ceil(2 * padding + icon + QFontMetricsF(font()).horizontalAdvance(u'…'))), int(height));
+    return QSize(int(std::ceil(2 * padding + icon + QFontMetricsF(font()).horizontalAdvance(u'…'))), int(fixedHeight));
 }
 
 void Chip::paintEvent(QPaintEvent *)

@@ -14,7 +14,7 @@ class Chip : public QWidget {
     Q_OBJECT
 
 public:
-    static constexpr double height = 22;
+    static constexpr double fixedHeight = 22;
     static constexpr double padding = 8;
     static constexpr double spacing = 4;
     static constexpr double cornerRadius = 6;

@@ -30,7 +30,7 @@ CountCapsule::CountCapsule(int count, QWidget *parent) : QWidget(parent), m_coun
 QSize CountCapsule::sizeHint() const
 {
     const double width = QFontMetricsF(countFont()).horizontalAdvance(QString::number(m_count)) + 2 * padding;
-    return QSize(int(std::ceil(std::max(width, height))), int(height));
+    return QSize(int(std::ceil(std::max(width, fixedHeight))), int(fixedHeight));
 }
 
 void CountCapsule::paintEvent(QPaintEvent *)

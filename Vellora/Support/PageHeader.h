@@ -13,7 +13,7 @@ class CountCapsule : public QWidget {
     Q_OBJECT
 
 public:
-    static constexpr double height = 18;
+    static constexpr double fixedHeight = 18;
     static constexpr double padding = 6;
 
     explicit CountCapsule(int count, QWidget *parent = nullptr);

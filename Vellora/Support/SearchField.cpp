@@ -18,7 +18,7 @@ const double glassPointSize = 12;
 
 SearchField::SearchField(const QString &prompt, double width, QWidget *parent) : QWidget(parent)
 {
-    setFixedSize(qRound(width), int(height));
+    setFixedSize(qRound(width), int(fixedHeight));
 
     m_editor = new QLineEdit(this);
     m_editor->setFrame(false);
@@ -74,7 +74,7 @@ void SearchField::paintEvent(QPaintEvent *)
     path.addRoundedRect(QRectF(rect()), cornerRadius, cornerRadius);
     painter.fillPath(path, Theme::raised().color());
     const double glass = symbolSide(glassPointSize);
-    Symbols::paint(painter, QRectF(padding, (height - glass) / 2, glass, glass), QStringLiteral("magnifyingglass"),
+    Symbols::paint(painter, QRectF(padding, (fixedHeight - glass) / 2, glass, glass), QStringLiteral("magnifyingglass"),
                    Theme::text3().color());
 }
 

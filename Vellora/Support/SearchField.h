@@ -15,7 +15,7 @@ class SearchField : public QWidget {
     Q_PROPERTY(QString text READ text WRITE setText NOTIFY textChanged)
 
 public:
-    static constexpr double height = 30;
+    static constexpr double fixedHeight = 30;
     static constexpr double padding = 10;
     static constexpr double spacing = 6;
     static constexpr double cornerRadius = 8;

@@ -76,7 +76,7 @@ void AppMenusTest::statusMenuEntries()
         if (!action->shortcut().isEmpty())
             withKeys.append(action->text() + u' ' + action->shortcut().toString());
         if (!action->isSeparator() && action->text() != u"退出澜序")
-            QVERIFY2(!action->icon().isNull(), qPrintable(action->text()));
+            QVERIFY2(Symbols::has(action->data().toString()), qPrintable(action->text()));
     }
     QCOMPARE(withKeys, (QStringList{u"设置… Ctrl+,"_s, u"退出澜序 Ctrl+Q"_s}));
 
@@ -97,12 +97,15 @@ void AppMenusTest::statusMenuTogglesBall()
     AppMenus::fillStatusMenu(menu, *m_settings, recorder.destinations());
     QAction *toggle = menu.actions()[9];
     QCOMPARE(toggle->text(), u"显示悬浮球"_s);
+    QCOMPARE(toggle->data().toString(), u"eye"_s);
+    QVERIFY(Symbols::has(u"eye"_s));
     toggle->trigger();
     QVERIFY(m_settings->ballVisible());
 
     menu.clear();
     AppMenus::fillStatusMenu(menu, *m_settings, recorder.destinations());
     QCOMPARE(menu.actions()[9]->text(), u"隐藏悬浮球"_s);
+    QCOMPARE(menu.actions()[9]->data().toString(), u"eye.slash"_s);
     menu.actions()[9]->trigger();
     QVERIFY(!m_settings->ballVisible());
 }
