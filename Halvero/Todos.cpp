@@ -1,0 +1,427 @@
+#include "Todos.h"
+
+#include "Calendar.h"
+#include "FileError.h"
+#include "JsonWriter.h"
+#include "Trash.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSaveFile>
+#include <QSet>
+
+#include <mutex>
+
+#include <sys/stat.h>
+
+namespace halvero {
+
+QString rawValue(TodoOwner owner)
+{
+    return owner == TodoOwner::others ? QStringLiteral("others") : QStringLiteral("me");
+}
+
+std::optional<TodoOwner> todoOwnerFromRawValue(const QString &raw)
+{
+    for (TodoOwner owner : allTodoOwners) {
+        if (rawValue(owner) == raw)
+            return owner;
+    }
+    return std::nullopt;
+}
+
+bool TodoItem::isOverdue(const QDateTime &now, const Calendar &calendar) const
+{
+    if (done || !due)
+        return false;
+    if (dueHasTime)
+        return *due < now;
+    return calendar.startOfDay(*due) < calendar.startOfDay(now);
+}
+
+void TodoItem::setDone(bool isDone, const QDateTime &at)
+{
+    done = isDone;
+    completed = isDone ? std::optional<QDateTime>(at) : std::nullopt;
+}
+
+TodoDraft::TodoDraft(QString title, TodoOwner owner, std::optional<QString> assignee, std::optional<QDateTime> due,
+                     bool dueHasTime, std::optional<qint64> index)
+    : id(QUuid::createUuid())
+    , title(std::move(title))
+    , owner(owner)
+    , assignee(std::move(assignee))
+    , due(std::move(due))
+    , dueHasTime(dueHasTime)
+    , index(index)
+{
+}
+
+TodoItem TodoDraft::makeItem(const QDateTime &created, const std::optional<TodoSource> &source) const
+{
+    TodoItem item;
+    item.id = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
+    item.title = title;
+    item.owner = owner;
+    item.assignee = owner == TodoOwner::others ? assignee : std::nullopt;
+    item.created = created;
+    item.due = due;
+    item.dueHasTime = due ? dueHasTime : false;
+    item.done = false;
+    item.source = source;
+    return item;
+}
+
+namespace {
+
+// Strict readers: a key of the wrong JSON type fails the whole file, as a
+// missing required key does; only the optional keys may be missing or null.
+struct Reader {
+    const QJsonObject &object;
+    bool ok = true;
+
+    QString string(QLatin1StringView key)
+    {
+        const QJsonValue v = object.value(key);
+        if (!v.isString())
+            ok = false;
+        return v.toString();
+    }
+    bool boolean(QLatin1StringView key)
+    {
+        const QJsonValue v = object.value(key);
+        if (!v.isBool())
+            ok = false;
+        return v.toBool();
+    }
+    QDateTime date(QLatin1StringView key)
+    {
+        const QJsonValue v = object.value(key);
+        std::optional<QDateTime> d = v.isString() ? IsoDate::parse(v.toString()) : std::nullopt;
+        if (!d)
+            ok = false;
+        return d.value_or(QDateTime());
+    }
+    bool absent(QLatin1StringView key) const
+    {
+        const QJsonValue v = object.value(key);
+        return v.isUndefined() || v.isNull();
+    }
+    std::optional<QString> optionalString(QLatin1StringView key)
+    {
+        return absent(key) ? std::nullopt : std::optional<QString>(string(key));
+    }
+    std::optional<QDateTime> optionalDate(QLatin1StringView key)
+    {
+        return absent(key) ? std::nullopt : std::optional<QDateTime>(date(key));
+    }
+};
+
+std::optional<TodoSource> readSource(const QJsonValue &value)
+{
+    if (!value.isObject())
+        return std::nullopt;
+    const QJsonObject object = value.toObject();
+    Reader r{object};
+    TodoSource source{r.string(QLatin1StringView("noteID")), r.string(QLatin1StringView("noteTitle")),
+                      r.string(QLatin1StringView("text"))};
+    return r.ok ? std::optional<TodoSource>(source) : std::nullopt;
+}
+
+std::optional<TodoItem> readItem(const QJsonValue &value)
+{
+    if (!value.isObject())
+        return std::nullopt;
+    const QJsonObject object = value.toObject();
+    Reader r{object};
+    TodoItem item;
+    item.id = r.string(QLatin1StringView("id"));
+    item.title = r.string(QLatin1StringView("title"));
+    const std::optional<TodoOwner> owner = todoOwnerFromRawValue(r.string(QLatin1StringView("owner")));
+    if (!owner)
+        return std::nullopt;
+    item.owner = *owner;
+    item.assignee = r.optionalString(QLatin1StringView("assignee"));
+    item.created = r.date(QLatin1StringView("created"));
+    item.due = r.optionalDate(QLatin1StringView("due"));
+    item.dueHasTime = r.boolean(QLatin1StringView("dueHasTime"));
+    item.done = r.boolean(QLatin1StringView("done"));
+    item.completed = r.optionalDate(QLatin1StringView("completed"));
+    if (!r.absent(QLatin1StringView("source"))) {
+        item.source = readSource(object.value(QLatin1StringView("source")));
+        if (!item.source)
+            return std::nullopt;
+    }
+    return r.ok ? std::optional<TodoItem>(item) : std::nullopt;
+}
+
+QJsonObject itemObject(const TodoItem &item)
+{
+    QJsonObject o;
+    o.insert(QLatin1StringView("id"), item.id);
+    o.insert(QLatin1StringView("title"), item.title);
+    o.insert(QLatin1StringView("owner"), rawValue(item.owner));
+    if (item.assignee)
+        o.insert(QLatin1StringView("assignee"), *item.assignee);
+    o.insert(QLatin1StringView("created"), IsoDate::format(item.created));
+    if (item.due)
+        o.insert(QLatin1StringView("due"), IsoDate::format(*item.due));
+    o.insert(QLatin1StringView("dueHasTime"), item.dueHasTime);
+    o.insert(QLatin1StringView("done"), item.done);
+    if (item.completed)
+        o.insert(QLatin1StringView("completed"), IsoDate::format(*item.completed));
+    if (item.source) {
+        o.insert(QLatin1StringView("source"), QJsonObject{{QLatin1StringView("noteID"), item.source->noteID},
+                                                         {QLatin1StringView("noteTitle"), item.source->noteTitle},
+                                                         {QLatin1StringView("text"), item.source->text}});
+    }
+    return o;
+}
+
+std::optional<QByteArray> readBytes(const QString &path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    return f.readAll();
+}
+
+QString canonicalFile(const QString &path)
+{
+    return QFileInfo(path).canonicalFilePath();
+}
+
+// Files this process last wrote or read whole, by path. Before a save the
+// existing file must be known to decode, and decoding a long list costs as
+// much as writing it; a file that still has the identity, size and change
+// time it had then needs no second look. Anything else written to it since
+// changes one of these.
+struct Fingerprint {
+    dev_t device = 0;
+    ino_t inode = 0;
+    off_t size = 0;
+    timespec changed{};
+
+    bool operator==(const Fingerprint &o) const
+    {
+        return device == o.device && inode == o.inode && size == o.size && changed.tv_sec == o.changed.tv_sec &&
+               changed.tv_nsec == o.changed.tv_nsec;
+    }
+};
+
+std::optional<Fingerprint> fingerprint(const QString &path)
+{
+    struct stat info;
+    if (::stat(QFile::encodeName(path).constData(), &info) != 0)
+        return std::nullopt;
+    return Fingerprint{info.st_dev, info.st_ino, info.st_size, info.st_ctim};
+}
+
+class KnownGoodFiles {
+public:
+    static KnownGoodFiles &shared()
+    {
+        static KnownGoodFiles files;
+        return files;
+    }
+    void remember(const QString &path, const std::optional<Fingerprint> &print)
+    {
+        std::lock_guard guard(lock);
+        if (print)
+            prints.insert(path, *print);
+        else
+            prints.remove(path);
+    }
+    bool isKnownGood(const QString &path)
+    {
+        const std::optional<Fingerprint> print = fingerprint(path);
+        std::lock_guard guard(lock);
+        const auto it = prints.constFind(path);
+        return print && it != prints.constEnd() && *it == *print;
+    }
+
+private:
+    std::mutex lock;
+    QHash<QString, Fingerprint> prints;
+};
+
+// The file's items, remembering the file as good when they decode.
+std::optional<QList<TodoItem>> readItems(const QString &path)
+{
+    const std::optional<Fingerprint> before = fingerprint(path);
+    const std::optional<QByteArray> bytes = readBytes(path);
+    if (!bytes)
+        return std::nullopt;
+    std::optional<QList<TodoItem>> items = TodoRepository::decode(*bytes);
+    if (items && before && fingerprint(path) == before)
+        KnownGoodFiles::shared().remember(path, before);
+    return items;
+}
+
+} // namespace
+
+std::optional<QList<TodoItem>> TodoRepository::decode(const QByteArray &bytes)
+{
+    QJsonParseError error;
+    const QJsonDocument doc = QJsonDocument::fromJson(bytes, &error);
+    if (error.error != QJsonParseError::NoError || !doc.isObject())
+        return std::nullopt;
+    const QJsonObject envelope = doc.object();
+    // The version is required and must be a whole number, but its value is
+    // not looked at: a newer file with the same items still loads.
+    const QJsonValue version = envelope.value(QLatin1StringView("version"));
+    if (!version.isDouble() || version.toInteger(0) != version.toInteger(1))
+        return std::nullopt;
+    const QJsonValue items = envelope.value(QLatin1StringView("items"));
+    if (!items.isArray())
+        return std::nullopt;
+    const QJsonArray array = items.toArray();
+    QList<TodoItem> result;
+    result.reserve(array.size());
+    for (const QJsonValue &value : array) {
+        std::optional<TodoItem> item = readItem(value);
+        if (!item)
+            return std::nullopt; // one bad item fails the file, never skipped alone
+        result.append(std::move(*item));
+    }
+    return result;
+}
+
+QByteArray TodoRepository::encode(const QList<TodoItem> &items)
+{
+    QJsonArray array;
+    for (const TodoItem &item : items)
+        array.append(itemObject(item));
+    return JsonWriter::write(QJsonObject{{QLatin1StringView("version"), 1}, {QLatin1StringView("items"), array}});
+}
+
+TodoRepository::TodoRepository(QString root, std::function<QDateTime()> clock)
+    : m_root(std::move(root))
+    , m_clock(clock ? std::move(clock) : [] { return QDateTime::currentDateTime(); })
+{
+}
+
+QString TodoRepository::file() const
+{
+    return QDir(m_root).filePath(fileName);
+}
+
+QList<TodoItem> TodoRepository::load() const
+{
+    return readItems(file()).value_or(QList<TodoItem>());
+}
+
+std::optional<QString> TodoRepository::setAsideUnreadable() const
+{
+    const QString path = file();
+    if (!QFileInfo::exists(path))
+        return std::nullopt;
+    if (KnownGoodFiles::shared().isKnownGood(path) || readItems(path))
+        return std::nullopt;
+    const QString stamp = m_clock().toLocalTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    QString aside = path + QStringLiteral(".unreadable-") + stamp;
+    for (int n = 2; QFileInfo::exists(aside); ++n)
+        aside = path + QStringLiteral(".unreadable-") + stamp + QLatin1Char('-') + QString::number(n);
+    if (!QFile::rename(path, aside))
+        throw FileError(FileError::Kind::move, path);
+    return aside;
+}
+
+std::optional<QString> TodoRepository::save(const QList<TodoItem> &items) const
+{
+    if (!QDir().mkpath(m_root))
+        throw FileError(FileError::Kind::createFolder, m_root);
+    const QByteArray bytes = encode(items);
+    const std::optional<QString> aside = setAsideUnreadable();
+    QSaveFile out(file());
+    if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size() || !out.commit())
+        throw FileError(FileError::Kind::write, file());
+    KnownGoodFiles::shared().remember(file(), fingerprint(file()));
+    return aside;
+}
+
+std::optional<QString> TodoRepository::move(const QString &targetRoot) const
+{
+    const QString source = file();
+    if (!QFileInfo::exists(source))
+        return std::nullopt;
+    const TodoRepository target(targetRoot, m_clock);
+    const QString targetFile = target.file();
+    if (!QFileInfo::exists(targetFile)) {
+        if (!QFile::rename(source, targetFile))
+            throw FileError(FileError::Kind::move, source);
+        return std::nullopt;
+    }
+    // Merging a file into itself and then trashing the source would throw
+    // the only copy away.
+    if (canonicalFile(source) == canonicalFile(targetFile))
+        return std::nullopt;
+
+    QList<TodoItem> merged = target.load();
+    QSet<QString> ids;
+    for (const TodoItem &item : std::as_const(merged))
+        ids.insert(item.id);
+    for (const TodoItem &item : load()) {
+        if (!ids.contains(item.id))
+            merged.append(item);
+    }
+    const std::optional<QString> aside = target.save(merged);
+    if (!Trash::moveToTrash(source))
+        throw FileError(FileError::Kind::trash, source);
+    return aside;
+}
+
+QDebug operator<<(QDebug debug, TodoOwner owner)
+{
+    QDebugStateSaver saver(debug);
+    debug.nospace() << "TodoOwner::" << rawValue(owner);
+    return debug;
+}
+
+QDebug operator<<(QDebug debug, const TodoSource &source)
+{
+    QDebugStateSaver saver(debug);
+    debug.nospace() << "TodoSource(" << source.noteID << ", " << source.noteTitle << ", " << source.text << ')';
+    return debug;
+}
+
+namespace {
+template <typename T>
+void printOptional(QDebug &debug, const char *name, const std::optional<T> &value)
+{
+    if (value)
+        debug << ", " << name << '=' << *value;
+}
+} // namespace
+
+QDebug operator<<(QDebug debug, const TodoItem &item)
+{
+    QDebugStateSaver saver(debug);
+    debug.nospace() << "TodoItem(" << item.id << ", " << item.title << ", " << item.owner;
+    printOptional(debug, "assignee", item.assignee);
+    debug << ", created=" << item.created;
+    printOptional(debug, "due", item.due);
+    debug << ", dueHasTime=" << item.dueHasTime << ", done=" << item.done;
+    printOptional(debug, "completed", item.completed);
+    printOptional(debug, "source", item.source);
+    debug << ')';
+    return debug;
+}
+
+QDebug operator<<(QDebug debug, const TodoDraft &draft)
+{
+    QDebugStateSaver saver(debug);
+    debug.nospace() << "TodoDraft(" << draft.title << ", " << draft.owner;
+    printOptional(debug, "assignee", draft.assignee);
+    printOptional(debug, "due", draft.due);
+    debug << ", dueHasTime=" << draft.dueHasTime;
+    printOptional(debug, "index", draft.index);
+    debug << ')';
+    return debug;
+}
+
+} // namespace halvero
