@@ -176,6 +176,11 @@ QString todoGroup(const std::optional<QDateTime> &due, bool dueHasTime, bool don
     return QStringLiteral("以后");
 }
 
+QString todoGroup(const halvero::TodoItem &item)
+{
+    return todoGroup(item.due, item.dueHasTime, item.done);
+}
+
 QString due(const QDateTime &date, bool hasTime)
 {
     QString day = dayWord(dayDiff(date));

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Calendar.h"
+#include "Todos.h"
 
 #include <QDateTime>
 #include <QString>
@@ -50,6 +51,7 @@ QString clock(double seconds);
 QString noteGroup(const QDateTime &date);
 // The group of a to-do with this due date (none: no due date).
 QString todoGroup(const std::optional<QDateTime> &due, bool dueHasTime, bool done);
+QString todoGroup(const halvero::TodoItem &item);
 QString due(const QDateTime &date, bool hasTime);
 QString shortDay(const QDateTime &date);
 QString duration(int minutes);

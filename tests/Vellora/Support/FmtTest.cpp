@@ -217,7 +217,11 @@ void FmtTest::todoGroup()
     QFETCH(bool, done);
     QFETCH(QString, expected);
     const std::optional<QDateTime> date = due.isEmpty() ? std::nullopt : std::optional<QDateTime>(at(due));
-    QCOMPARE(Fmt::todoGroup(date, hasTime, done), expected);
+    halvero::TodoItem item;
+    item.due = date;
+    item.dueHasTime = hasTime;
+    item.done = done;
+    QCOMPARE(Fmt::todoGroup(item), expected);
     QVERIFY(Fmt::todoGroupOrder().contains(expected));
 }
 
