@@ -84,6 +84,7 @@ private slots:
     void removingSingleEventDeletesItsFile();
     void readOnlyCalendarRefusesWrites();
     void resetDropsUnsavedEdits();
+    void malformedFilesAreSkipped();
     void outsideEditsAreAnnounced();
     void firstRequestCreatesRootWithOneCalendar();
 
@@ -347,6 +348,32 @@ void IcsCalendarStoreTest::resetDropsUnsavedEdits()
     QCOMPARE(plain->title(), std::optional<QString>(u"看牙"_s));
     QVERIFY(plain->alarms().isEmpty());
     QVERIFY(!plain->hasChanges());
+}
+
+void IcsCalendarStoreTest::malformedFilesAreSkipped()
+{
+    const auto put = [&](const QString &name, const QByteArray &text) {
+        QFile out(m_root + u"/personal/"_s + name);
+        QVERIFY(out.open(QIODevice::WriteOnly));
+        out.write(text);
+    };
+    put(u"garbage.ics"_s, "\x01\xff not a calendar\nBEGIN:VEVENT\n");
+    put(u"nostart.ics"_s, "BEGIN:VCALENDAR\nBEGIN:VEVENT\nUID:nostart\nSUMMARY:x\nEND:VEVENT\nEND:VCALENDAR\n");
+    put(u"badrule.ics"_s, "BEGIN:VCALENDAR\nBEGIN:VEVENT\nUID:badrule\nDTSTART:20261216T010000Z\n"
+                          "DTEND:20261216T003000Z\nRRULE:FREQ=WEEKLY;INTERVAL=0;BYDAY=XX\n"
+                          "BEGIN:VALARM\nTRIGGER:nonsense\nEND:VALARM\nEND:VEVENT\nEND:VCALENDAR\n");
+    put(u"secondly.ics"_s, "BEGIN:VCALENDAR\nBEGIN:VEVENT\nUID:secondly\nDTSTART:20261216T010000Z\n"
+                           "RRULE:FREQ=SECONDLY\nEND:VEVENT\nEND:VCALENDAR\n");
+    IcsCalendarStore store(m_root);
+    const QList<EventRef> events = store.events(utc(2026, 12, 16), utc(2026, 12, 17));
+    QVERIFY(withUid(events, u"plain-1@example.com"_s).size() == 1);
+    QVERIFY(withUid(events, u"nostart"_s).isEmpty());
+    // An end before the start is read as no length at all.
+    const QList<EventRef> bad = withUid(events, u"badrule"_s);
+    QVERIFY(!bad.isEmpty());
+    QCOMPARE(bad[0]->startDate(), bad[0]->endDate());
+    // A runaway rule is cut off instead of stalling the query.
+    QVERIFY(withUid(events, u"secondly"_s).size() <= 100001);
 }
 
 void IcsCalendarStoreTest::outsideEditsAreAnnounced()
