@@ -1,5 +1,7 @@
 #include "App/AppDelegate.h"
 
+#include "Services/Speaker.h"
+#include "Services/VoiceInput.h"
 #include "Support/AppNotifications.h"
 #include "Support/NetworkMonitor.h"
 #include "Support/SettingsStore.h"
@@ -20,6 +22,8 @@ AppDelegate::AppDelegate(QObject *parent)
     // Next, in this order: the calendar service, voice input, the speaker,
     // the assistant model and the minutes store on the stored or default
     // folder.
+    voice = std::make_unique<VoiceInput>();
+    speaker = std::make_unique<Speaker>();
     m_destinations.quit = [] { QCoreApplication::quit(); };
 }
 
