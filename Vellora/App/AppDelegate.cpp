@@ -6,7 +6,10 @@
 #include "Ball/EyeTracker.h"
 #include "Ball/FanMenuController.h"
 #include "Ball/ScreenSpace.h"
+#include "Ball/BallView.h"
 #include "Platform/FloatingPanel.h"
+#include "Services/Speaker.h"
+#include "Services/VoiceInput.h"
 #include "Support/AppNotifications.h"
 #include "Support/NetworkMonitor.h"
 #include "Support/SettingsStore.h"
@@ -27,6 +30,8 @@ AppDelegate::AppDelegate(QObject *parent)
     // Next, in this order: the calendar service, voice input, the speaker,
     // the assistant model and the minutes store on the stored or default
     // folder.
+    voice = std::make_unique<VoiceInput>();
+    speaker = std::make_unique<Speaker>();
     m_model = std::make_unique<AssistantModel>();
     m_destinations.quit = [] { QCoreApplication::quit(); };
 }
@@ -59,11 +64,14 @@ void AppDelegate::applicationDidFinishLaunching()
             onBallDoubleClicked();
     };
     // Hovering opens the fan only while nothing else goes on: no bubble, a
-    // calm mood (and, once voice input exists, not listening).
+    // calm mood, not listening.
     m_ball->canHoverOpen = [this] {
         const BallMood mood = m_model->mood();
-        return !m_model->bubble() && (mood == BallMood::idle || mood == BallMood::sleeping || mood == BallMood::happy);
+        return !m_model->bubble() && !voice->isListening()
+            && (mood == BallMood::idle || mood == BallMood::sleeping || mood == BallMood::happy);
     };
+    connect(voice.get(), &VoiceInput::levelChanged, &m_ball->view(),
+            [this] { m_ball->view().setVoiceLevel(voice->level()); });
     // 9. Bubble window controller (model, voice, the ball's panel).
     // 10. Conversation callbacks: open the manager on meetings; snooze into
     //     the scheduler and check at once.

@@ -18,6 +18,8 @@ class AssistantModel;
 class BallWindowController;
 class NetworkMonitor;
 class SettingsStore;
+class Speaker;
+class VoiceInput;
 
 // Owns every long-lived service, store and window controller of the
 // assistant, creates them in a fixed order, hands them to each other and
@@ -65,6 +67,8 @@ private:
     NetworkMonitor &network;
     // Created here in this order by the subsystems that bring them:
     // calendar service, voice input, speaker, assistant model, minutes store.
+    std::unique_ptr<VoiceInput> voice;
+    std::unique_ptr<Speaker> speaker;
     std::unique_ptr<AssistantModel> m_model;
 
     // Filled during launch in this order: intent engine, conversation
