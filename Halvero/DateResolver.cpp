@@ -27,10 +27,10 @@ QDateTime DateResolver::resolveDay(const DaySpec &day, const QDateTime &now) con
 
     if (const auto *weekday = std::get_if<DaySpec::Weekday>(&day.value)) {
         if (weekday->weekOffset) {
-            const qint64 days = qint64(weekday->weekday - 1) + 7 * qint64(*weekday->weekOffset);
+            const qint64 days = qint64(weekday->weekday) - 1 + 7 * qint64(*weekday->weekOffset);
             return calendar.addingDays(days, thisWeeksMonday(today));
         }
-        int ahead = weekday->weekday - mondayIndex(today);
+        qint64 ahead = qint64(weekday->weekday) - mondayIndex(today);
         if (ahead < 0)
             ahead += 7;
         return calendar.addingDays(ahead, today);

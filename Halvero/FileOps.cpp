@@ -122,6 +122,11 @@ bool FileOps::isInside(const QString &path, const QString &folder)
     return p.startsWith(f);
 }
 
+bool FileOps::exists(const QString &path)
+{
+    return lexists(path);
+}
+
 void FileOps::makeFolder(const QString &path)
 {
     if (!QDir().mkpath(path))
@@ -155,6 +160,27 @@ void FileOps::moveItem(const QString &from, const QString &to)
         return;
     }
     throw FileError(FileError::Kind::move, from);
+}
+
+void FileOps::moveReplacing(const QString &from, const QString &to)
+{
+    if (!QFileInfo(from).isFile())
+        throw FileError(FileError::Kind::notFound, from);
+    if (::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0)
+        return;
+    if (errno != EXDEV)
+        throw FileError(FileError::Kind::move, from);
+    const QString partial = hiddenSibling(to, "partial");
+    QFile file(from);
+    if (!file.copy(partial)) {
+        QFile::remove(partial);
+        throw FileError(FileError::Kind::copy, from);
+    }
+    if (::rename(QFile::encodeName(partial).constData(), QFile::encodeName(to).constData()) != 0) {
+        QFile::remove(partial);
+        throw FileError(FileError::Kind::move, from);
+    }
+    QFile::remove(from);
 }
 
 void FileOps::copyThenRemove(const QString &from, const QString &to)

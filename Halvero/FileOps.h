@@ -22,6 +22,9 @@ QString canonicalPath(const QString &path);
 // Whether path lies strictly below folder, both taken canonically.
 bool isInside(const QString &path, const QString &folder);
 
+// Whether anything, a dangling symbolic link included, occupies the path.
+bool exists(const QString &path);
+
 // Creates the folder with every missing parent; an existing folder is fine.
 void makeFolder(const QString &path);
 
@@ -35,6 +38,11 @@ void moveToTrash(const QString &path);
 // Renames a file or folder; never replaces an existing target. Across file
 // systems it falls back to copyThenRemove.
 void moveItem(const QString &from, const QString &to);
+
+// Puts a file in place of an existing one by renaming over it, so that a
+// failure leaves the old file as it was. Across file systems the file is
+// first copied under a hidden name beside the target.
+void moveReplacing(const QString &from, const QString &to);
 
 // The cross-file-system move: copies under a hidden name beside the target,
 // renames the copy into place, then sets the source aside under a hidden name

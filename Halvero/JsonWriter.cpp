@@ -8,6 +8,8 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <utility>
+#include <vector>
 
 namespace halvero {
 
@@ -16,13 +18,31 @@ namespace {
 void writeString(QByteArray &out, const QString &s)
 {
     out.append('"');
-    qsizetype run = 0; // start of the pending run of characters written as they are
-    auto flush = [&](qsizetype upTo) {
-        if (upTo > run)
-            out.append(QStringView(s).mid(run, upTo - run).toUtf8());
+    // Plain ASCII gathers in a small buffer and non-ASCII runs are converted
+    // whole: record files are mostly keys, dates and ids, and appending them
+    // a character at a time was the slowest part of a save.
+    char ascii[256];
+    int pending = 0;
+    auto flushAscii = [&] {
+        out.append(ascii, pending);
+        pending = 0;
+    };
+    qsizetype run = -1; // start of the pending run of non-ASCII characters
+    auto flushRun = [&](qsizetype upTo) {
+        out.append(QStringView(s).mid(run, upTo - run).toUtf8());
+        run = -1;
     };
     for (qsizetype i = 0; i < s.size(); ++i) {
         const char16_t u = s.at(i).unicode();
+        if (u >= 0x80) {
+            if (run < 0) {
+                flushAscii();
+                run = i;
+            }
+            continue;
+        }
+        if (run >= 0)
+            flushRun(i);
         const char *escape = nullptr;
         char buf[8];
         switch (u) {
@@ -40,12 +60,17 @@ void writeString(QByteArray &out, const QString &s)
             }
         }
         if (escape) {
-            flush(i);
+            flushAscii();
             out.append(escape);
-            run = i + 1;
+        } else {
+            if (pending == int(sizeof ascii))
+                flushAscii();
+            ascii[pending++] = char(u);
         }
     }
-    flush(s.size());
+    if (run >= 0)
+        flushRun(s.size());
+    flushAscii();
     out.append('"');
 }
 
@@ -107,15 +132,22 @@ void writeValue(QByteArray &out, const QJsonValue &value, int level)
             out.append("{}");
             break;
         }
-        QStringList keys = object.keys();
-        std::sort(keys.begin(), keys.end());
+        // QJsonObject keeps its keys sorted already; walking it saves a
+        // lookup per key, and the sort only runs should that ever change.
+        std::vector<std::pair<QString, QJsonValue>> members;
+        members.reserve(size_t(object.size()));
+        for (auto it = object.constBegin(); it != object.constEnd(); ++it)
+            members.emplace_back(it.key(), it.value());
+        auto byKey = [](const auto &a, const auto &b) { return a.first < b.first; };
+        if (!std::is_sorted(members.begin(), members.end(), byKey))
+            std::sort(members.begin(), members.end(), byKey);
         out.append("{\n");
-        for (qsizetype i = 0; i < keys.size(); ++i) {
+        for (size_t i = 0; i < members.size(); ++i) {
             indent(out, level + 1);
-            writeString(out, keys.at(i));
+            writeString(out, members[i].first);
             out.append(" : ");
-            writeValue(out, object.value(keys.at(i)), level + 1);
-            out.append(i + 1 < keys.size() ? ",\n" : "\n");
+            writeValue(out, members[i].second, level + 1);
+            out.append(i + 1 < members.size() ? ",\n" : "\n");
         }
         indent(out, level);
         out.append('}');
@@ -138,8 +170,41 @@ QString IsoDate::format(const QDateTime &date)
     // Drop the fraction toward the earlier second, even before 1970.
     const qint64 ms = date.toMSecsSinceEpoch();
     const qint64 secs = ms >= 0 ? ms / 1000 : -((-ms + 999) / 1000);
-    return QDateTime::fromSecsSinceEpoch(secs, Qt::UTC).toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss")) +
-           QLatin1Char('Z');
+    // Record files hold thousands of dates, and QDateTime::toString costs
+    // more than the rest of a save; years 0 to 9999 are written by hand
+    // (days to civil date after H. Hinnant), the rest through Qt.
+    const qint64 days = secs >= 0 ? secs / 86400 : -((-secs + 86399) / 86400);
+    const qint64 daySecs = secs - days * 86400;
+    const qint64 z = days + 719468;
+    const qint64 era = (z >= 0 ? z : z - 146096) / 146097;
+    const qint64 doe = z - era * 146097;
+    const qint64 yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+    const qint64 doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+    const qint64 mp = (5 * doy + 2) / 153;
+    const qint64 day = doy - (153 * mp + 2) / 5 + 1;
+    const qint64 month = mp < 10 ? mp + 3 : mp - 9;
+    const qint64 year = yoe + era * 400 + (month <= 2 ? 1 : 0);
+    if (year < 1 || year > 9999) // Qt has no year 0
+        return QDateTime::fromSecsSinceEpoch(secs, Qt::UTC).toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss")) +
+               QLatin1Char('Z');
+    char16_t out[20];
+    auto put = [&](int at, qint64 value, int width) {
+        for (int i = width - 1; i >= 0; --i, value /= 10)
+            out[at + i] = char16_t(u'0' + value % 10);
+    };
+    put(0, year, 4);
+    out[4] = u'-';
+    put(5, month, 2);
+    out[7] = u'-';
+    put(8, day, 2);
+    out[10] = u'T';
+    put(11, daySecs / 3600, 2);
+    out[13] = u':';
+    put(14, daySecs / 60 % 60, 2);
+    out[16] = u':';
+    put(17, daySecs % 60, 2);
+    out[19] = u'Z';
+    return QString(reinterpret_cast<const QChar *>(out), 20);
 }
 
 std::optional<QDateTime> IsoDate::parse(const QString &text)

@@ -3,6 +3,7 @@
 #include "Calendar.h"
 #include "FileError.h"
 #include "FileOps.h"
+#include "Inspirations.h"
 #include "Text.h"
 #include "Todos.h"
 
@@ -332,6 +333,7 @@ int NoteRepository::moveAll(const QString &target) const
         ++moved;
     }
     TodoRepository(from).move(to);
+    InspirationRepository(from).move(to);
     for (const Mover &mover : std::as_const(extraMovers()))
         mover(from, to);
     return moved;

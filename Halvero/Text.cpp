@@ -50,7 +50,7 @@ void forEachGrapheme(const QString &text, Visit visit)
 }
 
 template <typename Pred>
-QString trimming(const QString &text, Pred pred)
+QStringView trimming(QStringView text, Pred pred)
 {
     qsizetype begin = 0;
     qsizetype end = text.size();
@@ -76,16 +76,25 @@ QString trimming(const QString &text, Pred pred)
             break;
         end -= width;
     }
-    if (begin == 0 && end == text.size())
+    return text.sliced(begin, end - begin);
+}
+
+template <typename Pred>
+QString trimming(const QString &text, Pred pred)
+{
+    const QStringView cut = trimming(QStringView(text), pred);
+    if (cut.size() == text.size())
         return text;
-    return text.mid(begin, end - begin);
+    return cut.toString();
 }
 
 } // namespace
 
 bool isWhitespace(char32_t c)
 {
-    return c == U'\t' || u_charType(UChar32(c)) == U_SPACE_SEPARATOR;
+    if (c < 0x80) // the one ASCII space separator is the space
+        return c == U' ' || c == U'\t';
+    return u_charType(UChar32(c)) == U_SPACE_SEPARATOR;
 }
 
 bool isWhitespaceOrNewline(char32_t c)
@@ -106,6 +115,16 @@ QString trimmingWhitespace(const QString &text)
 }
 
 QString trimmingWhitespaceAndNewlines(const QString &text)
+{
+    return trimming(text, isWhitespaceOrNewline);
+}
+
+QStringView trimmingWhitespace(QStringView text)
+{
+    return trimming(text, isWhitespace);
+}
+
+QStringView trimmingWhitespaceAndNewlines(QStringView text)
 {
     return trimming(text, isWhitespaceOrNewline);
 }
@@ -156,11 +175,26 @@ QStringList graphemes(const QString &text)
 
 QString normalizingLineEnds(const QString &text)
 {
-    if (!text.contains(QLatin1Char('\r')))
+    qsizetype from = text.indexOf(QLatin1Char('\r'));
+    if (from < 0)
         return text;
-    QString out = text;
-    out.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    out.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    // One pass: long notes with Windows line ends are normalised on every
+    // task toggle.
+    QString out(text.size(), Qt::Uninitialized);
+    const QChar *in = text.constData();
+    QChar *to = out.data();
+    std::copy(in, in + from, to);
+    qsizetype length = from;
+    for (qsizetype i = from; i < text.size(); ++i) {
+        if (in[i].unicode() == u'\r') {
+            to[length++] = QLatin1Char('\n');
+            if (i + 1 < text.size() && in[i + 1].unicode() == u'\n')
+                ++i;
+        } else {
+            to[length++] = in[i];
+        }
+    }
+    out.truncate(length);
     return out;
 }
 

@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <QStringView>
 
 namespace halvero {
 
@@ -16,6 +17,10 @@ bool isWhitespaceOrNewline(char32_t c);
 
 QString trimmingWhitespace(const QString &text);
 QString trimmingWhitespaceAndNewlines(const QString &text);
+// The same cuts without a copy, for line scanners that test many lines and
+// keep few of them.
+QStringView trimmingWhitespace(QStringView text);
+QStringView trimmingWhitespaceAndNewlines(QStringView text);
 
 qsizetype graphemeCount(const QString &text);
 // The first n user-perceived characters (all of them when there are fewer).

@@ -14,6 +14,10 @@
 #include <QSaveFile>
 #include <QSet>
 
+#include <mutex>
+
+#include <sys/stat.h>
+
 namespace halvero {
 
 QString rawValue(TodoOwner owner)
@@ -191,6 +195,73 @@ QString canonicalFile(const QString &path)
     return QFileInfo(path).canonicalFilePath();
 }
 
+// Files this process last wrote or read whole, by path. Before a save the
+// existing file must be known to decode, and decoding a long list costs as
+// much as writing it; a file that still has the identity, size and change
+// time it had then needs no second look. Anything else written to it since
+// changes one of these.
+struct Fingerprint {
+    dev_t device = 0;
+    ino_t inode = 0;
+    off_t size = 0;
+    timespec changed{};
+
+    bool operator==(const Fingerprint &o) const
+    {
+        return device == o.device && inode == o.inode && size == o.size && changed.tv_sec == o.changed.tv_sec &&
+               changed.tv_nsec == o.changed.tv_nsec;
+    }
+};
+
+std::optional<Fingerprint> fingerprint(const QString &path)
+{
+    struct stat info;
+    if (::stat(QFile::encodeName(path).constData(), &info) != 0)
+        return std::nullopt;
+    return Fingerprint{info.st_dev, info.st_ino, info.st_size, info.st_ctim};
+}
+
+class KnownGoodFiles {
+public:
+    static KnownGoodFiles &shared()
+    {
+        static KnownGoodFiles files;
+        return files;
+    }
+    void remember(const QString &path, const std::optional<Fingerprint> &print)
+    {
+        std::lock_guard guard(lock);
+        if (print)
+            prints.insert(path, *print);
+        else
+            prints.remove(path);
+    }
+    bool isKnownGood(const QString &path)
+    {
+        const std::optional<Fingerprint> print = fingerprint(path);
+        std::lock_guard guard(lock);
+        const auto it = prints.constFind(path);
+        return print && it != prints.constEnd() && *it == *print;
+    }
+
+private:
+    std::mutex lock;
+    QHash<QString, Fingerprint> prints;
+};
+
+// The file's items, remembering the file as good when they decode.
+std::optional<QList<TodoItem>> readItems(const QString &path)
+{
+    const std::optional<Fingerprint> before = fingerprint(path);
+    const std::optional<QByteArray> bytes = readBytes(path);
+    if (!bytes)
+        return std::nullopt;
+    std::optional<QList<TodoItem>> items = TodoRepository::decode(*bytes);
+    if (items && before && fingerprint(path) == before)
+        KnownGoodFiles::shared().remember(path, before);
+    return items;
+}
+
 } // namespace
 
 std::optional<QList<TodoItem>> TodoRepository::decode(const QByteArray &bytes)
@@ -241,10 +312,7 @@ QString TodoRepository::file() const
 
 QList<TodoItem> TodoRepository::load() const
 {
-    const std::optional<QByteArray> bytes = readBytes(file());
-    if (!bytes)
-        return {};
-    return decode(*bytes).value_or(QList<TodoItem>());
+    return readItems(file()).value_or(QList<TodoItem>());
 }
 
 std::optional<QString> TodoRepository::setAsideUnreadable() const
@@ -252,8 +320,7 @@ std::optional<QString> TodoRepository::setAsideUnreadable() const
     const QString path = file();
     if (!QFileInfo::exists(path))
         return std::nullopt;
-    const std::optional<QByteArray> bytes = readBytes(path);
-    if (bytes && decode(*bytes))
+    if (KnownGoodFiles::shared().isKnownGood(path) || readItems(path))
         return std::nullopt;
     const QString stamp = m_clock().toLocalTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
     QString aside = path + QStringLiteral(".unreadable-") + stamp;
@@ -273,6 +340,7 @@ std::optional<QString> TodoRepository::save(const QList<TodoItem> &items) const
     QSaveFile out(file());
     if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size() || !out.commit())
         throw FileError(FileError::Kind::write, file());
+    KnownGoodFiles::shared().remember(file(), fingerprint(file()));
     return aside;
 }
 

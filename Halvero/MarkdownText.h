@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+namespace halvero::Markdown {
+
+struct TitleDrop {
+    QString body;
+    int lineOffset = 0; // lines removed before body
+    bool operator==(const TitleDrop &) const = default;
+};
+
+// A plain one-line excerpt of at most `limit` characters plus "…" when cut.
+QString excerpt(const QString &text, int limit);
+// The first non-empty top-level heading, without inline marks.
+std::optional<QString> firstHeading(const QString &text);
+// Drops a leading level-1 heading that repeats the title.
+TitleDrop dropTitle(const QString &text, const QString &title);
+// Characters of a list line before its text, box included; nullopt for no
+// list line.
+std::optional<int> listPrefixLength(const QString &line);
+// A link target for a file path: angle brackets when the path would break it.
+QString linkPath(const QString &path);
+// The targets of every image in the text, in order, duplicates included.
+QStringList imageSources(const QString &text);
+// The text without images, link syntax, emphasis and code marks.
+QString plain(const QString &text);
+
+} // namespace halvero::Markdown
