@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <limits>
 #include <memory>
 
 #include <unicode/brkiter.h>
@@ -12,6 +11,7 @@
 #include <unicode/unistr.h>
 
 #include "InspirationOrganizer.h"
+#include "MarkdownText.h"
 #include "RegexCache.h"
 #include "Text.h"
 
@@ -119,13 +119,6 @@ QString quoted(const QString &transcript)
     for (QString &line : lines)
         line = line.isEmpty() ? u">"_s : u"> "_s + line;
     return lines.join(u'\n');
-}
-
-QString linkTarget(const QString &path)
-{
-    if (path.contains(u' ') || path.contains(u'(') || path.contains(u')'))
-        return u'<' + path + u'>';
-    return path;
 }
 
 } // namespace
@@ -385,7 +378,7 @@ QString note(const QString &title, const QString &body, const QString &transcrip
             const Recording &audio = audios.at(i);
             const QString label = audios.size() == 1 ? u"原始录音"_s : u"原始录音 "_s + QString::number(i + 1);
             const QString duration = audio.duration ? u" · "_s + clock(*audio.duration) : QString();
-            out += u"["_s + label + duration + u"]("_s + linkTarget(audio.path) + u")\n"_s;
+            out += u"["_s + label + duration + u"]("_s + Markdown::linkPath(audio.path) + u")\n"_s;
             if (i + 1 < audios.size())
                 out += u"\n"_s;
         }

@@ -2,6 +2,7 @@
 
 #include "Text.h"
 #include "TodoParser.h"
+#include "TodoPrompt.h"
 
 #include <QTimeZone>
 
@@ -39,4 +40,23 @@ FUZZ_TARGET(TodoParser)
     TodoParser::detectOwner(input);
     TodoParser::clean(input);
     TodoParser::mentionsTime(input);
+}
+
+FUZZ_DICTIONARY(todoReplies, u"{\"todos\":[", u"]}", u"{\"index\":", u"\"title\":\"", u"\"due_date\":\"2025-02-30\"",
+                u"\"due_time\":\"18:00\"", u"\"owner\":\"OTHERS\"", u"\"assignee\":null", u"-9223372036854775808",
+                u"1e30", u"}", u",", u"\"");
+
+FUZZ_TARGET(TodoPrompt)
+{
+    const Calendar calendar = Calendar::chinaWeek(QStringLiteral("Australia/Lord_Howe"));
+    const QStringList lines = input.split(QLatin1Char('\n'));
+    for (const std::optional<QStringList> &sources : {std::optional<QStringList>(), std::optional(lines)}) {
+        const auto drafts = TodoPrompt::decode(input, sources, calendar);
+        for (const TodoDraft &draft : drafts.value_or(QList<TodoDraft>())) {
+            if (Text::graphemeCount(draft.title) > 60 || (draft.dueHasTime && !draft.due) ||
+                (draft.assignee && draft.owner != TodoOwner::others))
+                std::abort();
+        }
+    }
+    TodoPrompt::numbered(lines);
 }

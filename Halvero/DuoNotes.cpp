@@ -1,0 +1,497 @@
+#include "DuoNotes.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QMimeDatabase>
+#include <QSet>
+#include <QStringDecoder>
+
+#include <algorithm>
+
+#include <sys/stat.h>
+
+#include "ArticleComposer.h"
+#include "Calendar.h"
+#include "FileError.h"
+#include "FileOps.h"
+#include "MarkdownText.h"
+#include "NoteRepository.h"
+#include "RegexCache.h"
+#include "Text.h"
+
+using namespace Qt::StringLiterals;
+
+namespace halvero {
+
+namespace {
+
+QString trimmingSpacesAndTabs(const QString &text)
+{
+    qsizetype begin = 0;
+    qsizetype end = text.size();
+    while (begin < end && (text.at(begin) == u' ' || text.at(begin) == u'\t'))
+        ++begin;
+    while (end > begin && (text.at(end - 1) == u' ' || text.at(end - 1) == u'\t'))
+        --end;
+    return text.mid(begin, end - begin);
+}
+
+QStringList lines(const QString &text)
+{
+    static const QString breaks = u"\r\n|[\n\r\u000B\u000C\u0085\u2028\u2029]"_s;
+    QStringList out;
+    qsizetype start = 0;
+    for (const RegexMatch &match : Regex::allMatches(breaks, text)) {
+        out.append(text.mid(start, match.start() - start));
+        start = match.end();
+    }
+    out.append(text.mid(start));
+    return out;
+}
+
+QString withoutMarkdownExtension(const QString &id)
+{
+    return id.endsWith(u".md"_s, Qt::CaseInsensitive) ? id.left(id.size() - 3) : id;
+}
+
+// Name and extension the way a file manager splits them: a leading dot
+// starts no extension.
+std::pair<QString, QString> splitExtension(const QString &name)
+{
+    const qsizetype dot = name.lastIndexOf(u'.');
+    if (dot <= 0)
+        return {name, QString()};
+    return {name.left(dot), name.mid(dot + 1)};
+}
+
+bool isRegularFile(const QString &path)
+{
+    struct stat st;
+    return ::lstat(QFile::encodeName(path).constData(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+std::optional<QString> decodeUtf8(const QByteArray &bytes)
+{
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QString text = decoder.decode(bytes);
+    if (decoder.hasError())
+        return std::nullopt;
+    return text;
+}
+
+int wordCount(const QString &text)
+{
+    static const QStringList markers{u"#"_s, u"*"_s, u"_"_s, u"`"_s, u">"_s, u"-"_s, u"["_s,
+                                     u"]"_s, u"("_s, u")"_s, u"|"_s, u"!"_s, u"~"_s};
+    int count = 0;
+    for (const QString &character : Text::graphemes(text)) {
+        const QList<uint> scalars = character.toUcs4();
+        if (!scalars.isEmpty() && Text::isWhitespaceOrNewline(scalars.first()))
+            continue;
+        if (!markers.contains(character))
+            ++count;
+    }
+    return count;
+}
+
+// Percent-decoding that fails, as a whole, on a broken escape or on bytes
+// that are no UTF-8.
+std::optional<QString> percentDecoded(const QString &text)
+{
+    const QByteArray utf8 = text.toUtf8();
+    QByteArray bytes;
+    for (qsizetype i = 0; i < utf8.size(); ++i) {
+        if (utf8.at(i) != '%') {
+            bytes.append(utf8.at(i));
+            continue;
+        }
+        if (i + 2 >= utf8.size() || !isxdigit(uchar(utf8.at(i + 1))) || !isxdigit(uchar(utf8.at(i + 2))))
+            return std::nullopt;
+        bytes.append(char(utf8.mid(i + 1, 2).toInt(nullptr, 16)));
+        i += 2;
+    }
+    return decodeUtf8(bytes);
+}
+
+// Only real pictures leave with an export: a link can name any local file,
+// and a private one must never be copied out beside the exported note.
+bool isImageFile(const QString &path)
+{
+    if (!QFileInfo(path).isFile())
+        return false;
+    static const QMimeDatabase database;
+    return database.mimeTypeForFile(path, QMimeDatabase::MatchContent).name().startsWith(u"image/"_s);
+}
+
+} // namespace
+
+DuoNoteRepository::DuoNoteRepository(QString root, Clock clock)
+    : m_root(QDir::cleanPath(QDir::current().absoluteFilePath(root))), m_clock(std::move(clock))
+{
+}
+
+QDateTime DuoNoteRepository::now() const
+{
+    return m_clock ? m_clock() : QDateTime::currentDateTime();
+}
+
+QString DuoNoteRepository::stamp() const
+{
+    return Calendar::chinaWeek().format(u"yyyyMMdd-HHmmss"_s, now());
+}
+
+QString DuoNoteRepository::assets() const
+{
+    return m_root + u'/' + assetsFolder;
+}
+
+std::optional<QString> DuoNoteRepository::url(const QString &id) const
+{
+    if (!FileOps::isPlainName(id))
+        return std::nullopt;
+    return m_root + u'/' + id;
+}
+
+QString DuoNoteRepository::noteFile(const QString &id) const
+{
+    const std::optional<QString> path = url(id);
+    if (!path)
+        throw FileError(FileError::Kind::notFound, id);
+    return *path;
+}
+
+// MARK: - Reading
+
+std::optional<QString> DuoNoteRepository::title(const QString &text)
+{
+    const QStringList all = lines(text);
+    for (const QString &raw : all) {
+        const QString line = trimmingSpacesAndTabs(raw);
+        if (line.startsWith(u"# "_s) || line.startsWith(u"## "_s)) {
+            qsizetype hashes = 0;
+            while (hashes < line.size() && line.at(hashes) == u'#')
+                ++hashes;
+            return Text::graphemePrefix(trimmingSpacesAndTabs(line.mid(hashes)), 80);
+        }
+    }
+    for (const QString &raw : all) {
+        const QString line = trimmingSpacesAndTabs(raw);
+        if (line.isEmpty() || line.startsWith(u"```"_s) || line.startsWith(u"!["_s))
+            continue;
+        const QString text = Text::graphemePrefix(plain(line), 40);
+        if (text.isEmpty())
+            return std::nullopt;
+        return text;
+    }
+    return std::nullopt;
+}
+
+QString DuoNoteRepository::plain(const QString &line)
+{
+    QString text = Regex::replace(u"^(#{1,6}\\s+|>\\s*|[-*+]\\s+(\\[[ xX]\\]\\s+)?|\\d+[.)]\\s+)"_s, line, QString());
+    text = Regex::replace(u"!?\\[([^\\]]*)\\]\\([^)]*\\)"_s, text, u"$1"_s);
+    text = Regex::replace(u"(\\*\\*|__|~~|`|==)"_s, text, QString());
+    text = Regex::replace(u"(?<![\\w*])[*_](\\S[^*_]*?)[*_](?![\\w*])"_s, text, u"$1"_s);
+    return trimmingSpacesAndTabs(text);
+}
+
+QString DuoNoteRepository::excerpt(const QString &text, const QString &title)
+{
+    QStringList pieces;
+    qsizetype collected = 0;
+    bool inFence = false;
+    bool titleSkipped = false;
+    for (const QString &raw : lines(text)) {
+        const QString line = trimmingSpacesAndTabs(raw);
+        if (line.startsWith(u"```"_s) || line.startsWith(u"~~~"_s)) {
+            inFence = !inFence;
+            continue;
+        }
+        if (inFence || line.isEmpty() || line.startsWith(u"!["_s) || line.startsWith(u"> [!"_s)
+            || line.startsWith(u'|') || Regex::matches(u"^[-*_ ]+$"_s, line))
+            continue;
+        const QString text = plain(line);
+        if (!titleSkipped && text == title) {
+            titleSkipped = true;
+            continue;
+        }
+        if (text.isEmpty())
+            continue;
+        pieces.append(text);
+        collected += Text::graphemeCount(text);
+        if (collected > 120)
+            break;
+    }
+    return Text::graphemePrefix(pieces.join(u' '), 120);
+}
+
+DuoNote DuoNoteRepository::summary(const QString &id, const QString &text, const QDateTime &modified,
+                                   const QDateTime &created)
+{
+    const QString shown = title(text).value_or(withoutMarkdownExtension(id));
+    return {id, shown, excerpt(text, shown), modified, created, wordCount(text),
+            text.contains(ArticleComposer::marker)};
+}
+
+std::optional<QString> DuoNoteRepository::read(const QString &id) const
+{
+    const std::optional<QString> path = url(id);
+    if (!path)
+        return std::nullopt;
+    QFile file(*path);
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    return decodeUtf8(file.readAll());
+}
+
+QList<DuoNote> DuoNoteRepository::list() const
+{
+    const QDir folder(m_root);
+    if (!folder.exists())
+        return {};
+    const QStringList names =
+        folder.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Unsorted);
+    QList<DuoNote> notes;
+    for (const QString &name : names) {
+        if (!name.toLower().endsWith(u".md"_s) || name.startsWith(u'.'))
+            continue;
+        const QString path = m_root + u'/' + name;
+        // Folders, links and special files named like notes are not notes.
+        if (!isRegularFile(path))
+            continue;
+        const std::optional<QString> text = read(name);
+        if (!text)
+            continue;
+        const QFileInfo info(path);
+        const QDateTime modified = info.lastModified().isValid() ? info.lastModified() : now();
+        const QDateTime created = info.birthTime().isValid() ? info.birthTime() : modified;
+        notes.append(summary(name, *text, modified, created));
+    }
+    std::stable_sort(notes.begin(), notes.end(),
+                     [](const DuoNote &a, const DuoNote &b) { return a.modified > b.modified; });
+    return notes;
+}
+
+// MARK: - Writing
+
+QString DuoNoteRepository::fileName(const QString &title)
+{
+    QString name = Regex::replace(u"[/\\\\:*?\"<>|\\n\\r\\t]"_s, title, u" "_s);
+    name = Regex::replace(u"^[ .]+|[ .]+$"_s, name, QString());
+    name = Regex::replace(u"\\s{2,}"_s, name, u" "_s);
+    if (name.isEmpty())
+        name = u"未命名笔记"_s;
+    return Text::graphemePrefix(name, 60) + u".md"_s;
+}
+
+QString DuoNoteRepository::uniqueName(const QString &title, const std::optional<QString> &excluding) const
+{
+    const QString first = fileName(title);
+    const QString base = withoutMarkdownExtension(first);
+    QString candidate = first;
+    for (int n = 2;; ++n) {
+        if (candidate == excluding)
+            return candidate;
+        if (!FileOps::exists(m_root + u'/' + candidate))
+            return candidate;
+        candidate = base + u' ' + QString::number(n) + u".md"_s;
+    }
+}
+
+QString DuoNoteRepository::create(const QString &title, const std::optional<QString> &body) const
+{
+    FileOps::makeFolder(m_root);
+    const QString name = uniqueName(title);
+    FileOps::writeAtomically(m_root + u'/' + name, body.value_or(u"# "_s + title + u"\n\n"_s).toUtf8());
+    return name;
+}
+
+void DuoNoteRepository::save(const QString &id, const QString &text) const
+{
+    const QString path = noteFile(id);
+    FileOps::makeFolder(m_root);
+    FileOps::writeAtomically(path, text.toUtf8());
+}
+
+QString DuoNoteRepository::syncFileName(const QString &id, const QString &text) const
+{
+    const std::optional<QString> heading = title(text);
+    if (!heading)
+        return id;
+    const QString newBase = withoutMarkdownExtension(fileName(*heading));
+    const QString oldBase = withoutMarkdownExtension(id);
+    if (newBase == oldBase)
+        return id;
+    // A note numbered because its title was taken keeps its number.
+    if (Regex::matches(u"^"_s + Regex::escape(newBase) + u" \\d+$"_s, oldBase))
+        return id;
+    const QString name = uniqueName(*heading, id);
+    if (name == id)
+        return id;
+    FileOps::moveItem(noteFile(id), m_root + u'/' + name);
+    return name;
+}
+
+void DuoNoteRepository::deleteNote(const QString &id) const
+{
+    FileOps::moveToTrash(noteFile(id));
+}
+
+// MARK: - Attachments
+
+QString DuoNoteRepository::freeAsset(const std::function<QString(int n)> &candidate) const
+{
+    FileOps::makeFolder(assets());
+    for (int n = 1;; ++n) {
+        const QString name = candidate(n);
+        if (!FileOps::isPlainName(name))
+            throw FileError(FileError::Kind::notFound, name);
+        if (!FileOps::exists(assets() + u'/' + name))
+            return name;
+    }
+}
+
+QString DuoNoteRepository::addImage(const QByteArray &data, const QString &ext) const
+{
+    const QString name = freeAsset([&](int n) {
+        return n == 1 ? u"img-"_s + stamp() + u'.' + ext
+                      : u"img-"_s + stamp() + u'-' + QString::number(n) + u'.' + ext;
+    });
+    const QString path = assets() + u'/' + name;
+    QFile file(path);
+    // NewOnly: a file that appeared meanwhile under the same name is never
+    // written over.
+    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly) || file.write(data) != data.size()) {
+        if (file.isOpen()) {
+            file.close();
+            QFile::remove(path);
+        }
+        throw FileError(FileError::Kind::write, path);
+    }
+    return assetsFolder + u'/' + name;
+}
+
+QString DuoNoteRepository::addFile(const QString &source) const
+{
+    const QString original = QFileInfo(source).fileName();
+    const auto [base, ext] = splitExtension(original);
+    const QString name = freeAsset([&](int n) {
+        if (n == 1)
+            return original;
+        return base + u' ' + QString::number(n) + (ext.isEmpty() ? QString() : u'.' + ext);
+    });
+    if (!QFile::copy(source, assets() + u'/' + name))
+        throw FileError(FileError::Kind::copy, source);
+    return assetsFolder + u'/' + name;
+}
+
+QString DuoNoteRepository::addAudio(const QString &source, const QString &name) const
+{
+    QString ext = splitExtension(QFileInfo(source).fileName()).second;
+    if (ext.isEmpty())
+        ext = u"m4a"_s;
+    const QString stored = freeAsset([&](int n) {
+        return n == 1 ? name + u'.' + ext : name + u' ' + QString::number(n) + u'.' + ext;
+    });
+    FileOps::moveItem(source, assets() + u'/' + stored);
+    return assetsFolder + u'/' + stored;
+}
+
+// MARK: - Links, moving and export
+
+QUrl DuoNoteRepository::resolve(const QString &target) const
+{
+    const QUrl parsed(target, QUrl::StrictMode);
+    if (parsed.isValid() && !parsed.scheme().isEmpty())
+        return parsed;
+    const QString path = percentDecoded(target).value_or(target);
+    if (path.startsWith(u'/'))
+        return QUrl::fromLocalFile(path);
+    return QUrl::fromLocalFile(m_root + u'/' + path);
+}
+
+int DuoNoteRepository::moveAll(const QString &target) const
+{
+    const QString from = FileOps::canonicalPath(m_root);
+    const QString to = FileOps::canonicalPath(target);
+    if (from == to)
+        return 0;
+    if (to.startsWith(from == u"/"_s ? from : from + u'/'))
+        throw NoteRepository::StorageError(NoteRepository::StorageError::Kind::NestedFolder);
+    FileOps::makeFolder(to);
+
+    int moved = 0;
+    for (const DuoNote &note : list()) {
+        const QString destination = to + u'/' + note.id;
+        if (FileOps::exists(destination))
+            continue;
+        FileOps::moveItem(m_root + u'/' + note.id, destination);
+        ++moved;
+    }
+
+    const QDir oldAssets(assets());
+    if (!oldAssets.exists())
+        return moved;
+    const QStringList names = oldAssets.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    if (names.isEmpty())
+        return moved;
+    const QString newAssets = to + u'/' + assetsFolder;
+    FileOps::makeFolder(newAssets);
+    for (const QString &name : names) {
+        const QString destination = newAssets + u'/' + name;
+        if (!FileOps::exists(destination))
+            FileOps::moveItem(assets() + u'/' + name, destination);
+    }
+    return moved;
+}
+
+int DuoNoteRepository::exportNote(const QString &markdown, const Resolver &resolve, const QString &destination)
+{
+    const QFileInfo info(destination);
+    const QString companionName = splitExtension(info.fileName()).first + u".assets"_s;
+    const QString companion = info.absolutePath() + u'/' + companionName;
+
+    QString text = markdown;
+    int copied = 0;
+    QHash<QString, QString> nameOfFile; // canonical source file → its name in the companion folder
+    QSet<QString> usedNames;
+    QSet<QString> seen;
+    for (const QString &source : Markdown::imageSources(markdown)) {
+        if (seen.contains(source))
+            continue;
+        seen.insert(source);
+        const std::optional<QUrl> url = resolve ? resolve(source) : std::nullopt;
+        if (!url || !url->isLocalFile())
+            continue;
+        const QString path = url->toLocalFile();
+        if (!isImageFile(path))
+            continue;
+        FileOps::makeFolder(companion);
+
+        const QString file = FileOps::canonicalPath(path);
+        QString name = nameOfFile.value(file);
+        if (name.isEmpty()) {
+            // Two different pictures that share a name each keep their own copy.
+            const QString wanted = QFileInfo(path).fileName();
+            const auto [base, ext] = splitExtension(wanted);
+            name = wanted;
+            for (int n = 2; usedNames.contains(name); ++n)
+                name = base + u' ' + QString::number(n) + (ext.isEmpty() ? QString() : u'.' + ext);
+            const QString partial = companion + u"/."_s + name + u".partial"_s;
+            QFile::remove(partial);
+            if (!QFile::copy(path, partial))
+                throw FileError(FileError::Kind::copy, path);
+            FileOps::moveReplacing(partial, companion + u'/' + name);
+            nameOfFile.insert(file, name);
+            usedNames.insert(name);
+        }
+        text.replace(u"]("_s + source + u')', u"]("_s + Markdown::linkPath(companionName + u'/' + name) + u')');
+        ++copied;
+    }
+    FileOps::writeAtomically(destination, text.toUtf8());
+    return copied;
+}
+
+} // namespace halvero

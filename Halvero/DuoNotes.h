@@ -1,0 +1,92 @@
+#pragma once
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QList>
+#include <QString>
+#include <QUrl>
+
+#include <functional>
+#include <optional>
+
+namespace halvero {
+
+// One free note as the list shows it, derived afresh from its file.
+struct DuoNote {
+    QString id; // the file name, ".md" included
+    QString title;
+    QString excerpt;
+    QDateTime modified;
+    QDateTime created;
+    int words = 0;
+    bool isArticle = false;
+
+    bool operator==(const DuoNote &) const = default;
+};
+
+// The free-notes folder: one Markdown file per note, named after its title,
+// and one shared "assets" folder for pictures, files and recordings. There is
+// no index: everything is read from the files each time.
+class DuoNoteRepository {
+public:
+    using Clock = std::function<QDateTime()>;
+    // A link or image target of a note to the file or web address it names.
+    using Resolver = std::function<std::optional<QUrl>(const QString &target)>;
+
+    static inline const QString assetsFolder = QStringLiteral("assets");
+
+    // The clock gives "now" for missing file dates and the stamps of pasted
+    // pictures.
+    explicit DuoNoteRepository(QString root, Clock clock = {});
+
+    const QString &root() const { return m_root; }
+    QString assets() const;
+    // nullopt for an id that is not a plain file name.
+    std::optional<QString> url(const QString &id) const;
+
+    // Newest modification first; an unreadable folder gives an empty list.
+    QList<DuoNote> list() const;
+    static DuoNote summary(const QString &id, const QString &text, const QDateTime &modified,
+                           const QDateTime &created);
+    static std::optional<QString> title(const QString &text);
+    static QString excerpt(const QString &text, const QString &title);
+    static QString plain(const QString &line);
+
+    // nullopt when the file is missing or not UTF-8.
+    std::optional<QString> read(const QString &id) const;
+    // Throws FileError. Returns the new note's id.
+    QString create(const QString &title, const std::optional<QString> &body = std::nullopt) const;
+    QString uniqueName(const QString &title, const std::optional<QString> &excluding = std::nullopt) const;
+    void save(const QString &id, const QString &text) const;
+    // Renames the file to follow the text's title; returns the id from now on.
+    QString syncFileName(const QString &id, const QString &text) const;
+    static QString fileName(const QString &title);
+    // To the Trash; attachments stay.
+    void deleteNote(const QString &id) const;
+
+    // Each returns the link path "assets/" + the stored name. Throw FileError.
+    QString addImage(const QByteArray &data, const QString &ext) const;
+    QString addFile(const QString &source) const;
+    QString addAudio(const QString &source, const QString &name) const;
+
+    QUrl resolve(const QString &target) const;
+    // Moves every note and attachment whose name is free in target; returns
+    // the number of notes moved. Throws NoteRepository::StorageError
+    // (nested folder) or FileError.
+    int moveAll(const QString &target) const;
+    // Writes the note to destination with its local pictures copied into a
+    // sibling "<name>.assets" folder and the links rewritten; returns the
+    // number of pictures copied. Throws FileError.
+    static int exportNote(const QString &markdown, const Resolver &resolve, const QString &destination);
+
+private:
+    QDateTime now() const;
+    QString stamp() const;
+    QString noteFile(const QString &id) const;
+    QString freeAsset(const std::function<QString(int n)> &candidate) const;
+
+    QString m_root;
+    Clock m_clock;
+};
+
+} // namespace halvero
