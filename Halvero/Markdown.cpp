@@ -93,7 +93,25 @@ QList<MDBlock> parse(const QString &text)
     return parse(lines);
 }
 
+namespace {
+
+// Quotes nest by recursion; past this depth the rest of a quote is kept as
+// plain text, so that a pasted run of thousands of ">" cannot exhaust the
+// stack. No real text nests quotes anywhere near this deep.
+constexpr int maxQuoteDepth = 64;
+
+QList<MDBlock> parseLevel(const QList<Line> &lines, int depth);
+
+} // namespace
+
 QList<MDBlock> parse(const QList<Line> &lines)
+{
+    return parseLevel(lines, 0);
+}
+
+namespace {
+
+QList<MDBlock> parseLevel(const QList<Line> &lines, int depth)
 {
     QList<MDBlock> blocks;
     const int count = int(lines.size());
@@ -134,12 +152,23 @@ QList<MDBlock> parse(const QList<Line> &lines)
         }
 
         if (isQuoteLine(line)) {
+            if (depth >= maxQuoteDepth) {
+                QString text;
+                while (i < count && isQuoteLine(lines[i].text)) {
+                    if (!text.isEmpty())
+                        text += u'\n';
+                    text += Text::trimmingWhitespace(lines[i].text);
+                    ++i;
+                }
+                blocks.append(MDBlock::paragraph(text));
+                continue;
+            }
             QList<Line> inner;
             while (i < count && isQuoteLine(lines[i].text)) {
                 inner.append({lines[i].index, insideQuote(lines[i].text)});
                 ++i;
             }
-            blocks.append(MDBlock::quote(parse(inner)));
+            blocks.append(MDBlock::quote(parseLevel(inner, depth + 1)));
             continue;
         }
 
@@ -181,6 +210,8 @@ QList<MDBlock> parse(const QList<Line> &lines)
     }
     return blocks;
 }
+
+} // namespace
 
 ListParse parseList(const QList<Line> &lines, int from)
 {

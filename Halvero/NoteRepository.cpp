@@ -5,17 +5,16 @@
 #include "FileOps.h"
 #include "Inspirations.h"
 #include "Text.h"
+#include "TextDecoding.h"
 #include "Todos.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QStringDecoder>
 #include <QUuid>
 
 #include <algorithm>
 
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace halvero {
@@ -25,25 +24,10 @@ namespace {
 const QString noteFile = u"note.md"_qs;
 const QString metaFile = u"meta.json"_qs;
 
-bool lexists(const QString &path)
-{
-    struct stat st;
-    return ::lstat(QFile::encodeName(path).constData(), &st) == 0;
-}
-
 // Six lower-case hexadecimal digits from the head of a new random UUID.
 QString randomSuffix()
 {
     return QUuid::createUuid().toString(QUuid::WithoutBraces).left(6).toLower();
-}
-
-std::optional<QString> decodeUtf8(const QByteArray &bytes)
-{
-    QStringDecoder decoder(QStringDecoder::Utf8);
-    QString text = decoder(bytes);
-    if (decoder.hasError())
-        return std::nullopt;
-    return text;
 }
 
 bool sameContents(const QString &a, const QString &b)
@@ -79,12 +63,6 @@ QString NoteRepository::StorageError::message() const
     return {};
 }
 
-QList<NoteRepository::Mover> &NoteRepository::extraMovers()
-{
-    static QList<Mover> movers;
-    return movers;
-}
-
 NoteRepository::NoteRepository(QString root, Clock clock, SuffixSource suffix)
     : m_root(QDir::cleanPath(QDir::current().absoluteFilePath(root))), m_clock(std::move(clock)),
       m_suffix(std::move(suffix))
@@ -114,7 +92,7 @@ QString NoteRepository::newID() const
             continue;
         if (QDir().mkdir(m_root + u'/' + id))
             return id;
-        if (!lexists(m_root + u'/' + id))
+        if (!FileOps::exists(m_root + u'/' + id))
             throw FileError(FileError::Kind::createFolder, m_root + u'/' + id);
     }
     throw FileError(FileError::Kind::createFolder, m_root);
@@ -185,7 +163,7 @@ std::optional<MeetingNote> NoteRepository::read(const QString &id) const
     note.meta = std::move(*meta);
     QFile body(*dir + u'/' + noteFile);
     if (body.open(QIODevice::ReadOnly))
-        note.markdown = decodeUtf8(body.readAll()).value_or(QString());
+        note.markdown = TextDecoding::utf8(body.readAll()).value_or(QString());
     return note;
 }
 
@@ -221,7 +199,7 @@ QStringList NoteRepository::noteIDs() const
 {
     QStringList ids;
     for (const QString &name : visibleNames(m_root))
-        if (lexists(m_root + u'/' + name + u'/' + metaFile))
+        if (FileOps::exists(m_root + u'/' + name + u'/' + metaFile))
             ids.append(name);
     return ids;
 }
@@ -245,7 +223,7 @@ QString NoteRepository::uniqueName(const QString &wanted, const QString &folder)
     const QString base = dot < 0 ? name : name.left(dot);
     const QString extension = dot < 0 ? QString() : name.mid(dot + 1);
     QString candidate = name;
-    for (int n = 2; lexists(folder + u'/' + candidate); ++n)
+    for (int n = 2; FileOps::exists(folder + u'/' + candidate); ++n)
         candidate = base + u' ' + QString::number(n) + (extension.isEmpty() ? QString() : u'.' + extension);
     return candidate;
 }
@@ -300,7 +278,7 @@ void NoteRepository::removeAttachment(const NoteAttachment &attachment, MeetingN
     // A stored name that is not plain names no file of ours: only the
     // entries go.
     const auto stored = url(attachment, note.id);
-    if (stored && lexists(*stored))
+    if (stored && FileOps::exists(*stored))
         FileOps::moveToTrash(*stored);
     note.meta.attachments.removeIf([&](const NoteAttachment &a) { return a.file == attachment.file; });
 }
@@ -327,15 +305,13 @@ int NoteRepository::moveAll(const QString &target) const
     int moved = 0;
     for (const QString &id : noteIDs()) {
         const QString destination = to + u'/' + id;
-        if (lexists(destination))
+        if (FileOps::exists(destination))
             continue;
         FileOps::moveItem(m_root + u'/' + id, destination);
         ++moved;
     }
     TodoRepository(from).move(to);
     InspirationRepository(from).move(to);
-    for (const Mover &mover : std::as_const(extraMovers()))
-        mover(from, to);
     return moved;
 }
 

@@ -44,13 +44,6 @@ public:
     // Six lower-case hexadecimal digits for a new id; random by default.
     using SuffixSource = std::function<QString()>;
 
-    // Carries one more kind of record from the current root into a target
-    // when the minutes move: (current root, target root). A failure is
-    // thrown and ends moveAll. The to-do file and the ideas folder are
-    // carried this way by their own repositories.
-    using Mover = std::function<void(const QString &root, const QString &target)>;
-    static QList<Mover> &extraMovers();
-
     explicit NoteRepository(QString root, Clock clock = {}, SuffixSource suffix = {});
 
     QString root() const { return m_root; }

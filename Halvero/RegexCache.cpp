@@ -48,18 +48,40 @@ RegexCache &RegexCache::shared()
 
 std::shared_ptr<const icu::RegexPattern> RegexCache::pattern(const QString &pattern)
 {
-    std::lock_guard<std::mutex> guard(lock);
-    auto it = cache.constFind(pattern);
-    if (it != cache.constEnd())
-        return it.value();
-    UErrorCode status = U_ZERO_ERROR;
-    UParseError parseError;
-    std::unique_ptr<icu::RegexPattern> compiled(
-        icu::RegexPattern::compile(aliasOf(pattern), 0, parseError, status));
-    if (U_FAILURE(status) || !compiled)
-        return nullptr;
-    std::shared_ptr<const icu::RegexPattern> shared(compiled.release());
-    cache.insert(pattern, shared);
+    // The grammars pass the same few hundred literals again and again. A
+    // per-thread table keyed by the text's address finds them without hashing
+    // a long pattern or taking the lock; the stored text is compared in full,
+    // so an address reused for another pattern falls through to the dictionary.
+    struct Recent {
+        QString text;
+        std::shared_ptr<const icu::RegexPattern> compiled;
+    };
+    thread_local QHash<const QChar *, Recent> recent;
+    const auto hit = recent.constFind(pattern.constData());
+    if (hit != recent.constEnd() && hit->text == pattern)
+        return hit->compiled;
+
+    std::shared_ptr<const icu::RegexPattern> shared;
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        auto it = cache.constFind(pattern);
+        if (it != cache.constEnd()) {
+            shared = it.value();
+        } else {
+            UErrorCode status = U_ZERO_ERROR;
+            UParseError parseError;
+            std::unique_ptr<icu::RegexPattern> compiled(
+                icu::RegexPattern::compile(aliasOf(pattern), 0, parseError, status));
+            if (U_FAILURE(status) || !compiled)
+                return nullptr;
+            shared.reset(compiled.release());
+            cache.insert(pattern, shared);
+        }
+    }
+    // Patterns built at run time have fresh addresses; keep the table small.
+    if (recent.size() >= 4096)
+        recent.clear();
+    recent.insert(pattern.constData(), Recent{pattern, shared});
     return shared;
 }
 

@@ -45,6 +45,7 @@ private slots:
     void lineEndsKeepIndexes();
     void listLevels();
     void quoteWithOtherWhitespaceEnds();
+    void deepQuotesStopNesting();
 
     void listMarker_data();
     void listMarker();
@@ -201,6 +202,22 @@ void MarkdownTest::quoteWithOtherWhitespaceEnds()
     QCOMPARE(Markdown::parse(u" \u00a0> \u3000> b\n> c"_s),
              (Blocks{MDBlock::quote({MDBlock::quote({paragraph(u"b"_s)}), paragraph(u"c"_s)})}));
     QCOMPARE(Markdown::parse(u"\u3000>\u3000>"_s), (Blocks{MDBlock::quote({MDBlock::quote({})})}));
+}
+
+void MarkdownTest::deepQuotesStopNesting()
+{
+    // A pasted run of ">" far deeper than any real quote must not exhaust
+    // the stack; past the nesting limit the rest stays as text.
+    const QString deep = QString(20000, u'>') + u"a"_s;
+    QList<MDBlock> blocks = Markdown::parse(deep);
+    int depth = 0;
+    while (blocks.size() == 1 && std::holds_alternative<MDBlock::Quote>(blocks[0].value)) {
+        const QList<MDBlock> inner = std::get<MDBlock::Quote>(blocks[0].value).blocks;
+        blocks = inner;
+        ++depth;
+    }
+    QCOMPARE(depth, 64);
+    QCOMPARE(blocks, (Blocks{paragraph(QString(20000 - 64, u'>') + u"a"_s)}));
 }
 
 void MarkdownTest::listMarker_data()

@@ -88,7 +88,7 @@ private slots:
     void moveAllToSameFolder_data();
     void moveAllToSameFolder();
     void moveAllRefusesNestedTarget();
-    void moveAllMovesNotesAndCallsMovers();
+    void moveAllCarriesNotesTodosAndIdeas();
     void moveAcrossFileSystems();
     void failedCopyLeavesSourceAlone();
 
@@ -428,7 +428,7 @@ void NoteRepositoryTest::moveAllRefusesNestedTarget()
     QCOMPARE(NoteRepository(root + u"2"_s).noteIDs(), QStringList{note.id});
 }
 
-void NoteRepositoryTest::moveAllMovesNotesAndCallsMovers()
+void NoteRepositoryTest::moveAllCarriesNotesTodosAndIdeas()
 {
     const NoteRepository repo(root, fixedClock());
     MeetingNote a = repo.create(u"a"_s, utc("2025-01-01T00:00:00Z"));
@@ -439,22 +439,19 @@ void NoteRepositoryTest::moveAllMovesNotesAndCallsMovers()
     writeFile(root + u"/.hidden/meta.json"_s, "{}");
     writeFile(root + u"/other.txt"_s, "x");
     writeFile(root + u"/todos.json"_s, "todos");
+    writeFile(root + u"/inspirations/inspirations.json"_s, "ideas");
+    writeFile(root + u"/inspirations/audio/i.m4a"_s, "audio");
     const QString target = tmp->filePath(u"新/纪要"_s);
     writeFile(target + u'/' + b.id + u"/meta.json"_s, "{}"); // already there: b stays
 
-    QStringList calls;
-    NoteRepository::extraMovers().append(
-        [&](const QString &from, const QString &to) { calls << from << to; });
-    const int moved = repo.moveAll(target + u"/./"_s);
-    NoteRepository::extraMovers().clear();
-
-    QCOMPARE(moved, 2); // a and the unreadable "bad"
-    QCOMPARE(calls, (QStringList{FileOps::canonicalPath(root), FileOps::canonicalPath(target)}));
+    QCOMPARE(repo.moveAll(target + u"/./"_s), 2); // a and the unreadable "bad"
     const NoteRepository there(target);
     QCOMPARE(there.load(a.id), a);
     QCOMPARE(readFile(there.url(a.meta.attachments[0], a.id).value()), "img"_ba);
     QVERIFY(QFileInfo::exists(target + u"/bad/meta.json"_s));
     QCOMPARE(readFile(target + u"/todos.json"_s), "todos"_ba);
+    QCOMPARE(readFile(target + u"/inspirations/inspirations.json"_s), "ideas"_ba);
+    QCOMPARE(readFile(target + u"/inspirations/audio/i.m4a"_s), "audio"_ba);
     QCOMPARE(entries(root), (QStringList{u".hidden"_s, b.id, u"other.txt"_s}));
     QCOMPARE(repo.load(b.id), b);
 }

@@ -15,22 +15,9 @@ namespace fuzz {
 
 namespace {
 
-QList<std::pair<const char *, Target>> &targets()
+const QStringList &words()
 {
-    static QList<std::pair<const char *, Target>> list;
-    return list;
-}
-
-QStringList &words()
-{
-    static QStringList list = {
-        u"明天"_s, u"下午"_s, u"三点"_s, u"开会"_s, u"，"_s, u"。"_s, u"十二"_s, u"两"_s, u"二〇二六"_s,
-        u"点"_s, u"半"_s, u"分钟"_s, u"提前"_s, u"周三"_s, u"号"_s, u"\u2063"_s, u"\n"_s, u"\r\n"_s,
-        u" "_s, u"\t"_s, u"\u3000"_s, u"１２"_s, u"Ｚｏｏｍ"_s, u"："_s, u"～"_s, u"{"_s, u"}"_s,
-        u"\""_s, u"["_s, u"]"_s, u"- [ ] "_s, u"# "_s, u"> "_s, u"```"_s, u"|"_s, u"!["_s, u"]("_s,
-        u")"_s, u"👍🏽"_s, u"e\u0301"_s, u"\\"_s, u"$1"_s, u"(("_s, u"null"_s, u"0"_s, u"9999999999999999999999"_s,
-    };
-    return list;
+    return registeredWords();
 }
 
 QString randomInput(std::mt19937 &rng)
@@ -72,17 +59,6 @@ QString mutate(QString s, std::mt19937 &rng)
 
 } // namespace
 
-Registrar::Registrar(const char *name, Target target)
-{
-    targets().append({name, std::move(target)});
-}
-
-Dictionary::Dictionary(std::initializer_list<const char16_t *> list)
-{
-    for (const char16_t *w : list)
-        words().append(QString::fromUtf16(w));
-}
-
 } // namespace fuzz
 
 int main()
@@ -93,7 +69,7 @@ int main()
     const int rounds = roundsText ? std::atoi(roundsText) : 3000;
 
     int failures = 0;
-    for (const auto &[name, target] : fuzz::targets()) {
+    for (const auto &[name, target] : fuzz::registeredTargets()) {
         std::mt19937 rng(seed);
         QElapsedTimer timer;
         timer.start();
@@ -105,6 +81,6 @@ int main()
         }
         std::printf("fuzz %-32s %6d inputs in %lld ms\n", name, rounds, static_cast<long long>(timer.elapsed()));
     }
-    std::printf("%zu passed, %d failed\n", size_t(fuzz::targets().size()), failures);
+    std::printf("%zu passed, %d failed\n", size_t(fuzz::registeredTargets().size()), failures);
     return failures == 0 ? 0 : 1;
 }

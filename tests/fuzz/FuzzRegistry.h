@@ -1,8 +1,11 @@
 #pragma once
 
+#include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
+#include <utility>
 
 // Every core function that reads user text registers itself here; the driver
 // feeds each one random, mutated and truncated inputs. A target only has to
@@ -21,6 +24,10 @@ struct Registrar {
 struct Dictionary {
     Dictionary(std::initializer_list<const char16_t *> words);
 };
+
+// What the registrations above collected, for the drivers.
+QList<std::pair<const char *, Target>> &registeredTargets();
+QStringList &registeredWords();
 
 } // namespace fuzz
 
