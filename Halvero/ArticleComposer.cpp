@@ -21,33 +21,30 @@ namespace halvero::ArticleComposer {
 
 namespace {
 
-QList<char32_t> scalars(const QString &character)
+// Every scalar in the CJK Unified Ideographs block, which lies wholly in the
+// BMP: a surrogate or a combining mark fails the test.
+bool isIdeograph(QStringView character)
 {
-    QList<char32_t> out;
-    for (const char32_t c : character.toUcs4())
-        out.append(c);
-    return out;
+    return !character.isEmpty() && std::all_of(character.begin(), character.end(), [](QChar c) {
+        return c.unicode() >= 0x4E00 && c.unicode() <= 0x9FFF;
+    });
 }
 
-bool isIdeograph(const QString &character)
+char32_t firstScalar(QStringView character)
 {
-    const QList<char32_t> list = scalars(character);
-    return !list.isEmpty()
-        && std::all_of(list.begin(), list.end(), [](char32_t c) { return c >= 0x4E00 && c <= 0x9FFF; });
+    if (character.isEmpty())
+        return 0;
+    if (character.size() >= 2 && character.at(0).isHighSurrogate() && character.at(1).isLowSurrogate())
+        return QChar::surrogateToUcs4(character.at(0), character.at(1));
+    return character.at(0).unicode();
 }
 
-char32_t firstScalar(const QString &character)
-{
-    const QList<uint> list = character.toUcs4();
-    return list.isEmpty() ? 0 : list.first();
-}
-
-bool isLetter(const QString &character)
+bool isLetter(QStringView character)
 {
     return u_isUAlphabetic(UChar32(firstScalar(character)));
 }
 
-bool isNumber(const QString &character)
+bool isNumber(QStringView character)
 {
     return u_getIntPropertyValue(UChar32(firstScalar(character)), UCHAR_NUMERIC_TYPE) != U_NT_NONE;
 }
@@ -147,40 +144,44 @@ const QSet<QString> &keywordStop()
 
 QSet<QString> terms(const QString &text)
 {
+    // One pass over character bounds: the word and the run of ideographs are
+    // each a stretch of the text, so no string is made per character.
     QSet<QString> out;
-    QString word;
-    qsizetype wordLength = 0;
-    QStringList run;
-    auto endWord = [&] {
-        if (wordLength >= 2)
-            out.insert(word.toLower());
-        word.clear();
-        wordLength = 0;
+    const QList<qsizetype> bounds = Text::graphemeBounds(text);
+    const qsizetype count = bounds.size() - 1;
+    qsizetype wordFirst = -1; // index of the word's first character
+    qsizetype runFirst = -1;  // index of the run's first ideograph
+    auto endWord = [&](qsizetype end) {
+        if (wordFirst >= 0 && end - wordFirst >= 2)
+            out.insert(text.mid(bounds[wordFirst], bounds[end] - bounds[wordFirst]).toLower());
+        wordFirst = -1;
     };
-    auto endRun = [&] {
-        for (qsizetype i = 0; i + 1 < run.size(); ++i) {
-            const QString pair = run.at(i) + run.at(i + 1);
+    auto endRun = [&](qsizetype end) {
+        for (qsizetype i = runFirst; runFirst >= 0 && i + 1 < end; ++i) {
+            const QString pair = text.mid(bounds[i], bounds[i + 2] - bounds[i]);
             if (!stop().contains(pair))
                 out.insert(pair);
         }
-        run.clear();
+        runFirst = -1;
     };
-    for (const QString &character : Text::graphemes(text)) {
+    for (qsizetype i = 0; i < count; ++i) {
+        const QStringView character = QStringView(text).sliced(bounds[i], bounds[i + 1] - bounds[i]);
         if (isIdeograph(character)) {
-            endWord();
-            run.append(character);
+            endWord(i);
+            if (runFirst < 0)
+                runFirst = i;
             continue;
         }
-        endRun();
+        endRun(i);
         if (isLetter(character) || isNumber(character)) {
-            word += character;
-            ++wordLength;
+            if (wordFirst < 0)
+                wordFirst = i;
         } else {
-            endWord();
+            endWord(i);
         }
     }
-    endRun();
-    endWord();
+    endRun(count);
+    endWord(count);
     return out;
 }
 

@@ -301,6 +301,17 @@ InspirationRepository::Snapshot InspirationRepository::load(QString *problem) co
     return snapshot;
 }
 
+QString InspirationRepository::keepAside(const QString &unreadable, const QString &intoFolder) const
+{
+    const QString stamp = Calendar::chinaWeek().format(u"yyyyMMdd-HHmmss"_s, now());
+    const QString base = intoFolder + u"/inspirations.json.unreadable-"_s + stamp;
+    QString aside = base;
+    for (int n = 2; FileOps::exists(aside); ++n)
+        aside = base + u'-' + QString::number(n);
+    FileOps::moveItem(unreadable, aside);
+    return QFileInfo(aside).fileName();
+}
+
 void InspirationRepository::save(const Snapshot &snapshot, QString *keptAs) const
 {
     FileOps::makeFolder(folder());
@@ -308,14 +319,9 @@ void InspirationRepository::save(const Snapshot &snapshot, QString *keptAs) cons
     if (read(current) == ReadState::Unusable) {
         // Never write over what we could not read: the user may still get the
         // ideas back from it by hand.
-        const QString stamp = Calendar::chinaWeek().format(QStringLiteral("yyyyMMdd-HHmmss"), now());
-        const QString base = file() + u".unreadable-"_s + stamp;
-        QString aside = base;
-        for (int n = 2; FileOps::exists(aside); ++n)
-            aside = base + u'-' + QString::number(n);
-        FileOps::moveItem(file(), aside);
+        const QString name = keepAside(file(), folder());
         if (keptAs)
-            *keptAs = QFileInfo(aside).fileName();
+            *keptAs = name;
     }
     FileOps::writeAtomically(file(), encode(snapshot));
 }
@@ -370,7 +376,7 @@ void InspirationRepository::move(const QString &newRoot) const
     }
 
     Snapshot incoming = Snapshot::defaultSnapshot();
-    read(incoming);
+    const bool incomingUnusable = read(incoming) == ReadState::Unusable;
     Snapshot existing = Snapshot::defaultSnapshot();
     target.read(existing);
 
@@ -402,6 +408,10 @@ void InspirationRepository::move(const QString &newRoot) const
     }
 
     target.save(merged);
+    // A source file we could not read stays beside the merged one rather than
+    // leaving with the source folder for the Trash.
+    if (incomingUnusable)
+        keepAside(file(), target.folder());
     FileOps::moveToTrash(folder());
 }
 

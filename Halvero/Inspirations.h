@@ -122,7 +122,8 @@ public:
     // To the Trash; never fails.
     void removeAudio(const QString &name) const;
     // Carries the whole folder to another minutes folder, or merges it into
-    // the one there by id. Throws FileError.
+    // the one there by id. An unreadable file on either side is kept aside in
+    // the target folder, never replaced or trashed. Throws FileError.
     void move(const QString &newRoot) const;
 
     // The file form, also used by tests and demo data.
@@ -132,6 +133,9 @@ public:
 private:
     enum class ReadState { Missing, Unusable, Read };
     ReadState read(Snapshot &snapshot) const;
+    // Renames an unreadable idea file into the folder under a stamped name;
+    // returns that name.
+    QString keepAside(const QString &unreadable, const QString &intoFolder) const;
     QDateTime now() const;
 
     QString m_root;

@@ -173,6 +173,18 @@ QStringList graphemes(const QString &text)
     return out;
 }
 
+QList<qsizetype> graphemeBounds(const QString &text)
+{
+    QList<qsizetype> bounds;
+    bounds.reserve(text.size() + 1);
+    forEachGrapheme(text, [&](qsizetype start, qsizetype) {
+        bounds.append(start);
+        return true;
+    });
+    bounds.append(text.size());
+    return bounds;
+}
+
 QString normalizingLineEnds(const QString &text)
 {
     qsizetype from = text.indexOf(QLatin1Char('\r'));

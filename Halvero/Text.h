@@ -28,6 +28,10 @@ QString graphemePrefix(const QString &text, qsizetype n);
 // The last n user-perceived characters.
 QString graphemeSuffix(const QString &text, qsizetype n);
 QStringList graphemes(const QString &text);
+// Where each user-perceived character starts, in UTF-16 offsets, followed by
+// the text's length: character i is [bounds[i], bounds[i + 1]). For passes
+// over long texts that must not make a string per character.
+QList<qsizetype> graphemeBounds(const QString &text);
 
 // "\r\n", then "\r", become "\n".
 QString normalizingLineEnds(const QString &text);

@@ -100,6 +100,7 @@ private slots:
     void removeAudio();
     void moveWholeFolder();
     void moveMerges();
+    void moveKeepsUnreadableFiles();
     void moveOntoItselfDoesNothing();
     void minutesMoveCarriesIdeas();
     void months();
@@ -398,6 +399,24 @@ void InspirationsTest::moveMerges()
     QVERIFY(!QFile::exists(source.folder()));
     QCOMPARE(sandbox->trashed(), QStringList{u"inspirations"_s});
     QCOMPARE(readFile(sandbox->trashPath(u"inspirations"_s) + u"/audio/B.m4a"_s), QByteArray("source b"));
+}
+
+void InspirationsTest::moveKeepsUnreadableFiles()
+{
+    const QDateTime stamp = QDateTime(QDate(2025, 3, 7), QTime(9, 30, 5), Qt::LocalTime);
+    const InspirationRepository source(sandbox->folder(u"old"_s), [&] { return stamp; });
+    const InspirationRepository target(sandbox->folder(u"new"_s), [&] { return stamp; });
+    writeFile(source.file(), "source garbage");
+    writeFile(target.file(), "target garbage");
+
+    source.move(target.root());
+
+    QCOMPARE(target.load(), InspirationRepository::Snapshot::defaultSnapshot());
+    QCOMPARE(readFile(target.folder() + u"/inspirations.json.unreadable-20250307-093005"_s),
+             QByteArray("target garbage"));
+    QCOMPARE(readFile(target.folder() + u"/inspirations.json.unreadable-20250307-093005-2"_s),
+             QByteArray("source garbage"));
+    QVERIFY(!QFile::exists(source.folder()));
 }
 
 void InspirationsTest::moveOntoItselfDoesNothing()
