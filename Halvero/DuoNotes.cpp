@@ -376,11 +376,11 @@ QString DuoNoteRepository::addImage(const QByteArray &data, const QString &ext) 
 QString DuoNoteRepository::addFile(const QString &source) const
 {
     const QString original = QFileInfo(source).fileName();
-    const auto [base, ext] = splitExtension(original);
+    const std::pair<QString, QString> parts = splitExtension(original);
     const QString name = freeAsset([&](int n) {
         if (n == 1)
             return original;
-        return base + u' ' + QString::number(n) + (ext.isEmpty() ? QString() : u'.' + ext);
+        return parts.first + u' ' + QString::number(n) + (parts.second.isEmpty() ? QString() : u'.' + parts.second);
     });
     if (!QFile::copy(source, assets() + u'/' + name))
         throw FileError(FileError::Kind::copy, source);

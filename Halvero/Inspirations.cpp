@@ -49,6 +49,11 @@ const QHash<QString, QString> &InspirationCategory::legacyColors()
     return colors;
 }
 
+size_t qHash(const InspirationCategory &category, size_t seed)
+{
+    return qHashMulti(seed, category.id, category.name, category.color);
+}
+
 // MARK: - Months
 
 InspirationMonth Inspiration::month(const Calendar &calendar) const

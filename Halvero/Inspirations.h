@@ -30,6 +30,8 @@ struct InspirationCategory {
     static const QHash<QString, QString> &legacyColors();
 };
 
+size_t qHash(const InspirationCategory &category, size_t seed = 0);
+
 struct InspirationMonth;
 
 // One stored idea: the words as they came and their organised form.

@@ -1,6 +1,7 @@
 #include "TodoParser.h"
 
 #include "DateResolver.h"
+#include "LocalIntentParser.h"
 #include "RegexCache.h"
 #include "TextNormalizer.h"
 
@@ -13,11 +14,13 @@ struct DayAndTime {
     std::optional<TimeSpec> time;
 };
 
-// The day and the clock time of the line, consumed from the scanner.
+// The day and the clock time of the line, consumed from the scanner; the
+// end of a time range says nothing about a deadline.
 DayAndTime readDayAndTime(TextScanner &scanner)
 {
-    Q_UNUSED(scanner);
-    return {};
+    const LocalIntentParser::DayReading day = LocalIntentParser::extractDay(scanner);
+    const std::optional<LocalIntentParser::TimeReading> time = LocalIntentParser::extractTime(scanner, day.period);
+    return {day.day, time ? std::optional<TimeSpec>(time->start) : std::nullopt};
 }
 
 } // namespace

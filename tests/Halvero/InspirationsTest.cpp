@@ -455,7 +455,10 @@ void InspirationsTest::months()
     QCOMPARE(InspirationMonth(2025, 3).title(), u"2025年3月"_s);
     QVERIFY(InspirationMonth(2024, 5) < InspirationMonth(2025, 1));
     QCOMPARE(InspirationMonth(2024, 12).id(), 202412);
-    QCOMPARE(qHash(InspirationMonth(2024, 12)), qHash(InspirationMonth(2024, 12)));
+    QCOMPARE(QSet<InspirationMonth>({InspirationMonth(2024, 12), InspirationMonth(2024, 12), InspirationMonth(2025, 1)}).size(), 2);
+    QCOMPARE(QSet<InspirationCategory>(InspirationCategory::defaults().begin(), InspirationCategory::defaults().end())
+                 .size(),
+             3);
 
     // 31 March 2025 17:00 UTC is already April in Shanghai.
     Inspiration late = idea(u"A"_s);

@@ -67,6 +67,7 @@ private slots:
     void parse_data();
     void parse();
     void titleIsCutAtSixtyCharacters();
+    void timeInsideDaylightSavingGap();
 };
 
 void TodoParserTest::split_data()
@@ -247,7 +248,7 @@ void TodoParserTest::resolveDue_data()
     QTest::newRow("asap before work ends") << u"尽快，下班前"_s << wednesday << u"2025-03-05 18:00|time"_s;
     QTest::newRow("within this week") << u"本周内"_s << wednesday << u"2025-03-09 00:00|day"_s;
     QTest::newRow("this week before") << u"这周前"_s << wednesday << u"2025-03-09 00:00|day"_s;
-    QTest::newRow("before the weekend") << u"周末前"_s << wednesday << u"2025-03-09 00:00|day"_s;
+    QTest::newRow("weekend is a day") << u"周末前"_s << wednesday << u"2025-03-08 00:00|day"_s;
     QTest::newRow("this week on Sunday") << u"本周内"_s << local(2025, 3, 9, 10) << u"2025-03-09 00:00|day"_s;
     QTest::newRow("next week") << u"下周"_s << wednesday << u"2025-03-16 00:00|day"_s;
     QTest::newRow("next week wins") << u"这周或下个星期"_s << wednesday << u"2025-03-16 00:00|day"_s;
@@ -255,6 +256,18 @@ void TodoParserTest::resolveDue_data()
     QTest::newRow("month end leap") << u"本月内"_s << local(2024, 2, 10, 10) << u"2024-02-29 00:00|day"_s;
     QTest::newRow("year end") << u"年底"_s << wednesday << u"2025-12-31 00:00|day"_s;
     QTest::newRow("year end before work") << u"年底下班前"_s << wednesday << u"2025-12-31 18:00|time"_s;
+    QTest::newRow("tomorrow before work ends") << u"明天下班前"_s << wednesday << u"2025-03-06 18:00|time"_s;
+    QTest::newRow("tomorrow before work") << u"明天上班前"_s << wednesday << u"2025-03-06 09:00|time"_s;
+    QTest::newRow("next Wednesday") << u"下周三"_s << wednesday << u"2025-03-12 00:00|day"_s;
+    QTest::newRow("this Wednesday") << u"周三前"_s << wednesday << u"2025-03-05 00:00|day"_s;
+    QTest::newRow("past time of today") << u"今天上午九点"_s << wednesday << u"2025-03-05 09:00|time"_s;
+    QTest::newRow("bare time now") << u"10点"_s << wednesday << u"2025-03-06 10:00|time"_s;
+    QTest::newRow("bare time later") << u"下午三点前"_s << wednesday << u"2025-03-05 15:00|time"_s;
+    QTest::newRow("full-width digits") << u"３月７日前"_s << wednesday << u"2025-03-07 00:00|day"_s;
+    QTest::newRow("range start") << u"明天下午3点到5点"_s << wednesday << u"2025-03-06 15:00|time"_s;
+    QTest::newRow("tonight") << u"今晚8点"_s << wednesday << u"2025-03-05 20:00|time"_s;
+    QTest::newRow("masked points") << u"3\uE000意见"_s << wednesday << u"-|day"_s;
+    QTest::newRow("masked version") << u"V2\uE0011"_s << wednesday << u"-|day"_s;
 }
 
 void TodoParserTest::resolveDue()
@@ -271,6 +284,28 @@ void TodoParserTest::parse_data()
     QTest::addColumn<QString>("text");
     QTest::addColumn<QStringList>("drafts");
 
+    QTest::newRow("numbered list")
+        << u"1. 周五前把周报发给财务；2. 等设计把图发给我"_s
+        << QStringList{u"把周报发给财务|me|-|2025-03-07 00:00|day"_s, u"等设计把图发给我|others|设计|-|day"_s};
+    QTest::newRow("owner in parentheses") << u"明天下午3点前提交报告（负责人：财务）"_s
+                                          << QStringList{u"提交报告|others|财务|2025-03-06 15:00|time"_s};
+    QTest::newRow("name and colon") << u"财务：周三前整理报销单"_s
+                                    << QStringList{u"整理报销单|others|财务|2025-03-05 00:00|day"_s};
+    QTest::newRow("task box and request words") << u"- [ ] 提醒我明天交报告吧"_s
+                                                << QStringList{u"交报告|me|-|2025-03-06 00:00|day"_s};
+    QTest::newRow("points of advice") << u"三点意见下周一前反馈给我"_s
+                                      << QStringList{u"三点意见反馈给我|me|-|2025-03-10 00:00|day"_s};
+    QTest::newRow("numbered list")
+        << u"1. 周五前把周报发给财务；2. 等设计把图发给我"_s
+        << QStringList{u"把周报发给财务|me|-|2025-03-07 00:00|day"_s, u"等设计把图发给我|others|设计|-|day"_s};
+    QTest::newRow("owner in parentheses") << u"明天下午3点前提交报告（负责人：财务）"_s
+                                          << QStringList{u"提交报告|others|财务|2025-03-06 15:00|time"_s};
+    QTest::newRow("name and colon") << u"财务：周三前整理报销单"_s
+                                    << QStringList{u"整理报销单|others|财务|2025-03-05 00:00|day"_s};
+    QTest::newRow("task box and request words") << u"- [ ] 提醒我明天交报告吧"_s
+                                                << QStringList{u"交报告|me|-|2025-03-06 00:00|day"_s};
+    QTest::newRow("points of advice") << u"三点意见下周一前反馈给我"_s
+                                      << QStringList{u"三点意见反馈给我|me|-|2025-03-10 00:00|day"_s};
     QTest::newRow("connectives") << u"写周报，另外，订会议室，还有确认预算"_s
                                  << QStringList{u"写周报|me|-|-|day"_s, u"订会议室|me|-|-|day"_s,
                                                 u"确认预算|me|-|-|day"_s};
@@ -310,6 +345,23 @@ void TodoParserTest::titleIsCutAtSixtyCharacters()
     QVERIFY(draft);
     QCOMPARE(draft->title, longTitle.left(60));
     QCOMPARE(parser.parseLine(u"  \n- [ ]  "_s, wednesday), std::nullopt);
+}
+
+void TodoParserTest::timeInsideDaylightSavingGap()
+{
+    qputenv("TZ", "Europe/Berlin");
+    tzset();
+    const QTimeZone berlin("Europe/Berlin");
+    const TodoParser parser(Calendar::chinaWeek());
+    // 2:30 does not exist on 30 March 2025 in Berlin: the next existing time.
+    const QDateTime night(QDate(2025, 3, 30), QTime(1, 0), berlin);
+    const auto due = parser.resolveDue(u"凌晨2点半"_s, night);
+    QVERIFY(due.second);
+    QCOMPARE(due.first, QDateTime(QDate(2025, 3, 30), QTime(3, 0), berlin));
+    // A bare time that has passed moves to the same clock time a day later,
+    // not 24 hours later.
+    const QDateTime evening(QDate(2025, 3, 29), QTime(20, 0), berlin);
+    QCOMPARE(parser.resolveDue(u"晚上7点"_s, evening).first, QDateTime(QDate(2025, 3, 30), QTime(19, 0), berlin));
 }
 
 QTEST_APPLESS_MAIN(TodoParserTest)
