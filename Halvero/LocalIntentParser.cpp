@@ -92,4 +92,23 @@ MeetingDraft LocalIntentParser::parseDraft(const QString &text, const QStringLis
     return draft;
 }
 
+CommandIntent LocalIntentParser::parse(const QString &text, const QStringList &calendarNames)
+{
+    const QString t = TextNormalizer::basic(text);
+    // A sentence that reads two ways is a cancellation before a change, a
+    // change before a question and a question before a new meeting.
+    if (auto intent = parseCancelEdit(t))
+        return *intent;
+    if (auto intent = parseModify(t))
+        return *intent;
+    if (isQuery(t))
+        return CommandIntent::queryMeetings(parseQueryRange(t));
+    MeetingDraft draft = parseDraft(t, calendarNames);
+    // A title, duration or place alone is no new meeting unless the sentence
+    // says it is one.
+    if (!draft.day && !draft.time && !contains(newMeetingWordsPattern, t))
+        return CommandIntent::unknown();
+    return CommandIntent::createMeeting(std::move(draft));
+}
+
 } // namespace halvero

@@ -1,7 +1,6 @@
-#include <QApplication>
+#include "App/ProcessEntry.h"
 
 int main(int argc, char *argv[])
 {
-    QApplication app(argc, argv);
-    return 0;
+    return vellora::ProcessEntry::main(argc, argv);
 }

@@ -51,8 +51,15 @@ void BM_parseDraft(benchmark::State &state)
     runPerSentence(state, [](const QString &s) { return LocalIntentParser::parseDraft(s, calendars); });
 }
 
+// The whole parser: cancellation, change, question, then new meeting.
+void BM_parse(benchmark::State &state)
+{
+    runPerSentence(state, [](const QString &s) { return LocalIntentParser::parse(s, calendars); });
+}
+
 } // namespace
 
+BENCHMARK(BM_parse)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_parseDraft)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

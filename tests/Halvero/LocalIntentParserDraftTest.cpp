@@ -1,33 +1,12 @@
 #include <QTest>
 
+#include "IntentBuilders.h"
 #include "LocalIntentParser.h"
 #include "TestPrinting.h"
 
 using namespace halvero;
 using namespace Qt::StringLiterals;
 
-namespace {
-
-TimeSpec at(int hour, int minute = 0, bool inferred = false)
-{
-    return TimeSpec{hour, minute, inferred};
-}
-
-// A draft with only the fields a row names.
-struct Draft {
-    MeetingDraft d;
-    Draft &title(const QString &v) { d.title = v; return *this; }
-    Draft &day(const DaySpec &v) { d.day = v; return *this; }
-    Draft &time(const TimeSpec &v) { d.time = v; return *this; }
-    Draft &end(const TimeSpec &v) { d.endTime = v; return *this; }
-    Draft &duration(int v) { d.durationMinutes = v; return *this; }
-    Draft &alarm(const AlarmSpec &v) { d.alarm = v; return *this; }
-    Draft &calendar(const QString &v) { d.calendarHint = v; return *this; }
-    Draft &location(const QString &v) { d.location = v; return *this; }
-    operator MeetingDraft() const { return d; }
-};
-
-} // namespace
 
 // The new-meeting grammar reading whole sentences, and the dialogue's cancel test.
 class LocalIntentParserDraftTest : public QObject {

@@ -1,5 +1,6 @@
 #include <QTest>
 
+#include "IntentBuilders.h"
 #include "LocalIntentParser.h"
 #include "TestPrinting.h"
 
@@ -19,11 +20,6 @@ Q_DECLARE_METATYPE(OptString)
 
 namespace {
 const QString M = QString(QChar(TextScanner::marker));
-
-TimeSpec at(int hour, int minute = 0, bool inferred = false)
-{
-    return TimeSpec{hour, minute, inferred};
-}
 
 DaySpec weekday(int day, std::optional<int> offset = std::nullopt)
 {

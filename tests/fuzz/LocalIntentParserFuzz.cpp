@@ -12,7 +12,9 @@ FUZZ_DICTIONARY(meetingWords, u"下下个", u"周末", u"礼拜", u"星期", u"�
                 u"开始", u"点钟", u"時", u"1刻", u"整", u"24", u"个半", u"钟头", u"小时", u"提醒我", u"不用提醒",
                 u"准时", u"前", u"设置", u"持续", u"左右", u"放到", u"日历", u"标签", u"里", u"我的", u"默认",
                 u"主题是", u"叫做", u"关于", u"的会", u"在", u"会议室", u"地点是", u"“", u"”", u"「", u"》",
-                u"帮我约个", u"开发", u"吧", u"算了", u"不要");
+                u"帮我约个", u"开发", u"吧", u"算了", u"不要", u"把", u"取消", u"撤销", u"删掉", u"推迟", u"提前",
+                u"延长", u"缩短", u"标题改成", u"地点改成", u"改到", u"放到", u"改一下", u"刚才那个", u"有什么会",
+                u"下周", u"这周", u"线上", u"《", u"重命名为");
 
 namespace {
 
@@ -57,4 +59,26 @@ FUZZ_TARGET(LocalIntentParserDraft)
     LocalIntentParser::extractDuration(scanner);
     LocalIntentParser::extractCalendar(scanner, {input});
     LocalIntentParser::extractTitle(scanner);
+}
+
+FUZZ_TARGET(LocalIntentParserParse)
+{
+    const CommandIntent intent = LocalIntentParser::parse(input, {QStringLiteral("工作"), input.right(3)});
+    if (const auto *create = intent.as<CommandIntent::CreateMeeting>())
+        checkDraft(create->draft);
+    if (const auto *change = intent.as<CommandIntent::ModifyMeeting>()) {
+        checkTime(change->ref.time);
+        checkTime(change->change.time);
+        checkTime(change->change.endTime);
+    }
+    if (const auto *cancel = intent.as<CommandIntent::CancelMeeting>())
+        checkTime(cancel->ref.time);
+    // What the dialogue calls on its own with a follow-up answer.
+    const MeetingChange change = LocalIntentParser::parseChange(input);
+    checkTime(change.time);
+    checkTime(change.endTime);
+    checkTime(LocalIntentParser::parseRef(input).time);
+    if (const auto title = LocalIntentParser::cleanNewTitle(input); title && Text::graphemeCount(*title) > 30)
+        std::abort();
+    LocalIntentParser::referencesExisting(input);
 }

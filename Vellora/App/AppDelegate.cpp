@@ -1,0 +1,140 @@
+#include "App/AppDelegate.h"
+
+#include "Support/AppNotifications.h"
+#include "Support/NetworkMonitor.h"
+#include "Support/SettingsStore.h"
+#include "Support/Symbols.h"
+#include "Support/Theme.h"
+
+#include <QApplication>
+#include <QCursor>
+#include <QMenu>
+#include <QSystemTrayIcon>
+#include <QTimer>
+
+namespace vellora {
+
+AppDelegate::AppDelegate(QObject *parent)
+    : QObject(parent), settings(SettingsStore::shared()), network(NetworkMonitor::shared())
+{
+    // Next, in this order: the calendar service, voice input, the speaker,
+    // the assistant model and the minutes store on the stored or default
+    // folder.
+    m_destinations.quit = [] { QCoreApplication::quit(); };
+}
+
+AppDelegate::~AppDelegate() = default;
+
+void AppDelegate::applicationDidFinishLaunching()
+{
+    // 1. Intent engine (settings, network).
+    // 2. Conversation controller (model, voice, speaker, calendar, settings,
+    //    engine, a zh_CN Monday-first date resolver); from then on the menus
+    //    offer listening through m_destinations.startListening.
+    // 3. Reminder scheduler (calendar, settings), not started yet.
+    // 4. Services hub with calendar, settings, network, engine, voice and the
+    //    minutes store, no Duo store; it builds the AI service and the other
+    //    stores and re-roots to-dos and ideas when the minutes folder moves.
+    // 5. Manager window controller on the hub; from then on the menus open
+    //    its pages through m_destinations.showManager.
+    // 6. Note window controller on the hub.
+    // 7. The hub's note-window opener.
+    // 8. Ball window controller (model, voice, conversation, fanItems() as
+    //    the item provider) with its hover-open rule.
+    // 9. Bubble window controller (model, voice, the ball's panel).
+    // 10. Conversation callbacks: open the manager on meetings; snooze into
+    //     the scheduler and check at once.
+    // 11. Scheduler's due reminders to the conversation.
+    // 12. Bubble buttons on the model.
+    // 13. Typing monitor.
+    // 14. Remote control and its navigator.
+
+    // 15. Main menu, then the status item.
+    installMainMenu();
+    installStatusItem();
+
+    // 16. Ball visibility follows the setting; the current value arrives on
+    // the next turn of the loop like every later one.
+    bag.append(connect(
+        &settings, &SettingsStore::ballVisibleChanged, this, [this] { applyBallVisible(settings.ballVisible()); },
+        Qt::QueuedConnection));
+    QTimer::singleShot(0, this, [this] { applyBallVisible(settings.ballVisible()); });
+
+    // 17. The settings page's ball-position reset.
+    connect(&AppNotifications::shared(), &AppNotifications::resetBallPosition, this, &AppDelegate::resetBallPosition);
+
+    // 18. After launching has returned: ask for calendar access when it was
+    // never answered, then start the reminder scheduler and greet a first
+    // launch.
+    QTimer::singleShot(0, this, [] {});
+}
+
+void AppDelegate::applicationWillTerminate()
+{
+    // Stop the remote control, then write every pending minutes save.
+}
+
+bool AppDelegate::applicationShouldHandleReopen()
+{
+    if (m_destinations.showManager) {
+        // Shows the manager window on whatever page it was.
+    }
+    return true;
+}
+
+void AppDelegate::installMainMenu()
+{
+    m_mainMenu = std::make_unique<MainMenu>([this] { m_destinations.quit(); });
+}
+
+void AppDelegate::installStatusItem()
+{
+    m_statusMenu = std::make_unique<QMenu>();
+    connect(m_statusMenu.get(), &QMenu::aboutToShow, this, [this] { menuNeedsUpdate(m_statusMenu.get()); });
+
+    m_statusItem = std::make_unique<QSystemTrayIcon>();
+    // Drawn in the text colour of the current look, as a template image is.
+    m_statusItem->setIcon(Symbols::icon(QStringLiteral("face.smiling"), Theme::text().color()));
+    m_statusItem->setToolTip(QStringLiteral("澜序"));
+    m_statusItem->setContextMenu(m_statusMenu.get());
+    // A click opens the menu too, as the status item does on a menu bar.
+    connect(m_statusItem.get(), &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
+        if (reason == QSystemTrayIcon::Trigger)
+            m_statusMenu->popup(QCursor::pos());
+    });
+    if (!QSystemTrayIcon::isSystemTrayAvailable())
+        qWarning("澜序: no system tray is available yet; the status icon appears once one starts");
+    m_statusItem->show();
+}
+
+void AppDelegate::menuNeedsUpdate(QMenu *menu)
+{
+    if (!menu || menu != m_statusMenu.get())
+        return;
+    menu->clear();
+    AppMenus::fillStatusMenu(*menu, settings, m_destinations);
+}
+
+QList<FanItem> AppDelegate::fanItems()
+{
+    return AppMenus::fanItems(settings, m_destinations);
+}
+
+void AppDelegate::resetBallPosition()
+{
+    settings.preferences().remove(QStringLiteral("ballX"));
+    // With a screen, the ball panel moves to 16 px left of the right edge of
+    // the available area (its 104 px width included), 120 px above its
+    // bottom.
+    settings.setBallVisible(true);
+}
+
+void AppDelegate::applyBallVisible(bool visible)
+{
+    // Shown: the ball panel to the front, the halo attached, the eye tracker
+    // running. Hidden: the fan closed without animation, halo and ball
+    // ordered out, the bubble hidden.
+    Q_UNUSED(visible);
+}
+
+} // namespace vellora

@@ -1,0 +1,71 @@
+#pragma once
+
+#include "App/AppMenus.h"
+
+#include <QList>
+#include <QMetaObject>
+#include <QObject>
+
+#include <memory>
+
+class QMenu;
+class QSystemTrayIcon;
+
+namespace vellora {
+
+class NetworkMonitor;
+class SettingsStore;
+
+// Owns every long-lived service, store and window controller of the
+// assistant, creates them in a fixed order, hands them to each other and
+// wires the callbacks between them. Lives as long as the process.
+class AppDelegate : public QObject {
+    Q_OBJECT
+
+public:
+    explicit AppDelegate(QObject *parent = nullptr);
+    ~AppDelegate() override;
+
+    // Creates and wires everything that needs the event loop running.
+    void applicationDidFinishLaunching();
+    // Runs as the application quits.
+    void applicationWillTerminate();
+    // The user started the application again while it runs.
+    bool applicationShouldHandleReopen();
+
+    // Menus.
+    void installMainMenu();
+    void installStatusItem();
+    // Rebuilds the status menu as it opens; other menus are left alone.
+    void menuNeedsUpdate(QMenu *menu);
+    QList<FanItem> fanItems();
+
+    const MenuDestinations &destinations() const { return m_destinations; }
+    QSystemTrayIcon *statusItem() const { return m_statusItem.get(); }
+    QMenu *statusMenu() const { return m_statusMenu.get(); }
+    MainMenu *mainMenu() const { return m_mainMenu.get(); }
+
+    // Forgets the ball's horizontal place and shows the ball again.
+    void resetBallPosition();
+
+private:
+    void applyBallVisible(bool visible);
+
+    SettingsStore &settings;
+    NetworkMonitor &network;
+    // Created here in this order by the subsystems that bring them:
+    // calendar service, voice input, speaker, assistant model, minutes store.
+
+    // Filled during launch in this order: intent engine, conversation
+    // controller, reminder scheduler, manager window controller, note window
+    // controller, ball window controller, bubble window controller, remote
+    // navigator.
+
+    MenuDestinations m_destinations;
+    std::unique_ptr<MainMenu> m_mainMenu;
+    std::unique_ptr<QMenu> m_statusMenu;
+    std::unique_ptr<QSystemTrayIcon> m_statusItem;
+    QList<QMetaObject::Connection> bag;
+};
+
+} // namespace vellora

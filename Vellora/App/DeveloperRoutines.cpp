@@ -1,0 +1,25 @@
+#include "App/ProcessEntry.h"
+
+namespace vellora {
+
+void registerDeveloperRoutines(SwitchTable &table)
+{
+    // Each developer mode adds its routine here when it exists; until then
+    // its switch is ignored and the assistant starts normally.
+    //   --render-previews      SwitchTable::render(PreviewRenderer::run)
+    //   --render-manager       SwitchTable::render(ManagerSnapshot::run)
+    //   --render-note-pdf      the sample minutes export (demo library, PDF)
+    //   --render-rudeveru      SwitchTable::render(RudeveruSnapshot::run)
+    //   --render-fan           SwitchTable::render(FanSnapshot::run)
+    //   --bench-universe       SwitchTable::bench(ManagerSnapshot::benchUniverse)
+    //   --selftest-fan         SwitchTable::selfTest(FanSelfTest::run)
+    //   --selftest-balloon     SwitchTable::selfTest(BalloonSelfTest::run)
+    //   --render-balloon       SwitchTable::render(BalloonSnapshot::run)
+    //   --selftest-remote-nav  SwitchTable::selfTest(RemoteNavSelfTest::run)
+    //   --selftest-remote      SwitchTable::selfTest(RemoteSelfTest::run)
+    //   --selftest-editor      SwitchTable::selfTest(EditorSelfTest::notesHighlighter)
+    //   --selftest-bubble      SwitchTable::selfTest(BubbleSelfTest::run)
+    Q_UNUSED(table);
+}
+
+} // namespace vellora

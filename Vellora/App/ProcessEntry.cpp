@@ -1,0 +1,165 @@
+#include "App/ProcessEntry.h"
+
+#include "App/AppDelegate.h"
+#include "Platform/Keychain.h"
+
+#include <QApplication>
+#include <QTimer>
+
+namespace vellora {
+
+const QList<DeveloperSwitch> &SwitchTable::switches()
+{
+    static const QString previews = QStringLiteral("previews");
+    static const QList<DeveloperSwitch> table = {
+        {QStringLiteral("--render-previews"), previews, false},
+        {QStringLiteral("--render-manager"), previews, true},
+        {QStringLiteral("--render-note-pdf"), QStringLiteral("note.pdf"), true},
+        {QStringLiteral("--render-rudeveru"), previews, true},
+        {QStringLiteral("--render-fan"), previews, true},
+        {QStringLiteral("--bench-universe"), std::nullopt, true},
+        {QStringLiteral("--selftest-fan"), std::nullopt, true},
+        {QStringLiteral("--selftest-balloon"), std::nullopt, true},
+        {QStringLiteral("--render-balloon"), previews, true},
+        {QStringLiteral("--selftest-remote-nav"), std::nullopt, true},
+        {QStringLiteral("--selftest-remote"), std::nullopt, false},
+        {QStringLiteral("--selftest-editor"), std::nullopt, false},
+        {QStringLiteral("--selftest-bubble"), std::nullopt, true},
+    };
+    return table;
+}
+
+SwitchTable::Routine SwitchTable::render(std::function<void(const QString &)> routine)
+{
+    return [routine = std::move(routine)](const QString &path) {
+        routine(path);
+        return 0;
+    };
+}
+
+SwitchTable::Routine SwitchTable::bench(std::function<void()> routine)
+{
+    return [routine = std::move(routine)](const QString &) {
+        routine();
+        return 0;
+    };
+}
+
+SwitchTable::Routine SwitchTable::selfTest(std::function<bool()> routine)
+{
+    return [routine = std::move(routine)](const QString &) { return routine() ? 0 : 1; };
+}
+
+bool SwitchTable::setRoutine(const QString &switchText, Routine routine)
+{
+    const bool known = std::any_of(switches().begin(), switches().end(),
+                                   [&](const DeveloperSwitch &s) { return s.text == switchText; });
+    if (!known || !routine)
+        return false;
+    m_routines.removeIf([&](const auto &pair) { return pair.first == switchText; });
+    m_routines.append({switchText, std::move(routine)});
+    return true;
+}
+
+std::optional<SwitchTable::Choice> SwitchTable::select(const QStringList &arguments) const
+{
+    for (const DeveloperSwitch &candidate : switches()) {
+        const auto routine = std::find_if(m_routines.begin(), m_routines.end(),
+                                          [&](const auto &pair) { return pair.first == candidate.text; });
+        if (routine == m_routines.end())
+            continue;
+        const qsizetype at = arguments.indexOf(candidate.text);
+        if (at < 0)
+            continue;
+        QString path;
+        if (candidate.defaultPath)
+            path = at + 1 < arguments.size() ? arguments[at + 1] : *candidate.defaultPath;
+        return Choice{candidate, path, routine->second};
+    }
+    return std::nullopt;
+}
+
+namespace ProcessEntry {
+
+bool disablesKeychain(const QStringList &arguments)
+{
+    return std::any_of(arguments.begin(), arguments.end(), [](const QString &argument) {
+        return argument.startsWith(u"--render") || argument.startsWith(u"--selftest")
+            || argument.startsWith(u"--bench");
+    });
+}
+
+int runSwitch(const SwitchTable::Choice &choice, const std::function<void()> &prepare)
+{
+    if (choice.developerSwitch.prepared && prepare)
+        prepare();
+    return choice.routine(choice.path);
+}
+
+namespace {
+
+bool isSet(const char *name)
+{
+    return !qEnvironmentVariableIsEmpty(name);
+}
+
+// Floating windows need X11; under Wayland the app goes through XWayland
+// unless the user chose a platform. A developer run without any display
+// renders offscreen.
+void choosePlatform(bool developerRun)
+{
+    if (isSet("QT_QPA_PLATFORM"))
+        return;
+    if (qEnvironmentVariable("XDG_SESSION_TYPE") == u"wayland" || isSet("WAYLAND_DISPLAY")) {
+        if (isSet("DISPLAY") || !developerRun)
+            qputenv("QT_QPA_PLATFORM", "xcb");
+        else
+            qputenv("QT_QPA_PLATFORM", "offscreen");
+        return;
+    }
+    if (developerRun && !isSet("DISPLAY"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+}
+
+// Linux has no accessory activation policy and nothing that finishes
+// launching; letting queued start-up work run is what remains of it.
+void prepareApplication()
+{
+    QCoreApplication::processEvents();
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments.append(QString::fromLocal8Bit(argv[i]));
+
+    SwitchTable table;
+    registerDeveloperRoutines(table);
+    const std::optional<SwitchTable::Choice> choice = table.select(arguments);
+
+    choosePlatform(choice.has_value());
+    // Before anything can read the key.
+    Keychain::disabled = disablesKeychain(arguments);
+
+    QApplication app(argc, argv);
+    QCoreApplication::setOrganizationName(QStringLiteral("Vellora"));
+    QCoreApplication::setApplicationName(QStringLiteral("Vellora"));
+    QGuiApplication::setApplicationDisplayName(QStringLiteral("澜序"));
+    QGuiApplication::setDesktopFileName(QStringLiteral("vellora"));
+    // The assistant lives in the tray: closing its last window does not end it.
+    QApplication::setQuitOnLastWindowClosed(false);
+
+    if (choice)
+        return runSwitch(*choice, prepareApplication);
+
+    AppDelegate delegate;
+    QObject::connect(&app, &QCoreApplication::aboutToQuit, &delegate, &AppDelegate::applicationWillTerminate);
+    QTimer::singleShot(0, &delegate, &AppDelegate::applicationDidFinishLaunching);
+    return app.exec();
+}
+
+} // namespace ProcessEntry
+} // namespace vellora

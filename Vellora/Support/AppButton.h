@@ -1,0 +1,53 @@
+#pragma once
+
+#include <QAbstractButton>
+#include <QFont>
+#include <QSize>
+
+namespace vellora {
+
+// How large a control is drawn, as the pages ask for it.
+enum class ControlSize { mini, small, regular, large };
+
+// The look of the pages' text buttons: prominent (filled with the text
+// colour) or plain (surface with a hairline border), compact under a small or
+// mini control size.
+struct AppButtonStyle {
+    bool prominent = false;
+    ControlSize controlSize = ControlSize::regular;
+
+    static constexpr double cornerRadius = 8;
+
+    bool compact() const { return controlSize == ControlSize::small || controlSize == ControlSize::mini; }
+    QFont font() const;
+    double horizontalPadding() const { return compact() ? 10 : 14; }
+    double height() const { return compact() ? 26 : 32; }
+    // Disabled wins over pressed.
+    static double opacity(bool enabled, bool pressed) { return !enabled ? 0.45 : pressed ? 0.75 : 1.0; }
+
+    QSize sizeFor(const QString &label) const;
+    void paint(QPainter &painter, const QRectF &rect, const QString &label, bool enabled, bool pressed) const;
+};
+
+// A text button in that look; the whole rounded rectangle takes clicks.
+class AppButton : public QAbstractButton {
+    Q_OBJECT
+
+public:
+    explicit AppButton(const QString &text, bool prominent = false, QWidget *parent = nullptr);
+
+    AppButtonStyle buttonStyle() const { return m_style; }
+    void setProminent(bool prominent);
+    void setControlSize(ControlSize size);
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    AppButtonStyle m_style;
+};
+
+} // namespace vellora

@@ -1,0 +1,19 @@
+#pragma once
+
+#include <QObject>
+
+namespace vellora {
+
+// Notices passed between parts of the process that do not hold each other.
+class AppNotifications : public QObject {
+    Q_OBJECT
+
+public:
+    static AppNotifications &shared();
+
+signals:
+    // The settings page's "put the ball back" action.
+    void resetBallPosition();
+};
+
+} // namespace vellora

@@ -1,0 +1,57 @@
+#include "Support/Appearance.h"
+
+#include <QCoreApplication>
+#include <QEvent>
+#include <QGuiApplication>
+#include <QPalette>
+
+namespace vellora {
+
+Appearance &Appearance::shared()
+{
+    static Appearance *appearance = new Appearance;
+    return *appearance;
+}
+
+Appearance::Appearance()
+{
+    if (QCoreApplication *app = QCoreApplication::instance())
+        app->installEventFilter(this);
+}
+
+bool Appearance::isDark()
+{
+    const Appearance &self = shared();
+    if (self.m_override)
+        return *self.m_override;
+    if (!qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
+        return false;
+    const QColor window = QGuiApplication::palette().color(QPalette::Window);
+    return window.lightnessF() < 0.5;
+}
+
+void Appearance::setOverride(std::optional<bool> dark)
+{
+    Appearance &self = shared();
+    self.m_override = dark;
+    emit self.changed();
+}
+
+bool Appearance::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == QCoreApplication::instance() && event->type() == QEvent::ApplicationPaletteChange)
+        emit changed();
+    return QObject::eventFilter(watched, event);
+}
+
+namespace Motion {
+
+namespace {
+bool reducedMotion = false;
+}
+
+bool reduced() { return reducedMotion; }
+void setReduced(bool reduced) { reducedMotion = reduced; }
+
+} // namespace Motion
+} // namespace vellora

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QObject>
+
+#include <optional>
+
+namespace vellora {
+
+// Light or dark, for everything drawn now. Qt has no colour-scheme setting
+// of its own, so the application palette decides (a dark window colour means
+// dark); snapshot renders override it to draw both looks.
+class Appearance : public QObject {
+    Q_OBJECT
+
+public:
+    static Appearance &shared();
+
+    static bool isDark();
+    // nullopt follows the palette again.
+    static void setOverride(std::optional<bool> dark);
+
+signals:
+    // The palette or the override changed: colours must be resolved again.
+    void changed();
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    Appearance();
+    std::optional<bool> m_override;
+};
+
+// The user's wish for less motion. Linux desktops keep it in places Qt does
+// not read, so it starts off and is set by whoever knows better.
+namespace Motion {
+bool reduced();
+void setReduced(bool reduced);
+} // namespace Motion
+
+} // namespace vellora

@@ -1,0 +1,107 @@
+#include "Support/CardSurface.h"
+
+#include "Support/Appearance.h"
+#include "Support/Theme.h"
+
+#include <QChildEvent>
+#include <QPainter>
+#include <QPainterPath>
+
+namespace vellora {
+
+namespace Card {
+
+void paintBackground(QPainter &painter, const QRectF &rect, double radius, bool hover)
+{
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    QPainterPath path;
+    path.addRoundedRect(rect, radius, radius);
+    painter.fillPath(path, hover ? Theme::cardHover().color() : Theme::card().color());
+    painter.restore();
+}
+
+void paintBorder(QPainter &painter, const QRectF &rect, double radius)
+{
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    QPainterPath path;
+    path.addRoundedRect(rect.adjusted(0.5, 0.5, -0.5, -0.5), radius - 0.5, radius - 0.5);
+    painter.setPen(QPen(Theme::cardBorder().color(), 1));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawPath(path);
+    painter.restore();
+}
+
+} // namespace Card
+
+namespace {
+
+// Draws the border above the card's children; takes no input.
+class CardBorder : public QWidget {
+public:
+    CardBorder(double radius, QWidget *parent) : QWidget(parent), m_radius(radius)
+    {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setAttribute(Qt::WA_NoSystemBackground);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        Card::paintBorder(painter, QRectF(rect()), m_radius);
+    }
+
+private:
+    double m_radius;
+};
+
+} // namespace
+
+CardFrame::CardFrame(double radius, QWidget *parent) : QWidget(parent), m_radius(radius)
+{
+    m_border = new CardBorder(radius, this);
+    connect(&Appearance::shared(), &Appearance::changed, this, [this] {
+        update();
+        m_border->update();
+    });
+}
+
+void CardFrame::setHover(bool hover)
+{
+    m_hover = hover;
+    update();
+}
+
+void CardFrame::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    Card::paintBackground(painter, QRectF(rect()), m_radius, m_hover);
+}
+
+bool CardFrame::event(QEvent *event)
+{
+    const bool handled = QWidget::event(event);
+    switch (event->type()) {
+    case QEvent::Resize:
+    case QEvent::Show:
+    case QEvent::ChildAdded:
+    case QEvent::LayoutRequest:
+        placeBorder();
+        break;
+    default:
+        break;
+    }
+    return handled;
+}
+
+void CardFrame::placeBorder()
+{
+    if (!m_border)
+        return;
+    m_border->setGeometry(rect());
+    m_border->raise();
+}
+
+} // namespace vellora

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QRectF>
+#include <QWidget>
+
+class QPainter;
+
+namespace vellora {
+
+// The card surface behind a page's content: a rounded fill (the hover fill
+// while the caller says so) under a one-pixel border. No padding, no shadow;
+// a page that wants hover keeps its own flag.
+namespace Card {
+
+void paintBackground(QPainter &painter, const QRectF &rect, double radius, bool hover);
+void paintBorder(QPainter &painter, const QRectF &rect, double radius);
+
+} // namespace Card
+
+// A container drawn as a card: the border goes over its children.
+class CardFrame : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit CardFrame(double radius = 12, QWidget *parent = nullptr);
+
+    void setHover(bool hover);
+    bool hover() const { return m_hover; }
+    double radius() const { return m_radius; }
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    bool event(QEvent *event) override;
+
+private:
+    void placeBorder();
+
+    double m_radius;
+    bool m_hover = false;
+    QWidget *m_border = nullptr;
+};
+
+} // namespace vellora

@@ -1,0 +1,86 @@
+#include "Support/Symbols.h"
+
+#include <QDirIterator>
+#include <QFile>
+#include <QPainter>
+#include <QRegularExpression>
+#include <QSet>
+#include <QSvgRenderer>
+#include <QTest>
+
+using namespace vellora;
+using namespace Qt::StringLiterals;
+
+class SymbolsTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void everyListedSymbolDraws();
+    void everySymbolInTheCodeResolves();
+    void unknownNameDrawsNothing();
+};
+
+void SymbolsTest::everyListedSymbolDraws()
+{
+    const QStringList names = Symbols::names();
+    QVERIFY(names.size() >= 10);
+    for (const QString &name : names) {
+        QVERIFY2(Symbols::has(name), qPrintable(name));
+        const QImage image = Symbols::pixmap(name, 24, QColor(0x22, 0x88, 0xEE)).toImage();
+        int inked = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                if (image.pixelColor(x, y).alpha() > 128) {
+                    ++inked;
+                    // The stroke takes the tint.
+                    const QColor c = image.pixelColor(x, y);
+                    QVERIFY(std::abs(c.red() - 0x22) <= 2 && std::abs(c.green() - 0x88) <= 2
+                            && std::abs(c.blue() - 0xEE) <= 2);
+                }
+        QVERIFY2(inked > 10, qPrintable(name));
+    }
+}
+
+void SymbolsTest::everySymbolInTheCodeResolves()
+{
+    // Symbol names are lower-case dotted words in string literals on lines
+    // that hand them to an icon, a symbol or a menu entry. Scan the
+    // application's sources for them.
+    const QString root = QFINDTESTDATA("../../../Vellora");
+    QVERIFY(!root.isEmpty());
+    const QRegularExpression context(uR"re(icon|Icon|symbol|Symbol|addEntry\(|\badd\(|^\s*\{\s*u")re"_s);
+    const QRegularExpression literal(uR"re((?:\bu|QStringLiteral\()"([a-z][a-z0-9]*(?:\.[a-z0-9]+)*)")re"_s);
+    QSet<QString> used;
+    QDirIterator it(root, {u"*.cpp"_s, u"*.h"_s}, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        QFile file(it.next());
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QStringList lines = QString::fromUtf8(file.readAll()).split(u'\n');
+        for (const QString &line : lines) {
+            if (!line.contains(context))
+                continue;
+            auto matches = literal.globalMatch(line);
+            while (matches.hasNext())
+                used.insert(matches.next().captured(1));
+        }
+    }
+    // The scan must see the menus' symbols, else it proves nothing.
+    QVERIFY(used.contains(u"face.smiling"_s));
+    QVERIFY(used.contains(u"circle.hexagongrid"_s));
+    QVERIFY(used.contains(u"xmark.circle.fill"_s));
+    for (const QString &name : std::as_const(used))
+        QVERIFY2(Symbols::has(name), qPrintable(u"symbol without an icon: "_s + name));
+}
+
+void SymbolsTest::unknownNameDrawsNothing()
+{
+    QVERIFY(!Symbols::has(u"no.such.symbol"_s));
+    QVERIFY(!Symbols::has(QString()));
+    const QImage image = Symbols::pixmap(u"no.such.symbol"_s, 16, Qt::black).toImage();
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            QCOMPARE(image.pixelColor(x, y).alpha(), 0);
+}
+
+QTEST_MAIN(SymbolsTest)
+#include "SymbolsTest.moc"
