@@ -120,14 +120,9 @@ bool ChatCompletionClient::isLoopback(const QString &baseURL)
 
 QJsonObject ChatCompletionClient::requestBody(const QString &system, const QString &user) const
 {
-    QJsonObject body{
-        {u"model"_s, model},
-        {u"temperature"_s, 0},
-        {u"stream"_s, false},
-        {u"messages"_s,
-         QJsonArray{QJsonObject{{u"role"_s, u"system"_s}, {u"content"_s, system}},
-                    QJsonObject{{u"role"_s, u"user"_s}, {u"content"_s, user}}}},
-    };
+    const QJsonArray messages{QJsonObject{{u"role"_s, u"system"_s}, {u"content"_s, system}},
+                              QJsonObject{{u"role"_s, u"user"_s}, {u"content"_s, user}}};
+    QJsonObject body{{u"model"_s, model}, {u"temperature"_s, 0}, {u"stream"_s, false}, {u"messages"_s, messages}};
     if (json)
         body.insert(u"response_format", QJsonObject{{u"type"_s, u"json_object"_s}});
     if (maxTokens)
