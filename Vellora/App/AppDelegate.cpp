@@ -1,5 +1,6 @@
 #include "App/AppDelegate.h"
 
+#include "Services/IntentEngine.h"
 #include "Support/AppNotifications.h"
 #include "Support/NetworkMonitor.h"
 #include "Support/SettingsStore.h"
@@ -28,6 +29,7 @@ AppDelegate::~AppDelegate() = default;
 void AppDelegate::applicationDidFinishLaunching()
 {
     // 1. Intent engine (settings, network).
+    engine = std::make_unique<IntentEngine>(settings, network);
     // 2. Conversation controller (model, voice, speaker, calendar, settings,
     //    engine, a zh_CN Monday-first date resolver); from then on the menus
     //    offer listening through m_destinations.startListening.

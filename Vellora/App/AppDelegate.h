@@ -13,6 +13,7 @@ class QSystemTrayIcon;
 
 namespace vellora {
 
+class IntentEngine;
 class NetworkMonitor;
 class SettingsStore;
 
@@ -60,6 +61,7 @@ private:
     // controller, reminder scheduler, manager window controller, note window
     // controller, ball window controller, bubble window controller, remote
     // navigator.
+    std::unique_ptr<IntentEngine> engine;
 
     MenuDestinations m_destinations;
     std::unique_ptr<MainMenu> m_mainMenu;
