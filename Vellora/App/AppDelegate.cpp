@@ -1,6 +1,8 @@
 #include "App/AppDelegate.h"
 
 #include "Services/IntentEngine.h"
+#include "Services/Speaker.h"
+#include "Services/VoiceInput.h"
 #include "Support/AppNotifications.h"
 #include "Support/NetworkMonitor.h"
 #include "Support/SettingsStore.h"
@@ -21,6 +23,8 @@ AppDelegate::AppDelegate(QObject *parent)
     // Next, in this order: the calendar service, voice input, the speaker,
     // the assistant model and the minutes store on the stored or default
     // folder.
+    voice = std::make_unique<VoiceInput>();
+    speaker = std::make_unique<Speaker>();
     m_destinations.quit = [] { QCoreApplication::quit(); };
 }
 

@@ -16,6 +16,8 @@ namespace vellora {
 class IntentEngine;
 class NetworkMonitor;
 class SettingsStore;
+class Speaker;
+class VoiceInput;
 
 // Owns every long-lived service, store and window controller of the
 // assistant, creates them in a fixed order, hands them to each other and
@@ -56,6 +58,8 @@ private:
     NetworkMonitor &network;
     // Created here in this order by the subsystems that bring them:
     // calendar service, voice input, speaker, assistant model, minutes store.
+    std::unique_ptr<VoiceInput> voice;
+    std::unique_ptr<Speaker> speaker;
 
     // Filled during launch in this order: intent engine, conversation
     // controller, reminder scheduler, manager window controller, note window
