@@ -8,6 +8,7 @@
 #include "Ball/ScreenSpace.h"
 #include "Ball/BallView.h"
 #include "Platform/FloatingPanel.h"
+#include "Services/IntentEngine.h"
 #include "Services/Speaker.h"
 #include "Services/VoiceInput.h"
 #include "Support/AppNotifications.h"
@@ -41,6 +42,7 @@ AppDelegate::~AppDelegate() = default;
 void AppDelegate::applicationDidFinishLaunching()
 {
     // 1. Intent engine (settings, network).
+    engine = std::make_unique<IntentEngine>(settings, network);
     // 2. Conversation controller (model, voice, speaker, calendar, settings,
     //    engine, a zh_CN Monday-first date resolver); from then on the menus
     //    offer listening through m_destinations.startListening.

@@ -16,6 +16,7 @@ namespace vellora {
 
 class AssistantModel;
 class BallWindowController;
+class IntentEngine;
 class NetworkMonitor;
 class SettingsStore;
 class Speaker;
@@ -75,6 +76,7 @@ private:
     // controller, reminder scheduler, manager window controller, note window
     // controller, ball window controller, bubble window controller, remote
     // navigator.
+    std::unique_ptr<IntentEngine> engine;
     std::unique_ptr<BallWindowController> m_ball;
 
     MenuDestinations m_destinations;
