@@ -13,7 +13,10 @@ class QSystemTrayIcon;
 
 namespace vellora {
 
+class CalendarService;
+class CalendarStore;
 class NetworkMonitor;
+class ReminderScheduler;
 class SettingsStore;
 
 // Owns every long-lived service, store and window controller of the
@@ -55,11 +58,14 @@ private:
     NetworkMonitor &network;
     // Created here in this order by the subsystems that bring them:
     // calendar service, voice input, speaker, assistant model, minutes store.
+    std::unique_ptr<CalendarStore> calendarStore;
+    std::unique_ptr<CalendarService> calendar;
 
     // Filled during launch in this order: intent engine, conversation
     // controller, reminder scheduler, manager window controller, note window
     // controller, ball window controller, bubble window controller, remote
     // navigator.
+    std::unique_ptr<ReminderScheduler> reminders;
 
     MenuDestinations m_destinations;
     std::unique_ptr<MainMenu> m_mainMenu;
