@@ -3,6 +3,8 @@
 #include "Platform/IcsCalendarStore.h"
 #include "Services/CalendarService.h"
 #include "Services/ReminderScheduler.h"
+#include "Services/Speaker.h"
+#include "Services/VoiceInput.h"
 #include "Support/AppNotifications.h"
 #include "Support/NetworkMonitor.h"
 #include "Support/SettingsStore.h"
@@ -21,10 +23,12 @@ namespace vellora {
 AppDelegate::AppDelegate(QObject *parent)
     : QObject(parent), settings(SettingsStore::shared()), network(NetworkMonitor::shared())
 {
+    // In this order: the calendar service, voice input, the speaker, the
+    // assistant model and the minutes store on the stored or default folder.
     calendarStore = std::make_unique<IcsCalendarStore>();
     calendar = std::make_unique<CalendarService>(*calendarStore);
-    // Next, in this order: voice input, the speaker, the assistant model and
-    // the minutes store on the stored or default folder.
+    voice = std::make_unique<VoiceInput>();
+    speaker = std::make_unique<Speaker>();
     m_destinations.quit = [] { QCoreApplication::quit(); };
 }
 

@@ -18,6 +18,8 @@ class CalendarStore;
 class NetworkMonitor;
 class ReminderScheduler;
 class SettingsStore;
+class Speaker;
+class VoiceInput;
 
 // Owns every long-lived service, store and window controller of the
 // assistant, creates them in a fixed order, hands them to each other and
@@ -60,6 +62,8 @@ private:
     // calendar service, voice input, speaker, assistant model, minutes store.
     std::unique_ptr<CalendarStore> calendarStore;
     std::unique_ptr<CalendarService> calendar;
+    std::unique_ptr<VoiceInput> voice;
+    std::unique_ptr<Speaker> speaker;
 
     // Filled during launch in this order: intent engine, conversation
     // controller, reminder scheduler, manager window controller, note window
