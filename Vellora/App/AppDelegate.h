@@ -6,6 +6,7 @@
 #include <QMetaObject>
 #include <QObject>
 
+#include <functional>
 #include <memory>
 
 class QMenu;
@@ -13,8 +14,11 @@ class QSystemTrayIcon;
 
 namespace vellora {
 
+class AssistantModel;
+class BallWindowController;
 class CalendarService;
 class CalendarStore;
+class IntentEngine;
 class NetworkMonitor;
 class ReminderScheduler;
 class SettingsStore;
@@ -53,6 +57,13 @@ public:
     // Forgets the ball's horizontal place and shows the ball again.
     void resetBallPosition();
 
+    AssistantModel &model() const { return *m_model; }
+    BallWindowController *ball() const { return m_ball.get(); }
+    // Where the ball's clicks go: the conversation controller connects its
+    // ballClicked() (a listening turn) and ballDoubleClicked() here.
+    std::function<void()> onBallClicked;
+    std::function<void()> onBallDoubleClicked;
+
 private:
     void applyBallVisible(bool visible);
 
@@ -64,12 +75,15 @@ private:
     std::unique_ptr<CalendarService> calendar;
     std::unique_ptr<VoiceInput> voice;
     std::unique_ptr<Speaker> speaker;
+    std::unique_ptr<AssistantModel> m_model;
 
     // Filled during launch in this order: intent engine, conversation
     // controller, reminder scheduler, manager window controller, note window
     // controller, ball window controller, bubble window controller, remote
     // navigator.
+    std::unique_ptr<IntentEngine> engine;
     std::unique_ptr<ReminderScheduler> reminders;
+    std::unique_ptr<BallWindowController> m_ball;
 
     MenuDestinations m_destinations;
     std::unique_ptr<MainMenu> m_mainMenu;
