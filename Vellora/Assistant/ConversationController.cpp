@@ -1,5 +1,6 @@
 #include "ConversationController.h"
 
+#include "Platform/SystemSound.h"
 #include "Support/SettingsStore.h"
 #include "Support/Theme.h"
 
@@ -45,6 +46,7 @@ ConversationController::ConversationController(AssistantModel &model, VoiceInput
     , m_clock(std::move(clock))
     , m_schedule(scheduler ? std::move(scheduler) : mainQueueScheduler())
 {
+    playSound = [](const QString &name) { SystemSound::play(name); };
     QPointer<ConversationController> self(this);
     m_model.onSubmitText = [self](const QString &text) {
         if (self)

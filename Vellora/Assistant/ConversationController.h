@@ -163,7 +163,7 @@ public:
     std::function<void()> onOpenManager;
     // Hands a snoozed reminder to the scheduler.
     std::function<void(const MeetingReminder &, int minutes)> reminderSnoozeHandler;
-    // Plays a system sound by name.
+    // Plays a system sound by name; tests listen in.
     std::function<void(const QString &name)> playSound;
 
     const std::optional<Pending> &pending() const { return m_pending; }

@@ -445,8 +445,6 @@ void ConversationControllerTest::unintelligibleSentence()
 void ConversationControllerTest::reminderSpeaksQueuesAndSnoozes()
 {
     ConversationRig rig(monday10());
-    QStringList sounds;
-    rig.controller->playSound = [&](const QString &name) { sounds.append(name); };
     rig.controller->ballClicked(); // a listening turn the reminder ends
     QVERIFY(rig.voice->isListening());
 
@@ -458,7 +456,7 @@ void ConversationControllerTest::reminderSpeaksQueuesAndSnoozes()
     QCOMPARE(rig.bubbleText(), u"reminder: 周会"_s);
     QCOMPARE(rig.model->mood(), BallMood::alert);
     QCOMPARE(rig.controller->reminderQueue().size(), 1);
-    QCOMPARE(sounds, QStringList{u"Glass"_s});
+    QCOMPARE(rig.sounds, QStringList{u"Glass"_s});
     rig.speech();
     rig.queue.advance(0.6);
     QCOMPARE(rig.speech(), u"提醒你，周会5分钟后开始"_s);

@@ -117,6 +117,7 @@ ConversationRig::ConversationRig(const QDateTime &start)
                                                           ConversationController::localParse(),
                                                           [this] { return now(); }, queue.scheduler());
     controller->onOpenManager = [this] { ++managerOpened; };
+    controller->playSound = [this](const QString &name) { sounds.append(name); };
     controller->reminderSnoozeHandler = [this](const MeetingReminder &reminder, int minutes) {
         snoozed.append({reminder, minutes});
     };

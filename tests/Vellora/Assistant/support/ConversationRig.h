@@ -111,6 +111,7 @@ struct ConversationRig {
     std::unique_ptr<ConversationController> controller;
     QList<std::pair<MeetingReminder, int>> snoozed;
     int managerOpened = 0;
+    QStringList sounds;
 };
 
 } // namespace vellora::test
