@@ -20,7 +20,9 @@ namespace halvero {
 // from a fixed set in the code, so the cache only grows and is never pruned.
 // The lock guards the dictionary and the compilation of a missing pattern; it
 // is never held while matching (a compiled pattern is immutable and ICU makes
-// a fresh matcher per call).
+// a fresh matcher per call). Each thread also remembers the patterns it asked
+// for by the address of their text, so a literal passed again is found
+// without the lock.
 class RegexCache {
 public:
     static RegexCache &shared();

@@ -1,3 +1,4 @@
+#include "Support/ContinuousCorners.h"
 #include "Support/AppButton.h"
 
 #include "Support/Appearance.h"
@@ -28,13 +29,11 @@ void AppButtonStyle::paint(QPainter &painter, const QRectF &rect, const QString 
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setOpacity(opacity(enabled, pressed));
-    QPainterPath outline;
-    outline.addRoundedRect(rect, cornerRadius, cornerRadius);
+    const QPainterPath outline = continuousRoundedRect(rect, cornerRadius);
     painter.fillPath(outline, prominent ? Theme::text().color() : Theme::surface().color());
     if (!prominent) {
         // Stroked along the inside of the edge: half a pixel in.
-        QPainterPath inner;
-        inner.addRoundedRect(rect.adjusted(0.5, 0.5, -0.5, -0.5), cornerRadius - 0.5, cornerRadius - 0.5);
+        const QPainterPath inner = continuousRoundedRect(rect.adjusted(0.5, 0.5, -0.5, -0.5), cornerRadius - 0.5);
         painter.setPen(QPen(Theme::cardBorder().color(), 1));
         painter.drawPath(inner);
     }

@@ -1,3 +1,4 @@
+#include "Support/ContinuousCorners.h"
 #include "Support/CardSurface.h"
 
 #include "Support/Appearance.h"
@@ -15,8 +16,7 @@ void paintBackground(QPainter &painter, const QRectF &rect, double radius, bool 
 {
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
-    QPainterPath path;
-    path.addRoundedRect(rect, radius, radius);
+    const QPainterPath path = continuousRoundedRect(rect, radius);
     painter.fillPath(path, hover ? Theme::cardHover().color() : Theme::card().color());
     painter.restore();
 }
@@ -25,8 +25,7 @@ void paintBorder(QPainter &painter, const QRectF &rect, double radius)
 {
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
-    QPainterPath path;
-    path.addRoundedRect(rect.adjusted(0.5, 0.5, -0.5, -0.5), radius - 0.5, radius - 0.5);
+    const QPainterPath path = continuousRoundedRect(rect.adjusted(0.5, 0.5, -0.5, -0.5), radius - 0.5);
     painter.setPen(QPen(Theme::cardBorder().color(), 1));
     painter.setBrush(Qt::NoBrush);
     painter.drawPath(path);

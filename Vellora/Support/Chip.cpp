@@ -1,3 +1,4 @@
+#include "Support/ContinuousCorners.h"
 #include "Support/Chip.h"
 
 #include "Support/Appearance.h"
@@ -44,8 +45,7 @@ void Chip::paintEvent(QPaintEvent *)
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF bounds(rect());
-    QPainterPath path;
-    path.addRoundedRect(bounds, cornerRadius, cornerRadius);
+    const QPainterPath path = continuousRoundedRect(bounds, cornerRadius);
     painter.fillPath(path, Theme::raised().color());
 
     const QColor tint = m_tint.color();

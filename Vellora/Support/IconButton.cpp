@@ -1,3 +1,4 @@
+#include "Support/ContinuousCorners.h"
 #include "Support/IconButton.h"
 
 #include "Support/Appearance.h"
@@ -47,8 +48,7 @@ void IconButton::paintEvent(QPaintEvent *)
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF square(rect());
     if (m_hover) {
-        QPainterPath path;
-        path.addRoundedRect(square, cornerRadius, cornerRadius);
+        const QPainterPath path = continuousRoundedRect(square, cornerRadius);
         painter.fillPath(path, Theme::raised().color());
     }
     const double side = symbolSide(symbolSize);

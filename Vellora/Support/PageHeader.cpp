@@ -1,3 +1,4 @@
+#include "Support/ContinuousCorners.h"
 #include "Support/PageHeader.h"
 
 #include "Support/Appearance.h"
@@ -38,8 +39,7 @@ void CountCapsule::paintEvent(QPaintEvent *)
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF bounds(rect());
-    QPainterPath capsule;
-    capsule.addRoundedRect(bounds, bounds.height() / 2, bounds.height() / 2);
+    const QPainterPath capsule = continuousRoundedRect(bounds, bounds.height() / 2);
     painter.fillPath(capsule, Theme::raised().color());
     painter.setFont(countFont());
     painter.setPen(Theme::text2().color());

@@ -1,11 +1,14 @@
+#include "Support/ContinuousCorners.h"
 #include "Support/RemoteFocus.h"
 
 #include "RemoteNav.h"
 #include "Support/AccentStore.h"
 
 #include <QEvent>
+#include <QGraphicsOpacityEffect>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPropertyAnimation>
 #include <QScrollArea>
 #include <QTimer>
 
@@ -127,8 +130,34 @@ public:
     {
         setAttribute(Qt::WA_TransparentForMouseEvents);
         setAttribute(Qt::WA_NoSystemBackground);
+        auto *opacity = new QGraphicsOpacityEffect(this);
+        opacity->setOpacity(0);
+        setGraphicsEffect(opacity);
+        m_fade = new QPropertyAnimation(opacity, "opacity", this);
+        m_fade->setDuration(160);
+        QEasingCurve curve(QEasingCurve::BezierSpline);
+        curve.addCubicBezierSegment(QPointF(0.22, 1), QPointF(0.36, 1), QPointF(1, 1));
+        m_fade->setEasingCurve(curve);
+        connect(m_fade, &QPropertyAnimation::finished, this, [this] {
+            if (!m_shown)
+                hide();
+        });
         hide();
     }
+
+    // Fades in or out; hidden once faded out.
+    void setShown(bool shown)
+    {
+        if (shown == m_shown)
+            return;
+        m_shown = shown;
+        if (shown)
+            show();
+        m_fade->stop();
+        m_fade->setEndValue(shown ? 1.0 : 0.0);
+        m_fade->start();
+    }
+    bool shown() const { return m_shown; }
 
     void follow(const QWidget *control)
     {
@@ -150,18 +179,18 @@ protected:
             QColor shade = accent;
             shade.setAlphaF(float(0.45 * 0.25 * (glow - i + 1) / glow));
             painter.setPen(QPen(shade, 1));
-            QPainterPath halo;
-            halo.addRoundedRect(ring.adjusted(-i, -i, i, i), radius + i, radius + i);
+            const QPainterPath halo = continuousRoundedRect(ring.adjusted(-i, -i, i, i), radius + i);
             painter.drawPath(halo);
         }
-        QPainterPath path;
-        path.addRoundedRect(ring.adjusted(1.25, 1.25, -1.25, -1.25), radius - 1.25, radius - 1.25);
+        const QPainterPath path = continuousRoundedRect(ring.adjusted(1.25, 1.25, -1.25, -1.25), radius - 1.25);
         painter.setPen(QPen(accent, 2.5));
         painter.drawPath(path);
     }
 
 private:
     double m_radius;
+    QPropertyAnimation *m_fade;
+    bool m_shown = false;
 };
 
 // Keeps a control's registration in step with its window and draws its ring.
@@ -193,12 +222,12 @@ protected:
                 break;
             case QEvent::Move:
             case QEvent::Resize:
-                if (m_ring && m_ring->isVisible())
+                if (m_ring && m_ring->shown())
                     m_ring->follow(m_control);
                 break;
             case QEvent::Hide:
                 if (m_ring)
-                    m_ring->hide();
+                    m_ring->setShown(false);
                 break;
             default:
                 break;
@@ -228,7 +257,7 @@ private:
                 m_ring = new FocusRing(m_radius, parent);
             }
             m_ring->follow(m_control);
-            m_ring->show();
+            m_ring->setShown(true);
             if (!m_wasFocused) {
                 // Let enclosing scroll areas reveal the control with a margin.
                 QPointer<QWidget> control = m_control;
@@ -242,7 +271,7 @@ private:
                 });
             }
         } else if (m_ring) {
-            m_ring->hide();
+            m_ring->setShown(false);
         }
         m_wasFocused = isFocused;
     }

@@ -1,3 +1,4 @@
+#include "Support/ContinuousCorners.h"
 #include "Support/SearchField.h"
 
 #include "Support/Appearance.h"
@@ -70,8 +71,7 @@ void SearchField::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    QPainterPath path;
-    path.addRoundedRect(QRectF(rect()), cornerRadius, cornerRadius);
+    const QPainterPath path = continuousRoundedRect(QRectF(rect()), cornerRadius);
     painter.fillPath(path, Theme::raised().color());
     const double glass = symbolSide(glassPointSize);
     Symbols::paint(painter, QRectF(padding, (fixedHeight - glass) / 2, glass, glass), QStringLiteral("magnifyingglass"),

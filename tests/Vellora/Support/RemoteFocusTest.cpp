@@ -140,9 +140,13 @@ void RemoteFocusTest::anchorFollowsTheControl()
     QVERIFY(focus.activate(&window, u"settings"_s));
     QCOMPARE(pressed, 1);
 
+    // Losing the focus fades the ring out.
+    focus.setFocusedID(std::nullopt);
+    QTRY_VERIFY_WITH_TIMEOUT(!ring->isVisible(), 2000);
+
     delete button;
     QVERIFY(!focus.entry(u"test.button"_s));
-    QVERIFY(!ring->isVisible() || !focus.hasFocus(&window, u"settings"_s));
+    QVERIFY(!focus.move(+1, &window, u"settings"_s));
 }
 
 QTEST_MAIN(RemoteFocusTest)

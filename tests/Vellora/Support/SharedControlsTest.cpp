@@ -2,6 +2,7 @@
 #include "Support/Appearance.h"
 #include "Support/CardSurface.h"
 #include "Support/Chip.h"
+#include "Support/ContinuousCorners.h"
 #include "Support/IconButton.h"
 #include "Support/PageHeader.h"
 #include "Support/SearchField.h"
@@ -127,6 +128,7 @@ private slots:
     void chipAndHeader();
     void searchFieldClears();
     void cardFills();
+    void continuousCorners();
 };
 
 void SharedControlsTest::snapshots_data()
@@ -282,6 +284,24 @@ void SharedControlsTest::cardFills()
             QCOMPARE(pixel(image, 0, 0).alpha(), 0); // rounded corner
         }
     }
+}
+
+void SharedControlsTest::continuousCorners()
+{
+    const QRectF rect(10, 20, 100, 40);
+    const QPainterPath path = continuousRoundedRect(rect, 8);
+    QCOMPARE(path.boundingRect(), rect);
+    QVERIFY(path.contains(rect.center()));
+    QVERIFY(!path.contains(QPointF(10.5, 20.5)));
+    QVERIFY(path.contains(QPointF(10 + 13, 20.2)));
+    QPainterPath circular;
+    circular.addRoundedRect(rect, 8, 8);
+    QVERIFY(path != circular);
+    // Too small for the long corner: an ordinary capsule.
+    const QPainterPath capsule = continuousRoundedRect(QRectF(0, 0, 40, 18), 9);
+    QCOMPARE(capsule.boundingRect(), QRectF(0, 0, 40, 18));
+    QVERIFY(capsule.contains(QPointF(20, 9)));
+    QVERIFY(!capsule.contains(QPointF(0.5, 0.5)));
 }
 
 QTEST_MAIN(SharedControlsTest)
