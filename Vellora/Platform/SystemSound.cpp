@@ -14,15 +14,15 @@ namespace vellora::SystemSound {
 QString file(const QString &name)
 {
     static const QHash<QString, QString> sounds{
-        {u"Glass"_s, u"message-new-instant"_s},
-        {u"Pop"_s, u"message"_s},
-        {u"Purr"_s, u"complete"_s},
-        {u"Basso"_s, u"dialog-error"_s},
+        {u"Glass"_s, u"stereo/message-new-instant.oga"_s},
+        {u"Pop"_s, u"stereo/message.oga"_s},
+        {u"Purr"_s, u"stereo/complete.oga"_s},
+        {u"Basso"_s, u"stereo/dialog-error.oga"_s},
     };
     const QString sound = sounds.value(name);
     if (sound.isEmpty())
         return {};
-    return u"/usr/share/sounds/freedesktop/stereo/"_s + sound + u".oga"_s;
+    return u"/usr/share/sounds/freedesktop/"_s + sound;
 }
 
 void play(const QString &name)

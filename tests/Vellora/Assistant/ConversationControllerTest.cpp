@@ -1,5 +1,7 @@
 #include "ConversationRig.h"
 
+#include "Support/Symbols.h"
+
 #include <QtTest>
 
 #include <algorithm>
@@ -70,6 +72,8 @@ void play(ConversationRig &rig, const Turns &turns)
         if (QTest::currentTestFailed())
             return;
         const QString context = u"turn %1 (%2)"_s.arg(index).arg(turn.input);
+        if (const auto *message = rig.model->bubble() ? std::get_if<MessageBubble>(&rig.model->bubble()->value) : nullptr)
+            QVERIFY2(Symbols::has(message->icon), qPrintable(context + u": no icon for "_s + message->icon));
         QVERIFY2(rig.bubbleText() == turn.bubble,
                  qPrintable(context + u": bubble\n   actual: "_s + rig.bubbleText() + u"\n expected: "_s + turn.bubble));
         const QString speech = rig.speech();
