@@ -16,6 +16,11 @@ namespace vellora {
 
 class AssistantModel;
 class BallWindowController;
+class CalendarService;
+class CalendarStore;
+class ConversationController;
+class ReminderScheduler;
+class SpeakerOutput;
 class IntentEngine;
 class NetworkMonitor;
 class SettingsStore;
@@ -68,8 +73,11 @@ private:
     NetworkMonitor &network;
     // Created here in this order by the subsystems that bring them:
     // calendar service, voice input, speaker, assistant model, minutes store.
+    std::unique_ptr<CalendarStore> calendarStore;
+    std::unique_ptr<CalendarService> calendar;
     std::unique_ptr<VoiceInput> voice;
     std::unique_ptr<Speaker> speaker;
+    std::unique_ptr<SpeakerOutput> speech; // the speaker as the dialogue's voice
     std::unique_ptr<AssistantModel> m_model;
 
     // Filled during launch in this order: intent engine, conversation
@@ -77,6 +85,8 @@ private:
     // controller, ball window controller, bubble window controller, remote
     // navigator.
     std::unique_ptr<IntentEngine> engine;
+    std::unique_ptr<ConversationController> conversation;
+    std::unique_ptr<ReminderScheduler> scheduler;
     std::unique_ptr<BallWindowController> m_ball;
 
     MenuDestinations m_destinations;

@@ -5,7 +5,6 @@
 #include "Support/Theme.h"
 
 #include "Calendar.h"
-#include "LocalIntentParser.h"
 #include "Text.h"
 
 #include <QPointer>
@@ -16,32 +15,24 @@ namespace vellora {
 
 using halvero::CommandIntent;
 
-ConversationController::Parse ConversationController::localParse()
+ConversationController::ConversationController(AssistantModel &model, VoiceInput &voice, SpeechOutput &speaker,
+                                               CalendarService &calendar, SettingsStore &settings,
+                                               IntentEngine &engine, QObject *parent)
+    : ConversationController(model, voice, speaker, calendar, settings, engine, {}, mainQueueScheduler(), parent)
 {
-    return [](const QString &text, const QStringList &calendarNames,
-              std::function<void(CommandIntent, Source)> done) {
-        done(halvero::LocalIntentParser::parse(text, calendarNames), Source::local());
-    };
 }
 
 ConversationController::ConversationController(AssistantModel &model, VoiceInput &voice, SpeechOutput &speaker,
-                                               CalendarService &calendar, SettingsStore &settings, Parse engine,
+                                               CalendarService &calendar, SettingsStore &settings,
+                                               IntentEngine &engine, Clock clock, WorkScheduler scheduler,
                                                QObject *parent)
-    : ConversationController(model, voice, speaker, calendar, settings, std::move(engine), {},
-                             mainQueueScheduler(), parent)
-{
-}
-
-ConversationController::ConversationController(AssistantModel &model, VoiceInput &voice, SpeechOutput &speaker,
-                                               CalendarService &calendar, SettingsStore &settings, Parse engine,
-                                               Clock clock, WorkScheduler scheduler, QObject *parent)
     : QObject(parent)
     , m_model(model)
     , m_voice(voice)
     , m_speaker(speaker)
     , m_calendar(calendar)
     , m_settings(settings)
-    , m_engine(engine ? std::move(engine) : localParse())
+    , m_engine(engine)
     , m_resolver(halvero::Calendar::chinaWeek())
     , m_clock(std::move(clock))
     , m_schedule(scheduler ? std::move(scheduler) : mainQueueScheduler())
@@ -202,10 +193,12 @@ void ConversationController::handleUtterance(const QString &text)
     auto parse = [self, text] {
         if (!self)
             return;
-        self->m_engine(text, self->m_calendar.calendarNames(), [self, text](CommandIntent intent, Source source) {
+        self->m_engine.parse(text, self->m_calendar.calendarNames(), self, [self, text](ParseOutcome outcome) {
             if (!self)
                 return;
-            self->m_lastSource = std::move(source);
+            // The outcome's note is for the meetings page, not for the dialogue.
+            self->m_lastSource = outcome.source;
+            const CommandIntent &intent = outcome.intent;
             if (intent.isUnknown()) {
                 self->m_model.setMood(BallMood::confused, 3);
                 self->showMessage(u"questionmark.bubble"_s,
@@ -241,15 +234,11 @@ void ConversationController::dispatch(const CommandIntent &intent)
 
 QString ConversationController::sourceLabel() const
 {
-    switch (m_lastSource.kind) {
-    case Source::Kind::local:
-        return u"离线规则"_s;
-    case Source::Kind::onDevice:
+    if (const auto *cloud = std::get_if<ParseSource::Cloud>(&m_lastSource.value))
+        return cloud->model.toLower().contains(u"deepseek"_s) ? u"DeepSeek"_s : cloud->model;
+    if (std::holds_alternative<ParseSource::OnDevice>(m_lastSource.value))
         return u"Apple 端侧模型"_s;
-    case Source::Kind::cloud:
-        return m_lastSource.model.toLower().contains(u"deepseek"_s) ? u"DeepSeek"_s : m_lastSource.model;
-    }
-    return {};
+    return u"离线规则"_s;
 }
 
 } // namespace vellora

@@ -3,6 +3,7 @@
 #include "Assistant/AssistantModel.h"
 #include "Assistant/SpeechOutput.h"
 #include "Services/CalendarService.h"
+#include "Services/IntentEngine.h"
 #include "Services/ReminderScheduler.h"
 #include "Services/VoiceInput.h"
 
@@ -34,24 +35,6 @@ class ConversationController : public QObject {
 
 public:
     using Clock = std::function<QDateTime()>;
-
-    // What understood a command; it names the source on result cards.
-    struct Source {
-        enum class Kind { local, onDevice, cloud };
-        Kind kind = Kind::local;
-        QString model; // the cloud model's name
-        static Source local() { return {}; }
-        static Source onDevice() { return {Kind::onDevice, {}}; }
-        static Source cloud(QString model) { return {Kind::cloud, std::move(model)}; }
-        bool operator==(const Source &) const = default;
-    };
-    // The intent engine as the dialogue sees it: a sentence and the writable
-    // calendars' titles in, the command and its source out, later, on the
-    // main thread.
-    using Parse = std::function<void(const QString &text, const QStringList &calendarNames,
-                                     std::function<void(halvero::CommandIntent, Source)> done)>;
-    // The rule parser alone, answering at once.
-    static Parse localParse();
 
     // The edit to apply once the meeting is known.
     struct EditAction {
@@ -110,12 +93,12 @@ public:
     };
 
     ConversationController(AssistantModel &model, VoiceInput &voice, SpeechOutput &speaker,
-                           CalendarService &calendar, SettingsStore &settings, Parse engine,
+                           CalendarService &calendar, SettingsStore &settings, IntentEngine &engine,
                            QObject *parent = nullptr);
     // Tests fix the time and run the delayed steps by hand.
     ConversationController(AssistantModel &model, VoiceInput &voice, SpeechOutput &speaker,
-                           CalendarService &calendar, SettingsStore &settings, Parse engine, Clock clock,
-                           WorkScheduler scheduler, QObject *parent = nullptr);
+                           CalendarService &calendar, SettingsStore &settings, IntentEngine &engine,
+                           Clock clock, WorkScheduler scheduler, QObject *parent = nullptr);
     ~ConversationController() override;
 
     // Turns and listening.
@@ -169,7 +152,7 @@ public:
     const std::optional<Pending> &pending() const { return m_pending; }
     int retries() const { return m_retries; }
     bool lastInputWasVoice() const { return m_lastInputWasVoice; }
-    const Source &lastSource() const { return m_lastSource; }
+    const ParseSource &lastSource() const { return m_lastSource; }
     const std::optional<Question> &lastQuestion() const { return m_lastQuestion; }
     const std::optional<QString> &lastCreatedID() const { return m_lastCreatedID; }
     const std::optional<LastRef> &lastRef() const { return m_lastRef; }
@@ -202,7 +185,7 @@ private:
     SpeechOutput &m_speaker;
     CalendarService &m_calendar;
     SettingsStore &m_settings;
-    Parse m_engine;
+    IntentEngine &m_engine;
     halvero::DateResolver m_resolver;
     Clock m_clock;
     WorkScheduler m_schedule;
@@ -216,7 +199,7 @@ private:
     std::optional<Pending> m_pending;
     int m_retries = 0;
     bool m_lastInputWasVoice = false;
-    Source m_lastSource;
+    ParseSource m_lastSource = ParseSource::local();
     std::optional<Question> m_lastQuestion;
     std::optional<QString> m_lastCreatedID;
     std::optional<LastRef> m_lastRef;

@@ -119,6 +119,7 @@ private slots:
     void failedWritesShowTheStoreError();
     void calendarAccess_data();
     void calendarAccess();
+    void modelAnswerNamesItsSource();
 };
 
 void ConversationControllerTest::initTestCase()
@@ -572,6 +573,27 @@ void ConversationControllerTest::calendarAccess()
     QTRY_COMPARE(rig.bubbleText(), bubble);
     QCOMPARE(rig.speech(), speech);
     QVERIFY(!rig.controller->pending());
+}
+
+void ConversationControllerTest::modelAnswerNamesItsSource()
+{
+    ConversationRig rig(monday10());
+    rig.addCalendar(u"work"_s, u"工作"_s);
+    rig.settings->setParseMode(ParseMode::automatic);
+    rig.onDevice.state = OnDeviceLLM::Availability::available;
+    rig.onDevice.reply =
+        uR"({"intent":"create","title":"产品评审","date":"2026-03-03","time":"15:00"})"_s;
+    rig.input(u"明天下午三点开产品评审会"_s);
+    QTRY_VERIFY(rig.model->bubble() && std::holds_alternative<CreatedBubble>(rig.model->bubble()->value));
+    const auto &card = std::get<CreatedBubble>(rig.model->bubble()->value);
+    QCOMPARE(card.sourceLabel, u"Apple 端侧模型"_s);
+    QCOMPARE(card.title, u"产品评审"_s);
+    QCOMPARE(rig.controller->lastSource(), ParseSource::onDevice());
+
+    // The rule parser's answer is labelled as such.
+    rig.settings->setParseMode(ParseMode::localOnly);
+    rig.input(u"明天下午五点开会"_s);
+    QTRY_COMPARE(std::get<CreatedBubble>(rig.model->bubble()->value).sourceLabel, u"离线规则"_s);
 }
 
 QTEST_MAIN(ConversationControllerTest)

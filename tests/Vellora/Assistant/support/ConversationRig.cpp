@@ -1,5 +1,7 @@
 #include "ConversationRig.h"
 
+#include "Platform/Keychain.h"
+
 #include <QTest>
 
 using namespace Qt::StringLiterals;
@@ -104,6 +106,13 @@ ConversationRig::ConversationRig(const QDateTime &start)
     calendar = std::make_unique<CalendarService>(store);
     settings = std::make_unique<SettingsStore>(
         std::make_unique<QSettings>(dir.filePath(u"settings.ini"_s), QSettings::IniFormat));
+    settings->setParseMode(ParseMode::localOnly);
+    // No keyring and no cloud key: a test that lets the models speak hears
+    // the on-device model only.
+    Keychain::disabled = true;
+    qunsetenv("DEEPSEEK_API_KEY");
+    onDevice.state = OnDeviceLLM::Availability::unavailable;
+    engine = std::make_unique<IntentEngine>(*settings, network, &onDevice, [this] { return now(); });
     model = std::make_unique<AssistantModel>(queue.scheduler());
 
     auto scripted = std::make_unique<ScriptedRecognizer>();
@@ -114,8 +123,7 @@ ConversationRig::ConversationRig(const QDateTime &start)
         VoiceInput::Backends{std::move(scripted), std::make_unique<QuietCapture>(), std::move(timers), nullptr});
 
     controller = std::make_unique<ConversationController>(*model, *voice, speaker, *calendar, *settings,
-                                                          ConversationController::localParse(),
-                                                          [this] { return now(); }, queue.scheduler());
+                                                          *engine, [this] { return now(); }, queue.scheduler());
     controller->onOpenManager = [this] { ++managerOpened; };
     controller->playSound = [this](const QString &name) { sounds.append(name); };
     controller->reminderSnoozeHandler = [this](const MeetingReminder &reminder, int minutes) {
@@ -199,8 +207,9 @@ void ConversationRig::input(const QString &turn)
     } else {
         controller->submitTyped(turn);
     }
-    // Lets a calendar access request answer.
-    QCoreApplication::processEvents();
+    // Lets a calendar access request and the intent engine answer.
+    for (int i = 0; i < 5; ++i)
+        QCoreApplication::processEvents();
 }
 
 QString ConversationRig::bubbleText() const

@@ -4,9 +4,12 @@
 #include "Assistant/ConversationController.h"
 #include "Assistant/SpeechOutput.h"
 #include "Platform/FakeCalendarStore.h"
+#include "Platform/FakeOnDeviceLLM.h"
 #include "Services/CalendarService.h"
+#include "Services/IntentEngine.h"
 #include "Services/VoiceInput.h"
 #include "Support/Fmt.h"
+#include "Support/NetworkMonitor.h"
 #include "Support/SettingsStore.h"
 #include "Support/TimerSource.h"
 
@@ -76,8 +79,9 @@ private:
     bool m_running = false;
 };
 
-// The whole dialogue on an in-memory calendar, the rule parser, a fixed
-// clock, scripted speech recognition and recorded speech output.
+// The whole dialogue on an in-memory calendar, the intent engine with the
+// rule parser alone (or a scripted on-device model), a fixed clock, scripted
+// speech recognition and recorded speech output.
 struct ConversationRig {
     explicit ConversationRig(const QDateTime &start);
     ~ConversationRig();
@@ -104,6 +108,9 @@ struct ConversationRig {
     std::unique_ptr<CalendarService> calendar;
     std::unique_ptr<SettingsStore> settings;
     std::unique_ptr<AssistantModel> model;
+    NetworkMonitor network{false};
+    FakeOnDeviceLLM onDevice;
+    std::unique_ptr<IntentEngine> engine;
     ScriptedRecognizer *recognizer = nullptr;
     ManualTimerSource *voiceTimers = nullptr;
     std::unique_ptr<VoiceInput> voice;
