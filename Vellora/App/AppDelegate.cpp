@@ -26,6 +26,7 @@
 #include <QCursor>
 #include <QDesktopServices>
 #include <QMenu>
+#include <QPointer>
 #include <QSystemTrayIcon>
 #include <QTimer>
 
@@ -34,9 +35,8 @@ namespace vellora {
 AppDelegate::AppDelegate(QObject *parent)
     : QObject(parent), settings(SettingsStore::shared()), network(NetworkMonitor::shared())
 {
-    // Next, in this order: the calendar service, voice input, the speaker,
-    // the assistant model and the minutes store on the stored or default
-    // folder.
+    // In this order: the calendar service, voice input, the speaker, the
+    // assistant model and the minutes store on the stored or default folder.
     calendarStore = std::make_unique<IcsCalendarStore>();
     calendar = std::make_unique<CalendarService>(*calendarStore);
     voice = std::make_unique<VoiceInput>();
@@ -60,7 +60,7 @@ void AppDelegate::applicationDidFinishLaunching()
     onBallClicked = [this] { conversation->ballClicked(); };
     onBallDoubleClicked = [this] { conversation->ballDoubleClicked(); };
     // 3. Reminder scheduler (calendar, settings), not started yet.
-    scheduler = std::make_unique<ReminderScheduler>(*calendar, settings.preferences());
+    reminders = std::make_unique<ReminderScheduler>(*calendar, settings);
     // 4. Services hub with calendar, settings, network, engine, voice and the
     //    minutes store, no Duo store; it builds the AI service and the other
     //    stores and re-roots to-dos and ideas when the minutes folder moves.
@@ -96,11 +96,11 @@ void AppDelegate::applicationDidFinishLaunching()
             m_destinations.showManager(ManagerTab::meetings);
     };
     conversation->reminderSnoozeHandler = [this](const MeetingReminder &reminder, int minutes) {
-        scheduler->snooze(reminder, minutes);
-        scheduler->check();
+        reminders->snooze(reminder, minutes);
+        reminders->check();
     };
     // 11. Scheduler's due reminders to the conversation.
-    scheduler->onFire = [this](const MeetingReminder &reminder) { conversation->presentReminder(reminder); };
+    reminders->onFire = [this](const MeetingReminder &reminder) { conversation->presentReminder(reminder); };
     // 12. Bubble buttons on the model.
     m_model->onDismissReminder = [this](const MeetingReminder &reminder) { conversation->dismissReminder(reminder); };
     m_model->onSnoozeReminder = [this](const MeetingReminder &reminder, int minutes) {
@@ -143,9 +143,15 @@ void AppDelegate::applicationDidFinishLaunching()
     // never answered, then start the reminder scheduler and greet a first
     // launch.
     QTimer::singleShot(0, this, [this] {
+        QPointer<AppDelegate> self(this);
+        const auto startReminders = [self] {
+            if (self && self->reminders)
+                self->reminders->start();
+        };
         if (!calendar->authorized() && !calendar->denied())
-            calendar->requestAccess();
-        scheduler->start();
+            calendar->requestAccess([startReminders](bool) { startReminders(); });
+        else
+            startReminders();
     });
 }
 

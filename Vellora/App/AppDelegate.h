@@ -19,12 +19,12 @@ class BallWindowController;
 class CalendarService;
 class CalendarStore;
 class ConversationController;
-class ReminderScheduler;
-class SpeakerOutput;
 class IntentEngine;
 class NetworkMonitor;
+class ReminderScheduler;
 class SettingsStore;
 class Speaker;
+class SpeakerOutput;
 class VoiceInput;
 
 // Owns every long-lived service, store and window controller of the
@@ -86,7 +86,7 @@ private:
     // navigator.
     std::unique_ptr<IntentEngine> engine;
     std::unique_ptr<ConversationController> conversation;
-    std::unique_ptr<ReminderScheduler> scheduler;
+    std::unique_ptr<ReminderScheduler> reminders;
     std::unique_ptr<BallWindowController> m_ball;
 
     MenuDestinations m_destinations;
