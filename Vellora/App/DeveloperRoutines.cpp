@@ -1,4 +1,5 @@
 #include "App/ProcessEntry.h"
+#include "Bubble/BubbleSelfTest.h"
 
 namespace vellora {
 
@@ -18,8 +19,7 @@ void registerDeveloperRoutines(SwitchTable &table)
     //   --selftest-remote-nav  SwitchTable::selfTest(RemoteNavSelfTest::run)
     //   --selftest-remote      SwitchTable::selfTest(RemoteSelfTest::run)
     //   --selftest-editor      SwitchTable::selfTest(EditorSelfTest::notesHighlighter)
-    //   --selftest-bubble      SwitchTable::selfTest(BubbleSelfTest::run)
-    Q_UNUSED(table);
+    table.setRoutine(QStringLiteral("--selftest-bubble"), SwitchTable::selfTest(BubbleSelfTest::run));
 }
 
 } // namespace vellora
