@@ -6,9 +6,43 @@
 
 namespace halvero {
 
+namespace {
+double channel(double c) { return std::isnan(c) ? 0 : std::clamp(c, 0.0, 1.0); }
+} // namespace
+
+BallColor::BallColor(double red, double green, double blue)
+    : r(channel(red))
+    , g(channel(green))
+    , b(channel(blue))
+{
+}
+
+const QList<std::pair<QString, BallColor>> &BallColor::presets()
+{
+    static const QList<std::pair<QString, BallColor>> list = {
+        {QStringLiteral("墨蓝"), ink()},
+        {QStringLiteral("松绿"), *fromHex(QStringLiteral("#2F6B5E"))},
+        {QStringLiteral("葡萄紫"), *fromHex(QStringLiteral("#5B4B8A"))},
+        {QStringLiteral("珊瑚"), *fromHex(QStringLiteral("#E0765C"))},
+        {QStringLiteral("芥黄"), *fromHex(QStringLiteral("#E2B33C"))},
+        {QStringLiteral("天蓝"), *fromHex(QStringLiteral("#5AA3D8"))},
+        {QStringLiteral("樱粉"), *fromHex(QStringLiteral("#E79BB4"))},
+        {QStringLiteral("石墨"), *fromHex(QStringLiteral("#3A3A3F"))},
+    };
+    return list;
+}
+
+double BallColor::contrast(const BallColor &other) const
+{
+    const double a = luminance();
+    const double b = other.luminance();
+    return (std::max(a, b) + 0.05) / (std::min(a, b) + 0.05);
+}
+
 std::optional<BallColor> BallColor::fromHex(const QString &text)
 {
-    QString digits = Text::trimmingWhitespaceAndNewlines(text);
+    // A line break is not white space here: such text is no colour.
+    QString digits = Text::trimmingWhitespace(text);
     if (digits.startsWith(u'#'))
         digits.remove(0, 1);
     if (digits.size() != 6)
@@ -25,7 +59,7 @@ std::optional<BallColor> BallColor::fromHex(const QString &text)
 
 QString BallColor::hex() const
 {
-    auto byte = [](double c) { return int(std::lround(std::clamp(c, 0.0, 1.0) * 255)); };
+    auto byte = [](double c) { return int(std::lround(channel(c) * 255)); };
     return QStringLiteral("#%1%2%3")
         .arg(byte(r), 2, 16, QLatin1Char('0'))
         .arg(byte(g), 2, 16, QLatin1Char('0'))
@@ -35,8 +69,7 @@ QString BallColor::hex() const
 
 BallColor BallColor::mix(const BallColor &other, double t) const
 {
-    auto channel = [t](double from, double to) { return std::clamp(from + (to - from) * t, 0.0, 1.0); };
-    return {channel(r, other.r), channel(g, other.g), channel(b, other.b)};
+    return {r + (other.r - r) * t, g + (other.g - g) * t, b + (other.b - b) * t};
 }
 
 double BallColor::luminance() const

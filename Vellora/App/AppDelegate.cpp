@@ -1,5 +1,18 @@
 #include "App/AppDelegate.h"
 
+#include "Assistant/AssistantModel.h"
+#include "Ball/BallHaloWindow.h"
+#include "Ball/BallWindowController.h"
+#include "Bubble/BubbleWindowController.h"
+#include "Bubble/TypingActivity.h"
+#include "Ball/EyeTracker.h"
+#include "Ball/FanMenuController.h"
+#include "Ball/ScreenSpace.h"
+#include "Ball/BallView.h"
+#include "Platform/FloatingPanel.h"
+#include "Services/IntentEngine.h"
+#include "Services/Speaker.h"
+#include "Services/VoiceInput.h"
 #include "Support/AppNotifications.h"
 #include "Support/NetworkMonitor.h"
 #include "Support/SettingsStore.h"
@@ -20,6 +33,9 @@ AppDelegate::AppDelegate(QObject *parent)
     // Next, in this order: the calendar service, voice input, the speaker,
     // the assistant model and the minutes store on the stored or default
     // folder.
+    voice = std::make_unique<VoiceInput>();
+    speaker = std::make_unique<Speaker>();
+    m_model = std::make_unique<AssistantModel>();
     m_destinations.quit = [] { QCoreApplication::quit(); };
 }
 
@@ -28,6 +44,7 @@ AppDelegate::~AppDelegate() = default;
 void AppDelegate::applicationDidFinishLaunching()
 {
     // 1. Intent engine (settings, network).
+    engine = std::make_unique<IntentEngine>(settings, network);
     // 2. Conversation controller (model, voice, speaker, calendar, settings,
     //    engine, a zh_CN Monday-first date resolver); from then on the menus
     //    offer listening through m_destinations.startListening.
@@ -41,12 +58,32 @@ void AppDelegate::applicationDidFinishLaunching()
     // 7. The hub's note-window opener.
     // 8. Ball window controller (model, voice, conversation, fanItems() as
     //    the item provider) with its hover-open rule.
+    m_ball = std::make_unique<BallWindowController>(*m_model, settings, [this] { return fanItems(); });
+    m_ball->ballClicked = [this] {
+        if (onBallClicked)
+            onBallClicked();
+    };
+    m_ball->ballDoubleClicked = [this] {
+        if (onBallDoubleClicked)
+            onBallDoubleClicked();
+    };
+    // Hovering opens the fan only while nothing else goes on: no bubble, a
+    // calm mood, not listening.
+    m_ball->canHoverOpen = [this] {
+        const BallMood mood = m_model->mood();
+        return !m_model->bubble() && !voice->isListening()
+            && (mood == BallMood::idle || mood == BallMood::sleeping || mood == BallMood::happy);
+    };
+    connect(voice.get(), &VoiceInput::levelChanged, &m_ball->view(),
+            [this] { m_ball->view().setVoiceLevel(voice->level()); });
     // 9. Bubble window controller (model, voice, the ball's panel).
+    m_bubble = std::make_unique<BubbleWindowController>(m_model.get(), voice.get(), &m_ball->panel());
     // 10. Conversation callbacks: open the manager on meetings; snooze into
     //     the scheduler and check at once.
     // 11. Scheduler's due reminders to the conversation.
     // 12. Bubble buttons on the model.
     // 13. Typing monitor.
+    TypingActivity::shared().install();
     // 14. Remote control and its navigator.
 
     // 15. Main menu, then the status item.
@@ -126,6 +163,8 @@ void AppDelegate::resetBallPosition()
     // With a screen, the ball panel moves to 16 px left of the right edge of
     // the available area (its 104 px width included), 120 px above its
     // bottom.
+    if (m_ball)
+        m_ball->restorePosition();
     settings.setBallVisible(true);
 }
 
@@ -134,7 +173,18 @@ void AppDelegate::applyBallVisible(bool visible)
     // Shown: the ball panel to the front, the halo attached, the eye tracker
     // running. Hidden: the fan closed without animation, halo and ball
     // ordered out, the bubble hidden.
-    Q_UNUSED(visible);
+    if (!m_ball)
+        return;
+    if (visible) {
+        m_ball->panel().orderFront();
+        m_ball->halo().attach(m_ball->panel());
+        m_ball->tracker().start();
+    } else {
+        m_ball->fan().close(false);
+        m_ball->halo().detach();
+        m_ball->panel().orderOut();
+        m_model->hideBubble();
+    }
 }
 
 } // namespace vellora

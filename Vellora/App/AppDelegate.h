@@ -6,6 +6,7 @@
 #include <QMetaObject>
 #include <QObject>
 
+#include <functional>
 #include <memory>
 
 class QMenu;
@@ -13,8 +14,14 @@ class QSystemTrayIcon;
 
 namespace vellora {
 
+class AssistantModel;
+class BallWindowController;
+class BubbleWindowController;
+class IntentEngine;
 class NetworkMonitor;
 class SettingsStore;
+class Speaker;
+class VoiceInput;
 
 // Owns every long-lived service, store and window controller of the
 // assistant, creates them in a fixed order, hands them to each other and
@@ -48,6 +55,14 @@ public:
     // Forgets the ball's horizontal place and shows the ball again.
     void resetBallPosition();
 
+    AssistantModel &model() const { return *m_model; }
+    BallWindowController *ball() const { return m_ball.get(); }
+    BubbleWindowController *bubble() const { return m_bubble.get(); }
+    // Where the ball's clicks go: the conversation controller connects its
+    // ballClicked() (a listening turn) and ballDoubleClicked() here.
+    std::function<void()> onBallClicked;
+    std::function<void()> onBallDoubleClicked;
+
 private:
     void applyBallVisible(bool visible);
 
@@ -55,11 +70,17 @@ private:
     NetworkMonitor &network;
     // Created here in this order by the subsystems that bring them:
     // calendar service, voice input, speaker, assistant model, minutes store.
+    std::unique_ptr<VoiceInput> voice;
+    std::unique_ptr<Speaker> speaker;
+    std::unique_ptr<AssistantModel> m_model;
 
     // Filled during launch in this order: intent engine, conversation
     // controller, reminder scheduler, manager window controller, note window
     // controller, ball window controller, bubble window controller, remote
     // navigator.
+    std::unique_ptr<IntentEngine> engine;
+    std::unique_ptr<BallWindowController> m_ball;
+    std::unique_ptr<BubbleWindowController> m_bubble;
 
     MenuDestinations m_destinations;
     std::unique_ptr<MainMenu> m_mainMenu;

@@ -1,4 +1,5 @@
 #include "App/ProcessEntry.h"
+#include "Ball/FanSelfTest.h"
 #include "Bubble/BubbleSelfTest.h"
 
 namespace vellora {
@@ -11,14 +12,14 @@ void registerDeveloperRoutines(SwitchTable &table)
     //   --render-manager       SwitchTable::render(ManagerSnapshot::run)
     //   --render-note-pdf      the sample minutes export (demo library, PDF)
     //   --render-rudeveru      SwitchTable::render(RudeveruSnapshot::run)
-    //   --render-fan           SwitchTable::render(FanSnapshot::run)
     //   --bench-universe       SwitchTable::bench(ManagerSnapshot::benchUniverse)
-    //   --selftest-fan         SwitchTable::selfTest(FanSelfTest::run)
     //   --selftest-balloon     SwitchTable::selfTest(BalloonSelfTest::run)
     //   --render-balloon       SwitchTable::render(BalloonSnapshot::run)
     //   --selftest-remote-nav  SwitchTable::selfTest(RemoteNavSelfTest::run)
     //   --selftest-remote      SwitchTable::selfTest(RemoteSelfTest::run)
     //   --selftest-editor      SwitchTable::selfTest(EditorSelfTest::notesHighlighter)
+    table.setRoutine(QStringLiteral("--render-fan"), SwitchTable::render(FanSnapshot::run));
+    table.setRoutine(QStringLiteral("--selftest-fan"), SwitchTable::selfTest(FanSelfTest::run));
     table.setRoutine(QStringLiteral("--selftest-bubble"), SwitchTable::selfTest(BubbleSelfTest::run));
 }
 

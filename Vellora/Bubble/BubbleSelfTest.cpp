@@ -3,6 +3,7 @@
 #include "Assistant/AssistantModel.h"
 #include "Bubble/BubbleWindowController.h"
 #include "BubblePlacement.h"
+#include "Platform/FloatingPanel.h"
 #include "Services/VoiceInput.h"
 
 #include <QCoreApplication>
@@ -35,15 +36,9 @@ void wait(double seconds)
 
 // A stand-in for the ball's window: the same kind of floating panel, with a
 // plain disc so that a screenshot of the run shows where the ball is.
-class TestBall : public QWidget {
+class TestBall : public FloatingPanel {
 public:
-    TestBall() : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint
-                                      | Qt::WindowDoesNotAcceptFocus | Qt::NoDropShadowWindowHint)
-    {
-        setAttribute(Qt::WA_TranslucentBackground);
-        setAttribute(Qt::WA_ShowWithoutActivating);
-        resize(104, 104);
-    }
+    TestBall() : FloatingPanel(QSize(104, 104), false) {}
 
 protected:
     void paintEvent(QPaintEvent *) override
@@ -76,7 +71,7 @@ bool run()
     AssistantModel model;
     VoiceInput voice;
     TestBall ball;
-    ball.show();
+    ball.orderFront();
     BubbleWindowController bubble(&model, &voice, &ball);
 
     const QDateTime now = QDateTime::currentDateTime();

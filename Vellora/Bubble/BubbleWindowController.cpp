@@ -2,6 +2,7 @@
 
 #include "Bubble/BubbleRoot.h"
 #include "BubblePlacement.h"
+#include "Platform/FloatingPanel.h"
 #include "Services/VoiceInput.h"
 
 #include <QEvent>
@@ -16,13 +17,8 @@ BubbleWindowController::BubbleWindowController(AssistantModel *model, VoiceInput
 {
     // A floating, frameless window beside the ball that never takes the
     // keyboard by being shown; the input row asks for it when clicked.
-    m_panel = new QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint
-                                       | Qt::NoDropShadowWindowHint);
-    m_panel->setAttribute(Qt::WA_TranslucentBackground);
-    m_panel->setAttribute(Qt::WA_ShowWithoutActivating);
-    m_panel->setAttribute(Qt::WA_DeleteOnClose, false);
+    m_panel = new FloatingPanel(QSize(340, 200), true);
     m_panel->setWindowTitle(QStringLiteral("Vellora Bubble"));
-    m_panel->resize(340, 200);
 
     m_root = new BubbleRoot(model, voice, [this](QSize) { setNeedsLayout(); }, m_panel);
     m_root->setGeometry(0, 0, 340, 200);
@@ -65,6 +61,8 @@ bool BubbleWindowController::eventFilter(QObject *watched, QEvent *event)
 
 void BubbleWindowController::setClickThrough(bool through)
 {
+    // Inside the process only: changing the window's input flags on X11
+    // recreates the window, which would flash it while it fades.
     m_root->setAttribute(Qt::WA_TransparentForMouseEvents, through);
 }
 
@@ -76,8 +74,7 @@ void BubbleWindowController::present()
         m_fade->stop();
         m_panel->setWindowOpacity(0);
         setClickThrough(true);
-        m_panel->show();
-        m_panel->raise();
+        m_panel->orderFront();
     }
     QTimer::singleShot(0, this, [this] {
         layout();

@@ -10,6 +10,7 @@
 namespace vellora {
 
 class BubbleRoot;
+class FloatingPanel;
 class VoiceInput;
 
 // Owns the speech bubble's window: shows it when the model has bubble
@@ -25,7 +26,7 @@ public:
     BubbleWindowController(AssistantModel *model, VoiceInput *voice, QWidget *ball, QObject *parent = nullptr);
     ~BubbleWindowController() override;
 
-    QWidget *panel() const { return m_panel; }
+    FloatingPanel *panel() const { return m_panel; }
     BubbleRoot *root() const { return m_root; }
     bool shown() const { return m_shown; }
     bool revealed() const { return m_revealed; }
@@ -45,7 +46,7 @@ private:
 
     QPointer<AssistantModel> m_model;
     QPointer<QWidget> m_ball;
-    QWidget *m_panel;
+    FloatingPanel *m_panel;
     BubbleRoot *m_root;
     QPropertyAnimation *m_fade;
     QSize m_measured;

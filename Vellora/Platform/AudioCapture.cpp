@@ -132,7 +132,7 @@ std::optional<AudioFormat> QtAudioCapture::inputFormat()
 std::optional<QString> QtAudioCapture::start(int framesPerBuffer, Tap tap)
 {
     stop();
-    if (d->device.isNull() && !inputFormat())
+    if ((d->device.isNull() || !d->format.isValid()) && !inputFormat())
         return QStringLiteral("没有检测到麦克风");
     d->worker = new CaptureWorker(d->device, d->format, framesPerBuffer, std::move(tap));
     d->worker->moveToThread(&d->thread);

@@ -1,6 +1,7 @@
 #include "Services/VoiceInput.h"
 
 #include "Platform/CommandRecognizer.h"
+#include "Support/NetworkMonitor.h"
 #include "Text.h"
 
 #include <QPointer>
@@ -23,7 +24,7 @@ const QString offlineWithoutModel =
 
 VoiceInput::VoiceInput(QObject *parent)
     : VoiceInput(Backends{std::make_unique<CommandRecognizer>(), std::make_unique<QtAudioCapture>(),
-                          std::make_unique<QtTimerSource>(), [] { return true; }},
+                          std::make_unique<QtTimerSource>(), [] { return NetworkMonitor::shared().isOnline(); }},
                  parent)
 {
 }

@@ -47,7 +47,8 @@ public:
         std::function<bool()> isOnline;
     };
 
-    // The local recogniser command, the default microphone and real timers.
+    // The local recogniser command, the default microphone, real timers and
+    // the shared network monitor.
     explicit VoiceInput(QObject *parent = nullptr);
     explicit VoiceInput(Backends backends, QObject *parent = nullptr);
     ~VoiceInput() override;

@@ -4,6 +4,8 @@
 
 #include <QTest>
 
+#include <cmath>
+
 using namespace halvero;
 using namespace Qt::StringLiterals;
 
@@ -14,6 +16,9 @@ private slots:
     void hexRoundTrip_data();
     void hexRoundTrip();
     void accentContrast();
+    void channelsClamped();
+    void accentSteps_data();
+    void accentSteps();
     void readingOrder();
     void moveFocus();
 };
@@ -24,7 +29,11 @@ void BallColorTest::hexRoundTrip_data()
     QTest::addColumn<QString>("hex"); // empty: not a colour
 
     QTest::newRow("ink") << u"#323D57"_s << u"#323D57"_s;
-    QTest::newRow("no hash, lower, spaces") << u" ff8000\n"_s << u"#FF8000"_s;
+    QTest::newRow("no hash, lower, spaces") << u" ff8000\t"_s << u"#FF8000"_s;
+    QTest::newRow("line break after") << u"#323D57\n"_s << QString();
+    QTest::newRow("blank inside") << u"#32 D57"_s << QString();
+    QTest::newRow("minus sign") << u"-00000"_s << QString();
+    QTest::newRow("0x prefix") << u"0x3D57"_s << QString();
     QTest::newRow("five digits") << u"#12345"_s << QString();
     QTest::newRow("seven digits") << u"#1234567"_s << QString();
     QTest::newRow("two hashes") << u"##123456"_s << QString();
@@ -59,6 +68,43 @@ void BallColorTest::accentContrast()
     const BallColor grey = BallColor::white().accent(false);
     QVERIFY(ratio(grey, BallColor::white()) >= 4.5);
     QVERIFY(ratio(BallColor{grey.r / 0.92, grey.g / 0.92, grey.b / 0.92}, BallColor::white()) < 4.5);
+}
+
+void BallColorTest::channelsClamped()
+{
+    QCOMPARE(BallColor(1.2, -0.1, 0.5), BallColor(1, 0, 0.5));
+    const BallColor fromNaN(std::nan(""), 0.5, std::nan(""));
+    QCOMPARE(fromNaN, BallColor(0, 0.5, 0));
+    QCOMPARE(fromNaN.hex(), u"#008000"_s); // 127.5 rounds up
+    QCOMPARE(BallColor::white().mix(BallColor::black(), std::nan("")), BallColor::black());
+    QCOMPARE(BallColor::ink().mix(BallColor::white(), 2), BallColor::white());
+    QCOMPARE(BallColor::white().contrast(BallColor::black()), 21.0);
+    QCOMPARE(BallColor::ink().contrast(BallColor::ink()), 1.0);
+    QVERIFY(BallColor::white().wantsDarkFace() && !BallColor::ink().wantsDarkFace());
+    QCOMPARE(BallColor::presets().size(), 8);
+    for (const auto &[name, colour] : BallColor::presets())
+        QCOMPARE(colour.wantsDarkFace(), name == u"芥黄"_s || name == u"樱粉"_s);
+}
+
+void BallColorTest::accentSteps_data()
+{
+    QTest::addColumn<QString>("colour");
+    QTest::addColumn<bool>("dark");
+    QTest::addColumn<QString>("accent");
+    QTest::newRow("white on light") << u"#FFFFFF"_s << false << u"#6F6F6F"_s;
+    QTest::newRow("black on dark") << u"#000000"_s << true << u"#878787"_s;
+    QTest::newRow("white on dark") << u"#FFFFFF"_s << true << u"#FFFFFF"_s;
+    QTest::newRow("coral on light") << u"#E0765C"_s << false << u"#AE5C48"_s;
+    QTest::newRow("coral on dark") << u"#E0765C"_s << true << u"#E0765C"_s;
+    QTest::newRow("mustard on light") << u"#E2B33C"_s << false << u"#896D24"_s;
+}
+
+void BallColorTest::accentSteps()
+{
+    QFETCH(QString, colour);
+    QFETCH(bool, dark);
+    QFETCH(QString, accent);
+    QCOMPARE(BallColor::fromHex(colour)->accent(dark).hex(), accent);
 }
 
 void BallColorTest::readingOrder()

@@ -1,0 +1,227 @@
+#include "BallHaloWindow.h"
+
+#include "Ball/BallSphere.h"
+#include "Ball/ScreenSpace.h"
+#include "Platform/FloatingPanel.h"
+#include "Support/Appearance.h"
+#include "Support/SettingsStore.h"
+
+#include <QDateTime>
+#include <QElapsedTimer>
+#include <QPainter>
+#include <QRadialGradient>
+#include <QTimer>
+
+#include <cmath>
+#include <numbers>
+
+namespace vellora {
+
+namespace {
+
+double fract(double x) { return x - std::floor(x); }
+
+constexpr double tilt = 0.32;
+constexpr double flattening = 0.34;
+
+} // namespace
+
+const QList<BallHaloView::Dust> &BallHaloView::dust()
+{
+    static const QList<Dust> table = [] {
+        QList<Dust> list;
+        for (int j = 0; j < 72; ++j) {
+            const double c = 12.9898 * j;
+            double h[7];
+            for (int k = 1; k <= 6; ++k)
+                h[k] = fract(std::sin(c + 78.233 * k) * 43758.5453);
+            Dust d;
+            d.r = 33 + 40 * std::pow(h[1], 1.4);
+            d.a0 = 2 * std::numbers::pi * h[2];
+            d.w = 0.34 * std::pow(33 / d.r, 1.5) * (h[3] > 0.12 ? 1 : -0.6);
+            d.size = 0.45 + 0.95 * h[4];
+            d.alpha = 0.18 + 0.5 * h[5];
+            d.tint = h[6];
+            list.append(d);
+        }
+        return list;
+    }();
+    return table;
+}
+
+BallHaloView::BallHaloView(AssistantModel &model, SettingsStore &settings, bool live, QWidget *parent)
+    : QWidget(parent)
+    , m_model(model)
+    , m_settings(settings)
+    , m_live(live)
+    , m_timer(new QTimer(this))
+{
+    setAttribute(Qt::WA_TranslucentBackground);
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    resize(int(side), int(side));
+    m_timer->setInterval(1000 / 24);
+    connect(m_timer, &QTimer::timeout, this, qOverload<>(&QWidget::update));
+    connect(&model, &AssistantModel::ballHoveringChanged, this, &BallHaloView::boostChanged);
+    connect(&model, &AssistantModel::menuOpenChanged, this, &BallHaloView::boostChanged);
+    connect(&model, &AssistantModel::moodChanged, this, qOverload<>(&QWidget::update));
+    for (auto signal : {&SettingsStore::ballHaloChanged, &SettingsStore::visualEffectsChanged,
+                        &SettingsStore::ballVisibleChanged, &SettingsStore::ballColorChanged})
+        connect(&settings, signal, this, [this] {
+            updateTimer();
+            update();
+        });
+}
+
+double BallHaloView::now() const { return QDateTime::currentMSecsSinceEpoch() / 1000.0; }
+
+bool BallHaloView::paused() const
+{
+    return !(m_settings.ballHalo() && m_settings.visualEffects() && m_settings.ballVisible() && !Motion::reduced()
+             && m_live);
+}
+
+void BallHaloView::boostChanged()
+{
+    const bool value = m_model.ballHovering() || m_model.menuOpen();
+    if (value == m_boost)
+        return;
+    m_boost = value;
+    m_boostSince = now();
+    update();
+}
+
+double BallHaloView::energy() const
+{
+    if (!m_live)
+        return m_boost ? 1 : 0;
+    const double e = now() - m_boostSince;
+    return m_boost ? std::min(e / 0.35, 1.0) : std::max(1 - e / 0.6, 0.0);
+}
+
+void BallHaloView::updateTimer()
+{
+    if (isVisible() && !paused() && m_settings.ballHalo() && m_settings.visualEffects())
+        m_timer->start();
+    else
+        m_timer->stop();
+}
+
+void BallHaloView::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    updateTimer();
+}
+
+void BallHaloView::hideEvent(QHideEvent *event)
+{
+    QWidget::hideEvent(event);
+    m_timer->stop();
+}
+
+void BallHaloView::paintEvent(QPaintEvent *)
+{
+    if (!m_settings.ballHalo() || !m_settings.visualEffects())
+        return;
+    QPainter p(this);
+    p.setOpacity(std::clamp(visibility(), 0.0, 1.0));
+    if (p.opacity() <= 0)
+        return;
+    const double t = paused() ? 40 : std::fmod(now(), 100000.0);
+    draw(p, side, t, energy());
+}
+
+void BallHaloView::draw(QPainter &p, double size, double t, double energy) const
+{
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    const QPointF C(size / 2, size / 2);
+    const BallMood mood = m_model.mood();
+    const BallColor B = mood == BallMood::alert ? *BallColor::fromHex(QStringLiteral("#DE4630")) : m_settings.ballColor();
+    const double E = (energy * 0.45 + 0.75) * (mood == BallMood::sleeping ? 0.45 : 1);
+    const BallColor pale = B.mix(BallColor::white(), 0.7);
+    const BallColor deep = B.luminance() > 0.5 ? B.mix(BallColor::black(), 0.35) : B.mix(BallColor::white(), 0.12);
+
+    // Glow band.
+    p.save();
+    p.translate(C);
+    p.rotate(-tilt * 180 / std::numbers::pi);
+    p.scale(1, flattening * 1.5);
+    QRadialGradient band(QPointF(0, 0), 78);
+    band.setColorAt(0, qColor(pale, 0));
+    band.setColorAt(0.3, qColor(pale, 0));
+    band.setColorAt(0.5, qColor(B.mix(BallColor::white(), 0.35), E * 0.13));
+    band.setColorAt(1, qColor(pale, 0));
+    p.setBrush(band);
+    p.drawEllipse(QRectF(-78, -78, 156, 156));
+    p.restore();
+
+    // Orbit line.
+    p.save();
+    p.translate(C);
+    p.rotate(-tilt * 180 / std::numbers::pi);
+    p.scale(1, flattening);
+    p.setBrush(Qt::NoBrush);
+    p.setPen(QPen(QColor::fromRgbF(1, 1, 1, float(E * 0.07)), 0.6 / flattening * 0.5));
+    p.drawEllipse(QRectF(-46, -46, 92, 92));
+    p.restore();
+
+    const BallColor cool{0.93, 0.94, 1.0};
+    const BallColor warm = B.mix(*BallColor::fromHex(QStringLiteral("#F4C98A")), 0.5).mix(BallColor::white(), 0.3);
+    for (const Dust &d : dust()) {
+        const double a = d.w * t + d.a0;
+        const double X = d.r * std::cos(a);
+        const double Y = flattening * d.r * std::sin(a);
+        const double x = C.x() + X * std::cos(tilt) + Y * std::sin(tilt);
+        const double y = C.y() - X * std::sin(tilt) + Y * std::cos(tilt);
+        const bool behind = std::sin(a) < 0;
+        if (behind && std::hypot(x - C.x(), y - C.y()) < 29)
+            continue;
+        const BallColor &colour = d.tint < 0.45 ? deep : d.tint < 0.8 ? pale : d.tint < 0.93 ? cool : warm;
+        const double alpha =
+            d.alpha * (behind ? 0.55 : 1) * (0.75 + 0.25 * std::sin(3 * d.a0 + (2 * d.tint + 1.1) * t)) * E;
+        const double s = d.size * (behind ? 0.85 : 1.1);
+        if (s > 1.1) {
+            QRadialGradient glow(QPointF(x, y), 2.6 * s);
+            glow.setColorAt(0, qColor(colour, alpha * 0.35));
+            glow.setColorAt(1, qColor(colour, 0));
+            p.setBrush(glow);
+            p.drawEllipse(QPointF(x, y), 2.6 * s, 2.6 * s);
+        }
+        p.setBrush(qColor(colour, std::min(alpha, 1.0)));
+        p.drawEllipse(QPointF(x, y), s / 2, s / 2);
+    }
+    p.restore();
+}
+
+BallHaloWindow::BallHaloWindow(AssistantModel &model, SettingsStore &settings, FloatingPanel &ball, QObject *parent)
+    : QObject(parent)
+    , m_panel(std::make_unique<FloatingPanel>(QSize(int(BallHaloView::side), int(BallHaloView::side)), false))
+    , m_view(new BallHaloView(model, settings, true, m_panel.get()))
+    , m_ball(&ball)
+{
+    m_panel->setIgnoresMouseEvents(true);
+    QPointer<FloatingPanel> weakBall(&ball);
+    m_view->visibility = [weakBall] { return weakBall ? weakBall->windowOpacity() : 1.0; };
+}
+
+BallHaloWindow::~BallHaloWindow() = default;
+
+void BallHaloWindow::attach(FloatingPanel &ball)
+{
+    const QPointF centre = ScreenSpace::frame(ball).center();
+    ScreenSpace::setOrigin(*m_panel, centre - QPointF(BallHaloView::side / 2, BallHaloView::side / 2));
+    if (m_panel->parentPanel() != &ball)
+        ball.addChildPanel(m_panel.get());
+    m_panel->show();
+    m_panel->raise();
+}
+
+void BallHaloWindow::detach()
+{
+    if (FloatingPanel *parent = m_panel->parentPanel())
+        parent->removeChildPanel(m_panel.get());
+    m_panel->orderOut();
+}
+
+} // namespace vellora

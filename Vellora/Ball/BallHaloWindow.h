@@ -1,0 +1,84 @@
+#pragma once
+
+#include "Assistant/AssistantModel.h"
+#include "BallColor.h"
+
+#include <QPointer>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+
+class QTimer;
+
+namespace vellora {
+
+class FloatingPanel;
+class SettingsStore;
+
+// The faint star dust orbiting the ball: 72 particles on a tilted,
+// flattened ring that brighten while the ball is hovered or its menu open.
+class BallHaloView : public QWidget {
+    Q_OBJECT
+public:
+    struct Dust {
+        double r, a0, w, size, alpha, tint;
+    };
+    // The fixed particle table, the same on every run.
+    static const QList<Dust> &dust();
+
+    BallHaloView(AssistantModel &model, SettingsStore &settings, bool live, QWidget *parent = nullptr);
+
+    // Multiplies the drawing's opacity (the ball's own opacity).
+    std::function<double()> visibility = [] { return 1.0; };
+
+    // Not animating: halo or effects off, ball hidden, reduced motion or a still picture.
+    bool paused() const;
+    double energy() const;
+    bool boost() const { return m_boost; }
+
+    // One frame at time t with brightness energy 0…1, into a square of side `size`.
+    void draw(QPainter &painter, double size, double t, double energy) const;
+
+    static constexpr double side = 168;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
+
+private:
+    void updateTimer();
+    void boostChanged();
+    double now() const;
+
+    AssistantModel &m_model;
+    SettingsStore &m_settings;
+    bool m_live;
+    bool m_boost = false;
+    double m_boostSince = -1e9;
+    QTimer *m_timer;
+};
+
+// The halo's click-through panel, a child of the ball panel while shown.
+class BallHaloWindow : public QObject {
+    Q_OBJECT
+public:
+    BallHaloWindow(AssistantModel &model, SettingsStore &settings, FloatingPanel &ball, QObject *parent = nullptr);
+    ~BallHaloWindow() override;
+
+    FloatingPanel &panel() const { return *m_panel; }
+    BallHaloView &view() const { return *m_view; }
+
+    // Centres the halo on the ball and makes it the ball's child, above it.
+    void attach(FloatingPanel &ball);
+    // Leaves the ball and hides.
+    void detach();
+
+private:
+    std::unique_ptr<FloatingPanel> m_panel;
+    BallHaloView *m_view;
+    QPointer<FloatingPanel> m_ball;
+};
+
+} // namespace vellora

@@ -1,0 +1,224 @@
+#include "BallView.h"
+
+#include "Ball/EyeTracker.h"
+#include "Support/Appearance.h"
+#include "Support/SettingsStore.h"
+#include "Support/Symbols.h"
+#include "Support/Theme.h"
+
+#include <QPainter>
+#include <QPainterPath>
+
+#include <cmath>
+
+namespace vellora {
+
+std::optional<QString> BallBadge::symbol(BallMood mood)
+{
+    switch (mood) {
+    case BallMood::idle:
+        return std::nullopt;
+    case BallMood::listening:
+        return QStringLiteral("mic");
+    case BallMood::thinking:
+        return QStringLiteral("ellipsis");
+    case BallMood::asking:
+        return QStringLiteral("questionmark");
+    case BallMood::happy:
+        return QStringLiteral("checkmark");
+    case BallMood::confused:
+        return QStringLiteral("exclamationmark");
+    case BallMood::alert:
+        return QStringLiteral("bell");
+    case BallMood::sleeping:
+        return QStringLiteral("moon");
+    }
+    return std::nullopt;
+}
+
+void BallBadge::paint(QPainter &p, QPointF center) const
+{
+    const auto name = symbol(mood);
+    if (!typing && !name)
+        return;
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing);
+    const double r = diameter / 2;
+    // Shadow: black 18 %, blur 2, one point down.
+    QRadialGradient shadow(center + QPointF(0, 1), r + 2);
+    shadow.setColorAt((r - 2) / (r + 2), QColor::fromRgbF(0, 0, 0, 0.18f));
+    shadow.setColorAt(1, QColor::fromRgbF(0, 0, 0, 0));
+    p.setPen(Qt::NoPen);
+    p.setBrush(shadow);
+    p.drawEllipse(center + QPointF(0, 1), r + 2, r + 2);
+    p.setBrush(Theme::face());
+    p.drawEllipse(center, r, r);
+    if (typing) {
+        p.setBrush(Theme::pupil());
+        for (int i = -1; i <= 1; ++i)
+            p.drawEllipse(center + QPointF(i * 4.5, 0), 1.6, 1.6);
+    } else {
+        const double side = 10;
+        Symbols::paint(p, QRectF(center.x() - side / 2, center.y() - side / 2, side, side), *name,
+                       mood == BallMood::alert ? Theme::binding() : Theme::pupil());
+    }
+    p.setBrush(Qt::NoBrush);
+    p.setPen(QPen(QColor::fromRgbF(0, 0, 0, 0.12f), 0.5));
+    p.drawEllipse(center, r - 0.25, r - 0.25);
+    p.restore();
+}
+
+MiniBall::MiniBall(double size, BallMood mood, std::optional<FidgetExpression> expression, SettingsStore &settings,
+                   QWidget *parent)
+    : QWidget(parent)
+    , m_size(size)
+    , m_mood(mood)
+    , m_expression(expression)
+    , m_settings(settings)
+{
+    setAttribute(Qt::WA_TranslucentBackground);
+    connect(&settings, &SettingsStore::ballColorChanged, this, qOverload<>(&QWidget::update));
+}
+
+QSize MiniBall::sizeHint() const { return QSize(int(std::ceil(m_size)), int(std::ceil(m_size))); }
+
+void MiniBall::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    const QPointF center = QRectF(rect()).center();
+    const BallColor color = m_settings.ballColor();
+    const bool alert = m_mood == BallMood::alert;
+    BallSphere{alert, m_size, color, 1}.paint(p, center);
+    FaceView face;
+    face.mood = m_mood;
+    face.gaze = {0.2, 0.1};
+    face.size = m_size;
+    face.ink = faceInk(color, alert);
+    face.expression = m_expression;
+    face.paint(p, center);
+}
+
+BallView::BallView(AssistantModel &model, EyeTracker &tracker, SettingsStore &settings, QWidget *parent)
+    : QWidget(parent)
+    , m_model(model)
+    , m_tracker(tracker)
+    , m_settings(settings)
+{
+    setAttribute(Qt::WA_TranslucentBackground);
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    resize(int(frameSide), int(frameSide));
+    auto redraw = qOverload<>(&QWidget::update);
+    connect(&model, &AssistantModel::moodChanged, this, redraw);
+    connect(&model, &AssistantModel::ballPressedChanged, this, redraw);
+    connect(&model, &AssistantModel::ballHoveringChanged, this, redraw);
+    connect(&tracker, &EyeTracker::gazeChanged, this, redraw);
+    connect(&tracker, &EyeTracker::opennessChanged, this, redraw);
+    connect(&tracker, &EyeTracker::fidgetChanged, this, redraw);
+    connect(&tracker, &EyeTracker::expressionChanged, this, redraw);
+    connect(&settings, &SettingsStore::ballColorChanged, this, redraw);
+    // Time alone moves the body only during a fidget or the alert shake.
+    connect(&tracker, &EyeTracker::tChanged, this, [this] {
+        if (m_tracker.fidget() || m_model.mood() == BallMood::alert)
+            update();
+    });
+}
+
+void BallView::setVoiceLevel(double level)
+{
+    if (m_level == level)
+        return;
+    m_level = level;
+    if (m_model.mood() == BallMood::listening)
+        update();
+}
+
+void BallView::setTypingActive(bool typing)
+{
+    if (m_typingActive == typing)
+        return;
+    m_typingActive = typing;
+    update();
+}
+
+bool BallView::typing() const
+{
+    const BallMood mood = m_model.mood();
+    return m_typingActive && mood != BallMood::alert && mood != BallMood::thinking && mood != BallMood::listening;
+}
+
+double BallView::moodTilt(BallMood mood, double t)
+{
+    switch (mood) {
+    case BallMood::asking:
+        return -8;
+    case BallMood::confused:
+        return 7;
+    case BallMood::sleeping:
+        return 5;
+    case BallMood::alert: {
+        const double f = std::fmod(t, 3.0);
+        return f < 0.5 ? (1 - 2 * f) * 9 * std::sin(38 * f) : 0;
+    }
+    default:
+        return 0;
+    }
+}
+
+void BallView::paintBall(QPainter &p, QPointF center) const
+{
+    const BallMood mood = m_model.mood();
+    const BallColor color = m_settings.ballColor();
+    const bool typingNow = typing();
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing);
+
+    if (mood == BallMood::listening) {
+        const double scale = 1.1 + 0.22 * m_level;
+        const double r = diameter / 2 * scale;
+        p.setPen(QPen(qColor(color.mix(BallColor::white(), 0.45), 0.6), 1.5));
+        p.setBrush(Qt::NoBrush);
+        p.drawEllipse(center, r, r);
+    }
+
+    halvero::Pose pose;
+    if (m_tracker.fidget() && !Motion::reduced())
+        pose = BallFidgets::pose(*m_tracker.fidget(), m_tracker.now() - m_tracker.fidgetStart());
+    const double tilt = moodTilt(mood, m_tracker.t());
+
+    p.save();
+    p.setOpacity(mood == BallMood::sleeping && !typingNow ? 0.82 : 1);
+    // Pressed look about the centre, then pose offset, rotation, and the
+    // squash standing on the ball's bottom.
+    p.translate(center);
+    if (m_model.ballPressed())
+        p.scale(0.96, 0.96);
+    p.translate(pose.dx * diameter, pose.dy * diameter);
+    p.rotate(pose.rotation + tilt);
+    p.translate(0, diameter / 2);
+    p.scale(pose.scaleX(), pose.squash);
+    p.translate(0, -diameter / 2);
+    BallSphere{mood == BallMood::alert, diameter, color, 1}.paint(p, {0, 0});
+    FaceView face;
+    face.mood = mood;
+    face.gaze = m_tracker.gaze();
+    face.openness = m_tracker.openness();
+    face.hovering = m_model.ballHovering();
+    face.level = m_level;
+    face.size = diameter;
+    face.ink = faceInk(color, mood == BallMood::alert);
+    face.expression = m_tracker.expression();
+    face.typing = typingNow;
+    face.paint(p, {0, 0});
+    p.restore();
+
+    BallBadge{mood, typingNow}.paint(p, center + QPointF(0.36 * diameter, 0.34 * diameter));
+    p.restore();
+}
+
+void BallView::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    paintBall(p, QRectF(rect()).center());
+}
+
+} // namespace vellora

@@ -1,0 +1,192 @@
+#include "DockIconAnimator.h"
+
+#include "Ball/BallClock.h"
+#include "Ball/BallSphere.h"
+#include "Ball/FaceView.h"
+#include "Platform/FloatingPanel.h"
+#include "Support/Appearance.h"
+#include "Support/SettingsStore.h"
+
+#include <QApplication>
+#include <QGuiApplication>
+#include <QIcon>
+#include <QPainter>
+#include <QPixmap>
+#include <QScreen>
+#include <QTimer>
+#include <QWidget>
+
+#include <cmath>
+#include <random>
+
+namespace vellora {
+
+namespace {
+
+const QPointF glances[] = {{0.2, 0.1}, {-0.6, 0}, {0.6, -0.2}, {0, -0.5}, {-0.3, 0.3}, {0, 0}};
+
+double uniform(double low, double high)
+{
+    static std::mt19937_64 engine{std::random_device{}()};
+    return std::uniform_real_distribution<double>(low, std::nextafter(high, high + 1))(engine);
+}
+
+bool hasOrdinaryWindow()
+{
+    for (QWidget *widget : QApplication::topLevelWidgets())
+        if (widget->isVisible() && !qobject_cast<FloatingPanel *>(widget) && widget->windowType() == Qt::Window)
+            return true;
+    return false;
+}
+
+} // namespace
+
+QImage DockBallView::render(double scale) const
+{
+    QImage image(QSize(int(side * scale), int(side * scale)), QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(scale);
+    image.fill(Qt::transparent);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    const double size = 92;
+    const QPointF centre(side / 2, side / 2);
+    p.translate(centre + QPointF(0.6 * size * pose.dx, 0.4 * size * pose.dy + 3));
+    p.rotate(pose.rotation);
+    p.translate(0, size / 2);
+    p.scale(pose.scaleX(), pose.squash);
+    p.translate(0, -size / 2);
+    BallSphere{false, size, color, 1}.paint(p, {0, 0});
+    FaceView face;
+    face.gaze = gaze;
+    face.openness = openness;
+    face.size = size;
+    face.ink = faceInk(color, false);
+    face.expression = expression;
+    face.paint(p, {0, 0});
+    return image;
+}
+
+DockIconAnimator &DockIconAnimator::shared()
+{
+    static DockIconAnimator *instance = new DockIconAnimator(SettingsStore::shared(), qApp);
+    return *instance;
+}
+
+DockIconAnimator::DockIconAnimator(SettingsStore &settings, QObject *parent)
+    : QObject(parent)
+    , m_settings(settings)
+    , m_timer(new QTimer(this))
+{
+    showsTaskbarEntry = hasOrdinaryWindow;
+    present = [](const QImage &image) { QApplication::setWindowIcon(QIcon(QPixmap::fromImage(image))); };
+    clock = monotonicNow;
+    random = uniform;
+    const double now = clock();
+    m_nextBlink = now + 2;
+    m_nextGlance = now + 3;
+    m_nextFidget = now + random(12, 25);
+    m_timer->setInterval(1000 / 30);
+    connect(m_timer, &QTimer::timeout, this, &DockIconAnimator::tick);
+    connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
+        if (state == Qt::ApplicationActive && m_installed && !m_fidget && m_settings.dockAnimated())
+            play(BallFidget::hop);
+    });
+}
+
+bool DockIconAnimator::timerRunning() const { return m_timer->isActive(); }
+
+void DockIconAnimator::update()
+{
+    if (!showsTaskbarEntry()) {
+        m_installed = false;
+        m_timer->stop();
+        return;
+    }
+    if (!m_installed) {
+        m_installed = true;
+        m_shown.reset();
+        render(Pose::rest());
+    }
+    if (!m_timer->isActive())
+        m_timer->start();
+}
+
+void DockIconAnimator::play(BallFidget fidget)
+{
+    const double now = clock();
+    m_fidget = fidget;
+    m_fidgetStart = now;
+    m_expression = BallFidgets::expression(fidget);
+    m_expressionUntil = now + BallFidgets::duration(fidget) + 0.6;
+    m_nextFidget = now + random(25, 50);
+}
+
+void DockIconAnimator::tick()
+{
+    const double now = clock();
+    Pose pose = Pose::rest();
+    if (m_settings.dockAnimated()) {
+        if (m_fidget) {
+            const double t = now - m_fidgetStart;
+            if (t >= BallFidgets::duration(*m_fidget)) {
+                m_fidget.reset();
+            } else {
+                if (!Motion::reduced())
+                    pose = BallFidgets::pose(*m_fidget, t);
+                if (auto look = BallFidgets::gaze(*m_fidget, t))
+                    m_gazeTarget = *look;
+            }
+        }
+        if (m_expression && now >= m_expressionUntil)
+            m_expression.reset();
+        if (!m_fidget) {
+            if (now >= m_nextFidget) {
+                static const BallFidget choices[] = {BallFidget::bounce, BallFidget::jelly, BallFidget::shake,
+                                                     BallFidget::lookAround, BallFidget::hop};
+                play(choices[std::min(int(random(0, 1) * 5), 4)]);
+            }
+            if (!m_fidget && now >= m_nextGlance) {
+                QList<QPointF> others;
+                for (const QPointF &g : glances)
+                    if (g != m_gazeTarget)
+                        others.append(g);
+                m_gazeTarget = others[std::min(int(random(0, 1) * others.size()), int(others.size()) - 1)];
+                m_nextGlance = now + random(2.5, 6);
+            }
+        }
+        if (!m_blinkUntil && now >= m_nextBlink && !m_expression) {
+            m_blinkUntil = now + 0.13;
+            m_nextBlink = random(0, 1) < 0.2 ? now + 0.3 : now + random(2.5, 6);
+        } else if (m_blinkUntil && now >= *m_blinkUntil) {
+            m_blinkUntil.reset();
+        }
+        m_openness = m_blinkUntil ? 0.08 : 1;
+    } else {
+        m_fidget.reset();
+        m_expression.reset();
+        m_gazeTarget = {0.2, 0.1};
+        m_openness = 1;
+    }
+    const QPointF remaining = m_gazeTarget - m_gaze;
+    if (std::abs(remaining.x()) < 0.004 && std::abs(remaining.y()) < 0.004)
+        m_gaze = m_gazeTarget;
+    else
+        m_gaze += remaining * 0.18;
+    render(pose);
+}
+
+void DockIconAnimator::render(const Pose &pose)
+{
+    if (!m_installed)
+        return;
+    const Frame frame{pose, m_gaze, m_openness, m_expression, m_settings.ballColor()};
+    if (m_shown && *m_shown == frame)
+        return;
+    m_shown = frame;
+    ++m_framesDrawn;
+    const QScreen *screen = QGuiApplication::primaryScreen();
+    const double scale = screen ? screen->devicePixelRatio() : 2;
+    present(DockBallView{frame.color, pose, m_gaze, m_openness, m_expression}.render(scale));
+}
+
+} // namespace vellora

@@ -1,0 +1,92 @@
+#pragma once
+
+#include "BallColor.h"
+#include "BallFidget.h"
+
+#include <QImage>
+#include <QObject>
+#include <QPointF>
+
+#include <functional>
+#include <optional>
+
+class QTimer;
+
+namespace vellora {
+
+class SettingsStore;
+using halvero::BallColor;
+using halvero::BallFidget;
+using halvero::BallFidgets;
+using halvero::Pose;
+
+// The ball drawn as the application's icon.
+struct DockBallView {
+    BallColor color;
+    Pose pose;
+    QPointF gaze;
+    double openness = 1;
+    std::optional<BallFidgets::Expression> expression;
+
+    static constexpr double side = 128;
+    QImage render(double scale) const;
+};
+
+// While the application has ordinary windows open (the taskbar shows it),
+// its window icon is the living ball: it looks around, blinks and now and
+// then fidgets, about 30 frames a second, drawn only when the frame changes.
+class DockIconAnimator : public QObject {
+    Q_OBJECT
+public:
+    struct Frame {
+        Pose pose;
+        QPointF gaze;
+        double openness = 1;
+        std::optional<BallFidgets::Expression> expression;
+        BallColor color;
+        bool operator==(const Frame &) const = default;
+    };
+
+    static DockIconAnimator &shared();
+    DockIconAnimator(SettingsStore &settings, QObject *parent = nullptr);
+
+    // Call after windows open or close: installs or removes the animation.
+    void update();
+    // Whether the application shows ordinary windows; tests replace it.
+    std::function<bool()> showsTaskbarEntry;
+    // Receives each new picture; by default it becomes the window icon.
+    std::function<void(const QImage &)> present;
+    std::function<double()> clock;
+    std::function<double(double, double)> random;
+
+    bool installed() const { return m_installed; }
+    bool timerRunning() const;
+    const std::optional<Frame> &shown() const { return m_shown; }
+    int framesDrawn() const { return m_framesDrawn; }
+    std::optional<BallFidget> fidget() const { return m_fidget; }
+
+    void tick();
+    void play(BallFidget fidget);
+
+private:
+    void render(const Pose &pose);
+
+    SettingsStore &m_settings;
+    QTimer *m_timer;
+    bool m_installed = false;
+    std::optional<BallFidget> m_fidget;
+    double m_fidgetStart = 0;
+    std::optional<BallFidgets::Expression> m_expression;
+    double m_expressionUntil = 0;
+    QPointF m_gaze;
+    QPointF m_gazeTarget{0.2, 0.1};
+    double m_openness = 1;
+    std::optional<double> m_blinkUntil;
+    double m_nextBlink = 0;
+    double m_nextGlance = 0;
+    double m_nextFidget = 0;
+    std::optional<Frame> m_shown;
+    int m_framesDrawn = 0;
+};
+
+} // namespace vellora

@@ -1,0 +1,223 @@
+#include "FloatingPanel.h"
+
+#include <QGuiApplication>
+#include <QMoveEvent>
+#include <QWindow>
+
+#include <xcb/shape.h>
+#include <xcb/xcb.h>
+
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+namespace vellora {
+
+namespace {
+
+xcb_connection_t *x11Connection()
+{
+    if (auto *x11 = qApp->nativeInterface<QNativeInterface::QX11Application>())
+        return x11->connection();
+    return nullptr;
+}
+
+xcb_atom_t atom(xcb_connection_t *c, const char *name)
+{
+    xcb_intern_atom_reply_t *reply = xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, uint16_t(std::strlen(name)), name), nullptr);
+    if (!reply)
+        return XCB_ATOM_NONE;
+    const xcb_atom_t result = reply->atom;
+    free(reply);
+    return result;
+}
+
+xcb_window_t rootWindow(xcb_connection_t *c)
+{
+    return xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+}
+
+} // namespace
+
+FloatingPanel::FloatingPanel(QSize size, bool canKey, QWidget *parent)
+    : QWidget(parent,
+              Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::NoDropShadowWindowHint
+                  | (canKey ? Qt::WindowFlags() : Qt::WindowDoesNotAcceptFocus))
+    , m_canKey(canKey)
+{
+    setAttribute(Qt::WA_TranslucentBackground);
+    setAttribute(Qt::WA_ShowWithoutActivating);
+    setAttribute(Qt::WA_X11NetWmWindowTypeUtility);
+    setAutoFillBackground(false);
+    resize(size);
+}
+
+void FloatingPanel::setIgnoresMouseEvents(bool ignores)
+{
+    m_ignoresMouse = ignores;
+    setWindowFlag(Qt::WindowTransparentForInput, ignores);
+    setAttribute(Qt::WA_TransparentForMouseEvents, ignores);
+}
+
+void FloatingPanel::setInputCircle(QPointF center, double radius)
+{
+    m_inputCircle = {center, radius};
+    applyInputShape();
+}
+
+void FloatingPanel::orderFront()
+{
+    show();
+    raise();
+    for (FloatingPanel *child : childPanels()) {
+        child->show();
+        child->raise();
+    }
+}
+
+void FloatingPanel::orderOut() { hide(); }
+
+void FloatingPanel::orderBelow(FloatingPanel &other)
+{
+    // Raising this panel and then the other one leaves this one directly
+    // under it, whatever the window manager's own sibling rules.
+    if (!isVisible())
+        show();
+    raise();
+    other.raise();
+    for (FloatingPanel *child : other.childPanels())
+        child->raise();
+}
+
+void FloatingPanel::addChildPanel(FloatingPanel *child)
+{
+    if (!child || child->m_parentPanel == this)
+        return;
+    if (child->m_parentPanel)
+        child->m_parentPanel->removeChildPanel(child);
+    child->m_parentPanel = this;
+    m_children.append(child);
+}
+
+void FloatingPanel::removeChildPanel(FloatingPanel *child)
+{
+    m_children.removeAll(child);
+    if (child && child->m_parentPanel == this)
+        child->m_parentPanel = nullptr;
+}
+
+QList<FloatingPanel *> FloatingPanel::childPanels() const
+{
+    QList<FloatingPanel *> result;
+    for (const auto &child : m_children)
+        if (child)
+            result.append(child);
+    return result;
+}
+
+void FloatingPanel::moveEvent(QMoveEvent *event)
+{
+    QWidget::moveEvent(event);
+    const QPoint delta = event->pos() - event->oldPos();
+    if (delta.isNull())
+        return;
+    for (FloatingPanel *child : childPanels())
+        child->move(child->pos() + delta);
+}
+
+void FloatingPanel::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    applyWindowManagerHints();
+    applyInputShape();
+}
+
+void FloatingPanel::applyWindowManagerHints()
+{
+    xcb_connection_t *c = x11Connection();
+    if (!c)
+        return;
+    const xcb_window_t window = xcb_window_t(winId());
+    const xcb_window_t root = rootWindow(c);
+    const xcb_atom_t netWmState = atom(c, "_NET_WM_STATE");
+    const xcb_atom_t states[] = {atom(c, "_NET_WM_STATE_STICKY"), atom(c, "_NET_WM_STATE_SKIP_TASKBAR"),
+                                 atom(c, "_NET_WM_STATE_SKIP_PAGER"), atom(c, "_NET_WM_STATE_ABOVE")};
+    // A mapped window changes state through the window manager: one client
+    // message per state, _NET_WM_STATE_ADD.
+    for (xcb_atom_t state : states) {
+        xcb_client_message_event_t message{};
+        message.response_type = XCB_CLIENT_MESSAGE;
+        message.format = 32;
+        message.window = window;
+        message.type = netWmState;
+        message.data.data32[0] = 1;
+        message.data.data32[1] = state;
+        message.data.data32[3] = 1;
+        xcb_send_event(c, 0, root, XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                       reinterpret_cast<const char *>(&message));
+    }
+    // Every desktop.
+    const uint32_t allDesktops = 0xFFFFFFFF;
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, atom(c, "_NET_WM_DESKTOP"), XCB_ATOM_CARDINAL, 32, 1,
+                        &allDesktops);
+    xcb_client_message_event_t desktop{};
+    desktop.response_type = XCB_CLIENT_MESSAGE;
+    desktop.format = 32;
+    desktop.window = window;
+    desktop.type = atom(c, "_NET_WM_DESKTOP");
+    desktop.data.data32[0] = allDesktops;
+    desktop.data.data32[1] = 1;
+    xcb_send_event(c, 0, root, XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                   reinterpret_cast<const char *>(&desktop));
+    xcb_flush(c);
+}
+
+void FloatingPanel::applyInputShape()
+{
+    if (!m_inputCircle || m_ignoresMouse || !testAttribute(Qt::WA_WState_Created))
+        return;
+    xcb_connection_t *c = x11Connection();
+    if (!c)
+        return;
+    // The circle as one rectangle per pixel row, in device pixels.
+    const double scale = devicePixelRatioF();
+    const double cx = m_inputCircle->first.x() * scale;
+    const double cy = m_inputCircle->first.y() * scale;
+    const double r = m_inputCircle->second * scale;
+    std::vector<xcb_rectangle_t> rows;
+    for (int y = int(std::floor(cy - r)); y < int(std::ceil(cy + r)); ++y) {
+        const double dy = y + 0.5 - cy;
+        if (std::abs(dy) > r)
+            continue;
+        const double half = std::sqrt(r * r - dy * dy);
+        const int x0 = int(std::lround(cx - half));
+        const int x1 = int(std::lround(cx + half));
+        if (x1 > x0)
+            rows.push_back({int16_t(x0), int16_t(y), uint16_t(x1 - x0), 1});
+    }
+    xcb_shape_rectangles(c, XCB_SHAPE_SO_SET, XCB_SHAPE_SK_INPUT, XCB_CLIP_ORDERING_UNSORTED, xcb_window_t(winId()), 0,
+                         0, uint32_t(rows.size()), rows.data());
+    xcb_flush(c);
+}
+
+QList<quint64> FloatingPanel::stackingOrderFrontToBack()
+{
+    QList<quint64> result;
+    xcb_connection_t *c = x11Connection();
+    if (!c)
+        return result;
+    const xcb_atom_t stacking = atom(c, "_NET_CLIENT_LIST_STACKING");
+    xcb_get_property_reply_t *reply = xcb_get_property_reply(
+        c, xcb_get_property(c, 0, rootWindow(c), stacking, XCB_ATOM_WINDOW, 0, 4096), nullptr);
+    if (!reply)
+        return result;
+    const auto *windows = static_cast<const xcb_window_t *>(xcb_get_property_value(reply));
+    const int count = xcb_get_property_value_length(reply) / int(sizeof(xcb_window_t));
+    // The property lists bottom to top.
+    for (int i = count - 1; i >= 0; --i)
+        result.append(windows[i]);
+    free(reply);
+    return result;
+}
+
+} // namespace vellora

@@ -1,0 +1,59 @@
+#pragma once
+
+#include <QList>
+#include <QPointer>
+#include <QWidget>
+
+#include <optional>
+
+namespace vellora {
+
+// A borderless window that floats above all others beside the ball: never
+// activates the application, stays on every desktop and out of the
+// taskbar, has no background or shadow of its own. On X11 the window
+// manager learns this through EWMH properties.
+class FloatingPanel : public QWidget {
+    Q_OBJECT
+public:
+    FloatingPanel(QSize size, bool canKey, QWidget *parent = nullptr);
+
+    bool canKey() const { return m_canKey; }
+
+    // Clicks pass through the whole panel to what lies beneath.
+    void setIgnoresMouseEvents(bool ignores);
+    bool ignoresMouseEvents() const { return m_ignoresMouse; }
+    // Only this circle of the panel takes clicks; the rest passes through.
+    void setInputCircle(QPointF center, double radius);
+
+    // Shows the panel on top without activating anything.
+    void orderFront();
+    void orderOut();
+    // Puts this panel directly under another one.
+    void orderBelow(FloatingPanel &other);
+
+    // Child panels move with this one and are raised with it.
+    void addChildPanel(FloatingPanel *child);
+    void removeChildPanel(FloatingPanel *child);
+    QList<FloatingPanel *> childPanels() const;
+    FloatingPanel *parentPanel() const { return m_parentPanel; }
+
+    // Top-level windows of the whole screen, front to back, as the window
+    // manager stacks them; empty when it does not say.
+    static QList<quint64> stackingOrderFrontToBack();
+
+protected:
+    void moveEvent(QMoveEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+
+private:
+    void applyWindowManagerHints();
+    void applyInputShape();
+
+    bool m_canKey;
+    bool m_ignoresMouse = false;
+    std::optional<std::pair<QPointF, double>> m_inputCircle;
+    QList<QPointer<FloatingPanel>> m_children;
+    QPointer<FloatingPanel> m_parentPanel;
+};
+
+} // namespace vellora

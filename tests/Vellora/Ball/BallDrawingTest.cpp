@@ -1,0 +1,160 @@
+#include "Ball/BallSphere.h"
+#include "Ball/BallView.h"
+#include "Ball/DockIconAnimator.h"
+#include "Ball/FaceView.h"
+#include "Support/SettingsStore.h"
+#include "Support/Theme.h"
+
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <memory>
+
+using namespace vellora;
+using namespace Qt::StringLiterals;
+
+// The drawing rules of the ball that are numbers, not pixels, and the
+// window-icon animator on a hand-moved clock.
+class BallDrawingTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void shadowGeometry_data();
+    void shadowGeometry();
+    void faceInk();
+    void badgeSymbols();
+    void blinkFactor_data();
+    void blinkFactor();
+    void alertShake();
+    void dockIcon();
+};
+
+void BallDrawingTest::shadowGeometry_data()
+{
+    QTest::addColumn<double>("size");
+    QTest::addColumn<double>("scale");
+    QTest::addColumn<QList<double>>("expected"); // near radius, offset, far radius, offset
+    QTest::newRow("56") << 56.0 << 1.0 << QList<double>{4, 2, 12, 6};
+    QTest::newRow("20 uses 22.4") << 20.0 << 1.0 << QList<double>{1.6, 0.8, 4.8, 2.4};
+    QTest::newRow("100 uses 67.2") << 100.0 << 1.0 << QList<double>{4.8, 2.4, 14.4, 7.2};
+    QTest::newRow("scale 0.5") << 56.0 << 0.5 << QList<double>{4, 2, 6, 3};
+}
+
+void BallDrawingTest::shadowGeometry()
+{
+    QFETCH(double, size);
+    QFETCH(double, scale);
+    QFETCH(QList<double>, expected);
+    const BallSphere sphere{false, size, BallColor::ink(), scale};
+    const QList<double> actual = {sphere.nearShadow().radius, sphere.nearShadow().offset, sphere.farShadow().radius,
+                                  sphere.farShadow().offset};
+    for (int i = 0; i < 4; ++i)
+        QVERIFY2(std::abs(actual[i] - expected[i]) < 1e-9, qPrintable(QString::number(actual[i])));
+    QCOMPARE((BallSphere{false, size, BallColor::ink(), 0}.nearShadow().opacity), 0.0);
+}
+
+void BallDrawingTest::faceInk()
+{
+    const QColor dark = QColor::fromRgbF(31 / 255.f, 35 / 255.f, 51 / 255.f, 0.9f);
+    QCOMPARE(vellora::faceInk(BallColor::white(), false), dark);
+    QCOMPARE(vellora::faceInk(BallColor::white(), true), Theme::face());
+    QCOMPARE(vellora::faceInk(BallColor::ink(), false), Theme::face());
+}
+
+void BallDrawingTest::badgeSymbols()
+{
+    QVERIFY(!BallBadge::symbol(BallMood::idle));
+    QCOMPARE(BallBadge::symbol(BallMood::listening), u"mic"_s);
+    QCOMPARE(BallBadge::symbol(BallMood::alert), u"bell"_s);
+    QCOMPARE(BallBadge::symbol(BallMood::sleeping), u"moon"_s);
+}
+
+void BallDrawingTest::blinkFactor_data()
+{
+    QTest::addColumn<BallMood>("mood");
+    QTest::addColumn<int>("expression"); // -1 none
+    QTest::addColumn<bool>("typing");
+    QTest::addColumn<double>("factor"); // at openness 0
+    QTest::newRow("idle never below 12 %") << BallMood::idle << -1 << false << 0.12;
+    QTest::newRow("happy ignores blinks") << BallMood::happy << -1 << false << 1.0;
+    QTest::newRow("sleeping ignores blinks") << BallMood::sleeping << -1 << false << 1.0;
+    QTest::newRow("typing blinks") << BallMood::happy << -1 << true << 0.12;
+    QTest::newRow("surprised blinks") << BallMood::idle << int(FidgetExpression::surprised) << false << 0.12;
+    QTest::newRow("joy does not") << BallMood::idle << int(FidgetExpression::joy) << false << 1.0;
+    QTest::newRow("expression hidden when not idle") << BallMood::asking << int(FidgetExpression::joy) << false << 0.12;
+}
+
+void BallDrawingTest::blinkFactor()
+{
+    QFETCH(BallMood, mood);
+    QFETCH(int, expression);
+    QFETCH(bool, typing);
+    QFETCH(double, factor);
+    FaceView face;
+    face.mood = mood;
+    face.openness = 0;
+    face.typing = typing;
+    if (expression >= 0)
+        face.expression = FidgetExpression(expression);
+    QCOMPARE(face.blinkFactor(), factor);
+}
+
+void BallDrawingTest::alertShake()
+{
+    QCOMPARE(BallView::moodTilt(BallMood::asking, 7), -8.0);
+    QCOMPARE(BallView::moodTilt(BallMood::alert, 3.0), 0.0);
+    QCOMPARE(BallView::moodTilt(BallMood::alert, 3.6), 0.0); // quiet after half a second
+    QVERIFY(std::abs(BallView::moodTilt(BallMood::alert, 3.1)) > 1);
+}
+
+void BallDrawingTest::dockIcon()
+{
+    QTemporaryDir dir;
+    SettingsStore settings(std::make_unique<QSettings>(dir.filePath(u"prefs.conf"_s), QSettings::IniFormat));
+    DockIconAnimator animator(settings);
+    double now = 50;
+    bool shown = false;
+    int presented = 0;
+    animator.clock = [&] { return now; };
+    animator.random = [](double low, double high) { return (low + high) / 2; };
+    animator.showsTaskbarEntry = [&] { return shown; };
+    animator.present = [&](const QImage &image) {
+        ++presented;
+        QVERIFY(!image.isNull());
+    };
+    animator.update();
+    QVERIFY(!animator.installed() && !animator.timerRunning());
+
+    shown = true;
+    animator.update();
+    QVERIFY(animator.installed() && animator.timerRunning());
+    QCOMPARE(presented, 1); // the rest pose at once, before any tick
+    QCOMPARE(animator.shown()->pose, Pose::rest());
+
+    // With animation off the eyes settle on (0.2, 0.1) and stop redrawing.
+    settings.setDockAnimated(false);
+    for (int i = 0; i < 200; ++i) {
+        now += 1.0 / 30;
+        animator.tick();
+    }
+    QCOMPARE(animator.shown()->gaze, QPointF(0.2, 0.1));
+    QCOMPARE(animator.shown()->openness, 1.0);
+    const int settled = presented;
+    animator.tick();
+    QCOMPARE(presented, settled);
+
+    settings.setDockAnimated(true);
+    animator.play(BallFidget::hop);
+    now += 0.2;
+    animator.tick();
+    QCOMPARE(animator.shown()->expression, std::optional(BallFidgets::Expression::surprised));
+    QVERIFY(animator.shown()->pose != Pose::rest());
+
+    shown = false;
+    animator.update();
+    QVERIFY(!animator.installed() && !animator.timerRunning());
+}
+
+QTEST_MAIN(BallDrawingTest)
+#include "BallDrawingTest.moc"

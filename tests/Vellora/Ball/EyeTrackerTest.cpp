@@ -1,0 +1,239 @@
+#include "Assistant/AssistantModel.h"
+#include "Ball/EyeTracker.h"
+#include "Ball/ScreenSpace.h"
+#include "Platform/FloatingPanel.h"
+#include "Support/SettingsStore.h"
+
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <deque>
+#include <memory>
+
+using namespace vellora;
+using namespace Qt::StringLiterals;
+
+// The tracker on a hand-moved clock and pointer, its random draws scripted.
+class EyeTrackerTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init();
+    void initialState();
+    void followsThePointer_data();
+    void followsThePointer();
+    void glancesAtTheBubble();
+    void sleepsAndWakes_data();
+    void sleepsAndWakes();
+    void blinks();
+    void noBlinkWhileAlert();
+    void fidgetsNeverRepeat();
+    void noFidgetWhileHovered();
+    void previewWhileListeningDoesNothing();
+
+private:
+    void step(double seconds, int ticks = 1);
+    std::unique_ptr<EyeTracker> make();
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<SettingsStore> m_settings;
+    std::unique_ptr<AssistantModel> m_model;
+    std::unique_ptr<FloatingPanel> m_window;
+    double m_now = 1000;
+    QPointF m_pointer;
+    std::deque<double> m_draws; // fractions 0…1 of each range; 0.5 when empty
+    std::unique_ptr<EyeTracker> m_tracker;
+};
+
+void EyeTrackerTest::init()
+{
+    m_dir = std::make_unique<QTemporaryDir>();
+    m_settings = std::make_unique<SettingsStore>(
+        std::make_unique<QSettings>(m_dir->filePath(u"prefs.conf"_s), QSettings::IniFormat));
+    m_model = std::make_unique<AssistantModel>();
+    m_window = std::make_unique<FloatingPanel>(QSize(104, 104), false);
+    ScreenSpace::setOrigin(*m_window, {300, 300});
+    m_now = 1000;
+    m_pointer = ScreenSpace::frame(*m_window).center();
+    m_draws.clear();
+    m_tracker = make();
+}
+
+std::unique_ptr<EyeTracker> EyeTrackerTest::make()
+{
+    auto tracker = std::make_unique<EyeTracker>(
+        *m_model, *m_settings, [this] { return m_now; }, [this] { return m_pointer; },
+        [this](double low, double high) {
+            double f = 0.5;
+            if (!m_draws.empty()) {
+                f = m_draws.front();
+                m_draws.pop_front();
+            }
+            return low + (high - low) * f;
+        });
+    tracker->window = m_window.get();
+    return tracker;
+}
+
+void EyeTrackerTest::step(double seconds, int ticks)
+{
+    for (int i = 0; i < ticks; ++i) {
+        m_now += seconds;
+        m_tracker->tick();
+    }
+}
+
+void EyeTrackerTest::initialState()
+{
+    QCOMPARE(m_tracker->openness(), 1.0);
+    QCOMPARE(m_tracker->gaze(), QPointF(0, 0));
+    QCOMPARE(m_tracker->nextBlink(), m_now + 3);
+    QCOMPARE(m_tracker->nextFidget(), m_now + 55); // 40…70 at the middle draw
+}
+
+void EyeTrackerTest::followsThePointer_data()
+{
+    QTest::addColumn<QPointF>("offset"); // from the ball's centre, y up
+    QTest::addColumn<QPointF>("target"); // face units, y down
+    QTest::newRow("110 right") << QPointF(110, 0) << QPointF(0.5, 0);
+    QTest::newRow("440 right") << QPointF(440, 0) << QPointF(1, 0);
+    QTest::newRow("220 above") << QPointF(0, 220) << QPointF(0, -1);
+    QTest::newRow("on the centre") << QPointF(0, 0) << QPointF(0, 0);
+}
+
+void EyeTrackerTest::followsThePointer()
+{
+    QFETCH(QPointF, offset);
+    QFETCH(QPointF, target);
+    m_pointer = ScreenSpace::frame(*m_window).center() + offset;
+    step(1.0 / 30, 120);
+    QVERIFY2(std::abs(m_tracker->gaze().x() - target.x()) < 0.02 && std::abs(m_tracker->gaze().y() - target.y()) < 0.02,
+             qPrintable(u"(%1, %2)"_s.arg(m_tracker->gaze().x()).arg(m_tracker->gaze().y())));
+}
+
+void EyeTrackerTest::glancesAtTheBubble()
+{
+    m_model->setMood(BallMood::asking);
+    MessageBubble question;
+    question.text = u"几点？"_s;
+    m_model->show({question});
+    m_model->setBubbleOnRight(false);
+    step(1.0 / 30, 120);
+    QVERIFY(std::abs(m_tracker->gaze().x() + 0.7) < 0.02 && std::abs(m_tracker->gaze().y() + 0.1) < 0.02);
+    m_model->hideBubble();
+    m_model->setMood(BallMood::asking);
+    step(1.0 / 30, 120);
+    QVERIFY(std::abs(m_tracker->gaze().x()) < 0.02 && std::abs(m_tracker->gaze().y()) < 0.02);
+}
+
+void EyeTrackerTest::sleepsAndWakes_data()
+{
+    QTest::addColumn<bool>("fidgets");
+    QTest::addColumn<bool>("byTyping");
+    QTest::addColumn<bool>("yawns");
+    QTest::newRow("pointer, fidgets on") << true << false << true;
+    QTest::newRow("pointer, fidgets off") << false << false << false;
+    QTest::newRow("typing") << true << true << false;
+}
+
+void EyeTrackerTest::sleepsAndWakes()
+{
+    QFETCH(bool, fidgets);
+    QFETCH(bool, byTyping);
+    QFETCH(bool, yawns);
+    m_settings->setBallFidgets(false); // no idle fidget in the way of sleep
+    m_tracker->tick();
+    // Jitter within 1 point is no activity.
+    for (int i = 0; i < 119; ++i) {
+        m_pointer += QPointF(i % 2 ? 0.9 : -0.9, 0);
+        step(1);
+    }
+    QCOMPARE(m_model->mood(), BallMood::idle);
+    step(1.5);
+    QCOMPARE(m_model->mood(), BallMood::sleeping);
+    step(1.0 / 30);
+    QCOMPARE(m_tracker->openness(), 0.0);
+
+    m_settings->setBallFidgets(fidgets);
+    bool typing = false;
+    m_tracker->typing = [&typing] { return typing; };
+    if (byTyping)
+        typing = true;
+    else
+        m_pointer += QPointF(5, 0);
+    step(1.0 / 30);
+    QCOMPARE(m_model->mood(), BallMood::idle);
+    QCOMPARE(m_tracker->fidget() == BallFidget::yawn, yawns);
+}
+
+void EyeTrackerTest::blinks()
+{
+    m_settings->setBallFidgets(false);
+    m_draws = {0.1}; // the double-blink draw
+    step(3.0);
+    QCOMPARE(m_tracker->openness(), 0.08);
+    step(0.14);
+    QCOMPARE(m_tracker->openness(), 1.0);
+    step(0.17); // 0.31 s after the first began
+    QCOMPARE(m_tracker->openness(), 0.08);
+}
+
+void EyeTrackerTest::noBlinkWhileAlert()
+{
+    m_model->setMood(BallMood::alert);
+    step(1.0 / 30, 200);
+    QCOMPARE(m_tracker->openness(), 1.0);
+    m_model->setMood(BallMood::idle);
+    step(1.0 / 30);
+    QCOMPARE(m_tracker->openness(), 0.08);
+}
+
+void EyeTrackerTest::fidgetsNeverRepeat()
+{
+    // Every draw picks the first choice; the last fidget is left out.
+    std::optional<BallFidget> last;
+    for (int round = 0; round < 4; ++round) {
+        m_draws = {0.0};
+        m_pointer += QPointF(3, 0); // keeps the ball awake
+        m_now = std::max(m_now, m_tracker->nextFidget()) + 0.01;
+        m_tracker->tick();
+        QVERIFY(m_tracker->fidget());
+        QVERIFY(m_tracker->fidget() != last);
+        last = m_tracker->fidget();
+        QVERIFY(m_tracker->expression());
+        step(4);
+        QVERIFY(!m_tracker->fidget());
+        QVERIFY(!m_tracker->expression());
+    }
+}
+
+void EyeTrackerTest::noFidgetWhileHovered()
+{
+    m_model->setBallHovering(true);
+    m_now = m_tracker->nextFidget() + 1;
+    m_tracker->tick();
+    QVERIFY(!m_tracker->fidget());
+    m_model->setBallHovering(false);
+    m_tracker->tick();
+    QVERIFY(m_tracker->fidget());
+    // A mood change ends the expression at once.
+    m_model->setMood(BallMood::thinking);
+    m_tracker->tick();
+    QVERIFY(!m_tracker->expression());
+}
+
+void EyeTrackerTest::previewWhileListeningDoesNothing()
+{
+    m_model->setMood(BallMood::listening);
+    m_tracker->previewFidget();
+    QVERIFY(!m_tracker->fidget());
+    m_model->setMood(BallMood::sleeping);
+    m_settings->setBallFidgets(false);
+    m_tracker->previewFidget();
+    QCOMPARE(m_model->mood(), BallMood::idle);
+    QVERIFY(m_tracker->fidget());
+}
+
+QTEST_MAIN(EyeTrackerTest)
+#include "EyeTrackerTest.moc"
