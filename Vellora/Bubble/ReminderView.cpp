@@ -36,8 +36,8 @@ public:
         setFocusPolicy(Qt::NoFocus);
         setFixedHeight(32);
         setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        setProperty("primary", primary);
     }
-    bool primary() const { return m_primary; }
 
 protected:
     void paintEvent(QPaintEvent *) override

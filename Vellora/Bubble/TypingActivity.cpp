@@ -71,8 +71,23 @@ bool TypingActivity::qualifies(QObject *watched, QEvent *event)
                                        || qobject_cast<QPlainTextEdit *>(widget->parentWidget())));
     if (!textWidget)
         return false;
-    if (event->type() == QEvent::KeyPress)
-        return !(static_cast<QKeyEvent *>(event)->modifiers() & Qt::ControlModifier);
+    if (event->type() == QEvent::KeyPress) {
+        const auto *key = static_cast<QKeyEvent *>(event);
+        // Pressing a modifier on its own types nothing.
+        switch (key->key()) {
+        case Qt::Key_Shift:
+        case Qt::Key_Control:
+        case Qt::Key_Meta:
+        case Qt::Key_Alt:
+        case Qt::Key_AltGr:
+        case Qt::Key_Super_L:
+        case Qt::Key_Super_R:
+        case Qt::Key_CapsLock:
+            return false;
+        default:
+            return !(key->modifiers() & Qt::ControlModifier);
+        }
+    }
     if (event->type() == QEvent::InputMethod)
         return !static_cast<QInputMethodEvent *>(event)->commitString().isEmpty();
     return false;
