@@ -10,7 +10,10 @@
 #include "Ball/ScreenSpace.h"
 #include "Ball/BallView.h"
 #include "Platform/FloatingPanel.h"
+#include "Platform/IcsCalendarStore.h"
+#include "Services/CalendarService.h"
 #include "Services/IntentEngine.h"
+#include "Services/ReminderScheduler.h"
 #include "Services/Speaker.h"
 #include "Services/VoiceInput.h"
 #include "Support/AppNotifications.h"
@@ -22,6 +25,7 @@
 #include <QApplication>
 #include <QCursor>
 #include <QMenu>
+#include <QPointer>
 #include <QSystemTrayIcon>
 #include <QTimer>
 
@@ -30,9 +34,10 @@ namespace vellora {
 AppDelegate::AppDelegate(QObject *parent)
     : QObject(parent), settings(SettingsStore::shared()), network(NetworkMonitor::shared())
 {
-    // Next, in this order: the calendar service, voice input, the speaker,
-    // the assistant model and the minutes store on the stored or default
-    // folder.
+    // In this order: the calendar service, voice input, the speaker, the
+    // assistant model and the minutes store on the stored or default folder.
+    calendarStore = std::make_unique<IcsCalendarStore>();
+    calendar = std::make_unique<CalendarService>(*calendarStore);
     voice = std::make_unique<VoiceInput>();
     speaker = std::make_unique<Speaker>();
     m_model = std::make_unique<AssistantModel>();
@@ -49,6 +54,7 @@ void AppDelegate::applicationDidFinishLaunching()
     //    engine, a zh_CN Monday-first date resolver); from then on the menus
     //    offer listening through m_destinations.startListening.
     // 3. Reminder scheduler (calendar, settings), not started yet.
+    reminders = std::make_unique<ReminderScheduler>(*calendar, settings);
     // 4. Services hub with calendar, settings, network, engine, voice and the
     //    minutes store, no Duo store; it builds the AI service and the other
     //    stores and re-roots to-dos and ideas when the minutes folder moves.
@@ -103,7 +109,17 @@ void AppDelegate::applicationDidFinishLaunching()
     // 18. After launching has returned: ask for calendar access when it was
     // never answered, then start the reminder scheduler and greet a first
     // launch.
-    QTimer::singleShot(0, this, [] {});
+    QTimer::singleShot(0, this, [this] {
+        QPointer<AppDelegate> self(this);
+        const auto startReminders = [self] {
+            if (self && self->reminders)
+                self->reminders->start();
+        };
+        if (!calendar->authorized() && !calendar->denied())
+            calendar->requestAccess([startReminders](bool) { startReminders(); });
+        else
+            startReminders();
+    });
 }
 
 void AppDelegate::applicationWillTerminate()

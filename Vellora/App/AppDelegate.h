@@ -17,8 +17,11 @@ namespace vellora {
 class AssistantModel;
 class BallWindowController;
 class BubbleWindowController;
+class CalendarService;
+class CalendarStore;
 class IntentEngine;
 class NetworkMonitor;
+class ReminderScheduler;
 class SettingsStore;
 class Speaker;
 class VoiceInput;
@@ -70,6 +73,8 @@ private:
     NetworkMonitor &network;
     // Created here in this order by the subsystems that bring them:
     // calendar service, voice input, speaker, assistant model, minutes store.
+    std::unique_ptr<CalendarStore> calendarStore;
+    std::unique_ptr<CalendarService> calendar;
     std::unique_ptr<VoiceInput> voice;
     std::unique_ptr<Speaker> speaker;
     std::unique_ptr<AssistantModel> m_model;
@@ -79,6 +84,7 @@ private:
     // controller, ball window controller, bubble window controller, remote
     // navigator.
     std::unique_ptr<IntentEngine> engine;
+    std::unique_ptr<ReminderScheduler> reminders;
     std::unique_ptr<BallWindowController> m_ball;
     std::unique_ptr<BubbleWindowController> m_bubble;
 

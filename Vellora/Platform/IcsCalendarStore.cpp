@@ -997,9 +997,9 @@ IcsCalendarStore::~IcsCalendarStore() = default;
 
 QString IcsCalendarStore::defaultRootPath()
 {
-    QString data = qEnvironmentVariable("XDG_DATA_HOME");
-    if (data.isEmpty() || !QDir::isAbsolutePath(data))
-        data = QDir::homePath() + u"/.local/share"_s;
+    // $XDG_DATA_HOME, or ~/.local/share without it (and a private folder
+    // while tests run in Qt's test mode).
+    const QString data = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
     return QDir::cleanPath(data + u"/Vellora/calendars"_s);
 }
 

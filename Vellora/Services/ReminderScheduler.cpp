@@ -2,6 +2,7 @@
 
 #include "CalendarService.h"
 #include "RegexCache.h"
+#include "Support/SettingsStore.h"
 
 #include <QDBusConnection>
 #include <QSettings>
@@ -17,7 +18,6 @@ namespace vellora {
 namespace {
 
 const QString firedKey = u"firedReminders"_s;
-const QString mutedKey = u"mutedCalendarIDs"_s;
 constexpr int pollIntervalMs = 20000;
 constexpr qint64 keepFiredSecs = 3 * 24 * 3600;
 constexpr qint64 lookBehindSecs = 3600;
@@ -62,10 +62,10 @@ QList<QUrl> linksIn(const QString &text)
 
 } // namespace
 
-ReminderScheduler::ReminderScheduler(CalendarService &calendar, QSettings &preferences, Clock clock, QObject *parent)
+ReminderScheduler::ReminderScheduler(CalendarService &calendar, SettingsStore &settings, Clock clock, QObject *parent)
     : QObject(parent)
     , m_calendar(calendar)
-    , m_preferences(preferences)
+    , m_settings(settings)
     , m_clock(std::move(clock))
 {
     m_pollTimer = new QTimer(this);
@@ -75,7 +75,7 @@ ReminderScheduler::ReminderScheduler(CalendarService &calendar, QSettings &prefe
     m_preciseTimer->setSingleShot(true);
     connect(m_preciseTimer, &QTimer::timeout, this, &ReminderScheduler::check);
 
-    const QVariant stored = m_preferences.value(firedKey);
+    const QVariant stored = m_settings.preferences().value(firedKey);
     if (stored.typeId() == QMetaType::QVariantMap) {
         const QVariantMap map = stored.toMap();
         const QDateTime cutoff = now().addSecs(-keepFiredSecs);
@@ -139,8 +139,7 @@ void ReminderScheduler::check()
         return;
     const QDateTime current = now();
     std::optional<QDateTime> next;
-    const QStringList mutedList = m_preferences.value(mutedKey).toStringList();
-    const QSet<QString> muted(mutedList.begin(), mutedList.end());
+    const QSet<QString> muted = m_settings.mutedCalendarIDs();
 
     const QList<EventRef> events =
         m_calendar.events(current.addSecs(-lookBehindSecs), current.addSecs(lookAheadSecs));
@@ -216,7 +215,7 @@ void ReminderScheduler::persist()
         map.insert(it.key(), it.value());
         ++it;
     }
-    m_preferences.setValue(firedKey, map);
+    m_settings.preferences().setValue(firedKey, map);
 }
 
 void ReminderScheduler::schedulePrecise(const std::optional<QDateTime> &next)

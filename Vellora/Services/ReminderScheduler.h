@@ -13,12 +13,12 @@
 #include <map>
 #include <optional>
 
-class QSettings;
 class QTimer;
 
 namespace vellora {
 
 class CalendarService;
+class SettingsStore;
 
 // One alarm of a meeting that came due.
 struct MeetingReminder {
@@ -45,8 +45,9 @@ class ReminderScheduler : public QObject {
 public:
     using Clock = std::function<QDateTime()>;
 
-    // `preferences` holds "mutedCalendarIDs" and "firedReminders".
-    ReminderScheduler(CalendarService &calendar, QSettings &preferences, Clock clock = {},
+    // Handled alarms are kept under "firedReminders" in the settings'
+    // preferences.
+    ReminderScheduler(CalendarService &calendar, SettingsStore &settings, Clock clock = {},
                       QObject *parent = nullptr);
 
     void start();
@@ -76,7 +77,7 @@ private:
     QDateTime now() const { return m_clock ? m_clock() : QDateTime::currentDateTimeUtc(); }
 
     CalendarService &m_calendar;
-    QSettings &m_preferences;
+    SettingsStore &m_settings;
     Clock m_clock;
     QTimer *m_pollTimer = nullptr;
     QTimer *m_preciseTimer = nullptr;

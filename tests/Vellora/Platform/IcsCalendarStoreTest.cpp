@@ -399,8 +399,10 @@ void IcsCalendarStoreTest::outsideEditsAreAnnounced()
 
 void IcsCalendarStoreTest::firstRequestCreatesRootWithOneCalendar()
 {
+    qputenv("XDG_DATA_HOME", QFile::encodeName(m_dir->path() + u"/fresh"_s));
     const QString root = m_dir->path() + u"/fresh/Vellora/calendars"_s;
-    IcsCalendarStore store(root);
+    QCOMPARE(IcsCalendarStore::defaultRootPath(), root);
+    IcsCalendarStore store;
     QCOMPARE(store.authorizationStatus(), CalendarStore::AuthorizationStatus::NotDetermined);
     QVERIFY(store.calendars().isEmpty());
     bool answered = false;

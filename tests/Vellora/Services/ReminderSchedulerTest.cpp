@@ -5,6 +5,7 @@
 #include "Platform/FakeCalendarStore.h"
 #include "Services/CalendarService.h"
 #include "Services/ReminderScheduler.h"
+#include "Support/SettingsStore.h"
 
 using namespace vellora;
 using namespace Qt::StringLiterals;
@@ -23,7 +24,8 @@ struct Rig {
     FakeCalendarStore store;
     StoreCalendarRef work;
     std::unique_ptr<CalendarService> service;
-    std::unique_ptr<QSettings> preferences;
+    std::unique_ptr<SettingsStore> settings;
+    QSettings *preferences = nullptr;
     QDateTime now = at(9, 0);
     QList<MeetingReminder> fired;
 
@@ -32,12 +34,14 @@ struct Rig {
         store.status = CalendarStore::AuthorizationStatus::FullAccess;
         work = store.addCalendar(StoreCalendar{u"w"_s, u"工作"_s, QColor(u"#FF9500"_s), true, u"本机"_s, {}});
         service = std::make_unique<CalendarService>(store);
-        preferences = std::make_unique<QSettings>(dir.filePath(u"prefs.ini"_s), QSettings::IniFormat);
+        settings = std::make_unique<SettingsStore>(
+            std::make_unique<QSettings>(dir.filePath(u"prefs.ini"_s), QSettings::IniFormat));
+        preferences = &settings->preferences();
     }
 
     std::unique_ptr<ReminderScheduler> scheduler()
     {
-        auto s = std::make_unique<ReminderScheduler>(*service, *preferences, [this] { return now; });
+        auto s = std::make_unique<ReminderScheduler>(*service, *settings, [this] { return now; });
         s->onFire = [this](const MeetingReminder &r) { fired.append(r); };
         return s;
     }
@@ -202,7 +206,7 @@ void ReminderSchedulerTest::skippedEvents()
         f.alarms = {EventAlarm::relative(-30)};
         when = at(10, 0);
     } else if (kind == u"muted"_s) {
-        rig.preferences->setValue(u"mutedCalendarIDs"_s, QStringList{u"x"_s, u"w"_s});
+        rig.settings->setMutedCalendarIDs({u"x"_s, u"w"_s});
     } else if (kind == u"declined"_s) {
         f.attendees = {EventAttendee{u"别人"_s, u"a@example.com"_s, EventAttendee::Status::Accepted, false},
                        EventAttendee{u"我"_s, u"me@example.com"_s, EventAttendee::Status::Declined, true}};
