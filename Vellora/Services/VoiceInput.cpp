@@ -16,9 +16,9 @@ using namespace Qt::StringLiterals;
 namespace {
 
 const QString recognizerUnavailable =
-    u"语音识别暂不可用。离线使用请在“系统设置 › 键盘 › 听写”中开启听写并下载“普通话”。"_s;
+    u"语音识别暂不可用。离线使用请用环境变量 VELLORA_ASR_COMMAND 指定本机的普通话识别程序。"_s;
 const QString offlineWithoutModel =
-    u"当前无网络，且未安装离线听写语言。请在“系统设置 › 键盘 › 听写”中下载“普通话”，或直接在气泡里打字。"_s;
+    u"当前无网络，且未安装离线听写语言。请用环境变量 VELLORA_ASR_COMMAND 指定本机的普通话识别程序，或直接在气泡里打字。"_s;
 
 } // namespace
 
@@ -241,7 +241,7 @@ void VoiceInput::finishWithTranscript()
     const QList<int> quiet = m_recognizer ? m_recognizer->quietErrorCodes() : QList<int>();
     if (m_lastErrorCode && !quiet.contains(*m_lastErrorCode)) {
         finish(VoiceError::failed(u"语音识别出错（"_s + QString::number(*m_lastErrorCode)
-                                  + u"）。离线使用请在“系统设置 › 键盘 › 听写”中下载“普通话”。"_s));
+                                  + u"）。离线使用请用环境变量 VELLORA_ASR_COMMAND 指定本机的普通话识别程序。"_s));
         return;
     }
     finish(VoiceError::nothingHeard());

@@ -16,7 +16,7 @@ Q_DECLARE_METATYPE(Result)
 
 namespace {
 
-const QString offlineHint = u"）。离线使用请在“系统设置 › 键盘 › 听写”中下载“普通话”。"_s;
+const QString offlineHint = u"）。离线使用请用环境变量 VELLORA_ASR_COMMAND 指定本机的普通话识别程序。"_s;
 
 QString describe(const Result &result)
 {
@@ -306,7 +306,7 @@ void VoiceInputTest::startFailures_data()
     QTest::addColumn<QString>("expected");
 
     const QString unavailable =
-        u"error 1: 语音识别暂不可用。离线使用请在“系统设置 › 键盘 › 听写”中开启听写并下载“普通话”。"_s;
+        u"error 1: 语音识别暂不可用。离线使用请用环境变量 VELLORA_ASR_COMMAND 指定本机的普通话识别程序。"_s;
     QTest::newRow("no recogniser command") << QStringList() << true << QString() << unavailable;
     QTest::newRow("program missing") << QStringList{u"/nonexistent/recognizer"_s} << true << QString() << unavailable;
     QTest::newRow("no input device") << QStringList{scriptPath(), u"words"_s} << false << QString()
