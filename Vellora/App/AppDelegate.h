@@ -19,11 +19,13 @@ class BallWindowController;
 class BubbleWindowController;
 class CalendarService;
 class CalendarStore;
+class ConversationController;
 class IntentEngine;
 class NetworkMonitor;
 class ReminderScheduler;
 class SettingsStore;
 class Speaker;
+class SpeakerOutput;
 class VoiceInput;
 
 // Owns every long-lived service, store and window controller of the
@@ -77,6 +79,7 @@ private:
     std::unique_ptr<CalendarService> calendar;
     std::unique_ptr<VoiceInput> voice;
     std::unique_ptr<Speaker> speaker;
+    std::unique_ptr<SpeakerOutput> speech; // the speaker as the dialogue's voice
     std::unique_ptr<AssistantModel> m_model;
 
     // Filled during launch in this order: intent engine, conversation
@@ -84,6 +87,7 @@ private:
     // controller, ball window controller, bubble window controller, remote
     // navigator.
     std::unique_ptr<IntentEngine> engine;
+    std::unique_ptr<ConversationController> conversation;
     std::unique_ptr<ReminderScheduler> reminders;
     std::unique_ptr<BallWindowController> m_ball;
     std::unique_ptr<BubbleWindowController> m_bubble;
