@@ -120,6 +120,10 @@ private slots:
     void calendarAccess_data();
     void calendarAccess();
     void modelAnswerNamesItsSource();
+    void calendarButtons();
+    void pastByAMinute_data();
+    void pastByAMinute();
+    void typedSentenceEndsTheVoiceTurn();
 };
 
 void ConversationControllerTest::initTestCase()
@@ -594,6 +598,66 @@ void ConversationControllerTest::modelAnswerNamesItsSource()
     rig.settings->setParseMode(ParseMode::localOnly);
     rig.input(u"明天下午五点开会"_s);
     QTRY_COMPARE(std::get<CreatedBubble>(rig.model->bubble()->value).sourceLabel, u"离线规则"_s);
+}
+
+void ConversationControllerTest::calendarButtons()
+{
+    // Calendars of the same title are told apart by their account; only
+    // eight are offered.
+    ConversationRig rig(monday10());
+    rig.addCalendar(u"a-work"_s, u"工作"_s, u"iCloud"_s);
+    rig.addCalendar(u"b-work"_s, u"工作"_s, u"公司"_s);
+    for (int i = 1; i <= 7; ++i)
+        rig.addCalendar(u"c-%1"_s.arg(i), u"日历%1"_s.arg(i), u"本地"_s);
+    rig.store.defaultCalendarId = u"c-3"_s;
+    rig.input(u"明天下午三点开会"_s);
+    QCOMPARE(rig.bubbleText(), u"放到哪个日历？ {*日历3(默认)|工作（iCloud）|工作（公司）|日历1|日历2|日历4|日历5|日历6|~取消}"_s);
+    QCOMPARE(rig.speech(), u"放到哪个日历？默认是日历3，说“好”就用它"_s);
+
+    // A named calendar that does not exist is asked about even when there is
+    // only one to choose.
+    ConversationRig single(monday10());
+    single.addCalendar(u"work"_s, u"工作"_s);
+    single.input(u"明天下午三点开会，放到家庭日历"_s);
+    QCOMPARE(single.bubbleText(), u"没找到“家庭”日历，放到哪个日历？ {*工作(默认)|~取消}"_s);
+}
+
+void ConversationControllerTest::pastByAMinute_data()
+{
+    QTest::addColumn<int>("secondsAfter");
+    QTest::addColumn<bool>("asked");
+    QTest::newRow("40 s after: not past") << 40 << false;
+    QTest::newRow("70 s after: past") << 70 << true;
+}
+
+void ConversationControllerTest::pastByAMinute()
+{
+    QFETCH(int, secondsAfter);
+    QFETCH(bool, asked);
+    ConversationRig rig(monday10().addSecs(secondsAfter));
+    rig.addCalendar(u"work"_s, u"工作"_s);
+    rig.input(u"今天上午十点开会"_s);
+    QCOMPARE(rig.bubbleText().contains(u"已经过去了"_s), asked);
+    QCOMPARE(rig.allEvents().size(), asked ? 0 : 1);
+}
+
+void ConversationControllerTest::typedSentenceEndsTheVoiceTurn()
+{
+    ConversationRig rig(monday10());
+    rig.addCalendar(u"work"_s, u"工作"_s);
+    rig.controller->ballClicked();
+    QVERIFY(rig.voice->isListening());
+    const auto heard = rig.recognizer->live;
+    rig.input(u"   "_s); // nothing typed: the turn goes on
+    QVERIFY(rig.voice->isListening());
+    rig.input(u"明天有什么会"_s);
+    QVERIFY(!rig.voice->isListening());
+    QCOMPARE(rig.bubbleText(), u"[明天的会议] 没有会议"_s);
+    // What the microphone heard meanwhile is dropped.
+    heard({u"明天下午三点开会"_s, true, std::nullopt});
+    QCOMPARE(rig.bubbleText(), u"[明天的会议] 没有会议"_s);
+    QVERIFY(rig.allEvents().isEmpty());
+    QVERIFY(!rig.controller->lastInputWasVoice());
 }
 
 QTEST_MAIN(ConversationControllerTest)
