@@ -5,6 +5,8 @@
 #include "Assistant/SpeechOutput.h"
 #include "Ball/BallHaloWindow.h"
 #include "Ball/BallWindowController.h"
+#include "Bubble/BubbleWindowController.h"
+#include "Bubble/TypingActivity.h"
 #include "Ball/EyeTracker.h"
 #include "Ball/FanMenuController.h"
 #include "Ball/ScreenSpace.h"
@@ -89,6 +91,7 @@ void AppDelegate::applicationDidFinishLaunching()
     connect(voice.get(), &VoiceInput::levelChanged, &m_ball->view(),
             [this] { m_ball->view().setVoiceLevel(voice->level()); });
     // 9. Bubble window controller (model, voice, the ball's panel).
+    m_bubble = std::make_unique<BubbleWindowController>(m_model.get(), voice.get(), &m_ball->panel());
     // 10. Conversation callbacks: open the manager on meetings; snooze into
     //     the scheduler and check at once.
     conversation->onOpenManager = [this] {
@@ -123,6 +126,7 @@ void AppDelegate::applicationDidFinishLaunching()
         m_model->setMood(BallMood::idle);
     };
     // 13. Typing monitor.
+    TypingActivity::shared().install();
     // 14. Remote control and its navigator.
 
     // 15. Main menu, then the status item.

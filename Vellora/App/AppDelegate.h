@@ -16,6 +16,7 @@ namespace vellora {
 
 class AssistantModel;
 class BallWindowController;
+class BubbleWindowController;
 class CalendarService;
 class CalendarStore;
 class ConversationController;
@@ -61,6 +62,7 @@ public:
 
     AssistantModel &model() const { return *m_model; }
     BallWindowController *ball() const { return m_ball.get(); }
+    BubbleWindowController *bubble() const { return m_bubble.get(); }
     // Where the ball's clicks go: the conversation controller connects its
     // ballClicked() (a listening turn) and ballDoubleClicked() here.
     std::function<void()> onBallClicked;
@@ -88,6 +90,7 @@ private:
     std::unique_ptr<ConversationController> conversation;
     std::unique_ptr<ReminderScheduler> reminders;
     std::unique_ptr<BallWindowController> m_ball;
+    std::unique_ptr<BubbleWindowController> m_bubble;
 
     MenuDestinations m_destinations;
     std::unique_ptr<MainMenu> m_mainMenu;
