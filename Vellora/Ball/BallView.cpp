@@ -1,5 +1,6 @@
 #include "BallView.h"
 
+#include "Ball/BallClock.h"
 #include "Ball/EyeTracker.h"
 #include "Support/Appearance.h"
 #include "Support/SettingsStore.h"
@@ -8,6 +9,7 @@
 
 #include <QPainter>
 #include <QPainterPath>
+#include <QTimer>
 
 #include <cmath>
 
@@ -103,10 +105,19 @@ BallView::BallView(AssistantModel &model, EyeTracker &tracker, SettingsStore &se
     , m_model(model)
     , m_tracker(tracker)
     , m_settings(settings)
+    , m_nodFrames(new QTimer(this))
 {
     setAttribute(Qt::WA_TranslucentBackground);
     setAttribute(Qt::WA_TransparentForMouseEvents);
     resize(int(frameSide), int(frameSide));
+    m_nodFrames->setInterval(1000 / 60);
+    connect(m_nodFrames, &QTimer::timeout, this, [this] {
+        if (!m_nodStart || monotonicNow() - *m_nodStart > nodLength) {
+            m_nodStart.reset();
+            m_nodFrames->stop();
+        }
+        update();
+    });
     auto redraw = qOverload<>(&QWidget::update);
     connect(&model, &AssistantModel::moodChanged, this, redraw);
     connect(&model, &AssistantModel::ballPressedChanged, this, redraw);
@@ -138,6 +149,28 @@ void BallView::setTypingActive(bool typing)
         return;
     m_typingActive = typing;
     update();
+}
+
+namespace {
+constexpr double nodDown = 0.05;
+constexpr double nodBack = 0.22;
+} // namespace
+
+double BallView::nodDepth(double elapsed)
+{
+    if (elapsed <= 0 || elapsed >= nodDown + nodBack)
+        return 0;
+    if (elapsed < nodDown)
+        return 1.6 * halvero::applyEase(halvero::Ease::out, elapsed / nodDown);
+    return 1.6 * (1 - halvero::applyEase(halvero::Ease::spring, (elapsed - nodDown) / nodBack));
+}
+
+void BallView::nod()
+{
+    if (Motion::reduced())
+        return;
+    m_nodStart = monotonicNow();
+    m_nodFrames->start();
 }
 
 bool BallView::typing() const
@@ -185,8 +218,14 @@ void BallView::paintBall(QPainter &p, QPointF center) const
         pose = BallFidgets::pose(*m_tracker.fidget(), m_tracker.now() - m_tracker.fidgetStart());
     const double tilt = moodTilt(mood, m_tracker.t());
 
+    const double v = m_nodStart ? nodDepth(monotonicNow() - *m_nodStart) : 0;
+
     p.save();
     p.setOpacity(mood == BallMood::sleeping && !typingNow ? 0.82 : 1);
+    // The typing nod presses the ball down and a little wider.
+    p.translate(center.x(), center.y() + v + diameter / 2);
+    p.scale(1 + 0.006 * v, 1 - 0.008 * v);
+    p.translate(-center.x(), -center.y() - diameter / 2);
     // Pressed look about the centre, then pose offset, rotation, and the
     // squash standing on the ball's bottom.
     p.translate(center);

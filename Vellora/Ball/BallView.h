@@ -4,6 +4,7 @@
 #include "Ball/BallSphere.h"
 #include "Ball/FaceView.h"
 
+#include <QTimer>
 #include <QWidget>
 
 #include <optional>
@@ -59,6 +60,11 @@ public:
     // The user types in one of the application's text views.
     void setTypingActive(bool typing);
     bool typing() const;
+    // A keystroke: the ball nods once (not with reduced motion).
+    void nod();
+    // How far the nod has pushed the ball down, in points, at `elapsed` seconds.
+    static double nodDepth(double elapsed);
+    static constexpr double nodLength = 0.27;
 
     // The body tilt of the mood at tracker time t, in degrees.
     static double moodTilt(BallMood mood, double t);
@@ -74,6 +80,8 @@ private:
     SettingsStore &m_settings;
     double m_level = 0;
     bool m_typingActive = false;
+    std::optional<double> m_nodStart;
+    QTimer *m_nodFrames;
 };
 
 } // namespace vellora

@@ -5,6 +5,7 @@
 #include "Ball/EyeTracker.h"
 #include "Ball/FanMenuController.h"
 #include "Ball/ScreenSpace.h"
+#include "Bubble/TypingActivity.h"
 #include "Platform/FloatingPanel.h"
 #include "Support/SettingsStore.h"
 
@@ -161,6 +162,10 @@ BallWindowController::BallWindowController(AssistantModel &model, SettingsStore 
     m_view->setGeometry(0, 0, int(side), int(side));
     m_panel->setInputCircle(QPointF(side / 2, side / 2), BallHostingView::hitRadius);
     m_tracker->window = m_panel.get();
+    TypingActivity &typing = TypingActivity::shared();
+    m_tracker->typing = [&typing] { return typing.typing(); };
+    connect(&typing, &TypingActivity::typingChanged, m_view, [this, &typing] { m_view->setTypingActive(typing.typing()); });
+    connect(&typing, &TypingActivity::tickChanged, m_view, &BallView::nod);
     m_dwell->setSingleShot(true);
     m_dwell->setInterval(400);
     connect(m_dwell, &QTimer::timeout, this, [this] {

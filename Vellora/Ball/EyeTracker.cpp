@@ -2,6 +2,7 @@
 
 #include "BallClock.h"
 #include "ScreenSpace.h"
+#include "Support/AppNotifications.h"
 #include "Support/SettingsStore.h"
 
 #include <QTimer>
@@ -44,6 +45,7 @@ EyeTracker::EyeTracker(AssistantModel &model, SettingsStore &settings, Clock clo
     m_nextFidget = now + m_random(40, 70);
     m_nextBlink = now + 3;
     m_lastMove = now;
+    connect(&AppNotifications::shared(), &AppNotifications::previewFidget, this, &EyeTracker::previewFidget);
 }
 
 void EyeTracker::start()

@@ -14,6 +14,8 @@ public:
 signals:
     // The settings page's "put the ball back" action.
     void resetBallPosition();
+    // The ball settings page's try-it button: the ball plays a fidget now.
+    void previewFidget();
 };
 
 } // namespace vellora

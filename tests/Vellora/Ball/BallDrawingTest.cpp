@@ -111,6 +111,11 @@ void BallDrawingTest::alertShake()
     QCOMPARE(BallView::moodTilt(BallMood::alert, 3.0), 0.0);
     QCOMPARE(BallView::moodTilt(BallMood::alert, 3.6), 0.0); // quiet after half a second
     QVERIFY(std::abs(BallView::moodTilt(BallMood::alert, 3.1)) > 1);
+    // The typing nod: down to 1.6 points in 0.05 s, back by 0.27 s.
+    QCOMPARE(BallView::nodDepth(0), 0.0);
+    QCOMPARE(BallView::nodDepth(0.05), 1.6);
+    QVERIFY(std::abs(BallView::nodDepth(0.27 - 1e-9)) < 0.01);
+    QCOMPARE(BallView::nodDepth(0.3), 0.0);
 }
 
 void BallDrawingTest::dockIcon()
