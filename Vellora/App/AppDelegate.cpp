@@ -1,8 +1,12 @@
 #include "App/AppDelegate.h"
 
 #include "Assistant/AssistantModel.h"
+#include "Assistant/ConversationController.h"
+#include "Assistant/SpeechOutput.h"
 #include "Ball/BallHaloWindow.h"
 #include "Ball/BallWindowController.h"
+#include "Bubble/BubbleWindowController.h"
+#include "Bubble/TypingActivity.h"
 #include "Ball/EyeTracker.h"
 #include "Ball/FanMenuController.h"
 #include "Ball/ScreenSpace.h"
@@ -22,6 +26,7 @@
 
 #include <QApplication>
 #include <QCursor>
+#include <QDesktopServices>
 #include <QMenu>
 #include <QPointer>
 #include <QSystemTrayIcon>
@@ -38,6 +43,7 @@ AppDelegate::AppDelegate(QObject *parent)
     calendar = std::make_unique<CalendarService>(*calendarStore);
     voice = std::make_unique<VoiceInput>();
     speaker = std::make_unique<Speaker>();
+    speech = std::make_unique<SpeakerOutput>(*speaker);
     m_model = std::make_unique<AssistantModel>();
     m_destinations.quit = [] { QCoreApplication::quit(); };
 }
@@ -51,6 +57,10 @@ void AppDelegate::applicationDidFinishLaunching()
     // 2. Conversation controller (model, voice, speaker, calendar, settings,
     //    engine, a zh_CN Monday-first date resolver); from then on the menus
     //    offer listening through m_destinations.startListening.
+    conversation = std::make_unique<ConversationController>(*m_model, *voice, *speech, *calendar, settings, *engine);
+    m_destinations.startListening = [this] { conversation->startListening(); };
+    onBallClicked = [this] { conversation->ballClicked(); };
+    onBallDoubleClicked = [this] { conversation->ballDoubleClicked(); };
     // 3. Reminder scheduler (calendar, settings), not started yet.
     reminders = std::make_unique<ReminderScheduler>(*calendar, settings);
     // 4. Services hub with calendar, settings, network, engine, voice and the
@@ -81,11 +91,42 @@ void AppDelegate::applicationDidFinishLaunching()
     connect(voice.get(), &VoiceInput::levelChanged, &m_ball->view(),
             [this] { m_ball->view().setVoiceLevel(voice->level()); });
     // 9. Bubble window controller (model, voice, the ball's panel).
+    m_bubble = std::make_unique<BubbleWindowController>(m_model.get(), voice.get(), &m_ball->panel());
     // 10. Conversation callbacks: open the manager on meetings; snooze into
     //     the scheduler and check at once.
+    conversation->onOpenManager = [this] {
+        if (m_destinations.showManager)
+            m_destinations.showManager(ManagerTab::meetings);
+    };
+    conversation->reminderSnoozeHandler = [this](const MeetingReminder &reminder, int minutes) {
+        reminders->snooze(reminder, minutes);
+        reminders->check();
+    };
     // 11. Scheduler's due reminders to the conversation.
+    reminders->onFire = [this](const MeetingReminder &reminder) { conversation->presentReminder(reminder); };
     // 12. Bubble buttons on the model.
+    m_model->onDismissReminder = [this](const MeetingReminder &reminder) { conversation->dismissReminder(reminder); };
+    m_model->onSnoozeReminder = [this](const MeetingReminder &reminder, int minutes) {
+        conversation->snoozeReminder(reminder, minutes);
+    };
+    m_model->onJoinReminder = [this](const MeetingReminder &reminder) {
+        // Only web links leave the application; anything else in an event's
+        // text is not opened.
+        if (reminder.meetingURL) {
+            const QString scheme = reminder.meetingURL->scheme().toLower();
+            if (scheme == u"http" || scheme == u"https")
+                QDesktopServices::openUrl(*reminder.meetingURL);
+        }
+        conversation->dismissReminder(reminder);
+    };
+    m_model->onStopListening = [this] { voice->stop(); };
+    m_model->onStartTyping = [this] {
+        if (voice->isListening())
+            voice->cancel();
+        m_model->setMood(BallMood::idle);
+    };
     // 13. Typing monitor.
+    TypingActivity::shared().install();
     // 14. Remote control and its navigator.
 
     // 15. Main menu, then the status item.

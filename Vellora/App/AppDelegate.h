@@ -16,13 +16,16 @@ namespace vellora {
 
 class AssistantModel;
 class BallWindowController;
+class BubbleWindowController;
 class CalendarService;
 class CalendarStore;
+class ConversationController;
 class IntentEngine;
 class NetworkMonitor;
 class ReminderScheduler;
 class SettingsStore;
 class Speaker;
+class SpeakerOutput;
 class VoiceInput;
 
 // Owns every long-lived service, store and window controller of the
@@ -59,6 +62,7 @@ public:
 
     AssistantModel &model() const { return *m_model; }
     BallWindowController *ball() const { return m_ball.get(); }
+    BubbleWindowController *bubble() const { return m_bubble.get(); }
     // Where the ball's clicks go: the conversation controller connects its
     // ballClicked() (a listening turn) and ballDoubleClicked() here.
     std::function<void()> onBallClicked;
@@ -75,6 +79,7 @@ private:
     std::unique_ptr<CalendarService> calendar;
     std::unique_ptr<VoiceInput> voice;
     std::unique_ptr<Speaker> speaker;
+    std::unique_ptr<SpeakerOutput> speech; // the speaker as the dialogue's voice
     std::unique_ptr<AssistantModel> m_model;
 
     // Filled during launch in this order: intent engine, conversation
@@ -82,8 +87,10 @@ private:
     // controller, ball window controller, bubble window controller, remote
     // navigator.
     std::unique_ptr<IntentEngine> engine;
+    std::unique_ptr<ConversationController> conversation;
     std::unique_ptr<ReminderScheduler> reminders;
     std::unique_ptr<BallWindowController> m_ball;
+    std::unique_ptr<BubbleWindowController> m_bubble;
 
     MenuDestinations m_destinations;
     std::unique_ptr<MainMenu> m_mainMenu;

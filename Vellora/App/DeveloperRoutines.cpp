@@ -1,5 +1,6 @@
 #include "App/ProcessEntry.h"
 #include "Ball/FanSelfTest.h"
+#include "Bubble/BubbleSelfTest.h"
 
 namespace vellora {
 
@@ -17,9 +18,9 @@ void registerDeveloperRoutines(SwitchTable &table)
     //   --selftest-remote-nav  SwitchTable::selfTest(RemoteNavSelfTest::run)
     //   --selftest-remote      SwitchTable::selfTest(RemoteSelfTest::run)
     //   --selftest-editor      SwitchTable::selfTest(EditorSelfTest::notesHighlighter)
-    //   --selftest-bubble      SwitchTable::selfTest(BubbleSelfTest::run)
     table.setRoutine(QStringLiteral("--render-fan"), SwitchTable::render(FanSnapshot::run));
     table.setRoutine(QStringLiteral("--selftest-fan"), SwitchTable::selfTest(FanSelfTest::run));
+    table.setRoutine(QStringLiteral("--selftest-bubble"), SwitchTable::selfTest(BubbleSelfTest::run));
 }
 
 } // namespace vellora

@@ -113,6 +113,7 @@ EventRef CalendarService::create(const MeetingPlan &plan)
         throw CalendarStoreError(QString::fromLatin1(errorDomain), calendarNotFoundCode, u"找不到目标日历"_s);
     EventRef event = m_store.newEvent();
     apply(plan, *event, calendar);
+    event->setAllDay(plan.isAllDay);
     m_store.save(event);
     bumpRevision();
     return event;

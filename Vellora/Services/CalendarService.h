@@ -33,6 +33,9 @@ struct MeetingPlan {
     std::optional<int> alarmMinutesBefore; // none: no alarm; 0: at the start
     std::optional<QString> location;       // none clears it
     std::optional<QString> notes;          // none clears them
+    // Read by create() only: a meeting brought back after its deletion keeps
+    // its whole days.
+    bool isAllDay = false;
 
     bool operator==(const MeetingPlan &) const = default;
 };

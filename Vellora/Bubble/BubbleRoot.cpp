@@ -1,0 +1,322 @@
+#include "Bubble/BubbleRoot.h"
+
+#include "Bubble/AgendaView.h"
+#include "Bubble/BubbleShape.h"
+#include "Bubble/CreatedView.h"
+#include "Bubble/ListeningView.h"
+#include "Bubble/MessageView.h"
+#include "Bubble/PressStyle.h"
+#include "Bubble/ReminderView.h"
+#include "Bubble/ThinkingView.h"
+#include "Services/VoiceInput.h"
+#include "Support/Appearance.h"
+#include "Support/Theme.h"
+
+#include <QEvent>
+#include <QGraphicsOpacityEffect>
+#include <QLayout>
+#include <QPainter>
+
+#include <cmath>
+
+namespace vellora {
+
+namespace {
+// Three box blurs in each direction come close to a Gaussian of the given
+// radius; the shadows are blurred once per outline, never per frame.
+void blurAlpha(QImage &image, int radius)
+{
+    if (radius < 1)
+        return;
+    const int w = image.width(), h = image.height();
+    const int box = std::max(1, radius / 2);
+    std::vector<int> line(std::max(w, h));
+    auto pass = [&](bool horizontal) {
+        const int outer = horizontal ? h : w, inner = horizontal ? w : h;
+        for (int o = 0; o < outer; ++o) {
+            auto at = [&](int i) -> uchar & {
+                return horizontal ? image.scanLine(o)[i * 4 + 3] : image.scanLine(i)[o * 4 + 3];
+            };
+            for (int i = 0; i < inner; ++i)
+                line[i] = at(i);
+            int sum = 0;
+            for (int i = -box; i <= box; ++i)
+                sum += line[std::clamp(i, 0, inner - 1)];
+            for (int i = 0; i < inner; ++i) {
+                at(i) = uchar(sum / (2 * box + 1));
+                sum += line[std::min(i + box + 1, inner - 1)] - line[std::max(i - box, 0)];
+            }
+        }
+    };
+    for (int n = 0; n < 3; ++n) {
+        pass(true);
+        pass(false);
+    }
+}
+} // namespace
+
+BubbleRoot::BubbleRoot(AssistantModel *model, VoiceInput *voice, std::function<void(QSize)> onSize, QWidget *parent)
+    : QWidget(parent), m_model(model), m_voice(voice), m_onSize(std::move(onSize))
+{
+    setAttribute(Qt::WA_TranslucentBackground);
+    setAttribute(Qt::WA_Hover);
+    m_tailY = model ? model->bubbleTailY() : 40;
+
+    m_tailAnimation.setDuration(200);
+    m_tailAnimation.setEasingCurve(bubbleEasing());
+    connect(&m_tailAnimation, &QVariantAnimation::valueChanged, this, [this](const QVariant &value) {
+        m_tailY = value.toDouble();
+        update();
+    });
+    m_cardAnimation.setDuration(300);
+    m_cardAnimation.setEasingCurve(bubbleEasing());
+    m_cardAnimation.setStartValue(0.0);
+    m_cardAnimation.setEndValue(1.0);
+    connect(&m_cardAnimation, &QVariantAnimation::valueChanged, this, [this](const QVariant &value) {
+        const double t = value.toDouble();
+        m_cardRise = 6 * (1 - t);
+        if (m_card)
+            if (auto *effect = qobject_cast<QGraphicsOpacityEffect *>(m_card->graphicsEffect()))
+                effect->setOpacity(t);
+        placeCard();
+    });
+    connect(&m_cardAnimation, &QVariantAnimation::finished, this, [this] {
+        // A finished fade leaves no effect behind: text fields under an
+        // opacity effect draw without their cursor.
+        if (m_card)
+            m_card->setGraphicsEffect(nullptr);
+    });
+
+    if (model) {
+        // After the current turn, so that the content and its new token are
+        // both in place.
+        connect(model, &AssistantModel::bubbleChanged, this, &BubbleRoot::rebuild, Qt::QueuedConnection);
+        connect(model, &AssistantModel::bubbleOnRightChanged, this, [this] {
+            placeCard();
+            update();
+        });
+        connect(model, &AssistantModel::bubbleTailYChanged, this, [this] {
+            m_tailAnimation.stop();
+            if (Motion::reduced() || !isVisible()) {
+                m_tailY = m_model->bubbleTailY();
+                update();
+                return;
+            }
+            m_tailAnimation.setStartValue(m_tailY);
+            m_tailAnimation.setEndValue(m_model->bubbleTailY());
+            m_tailAnimation.start();
+        });
+    }
+    connect(&Appearance::shared(), &Appearance::changed, this, [this] {
+        m_shadowKey.clear();
+        update();
+    });
+    rebuild();
+}
+
+QWidget *BubbleRoot::makeCard(const BubbleContent &content)
+{
+    AssistantModel *model = m_model;
+    return std::visit(
+        [&](const auto &value) -> QWidget * {
+            using T = std::decay_t<decltype(value)>;
+            if constexpr (std::is_same_v<T, BubbleContent::Listening>) {
+                auto *card = new ListeningView(m_voice, value.prompt, value.actions, this);
+                card->onStop = [model] {
+                    if (model && model->onStopListening)
+                        model->onStopListening();
+                };
+                card->onBegin = [model] {
+                    if (model && model->onStartTyping)
+                        model->onStartTyping();
+                };
+                card->onSubmit = [model](const QString &text) {
+                    if (model && model->onSubmitText)
+                        model->onSubmitText(text);
+                };
+                return card;
+            } else if constexpr (std::is_same_v<T, BubbleContent::Thinking>) {
+                return new ThinkingView(value.text, this);
+            } else if constexpr (std::is_same_v<T, MessageBubble>) {
+                return new MessageView(value, [model](const QString &text) {
+                    if (model && model->onSubmitText)
+                        model->onSubmitText(text);
+                }, this);
+            } else if constexpr (std::is_same_v<T, CreatedBubble>) {
+                return new CreatedView(value, this);
+            } else if constexpr (std::is_same_v<T, AgendaBubble>) {
+                return new AgendaView(value, this);
+            } else {
+                const MeetingReminder reminder = value;
+                return new ReminderView(
+                    reminder,
+                    [model, reminder] {
+                        if (model && model->onDismissReminder)
+                            model->onDismissReminder(reminder);
+                    },
+                    [model, reminder](int minutes) {
+                        if (model && model->onSnoozeReminder)
+                            model->onSnoozeReminder(reminder, minutes);
+                    },
+                    [model, reminder] {
+                        if (model && model->onJoinReminder)
+                            model->onJoinReminder(reminder);
+                    },
+                    {}, this);
+            }
+        },
+        content.value);
+}
+
+void BubbleRoot::rebuild()
+{
+    const bool has = m_model && m_model->bubble();
+    const QUuid token = has ? m_model->bubbleToken() : QUuid();
+    if (m_card && has && token == m_cardToken)
+        return;
+    if (!m_card && !has)
+        return;
+    // The old card goes at once; the window is either fading out or about to
+    // be re-laid out around the new one.
+    if (m_card) {
+        m_card->hide();
+        m_card->deleteLater();
+        m_card = nullptr;
+    }
+    m_cardToken = token;
+    m_cardAnimation.stop();
+    if (has) {
+        m_card = makeCard(*m_model->bubble());
+        m_card->setFixedWidth(cardWidth);
+        if (!Motion::reduced()) {
+            auto *effect = new QGraphicsOpacityEffect(m_card);
+            effect->setOpacity(0);
+            m_card->setGraphicsEffect(effect);
+            m_cardRise = 6;
+            m_cardAnimation.start();
+        } else {
+            m_cardRise = 0;
+        }
+        placeCard();
+        m_card->show();
+    }
+    updateGeometry();
+    reportSize();
+    update();
+}
+
+void BubbleRoot::settle()
+{
+    if (m_cardAnimation.state() == QAbstractAnimation::Running)
+        m_cardAnimation.setCurrentTime(m_cardAnimation.duration());
+    if (m_tailAnimation.state() == QAbstractAnimation::Running)
+        m_tailAnimation.setCurrentTime(m_tailAnimation.duration());
+    if (m_card)
+        m_card->setGraphicsEffect(nullptr);
+}
+
+QSize BubbleRoot::measure() const
+{
+    int height = placeholderHeight;
+    if (m_card) {
+        height = m_card->hasHeightForWidth() ? m_card->heightForWidth(cardWidth) : m_card->sizeHint().height();
+    }
+    return QSize(cardWidth + tail + 2 * margin, height + 2 * margin);
+}
+
+void BubbleRoot::placeCard()
+{
+    if (!m_card)
+        return;
+    const bool onRight = m_model && m_model->bubbleOnRight();
+    const QSize size = measure();
+    m_card->setGeometry(margin + (onRight ? tail : 0), margin + int(std::round(m_cardRise)), cardWidth,
+                        size.height() - 2 * margin);
+}
+
+void BubbleRoot::reportSize()
+{
+    const QSize size = measure();
+    if (size == m_reported)
+        return;
+    m_reported = size;
+    if (m_onSize)
+        m_onSize(size);
+}
+
+bool BubbleRoot::event(QEvent *event)
+{
+    // A card's content changed size (a transcript grew, a chip appeared).
+    if (event->type() == QEvent::LayoutRequest) {
+        placeCard();
+        reportSize();
+        update();
+    }
+    return QWidget::event(event);
+}
+
+void BubbleRoot::resizeEvent(QResizeEvent *event)
+{
+    placeCard();
+    QWidget::resizeEvent(event);
+}
+
+void BubbleRoot::enterEvent(QEnterEvent *event)
+{
+    if (m_model)
+        m_model->setBubbleHovering(true);
+    QWidget::enterEvent(event);
+}
+
+void BubbleRoot::leaveEvent(QEvent *event)
+{
+    if (m_model)
+        m_model->setBubbleHovering(false);
+    QWidget::leaveEvent(event);
+}
+
+const QImage &BubbleRoot::shadow(const QSize &size)
+{
+    const bool onRight = m_model && m_model->bubbleOnRight();
+    const QString key = QStringLiteral("%1x%2 %3 %4").arg(size.width()).arg(size.height()).arg(onRight).arg(m_tailY, 0, 'f', 1);
+    if (key == m_shadowKey)
+        return m_shadow;
+    m_shadowKey = key;
+    const qreal ratio = devicePixelRatioF();
+    const BubbleShape shape{onRight, m_tailY, radius};
+    const QRectF outline(margin, margin, cardWidth + tail, size.height() - 2 * margin);
+
+    // Two layers: a wide soft one 6 points down and a tight one 1 point down.
+    auto layer = [&](double alpha, int blur, double dy) {
+        QImage image(size * ratio, QImage::Format_ARGB32_Premultiplied);
+        image.setDevicePixelRatio(ratio);
+        image.fill(Qt::transparent);
+        {
+            QPainter painter(&image);
+            painter.setRenderHint(QPainter::Antialiasing);
+            painter.fillPath(shape.path(outline.translated(0, dy)), QColor(0, 0, 0, int(255 * alpha)));
+        }
+        blurAlpha(image, int(blur * ratio));
+        return image;
+    };
+    m_shadow = layer(0.10, 12, 6);
+    QPainter painter(&m_shadow);
+    painter.drawImage(QPointF(0, 0), layer(0.06, 1, 1));
+    return m_shadow;
+}
+
+void BubbleRoot::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QSize size = measure();
+    const bool onRight = m_model && m_model->bubbleOnRight();
+    painter.drawImage(QPointF(0, 0), shadow(size));
+    const QRectF outline(margin, margin, cardWidth + tail, size.height() - 2 * margin);
+    const QPainterPath path = BubbleShape{onRight, m_tailY, radius}.path(outline);
+    painter.fillPath(path, Theme::surface().color());
+    painter.setPen(QPen(Theme::hairline().color(), 1));
+    painter.drawPath(path);
+}
+
+} // namespace vellora

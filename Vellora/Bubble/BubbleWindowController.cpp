@@ -1,0 +1,143 @@
+#include "Bubble/BubbleWindowController.h"
+
+#include "Bubble/BubbleRoot.h"
+#include "BubblePlacement.h"
+#include "Platform/FloatingPanel.h"
+#include "Services/VoiceInput.h"
+
+#include <QEvent>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QTimer>
+
+namespace vellora {
+
+BubbleWindowController::BubbleWindowController(AssistantModel *model, VoiceInput *voice, QWidget *ball, QObject *parent)
+    : QObject(parent), m_model(model), m_ball(ball)
+{
+    // A floating, frameless window beside the ball that never takes the
+    // keyboard by being shown; the input row asks for it when clicked.
+    m_panel = new FloatingPanel(QSize(340, 200), true);
+    m_panel->setWindowTitle(QStringLiteral("Vellora Bubble"));
+
+    m_root = new BubbleRoot(model, voice, [this](QSize) { setNeedsLayout(); }, m_panel);
+    m_root->setGeometry(0, 0, 340, 200);
+
+    m_fade = new QPropertyAnimation(m_panel, "windowOpacity", this);
+    m_fade->setDuration(fadeMs);
+    connect(m_fade, &QPropertyAnimation::finished, this, [this] {
+        // A bubble that came back during the fade stays on screen.
+        if (!m_shown)
+            m_panel->hide();
+    });
+
+    if (model) {
+        connect(model, &AssistantModel::bubbleChanged, this, [this] {
+            if (m_model && m_model->bubble())
+                present();
+            else
+                fadeOut();
+        }, Qt::QueuedConnection);
+        connect(model, &AssistantModel::bubbleTokenChanged, this, &BubbleWindowController::setNeedsLayout);
+    }
+    if (voice)
+        connect(voice, &VoiceInput::transcriptChanged, this, &BubbleWindowController::setNeedsLayout);
+    if (ball)
+        ball->installEventFilter(this);
+}
+
+BubbleWindowController::~BubbleWindowController()
+{
+    delete m_panel;
+}
+
+bool BubbleWindowController::eventFilter(QObject *watched, QEvent *event)
+{
+    // Follow a dragged ball at once, not on the next turn.
+    if (watched == m_ball && event->type() == QEvent::Move)
+        layout();
+    return QObject::eventFilter(watched, event);
+}
+
+void BubbleWindowController::setClickThrough(bool through)
+{
+    // Inside the process only: changing the window's input flags on X11
+    // recreates the window, which would flash it while it fades.
+    m_root->setAttribute(Qt::WA_TransparentForMouseEvents, through);
+}
+
+void BubbleWindowController::present()
+{
+    if (!m_shown) {
+        m_shown = true;
+        m_revealed = false;
+        m_fade->stop();
+        m_panel->setWindowOpacity(0);
+        setClickThrough(true);
+        m_panel->orderFront();
+    }
+    QTimer::singleShot(0, this, [this] {
+        layout();
+        if (m_shown && !m_revealed && m_measured.height() > 0) {
+            m_revealed = true;
+            // The first layout may have moved the tail to the other side,
+            // which changes the bubble's size.
+            layout();
+            setClickThrough(false);
+            m_fade->stop();
+            m_panel->setWindowOpacity(1);
+        }
+    });
+}
+
+void BubbleWindowController::fadeOut()
+{
+    if (!m_shown)
+        return;
+    m_shown = false;
+    m_revealed = false;
+    setClickThrough(true);
+    m_fade->stop();
+    m_fade->setStartValue(m_panel->windowOpacity());
+    m_fade->setEndValue(0.0);
+    m_fade->start();
+}
+
+void BubbleWindowController::setNeedsLayout()
+{
+    if (m_pendingLayout)
+        return;
+    m_pendingLayout = true;
+    QTimer::singleShot(0, this, [this] {
+        m_pendingLayout = false;
+        layout();
+    });
+}
+
+void BubbleWindowController::layout()
+{
+    if (!m_ball || !m_shown || !m_model)
+        return;
+    m_measured = m_root->measure();
+    if (m_measured.height() <= 0)
+        return;
+
+    const QRectF ball = halvero::BubblePlacement::flipped(QRectF(m_ball->frameGeometry()));
+    QRectF visible = QRectF(m_ball->frameGeometry());
+    if (QScreen *screen = m_ball->screen() ? m_ball->screen() : QGuiApplication::primaryScreen())
+        visible = screen->availableGeometry();
+    const auto placed = halvero::BubblePlacement::place(QSizeF(m_measured), ball,
+                                                        halvero::BubblePlacement::flipped(visible));
+
+    if (placed.onRight != m_model->bubbleOnRight())
+        m_model->setBubbleOnRight(placed.onRight);
+    if (halvero::BubblePlacement::tailMoved(m_model->bubbleTailY(), placed.tailY))
+        m_model->setBubbleTailY(placed.tailY);
+
+    const QRect frame = halvero::BubblePlacement::flipped(placed.frame).toRect();
+    m_panel->setGeometry(frame);
+    m_root->setGeometry(0, 0, frame.width(), frame.height());
+    m_panel->update();
+}
+
+} // namespace vellora

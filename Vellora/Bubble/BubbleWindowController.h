@@ -1,0 +1,58 @@
+#pragma once
+
+#include "Assistant/AssistantModel.h"
+
+#include <QPointer>
+#include <QPropertyAnimation>
+#include <QSize>
+#include <QWidget>
+
+namespace vellora {
+
+class BubbleRoot;
+class FloatingPanel;
+class VoiceInput;
+
+// Owns the speech bubble's window: shows it when the model has bubble
+// content, fades it out when the content is cleared, and keeps it beside the
+// ball on the side with more room, its tail aimed at the ball's centre. It
+// writes the side and the tail position back into the model, from which the
+// bubble draws its outline.
+class BubbleWindowController : public QObject {
+    Q_OBJECT
+public:
+    static constexpr int fadeMs = 160;
+
+    BubbleWindowController(AssistantModel *model, VoiceInput *voice, QWidget *ball, QObject *parent = nullptr);
+    ~BubbleWindowController() override;
+
+    FloatingPanel *panel() const { return m_panel; }
+    BubbleRoot *root() const { return m_root; }
+    bool shown() const { return m_shown; }
+    bool revealed() const { return m_revealed; }
+    QSize measured() const { return m_measured; }
+
+    void present();
+    void fadeOut();
+    // Coalesces requests: any number in one turn of the event loop lay out once.
+    void setNeedsLayout();
+    void layout();
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void setClickThrough(bool through);
+
+    QPointer<AssistantModel> m_model;
+    QPointer<QWidget> m_ball;
+    FloatingPanel *m_panel;
+    BubbleRoot *m_root;
+    QPropertyAnimation *m_fade;
+    QSize m_measured;
+    bool m_shown = false;
+    bool m_revealed = false;
+    bool m_pendingLayout = false;
+};
+
+} // namespace vellora

@@ -1,0 +1,49 @@
+#pragma once
+
+#include "Assistant/AssistantModel.h"
+#include "Bubble/PressStyle.h"
+
+#include <QAbstractButton>
+#include <QWidget>
+
+namespace vellora {
+
+// One answer chip made from a bubble action: an optional colour dot, the
+// title and an optional small note; its look follows the action's style.
+class ChipButton : public QAbstractButton {
+    Q_OBJECT
+public:
+    static constexpr double height = 28;
+    static constexpr double padding = 12;
+    static constexpr double spacing = 6;
+    static constexpr double dotSize = 8;
+    static constexpr double radius = 8;
+
+    explicit ChipButton(BubbleAction action, QWidget *parent = nullptr);
+    const BubbleAction &action() const { return m_action; }
+    bool hover() const { return m_hover; }
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void enterEvent(QEnterEvent *event) override;
+    void leaveEvent(QEvent *event) override;
+
+private:
+    BubbleAction m_action;
+    bool m_hover = false;
+    PressStyle *m_press;
+};
+
+// The actions as chips in their given order, wrapping onto lines 8 points
+// apart.
+class ChipRow : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int spacing = 8;
+    explicit ChipRow(const QList<BubbleAction> &actions, QWidget *parent = nullptr);
+    QList<ChipButton *> chips() const;
+};
+
+} // namespace vellora

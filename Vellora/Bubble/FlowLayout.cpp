@@ -1,0 +1,86 @@
+#include "Bubble/FlowLayout.h"
+
+#include <QWidget>
+
+#include <algorithm>
+
+namespace vellora {
+
+FlowLayout::FlowLayout(int spacing, QWidget *parent) : QLayout(parent), m_spacing(spacing)
+{
+    setContentsMargins(0, 0, 0, 0);
+}
+
+FlowLayout::~FlowLayout()
+{
+    while (QLayoutItem *item = takeAt(0))
+        delete item;
+}
+
+void FlowLayout::addItem(QLayoutItem *item)
+{
+    m_items.append(item);
+}
+
+QLayoutItem *FlowLayout::itemAt(int index) const
+{
+    return index >= 0 && index < m_items.size() ? m_items[index] : nullptr;
+}
+
+QLayoutItem *FlowLayout::takeAt(int index)
+{
+    return index >= 0 && index < m_items.size() ? m_items.takeAt(index) : nullptr;
+}
+
+int FlowLayout::heightForWidth(int width) const
+{
+    return sizeFor(width).height();
+}
+
+QSize FlowLayout::sizeHint() const
+{
+    return sizeFor(defaultWidth);
+}
+
+QSize FlowLayout::minimumSize() const
+{
+    return sizeFor(defaultWidth);
+}
+
+void FlowLayout::setGeometry(const QRect &rect)
+{
+    QLayout::setGeometry(rect);
+    walk(rect, true);
+}
+
+QSize FlowLayout::sizeFor(int available) const
+{
+    return walk(QRect(0, 0, available, 0), false);
+}
+
+QSize FlowLayout::walk(const QRect &bounds, bool place) const
+{
+    int x = 0, y = 0, lineHeight = 0, used = 0;
+    bool any = false;
+    for (QLayoutItem *item : m_items) {
+        if (item->isEmpty())
+            continue;
+        any = true;
+        const QSize size = item->sizeHint();
+        if (x > 0 && x + size.width() > bounds.width()) {
+            y += lineHeight + m_spacing;
+            x = 0;
+            lineHeight = 0;
+        }
+        if (place)
+            item->setGeometry(QRect(QPoint(bounds.x() + x, bounds.y() + y), size));
+        lineHeight = std::max(lineHeight, size.height());
+        used = std::max(used, x + size.width());
+        x += size.width() + m_spacing;
+    }
+    if (!any)
+        return QSize(0, 0);
+    return QSize(std::min(bounds.width(), used), y + lineHeight);
+}
+
+} // namespace vellora

@@ -1,0 +1,118 @@
+#include "Assistant/AssistantModel.h"
+#include "Bubble/BubbleRoot.h"
+#include "Bubble/BubbleWindowController.h"
+#include "BubblePlacement.h"
+#include "Platform/FloatingPanel.h"
+#include "Services/VoiceInput.h"
+
+#include <QGuiApplication>
+#include <QScreen>
+#include <QTest>
+
+using namespace vellora;
+
+// The bubble's window against a real ball panel, offscreen: it follows the
+// model's content, lands where the placement says, publishes the side and
+// the tail, and follows a moving ball.
+class BubbleWindowTest : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+    void showsBesideTheBall();
+    void followsTheBall();
+    void fadesOutAndComesBack();
+    void ignoresLayoutWhileHidden();
+
+private:
+    MessageBubble message(const QString &text) const;
+    std::unique_ptr<AssistantModel> model;
+    std::unique_ptr<VoiceInput> voice;
+    std::unique_ptr<FloatingPanel> ball;
+    std::unique_ptr<BubbleWindowController> bubble;
+};
+
+MessageBubble BubbleWindowTest::message(const QString &text) const
+{
+    MessageBubble m;
+    m.icon = QStringLiteral("checkmark");
+    m.tint = Qt::green;
+    m.text = text;
+    return m;
+}
+
+void BubbleWindowTest::init()
+{
+    model = std::make_unique<AssistantModel>();
+    voice = std::make_unique<VoiceInput>();
+    ball = std::make_unique<FloatingPanel>(QSize(104, 104), false);
+    ball->move(40, 60);
+    ball->orderFront();
+    bubble = std::make_unique<BubbleWindowController>(model.get(), voice.get(), ball.get());
+}
+
+void BubbleWindowTest::cleanup()
+{
+    bubble.reset();
+    ball.reset();
+    model.reset();
+    voice.reset();
+}
+
+void BubbleWindowTest::showsBesideTheBall()
+{
+    model->show(BubbleContent{message(QStringLiteral("已添加"))});
+    QTRY_VERIFY(bubble->revealed());
+    QVERIFY(bubble->panel()->isVisible());
+    QCOMPARE(bubble->panel()->windowOpacity(), 1.0);
+
+    using namespace halvero;
+    const QRectF visible = BubblePlacement::flipped(QRectF(QGuiApplication::primaryScreen()->availableGeometry()));
+    const auto expected = BubblePlacement::place(QSizeF(bubble->root()->measure()),
+                                                 BubblePlacement::flipped(QRectF(ball->frameGeometry())), visible);
+    QCOMPARE(QRectF(bubble->panel()->geometry()), BubblePlacement::flipped(expected.frame));
+    // A ball near the top left: the bubble to its right, tail on its left.
+    QVERIFY(model->bubbleOnRight());
+    QCOMPARE(model->bubbleTailY(), expected.tailY);
+    // The tail's tip lies 4 points off the ball's 28-point face.
+    const QRectF panel(bubble->panel()->geometry());
+    QCOMPARE(panel.left() + 16 - QRectF(ball->geometry()).center().x() - 28, 4.0);
+}
+
+void BubbleWindowTest::followsTheBall()
+{
+    model->show(BubbleContent{message(QStringLiteral("已添加"))});
+    QTRY_VERIFY(bubble->revealed());
+    const QPoint before = bubble->panel()->pos();
+    ball->move(ball->pos() + QPoint(30, 200));
+    QTRY_COMPARE(bubble->panel()->pos(), before + QPoint(30, 200));
+}
+
+void BubbleWindowTest::fadesOutAndComesBack()
+{
+    model->show(BubbleContent{message(QStringLiteral("一"))});
+    QTRY_VERIFY(bubble->revealed());
+    model->hideBubble();
+    QTRY_VERIFY(!bubble->shown());
+    // A new bubble during the fade keeps the window up.
+    QTest::qWait(50);
+    model->show(BubbleContent{message(QStringLiteral("二"))});
+    QTRY_VERIFY(bubble->revealed());
+    QTest::qWait(BubbleWindowController::fadeMs + 100);
+    QVERIFY(bubble->panel()->isVisible());
+    QCOMPARE(bubble->panel()->windowOpacity(), 1.0);
+
+    model->hideBubble();
+    QTRY_VERIFY(!bubble->panel()->isVisible());
+}
+
+void BubbleWindowTest::ignoresLayoutWhileHidden()
+{
+    const QRect before = bubble->panel()->geometry();
+    bubble->layout();
+    QCOMPARE(bubble->panel()->geometry(), before);
+    QVERIFY(!bubble->panel()->isVisible());
+}
+
+QTEST_MAIN(BubbleWindowTest)
+#include "BubbleWindowTest.moc"
