@@ -11,6 +11,7 @@
 #include <QPainter>
 #include <QRadialGradient>
 #include <QTimer>
+#include <QtMath>
 
 #include <cmath>
 #include <numbers>
@@ -59,8 +60,15 @@ BallHaloView::BallHaloView(AssistantModel &model, SettingsStore &settings, bool 
     setAttribute(Qt::WA_TranslucentBackground);
     setAttribute(Qt::WA_TransparentForMouseEvents);
     resize(int(side), int(side));
-    m_timer->setInterval(1000 / 24);
-    connect(m_timer, &QTimer::timeout, this, qOverload<>(&QWidget::update));
+    m_timer->setInterval(restingFrameMs);
+    connect(m_timer, &QTimer::timeout, this, [this] {
+        update();
+        // The dust drifts about a point a frame at most at a third of the
+        // frame rate: enough while nothing brightens it; hovering and its
+        // fades get every frame.
+        const bool lively = m_boost || now() - m_boostSince < 0.6;
+        m_timer->setInterval(lively ? liveFrameMs : restingFrameMs);
+    });
     connect(&model, &AssistantModel::ballHoveringChanged, this, &BallHaloView::boostChanged);
     connect(&model, &AssistantModel::menuOpenChanged, this, &BallHaloView::boostChanged);
     connect(&model, &AssistantModel::moodChanged, this, qOverload<>(&QWidget::update));
@@ -87,6 +95,8 @@ void BallHaloView::boostChanged()
         return;
     m_boost = value;
     m_boostSince = now();
+    if (m_timer->isActive())
+        m_timer->setInterval(liveFrameMs);
     update();
 }
 
@@ -137,37 +147,47 @@ void BallHaloView::draw(QPainter &p, double size, double t, double energy) const
     p.setPen(Qt::NoPen);
     const QPointF C(size / 2, size / 2);
     const BallMood mood = m_model.mood();
-    const BallColor B = mood == BallMood::alert ? *BallColor::fromHex(QStringLiteral("#DE4630")) : m_settings.ballColor();
+    static const BallColor alarm = *BallColor::fromHex(QStringLiteral("#DE4630"));
+    static const BallColor spark = *BallColor::fromHex(QStringLiteral("#F4C98A"));
+    const BallColor B = mood == BallMood::alert ? alarm : m_settings.ballColor();
     const double E = (energy * 0.45 + 0.75) * (mood == BallMood::sleeping ? 0.45 : 1);
     const BallColor pale = B.mix(BallColor::white(), 0.7);
     const BallColor deep = B.luminance() > 0.5 ? B.mix(BallColor::black(), 0.35) : B.mix(BallColor::white(), 0.12);
+    const double baseOpacity = p.opacity();
+    const double scale = p.device() ? p.device()->devicePixelRatioF() : 1;
 
-    // Glow band.
-    p.save();
-    p.translate(C);
-    p.rotate(-tilt * 180 / std::numbers::pi);
-    p.scale(1, flattening * 1.5);
-    QRadialGradient band(QPointF(0, 0), 78);
-    band.setColorAt(0, qColor(pale, 0));
-    band.setColorAt(0.3, qColor(pale, 0));
-    band.setColorAt(0.5, qColor(B.mix(BallColor::white(), 0.35), E * 0.13));
-    band.setColorAt(1, qColor(pale, 0));
-    p.setBrush(band);
-    p.drawEllipse(QRectF(-78, -78, 156, 156));
-    p.restore();
-
-    // Orbit line.
-    p.save();
-    p.translate(C);
-    p.rotate(-tilt * 180 / std::numbers::pi);
-    p.scale(1, flattening);
-    p.setBrush(Qt::NoBrush);
-    p.setPen(QPen(QColor::fromRgbF(1, 1, 1, float(E * 0.07)), 0.6 / flattening * 0.5));
-    p.drawEllipse(QRectF(-46, -46, 92, 92));
-    p.restore();
+    // The glow band and the orbit line change only with colour and
+    // brightness: they are drawn once into an image and reused.
+    const QString key = QStringLiteral("%1 %2 %3 %4").arg(B.hex()).arg(qRound(E * 200)).arg(size).arg(scale);
+    if (key != m_layersKey) {
+        m_layersKey = key;
+        m_layers = QImage(QSize(qCeil(size * scale), qCeil(size * scale)), QImage::Format_ARGB32_Premultiplied);
+        m_layers.setDevicePixelRatio(scale);
+        m_layers.fill(Qt::transparent);
+        QPainter layer(&m_layers);
+        layer.setRenderHint(QPainter::Antialiasing);
+        layer.setPen(Qt::NoPen);
+        layer.translate(C);
+        layer.rotate(-tilt * 180 / std::numbers::pi);
+        layer.save();
+        layer.scale(1, flattening * 1.5);
+        QRadialGradient band(QPointF(0, 0), 78);
+        band.setColorAt(0, qColor(pale, 0));
+        band.setColorAt(0.3, qColor(pale, 0));
+        band.setColorAt(0.5, qColor(B.mix(BallColor::white(), 0.35), std::min(E * 0.13, 1.0)));
+        band.setColorAt(1, qColor(pale, 0));
+        layer.setBrush(band);
+        layer.drawEllipse(QRectF(-78, -78, 156, 156));
+        layer.restore();
+        layer.scale(1, flattening);
+        layer.setBrush(Qt::NoBrush);
+        layer.setPen(QPen(QColor::fromRgbF(1, 1, 1, float(std::min(E * 0.07, 1.0))), 0.6 / flattening * 0.5));
+        layer.drawEllipse(QRectF(-46, -46, 92, 92));
+    }
+    p.drawImage(QRectF(0, 0, size, size), m_layers);
 
     const BallColor cool{0.93, 0.94, 1.0};
-    const BallColor warm = B.mix(*BallColor::fromHex(QStringLiteral("#F4C98A")), 0.5).mix(BallColor::white(), 0.3);
+    const BallColor warm = B.mix(spark, 0.5).mix(BallColor::white(), 0.3);
     for (const Dust &d : dust()) {
         const double a = d.w * t + d.a0;
         const double X = d.r * std::cos(a);
@@ -178,20 +198,44 @@ void BallHaloView::draw(QPainter &p, double size, double t, double energy) const
         if (behind && std::hypot(x - C.x(), y - C.y()) < 29)
             continue;
         const BallColor &colour = d.tint < 0.45 ? deep : d.tint < 0.8 ? pale : d.tint < 0.93 ? cool : warm;
-        const double alpha =
-            d.alpha * (behind ? 0.55 : 1) * (0.75 + 0.25 * std::sin(3 * d.a0 + (2 * d.tint + 1.1) * t)) * E;
+        const double alpha = std::min(
+            d.alpha * (behind ? 0.55 : 1) * (0.75 + 0.25 * std::sin(3 * d.a0 + (2 * d.tint + 1.1) * t)) * E, 1.0);
         const double s = d.size * (behind ? 0.85 : 1.1);
         if (s > 1.1) {
-            QRadialGradient glow(QPointF(x, y), 2.6 * s);
-            glow.setColorAt(0, qColor(colour, alpha * 0.35));
-            glow.setColorAt(1, qColor(colour, 0));
-            p.setBrush(glow);
-            p.drawEllipse(QPointF(x, y), 2.6 * s, 2.6 * s);
+            const double R = 2.6 * s;
+            p.setOpacity(baseOpacity * alpha * 0.35);
+            p.drawImage(QRectF(x - R, y - R, 2 * R, 2 * R), glowSprite(colour));
         }
-        p.setBrush(qColor(colour, std::min(alpha, 1.0)));
-        p.drawEllipse(QPointF(x, y), s / 2, s / 2);
+        // A dot this small is a square of the disc's area: the same light,
+        // without tessellating a curve.
+        const double side = s * 0.886226925; // √π / 2
+        p.setOpacity(baseOpacity * alpha);
+        p.fillRect(QRectF(x - side / 2, y - side / 2, side, side), qColor(colour));
     }
     p.restore();
+}
+
+const QImage &BallHaloView::glowSprite(const BallColor &colour) const
+{
+    const QString key = colour.hex();
+    auto found = m_glowSprites.find(key);
+    if (found != m_glowSprites.end())
+        return *found;
+    if (m_glowSprites.size() > 16)
+        m_glowSprites.clear();
+    // A soft disc fading from the colour to clear, scaled to each glow.
+    QImage sprite(QSize(32, 32), QImage::Format_ARGB32_Premultiplied);
+    sprite.fill(Qt::transparent);
+    QPainter painter(&sprite);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QRadialGradient glow(QPointF(16, 16), 16);
+    glow.setColorAt(0, qColor(colour, 1));
+    glow.setColorAt(1, qColor(colour, 0));
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(glow);
+    painter.drawEllipse(QRectF(0, 0, 32, 32));
+    painter.end();
+    return *m_glowSprites.insert(key, sprite);
 }
 
 BallHaloWindow::BallHaloWindow(AssistantModel &model, SettingsStore &settings, FloatingPanel &ball, QObject *parent)

@@ -3,6 +3,8 @@
 #include "Assistant/AssistantModel.h"
 #include "BallColor.h"
 
+#include <QHash>
+#include <QImage>
 #include <QPointer>
 #include <QWidget>
 
@@ -15,6 +17,7 @@ namespace vellora {
 
 class FloatingPanel;
 class SettingsStore;
+using halvero::BallColor;
 
 // The faint star dust orbiting the ball: 72 particles on a tilted,
 // flattened ring that brighten while the ball is hovered or its menu open.
@@ -41,6 +44,8 @@ public:
     void draw(QPainter &painter, double size, double t, double energy) const;
 
     static constexpr double side = 168;
+    static constexpr int liveFrameMs = 1000 / 24;
+    static constexpr int restingFrameMs = 1000 / 8;
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -48,6 +53,7 @@ protected:
     void hideEvent(QHideEvent *event) override;
 
 private:
+    const QImage &glowSprite(const BallColor &colour) const;
     void updateTimer();
     void boostChanged();
     double now() const;
@@ -58,6 +64,9 @@ private:
     bool m_boost = false;
     double m_boostSince = -1e9;
     QTimer *m_timer;
+    mutable QImage m_layers;
+    mutable QString m_layersKey;
+    mutable QHash<QString, QImage> m_glowSprites;
 };
 
 // The halo's click-through panel, a child of the ball panel while shown.

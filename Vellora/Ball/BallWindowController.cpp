@@ -79,11 +79,22 @@ void BallHostingView::mousePressEvent(QMouseEvent *event) { press(event, 1); }
 
 void BallHostingView::mouseDoubleClickEvent(QMouseEvent *event) { press(event, 2); }
 
-void BallHostingView::mouseMoveEvent(QMouseEvent *event)
+bool BallHostingView::inTrackingSquare(QPointF local) const
 {
     const QPointF c = QRectF(rect()).center();
-    const QPointF local = event->position();
-    setHovering(std::abs(local.x() - c.x()) <= trackingSide / 2 && std::abs(local.y() - c.y()) <= trackingSide / 2);
+    return std::abs(local.x() - c.x()) <= trackingSide / 2 && std::abs(local.y() - c.y()) <= trackingSide / 2;
+}
+
+void BallHostingView::enterEvent(QEnterEvent *event)
+{
+    QWidget::enterEvent(event);
+    // Entering again after a window was stacked over the ball and away.
+    setHovering(inTrackingSquare(event->position()));
+}
+
+void BallHostingView::mouseMoveEvent(QMouseEvent *event)
+{
+    setHovering(inTrackingSquare(event->position()));
 
     if (!downLocation || !window() || longPressing)
         return;

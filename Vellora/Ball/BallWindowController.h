@@ -52,12 +52,14 @@ public:
     static constexpr int longPressMs = 600;
 
     bool hits(QPointF local) const;
+    bool inTrackingSquare(QPointF local) const;
 
 protected:
     void mousePressEvent(QMouseEvent *event) override;
     void mouseDoubleClickEvent(QMouseEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
+    void enterEvent(QEnterEvent *event) override;
     void leaveEvent(QEvent *event) override;
 
 private:

@@ -50,10 +50,14 @@ void EyeTracker::start()
 {
     if (!m_timer) {
         m_timer = new QTimer(this);
+        m_timer->setSingleShot(true);
         m_timer->setTimerType(Qt::PreciseTimer);
-        connect(m_timer, &QTimer::timeout, this, &EyeTracker::tick);
+        connect(m_timer, &QTimer::timeout, this, [this] {
+            tick();
+            m_timer->start(int(std::lround(m_nextDelay * 1000)));
+        });
     }
-    m_timer->start(1000 / 30);
+    m_timer->start(int(std::lround(busyInterval * 1000)));
 }
 
 void EyeTracker::stop()
@@ -189,7 +193,8 @@ void EyeTracker::tick()
     }
 
     const QPointF mouse = m_pointer();
-    if (std::hypot(mouse.x() - m_lastMouse.x(), mouse.y() - m_lastMouse.y()) > 1) {
+    const bool moved = std::hypot(mouse.x() - m_lastMouse.x(), mouse.y() - m_lastMouse.y()) > 1;
+    if (moved) {
         m_lastMouse = mouse;
         m_lastMove = now;
         if (m_model.mood() == BallMood::sleeping) {
@@ -230,6 +235,19 @@ void EyeTracker::tick()
         m_openness = open;
         emit opennessChanged();
     }
+
+    // Ticks come 30 times a second only while something moves; a face at
+    // rest checks the pointer a few times a second and wakes exactly when
+    // the next blink, fidget or sleep falls due.
+    const BallMood mood = m_model.mood();
+    const bool busy = moved || typingNow || m_blinkUntil || m_fidget || m_expression
+        || std::abs(target.x() - m_smoothGaze.x()) > 0.004 || std::abs(target.y() - m_smoothGaze.y()) > 0.004
+        || mood == BallMood::thinking || mood == BallMood::alert;
+    m_nextDelay = busy ? busyInterval : restingInterval;
+    for (double due : {m_nextBlink, m_nextFidget, m_lastMove + sleepAfter + 0.001})
+        if (due > now)
+            m_nextDelay = std::min(m_nextDelay, due - now);
+    m_nextDelay = std::max(m_nextDelay, busyInterval);
 }
 
 } // namespace vellora

@@ -64,6 +64,10 @@ public:
     void setPose(double t, QPointF gaze, double openness, std::optional<BallFidgets::Expression> expression);
 
     static constexpr double sleepAfter = 120;
+    static constexpr double busyInterval = 1.0 / 30;
+    static constexpr double restingInterval = 0.2;
+    // Seconds until the next tick, decided by the last one.
+    double nextDelay() const { return m_nextDelay; }
 
 signals:
     void gazeChanged();
@@ -99,6 +103,7 @@ private:
     QPointF m_lastMouse;
     double m_lastMove;
     QPointF m_smoothGaze;
+    double m_nextDelay = busyInterval;
 };
 
 } // namespace vellora

@@ -56,6 +56,9 @@ void FloatingPanel::setIgnoresMouseEvents(bool ignores)
 {
     m_ignoresMouse = ignores;
     setWindowFlag(Qt::WindowTransparentForInput, ignores);
+    // A window manager frames its windows in windows of its own, which
+    // would still catch the pointer: a click-through panel goes unmanaged.
+    setWindowFlag(Qt::BypassWindowManagerHint, ignores);
     setAttribute(Qt::WA_TransparentForMouseEvents, ignores);
 }
 

@@ -1,10 +1,14 @@
+#include "Assistant/AssistantModel.h"
 #include "Ball/BallSphere.h"
 #include "Ball/BallView.h"
 #include "Ball/DockIconAnimator.h"
+#include "Ball/EyeTracker.h"
 #include "Ball/FaceView.h"
 #include "Support/SettingsStore.h"
 #include "Support/Theme.h"
 
+#include <QDir>
+#include <QPainter>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -28,6 +32,7 @@ private slots:
     void blinkFactor();
     void alertShake();
     void dockIcon();
+    void moodSheet();
 };
 
 void BallDrawingTest::shadowGeometry_data()
@@ -154,6 +159,57 @@ void BallDrawingTest::dockIcon()
     shown = false;
     animator.update();
     QVERIFY(!animator.installed() && !animator.timerRunning());
+}
+
+// Every mood, typing and each fidget face side by side, saved for a person
+// to look at; the badge appears for every mood but idle.
+void BallDrawingTest::moodSheet()
+{
+    QTemporaryDir dir;
+    SettingsStore settings(std::make_unique<QSettings>(dir.filePath(u"prefs.conf"_s), QSettings::IniFormat));
+    AssistantModel model;
+    EyeTracker tracker(model, settings);
+    BallView view(model, tracker, settings);
+    const QList<BallMood> moods = {BallMood::idle,  BallMood::listening, BallMood::thinking, BallMood::asking,
+                                   BallMood::happy, BallMood::confused,  BallMood::alert,    BallMood::sleeping};
+    const int cell = 104;
+    QImage sheet(QSize(cell * 8, cell * 3) * 2, QImage::Format_ARGB32_Premultiplied);
+    sheet.setDevicePixelRatio(2);
+    sheet.fill(QColor(0xD9, 0xDC, 0xE1));
+    QPainter p(&sheet);
+    auto badgePixel = [&](int column, int row) {
+        // Inside the badge's rim, clear of its symbol.
+        const QPointF badge = QPointF(column * cell + 52, row * cell + 52) + QPointF(0.36 * 56, 0.34 * 56 - 8);
+        return sheet.pixelColor((badge * 2).toPoint());
+    };
+    for (int i = 0; i < moods.size(); ++i) {
+        model.assignMood(moods[i]);
+        model.setBallHovering(i == 0);
+        view.setVoiceLevel(0.6);
+        view.paintBall(p, {i * cell + 52.0, 52});
+    }
+    view.setTypingActive(true);
+    model.assignMood(BallMood::idle);
+    view.paintBall(p, {52, cell + 52.0});
+    view.setTypingActive(false);
+    for (int e = 0; e < 6; ++e) {
+        tracker.setPose(0, {0.2, 0.1}, 1, FidgetExpression(e));
+        view.paintBall(p, {(e + 1) * cell + 52.0, cell + 52.0});
+    }
+    const BallColor light = *BallColor::fromHex(u"#E79BB4"_s);
+    settings.setBallColor(light);
+    tracker.setPose(0, {0, 0}, 1, std::nullopt);
+    for (int i = 0; i < moods.size(); ++i) {
+        model.assignMood(moods[i]);
+        view.paintBall(p, {i * cell + 52.0, 2 * cell + 52.0});
+    }
+    p.end();
+    const QString path = QDir(QCoreApplication::applicationDirPath()).filePath(u"ball-moods.png"_s);
+    QVERIFY(sheet.save(path));
+    // The dark ball shows through where an idle ball has no badge.
+    QVERIFY(badgePixel(0, 0).lightness() < 100);
+    for (int i = 1; i < moods.size(); ++i)
+        QVERIFY2(badgePixel(i, 0).lightness() > 180, qPrintable(QString::number(i)));
 }
 
 QTEST_MAIN(BallDrawingTest)

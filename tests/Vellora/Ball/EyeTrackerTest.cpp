@@ -31,6 +31,7 @@ private slots:
     void fidgetsNeverRepeat();
     void noFidgetWhileHovered();
     void previewWhileListeningDoesNothing();
+    void restsBetweenEvents();
 
 private:
     void step(double seconds, int ticks = 1);
@@ -233,6 +234,26 @@ void EyeTrackerTest::previewWhileListeningDoesNothing()
     m_tracker->previewFidget();
     QCOMPARE(m_model->mood(), BallMood::idle);
     QVERIFY(m_tracker->fidget());
+}
+
+void EyeTrackerTest::restsBetweenEvents()
+{
+    m_settings->setBallFidgets(false);
+    step(1.0 / 30, 30); // the gaze settles on the centred pointer
+    QCOMPARE(m_tracker->nextDelay(), EyeTracker::restingInterval);
+    // The next blink is 3 s after start: the tick lands on it exactly.
+    m_now = m_tracker->nextBlink() - 0.1;
+    m_tracker->tick();
+    QVERIFY(std::abs(m_tracker->nextDelay() - 0.1) < 1e-9);
+    m_now += m_tracker->nextDelay();
+    m_tracker->tick();
+    QCOMPARE(m_tracker->openness(), 0.08);
+    QCOMPARE(m_tracker->nextDelay(), EyeTracker::busyInterval);
+    // Pointer movement brings back the full rate.
+    step(0.2, 2);
+    m_pointer += QPointF(50, 0);
+    step(0.2);
+    QCOMPARE(m_tracker->nextDelay(), EyeTracker::busyInterval);
 }
 
 QTEST_MAIN(EyeTrackerTest)

@@ -1,0 +1,48 @@
+#!/usr/bin/env bash
+# Measures what the assistant costs while it sits idle with the ball shown:
+# starts it under Xvfb with openbox and picom on a free display, with fresh
+# settings, lets it settle, then reads its CPU time over 60 s (or the number
+# of seconds given) and prints the share of one core. Fails above 1 %.
+set -uo pipefail
+cd "$(dirname "$0")/.."
+app=${VELLORA:-./build/Vellora/vellora}
+seconds=${1:-60}
+
+display=""
+for n in $(seq 90 189); do
+    if [ ! -e "/tmp/.X$n-lock" ] && [ ! -e "/tmp/.X11-unix/X$n" ]; then display=":$n"; break; fi
+done
+[ -n "$display" ] || { echo "no free X display number"; exit 1; }
+home=$(mktemp -d)
+pids=()
+cleanup() {
+    kill "${pids[@]}" 2>/dev/null
+    wait "${pids[@]}" 2>/dev/null
+    rm -rf "$home"
+}
+trap cleanup EXIT
+
+Xvfb "$display" -screen 0 1280x800x24 -nolisten tcp >/dev/null 2>&1 &
+pids+=($!)
+for _ in $(seq 50); do DISPLAY="$display" xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
+DISPLAY="$display" openbox >/dev/null 2>&1 &
+pids+=($!)
+DISPLAY="$display" picom --backend xrender >/dev/null 2>&1 &
+pids+=($!)
+sleep 1
+
+DISPLAY="$display" QT_QPA_PLATFORM=xcb XDG_CONFIG_HOME="$home/config" XDG_DATA_HOME="$home/data" \
+    "$app" --benchmark >/dev/null 2>&1 &
+app_pid=$!
+pids=("$app_pid" "${pids[@]}")
+sleep 5
+kill -0 "$app_pid" 2>/dev/null || { echo "the assistant did not start"; exit 1; }
+
+ticks() { awk '{print $14 + $15}' "/proc/$app_pid/stat"; }
+hz=$(getconf CLK_TCK)
+before=$(ticks)
+sleep "$seconds"
+after=$(ticks)
+percent=$(awk -v d=$((after - before)) -v hz="$hz" -v s="$seconds" 'BEGIN { printf "%.2f", 100 * d / hz / s }')
+echo "idle CPU with the ball shown: $percent % of one core over $seconds s"
+awk -v p="$percent" 'BEGIN { exit !(p < 1) }'
