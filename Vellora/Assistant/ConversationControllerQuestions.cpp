@@ -142,7 +142,7 @@ void ConversationController::proceed(const MeetingDraft &draft, bool allowPast, 
         askCalendar(draft, QString());
         return;
     }
-    showError(u"没有可写入的日历，请先在“日历”App 中添加一个日历"_s, false);
+    showError(u"没有可写入的日历，请先在日历文件夹（~/.local/share/Vellora/calendars）中添加一个日历"_s, false);
 }
 
 void ConversationController::askCalendar(const MeetingDraft &draft, const QString &prefix)

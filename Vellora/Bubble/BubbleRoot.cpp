@@ -80,6 +80,24 @@ BubbleRoot::BubbleRoot(AssistantModel *model, VoiceInput *voice, std::function<v
                 effect->setOpacity(t);
         placeCard();
     });
+    m_leaveAnimation.setDuration(300);
+    m_leaveAnimation.setEasingCurve(bubbleEasing());
+    m_leaveAnimation.setStartValue(1.0);
+    m_leaveAnimation.setEndValue(0.0);
+    connect(&m_leaveAnimation, &QVariantAnimation::valueChanged, this, [this](const QVariant &value) {
+        if (m_leaving)
+            if (auto *effect = qobject_cast<QGraphicsOpacityEffect *>(m_leaving->graphicsEffect()))
+                effect->setOpacity(value.toDouble());
+    });
+    connect(&m_leaveAnimation, &QVariantAnimation::finished, this, [this] {
+        if (!m_leaving)
+            return;
+        m_leaving->deleteLater();
+        m_leaving = nullptr;
+        updateGeometry();
+        reportSize();
+        update();
+    });
     connect(&m_cardAnimation, &QVariantAnimation::finished, this, [this] {
         // A finished fade leaves no effect behind: text fields under an
         // opacity effect draw without their cursor.
@@ -176,11 +194,24 @@ void BubbleRoot::rebuild()
         return;
     if (!m_card && !has)
         return;
-    // The old card goes at once; the window is either fading out or about to
-    // be re-laid out around the new one.
+    // A card replaced by another goes at once, the new one fading in over it;
+    // a card whose bubble was cleared fades out where it stands, keeping the
+    // outline's size while the window fades too.
+    if (m_leaving) {
+        m_leaveAnimation.stop();
+        m_leaving->deleteLater();
+        m_leaving = nullptr;
+    }
     if (m_card) {
-        m_card->hide();
-        m_card->deleteLater();
+        if (!has && !Motion::reduced()) {
+            m_leaving = m_card;
+            auto *effect = new QGraphicsOpacityEffect(m_card);
+            m_card->setGraphicsEffect(effect);
+            m_leaveAnimation.start();
+        } else {
+            m_card->hide();
+            m_card->deleteLater();
+        }
         m_card = nullptr;
     }
     m_cardToken = token;
@@ -209,6 +240,8 @@ void BubbleRoot::settle()
 {
     if (m_cardAnimation.state() == QAbstractAnimation::Running)
         m_cardAnimation.setCurrentTime(m_cardAnimation.duration());
+    if (m_leaveAnimation.state() == QAbstractAnimation::Running)
+        m_leaveAnimation.setCurrentTime(m_leaveAnimation.duration());
     if (m_tailAnimation.state() == QAbstractAnimation::Running)
         m_tailAnimation.setCurrentTime(m_tailAnimation.duration());
     if (m_card)
@@ -218,9 +251,8 @@ void BubbleRoot::settle()
 QSize BubbleRoot::measure() const
 {
     int height = placeholderHeight;
-    if (m_card) {
-        height = m_card->hasHeightForWidth() ? m_card->heightForWidth(cardWidth) : m_card->sizeHint().height();
-    }
+    if (QWidget *card = m_card ? m_card : m_leaving.data())
+        height = card->hasHeightForWidth() ? card->heightForWidth(cardWidth) : card->sizeHint().height();
     return QSize(cardWidth + tail + 2 * margin, height + 2 * margin);
 }
 

@@ -58,6 +58,9 @@ private:
     QPointer<VoiceInput> m_voice;
     std::function<void(QSize)> m_onSize;
     QWidget *m_card = nullptr;
+    // The card of a cleared bubble while it fades out.
+    QPointer<QWidget> m_leaving;
+    QVariantAnimation m_leaveAnimation;
     QUuid m_cardToken;
     QSize m_reported;
     double m_tailY = 40;

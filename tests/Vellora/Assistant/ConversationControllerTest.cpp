@@ -223,7 +223,7 @@ void ConversationControllerTest::dialogue_data()
         << QStringList{};
     QTest::newRow("no writable calendar")
         << QStringList{} << QStringList{}
-        << Turns{{u"明天下午三点开会"_s, u"没有可写入的日历，请先在“日历”App 中添加一个日历"_s, QString()}}
+        << Turns{{u"明天下午三点开会"_s, u"没有可写入的日历，请先在日历文件夹（~/.local/share/Vellora/calendars）中添加一个日历"_s, QString()}}
         << QStringList{};
     QTest::newRow("nothing heard")
         << QStringList{u"工作"_s} << QStringList{}
