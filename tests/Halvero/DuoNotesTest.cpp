@@ -2,6 +2,7 @@
 #include <QFile>
 #include <QTest>
 
+#include "FileFixtures.h"
 #include "DuoNotes.h"
 #include "FileError.h"
 #include "NoteRepository.h"
@@ -10,6 +11,8 @@
 
 using namespace halvero;
 using namespace Qt::StringLiterals;
+using fixtures::writeFile;
+using fixtures::readFile;
 
 Q_DECLARE_METATYPE(std::optional<QString>)
 
@@ -17,22 +20,6 @@ namespace {
 
 // Enough of a PNG file for anything that looks at its content.
 const QByteArray pngBytes = QByteArray::fromHex("89504e470d0a1a0a0000000d49484452000000010000000108060000001f15c489");
-
-void writeFile(const QString &path, const QByteArray &bytes)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(bytes);
-}
-
-QByteArray readFile(const QString &path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    return file.readAll();
-}
 
 void setModified(const QString &path, const QDateTime &date)
 {

@@ -6,6 +6,7 @@
 
 #include <ctime>
 
+#include "FileFixtures.h"
 #include "FileError.h"
 #include "Inspirations.h"
 #include "NoteRepository.h"
@@ -14,6 +15,8 @@
 
 using namespace halvero;
 using namespace Qt::StringLiterals;
+using fixtures::writeFile;
+using fixtures::readFile;
 
 namespace {
 
@@ -25,22 +28,6 @@ QDateTime utc(int y, int mo, int d, int h = 0, int mi = 0, int s = 0)
 Inspiration idea(const QString &id, const QString &title = u"标题"_s)
 {
     return {id, utc(2025, 3, 7, 1, 30), title, u"内容"_s, u"原话"_s, {u"旅行"_s}, {}, {}, {}, {}};
-}
-
-void writeFile(const QString &path, const QByteArray &bytes)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(bytes);
-}
-
-QByteArray readFile(const QString &path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    return file.readAll();
 }
 
 // A valid file with one item whose members can be replaced or removed.

@@ -4,6 +4,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "FileFixtures.h"
 #include "FileError.h"
 #include "JsonWriter.h"
 #include "NoteRepository.h"
@@ -11,27 +12,11 @@
 
 using namespace halvero;
 using namespace Qt::StringLiterals;
+using fixtures::writeFile;
+using fixtures::readFile;
+using fixtures::utc;
 
 namespace {
-
-QDateTime utc(const char *iso)
-{
-    return *IsoDate::parse(QString::fromLatin1(iso));
-}
-
-void writeFile(const QString &path, const QByteArray &data)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    f.write(data);
-}
-
-QByteArray readFile(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
 
 } // namespace
 

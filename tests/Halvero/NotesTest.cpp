@@ -1,5 +1,6 @@
 #include <QTest>
 
+#include "FileFixtures.h"
 #include "Calendar.h"
 #include "JsonWriter.h"
 #include "Notes.h"
@@ -7,13 +8,9 @@
 
 using namespace halvero;
 using namespace Qt::StringLiterals;
+using fixtures::utc;
 
 namespace {
-
-QDateTime utc(const char *iso)
-{
-    return *IsoDate::parse(QString::fromLatin1(iso));
-}
 
 const QDateTime readingTime = utc("2025-06-01T08:00:00Z");
 
