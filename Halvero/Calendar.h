@@ -16,7 +16,7 @@ namespace halvero {
 
 // A Gregorian calendar over ICU: every component read and every date step of
 // the command language and the to-do rules goes through one of these.
-// Instants are QDateTime values (compared as instants, whatever their spec);
+// Instants are QDateTime values (compared as instants, whatever their Qt::TimeSpec);
 // results are in UTC.
 class Calendar {
 public:

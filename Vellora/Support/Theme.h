@@ -17,7 +17,7 @@ struct DynamicColor {
     DynamicColor withAlpha(double alpha) const;
 };
 
-// The shared palette and fonts. One spec point is one logical pixel.
+// The shared palette and fonts. One design point is one logical pixel.
 namespace Theme {
 
 // 24-bit RGB values (red in the high byte) for the light and the dark look.
