@@ -35,7 +35,8 @@ DISPLAY="$display" QT_QPA_PLATFORM=xcb XDG_CONFIG_HOME="$home/config" XDG_DATA_H
     "$app" --benchmark >/dev/null 2>&1 &
 app_pid=$!
 pids=("$app_pid" "${pids[@]}")
-sleep 5
+# The first-launch greeting hides itself after 15 s; measure after it.
+sleep 20
 kill -0 "$app_pid" 2>/dev/null || { echo "the assistant did not start"; exit 1; }
 
 ticks() { awk '{print $14 + $15}' "/proc/$app_pid/stat"; }

@@ -30,6 +30,8 @@
 #include <QMenu>
 #include <QPointer>
 #include <QSystemTrayIcon>
+
+using namespace Qt::StringLiterals;
 #include <QTimer>
 
 namespace vellora {
@@ -149,14 +151,44 @@ void AppDelegate::applicationDidFinishLaunching()
     QTimer::singleShot(0, this, [this] {
         QPointer<AppDelegate> self(this);
         const auto startReminders = [self] {
-            if (self && self->reminders)
+            if (!self)
+                return;
+            if (self->reminders)
                 self->reminders->start();
+            self->greetIfFirstLaunch();
         };
         if (!calendar->authorized() && !calendar->denied())
             calendar->requestAccess([startReminders](bool) { startReminders(); });
         else
             startReminders();
     });
+}
+
+void AppDelegate::greetIfFirstLaunch()
+{
+    QSettings &preferences = settings.preferences();
+    if (preferences.value(u"greeted"_s).toBool())
+        return;
+    // Marked before it is seen, so a quick quit never brings it back.
+    preferences.setValue(u"greeted"_s, true);
+    preferences.sync();
+
+    m_model->setMood(BallMood::happy, 3);
+    QList<BubbleAction> actions{
+        BubbleAction::make(u"开始说话"_s, BubbleAction::Style::primary,
+                           [this] {
+                               if (conversation)
+                                   conversation->startListening();
+                           }),
+        BubbleAction::make(u"设置大模型"_s, BubbleAction::Style::subtle,
+                           [this] {
+                               if (m_destinations.showManager)
+                                   m_destinations.showManager(ManagerTab::settings);
+                           }),
+    };
+    m_model->show({MessageBubble{u"mic"_s, Theme::text2().color(), u"单击小球，说出会议安排"_s,
+                                 u"例如：下周五下午两点开会，半小时。双击打开会议管理，右键查看更多。"_s, actions, false}},
+                  15);
 }
 
 void AppDelegate::applicationWillTerminate()

@@ -59,6 +59,8 @@ public:
 
     // Forgets the ball's horizontal place and shows the ball again.
     void resetBallPosition();
+    // Shows the first-launch greeting once per user, ever.
+    void greetIfFirstLaunch();
 
     AssistantModel &model() const { return *m_model; }
     BallWindowController *ball() const { return m_ball.get(); }

@@ -29,6 +29,7 @@ class MainRoadTest : public QObject {
     Q_OBJECT
 private slots:
     void initTestCase();
+    void greetsOnlyTheFirstLaunch();
     void typeAMeetingAndUndoIt();
 
 private:
@@ -83,6 +84,30 @@ void MainRoadTest::initTestCase()
     addCalendar(calendars, u"home"_qs, u"家庭"_qs, u"#34C759"_qs);
     SettingsStore::shared().setCalendarChoice(CalendarChoice::ask);
     SettingsStore::shared().setDefaultAlarmMinutes(15);
+}
+
+void MainRoadTest::greetsOnlyTheFirstLaunch()
+{
+    SettingsStore::shared().preferences().remove(u"greeted"_qs);
+    {
+        AppDelegate app;
+        app.applicationDidFinishLaunching();
+        const auto greeting = [&]() -> const MessageBubble * {
+            const auto &bubble = app.model().bubble();
+            return bubble ? std::get_if<MessageBubble>(&bubble->value) : nullptr;
+        };
+        QTRY_VERIFY(greeting());
+        QCOMPARE(greeting()->title, u"单击小球，说出会议安排"_qs);
+        QCOMPARE(greeting()->actions.size(), 2);
+        QCOMPARE(greeting()->actions[0].title, u"开始说话"_qs);
+        QCOMPARE(greeting()->actions[1].title, u"设置大模型"_qs);
+        QCOMPARE(app.model().mood(), BallMood::happy);
+        QVERIFY(SettingsStore::shared().preferences().value(u"greeted"_qs).toBool());
+    }
+    AppDelegate again;
+    again.applicationDidFinishLaunching();
+    QTest::qWait(200);
+    QVERIFY(!again.model().bubble());
 }
 
 void MainRoadTest::typeAMeetingAndUndoIt()
