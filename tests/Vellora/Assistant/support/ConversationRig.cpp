@@ -8,41 +8,6 @@ using namespace Qt::StringLiterals;
 
 namespace vellora::test {
 
-WorkScheduler ManualQueue::scheduler()
-{
-    return [this](double seconds, std::function<void()> work) -> std::unique_ptr<DelayedWork> {
-        auto item = std::make_shared<Item>();
-        item->due = now + seconds;
-        item->work = std::move(work);
-        items.push_back(item);
-        struct Handle : DelayedWork {
-            std::shared_ptr<Item> item;
-            void cancel() override { item->cancel(); }
-        };
-        auto handle = std::make_unique<Handle>();
-        handle->item = item;
-        return handle;
-    };
-}
-
-void ManualQueue::advance(double seconds)
-{
-    const double end = now + seconds;
-    for (;;) {
-        std::shared_ptr<Item> next;
-        for (const auto &item : items)
-            if (!item->cancelled && item->work && item->due <= end && (!next || item->due < next->due))
-                next = item;
-        if (!next)
-            break;
-        now = next->due;
-        auto work = std::move(next->work);
-        next->work = nullptr;
-        work();
-    }
-    now = end;
-}
-
 void RecordingSpeech::speak(const QString &text, std::function<void()> then)
 {
     m_spoken.append(text);

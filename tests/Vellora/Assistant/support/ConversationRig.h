@@ -3,6 +3,7 @@
 #include "Assistant/AssistantModel.h"
 #include "Assistant/ConversationController.h"
 #include "Assistant/SpeechOutput.h"
+#include "ManualQueue.h"
 #include "Platform/FakeCalendarStore.h"
 #include "Platform/FakeOnDeviceLLM.h"
 #include "Services/CalendarService.h"
@@ -21,23 +22,6 @@
 #include <vector>
 
 namespace vellora::test {
-
-// Delayed work that runs only when the test moves time on.
-class ManualQueue {
-public:
-    struct Item : DelayedWork {
-        double due = 0;
-        std::function<void()> work;
-        bool cancelled = false;
-        void cancel() override { cancelled = true; }
-    };
-
-    WorkScheduler scheduler();
-    void advance(double seconds);
-
-    double now = 0;
-    std::vector<std::shared_ptr<Item>> items;
-};
 
 // Records what the dialogue says; an utterance ends when the test says so.
 class RecordingSpeech : public SpeechOutput {
