@@ -1,5 +1,7 @@
 #include "InspirationOrganizer.h"
 
+#include "ReplyFields.h"
+
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -62,20 +64,9 @@ std::optional<Payload> readPayload(const QString &json)
         return std::nullopt;
     const QJsonObject object = document.object();
     Payload payload;
-    bool ok = true;
-    auto string = [&](const char16_t *key) -> std::optional<QString> {
-        const QJsonValue value = object.value(QStringView(key));
-        if (value.isUndefined() || value.isNull())
-            return std::nullopt;
-        if (!value.isString()) {
-            ok = false;
-            return std::nullopt;
-        }
-        return value.toString();
-    };
-    payload.title = string(u"title");
-    payload.content = string(u"content");
-    payload.category = string(u"category");
+    const bool ok = ReplyFields::read(object, "title", payload.title)
+        && ReplyFields::read(object, "content", payload.content)
+        && ReplyFields::read(object, "category", payload.category);
     const QJsonValue tags = object.value(u"tags");
     if (tags.isArray()) {
         QStringList list;

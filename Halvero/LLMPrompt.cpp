@@ -1,5 +1,7 @@
 #include "LLMPrompt.h"
 
+#include "ReplyFields.h"
+
 #include "Text.h"
 
 #include <QJsonDocument>
@@ -95,40 +97,7 @@ namespace LLMResponseDecoder {
 
 namespace {
 
-// Reads one key of the payload: false only when the value has another JSON
-// type than the field's.
-bool read(const QJsonObject &object, const char *key, std::optional<QString> &field)
-{
-    const QJsonValue value = object.value(QLatin1StringView(key));
-    if (value.isUndefined() || value.isNull())
-        return true;
-    if (!value.isString())
-        return false;
-    field = value.toString();
-    return true;
-}
-
-bool read(const QJsonObject &object, const char *key, std::optional<double> &field)
-{
-    const QJsonValue value = object.value(QLatin1StringView(key));
-    if (value.isUndefined() || value.isNull())
-        return true;
-    if (!value.isDouble())
-        return false;
-    field = value.toDouble();
-    return true;
-}
-
-bool read(const QJsonObject &object, const char *key, std::optional<bool> &field)
-{
-    const QJsonValue value = object.value(QLatin1StringView(key));
-    if (value.isUndefined() || value.isNull())
-        return true;
-    if (!value.isBool())
-        return false;
-    field = value.toBool();
-    return true;
-}
+using ReplyFields::read;
 
 // A decimal integer as a whole: ASCII digits after an optional sign; a
 // number too large for 64 bits does not read.

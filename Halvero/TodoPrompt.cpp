@@ -1,5 +1,7 @@
 #include "TodoPrompt.h"
 
+#include "ReplyFields.h"
+
 #include "LLMPrompt.h"
 #include "Text.h"
 #include "TodoParser.h"
@@ -16,29 +18,7 @@ namespace {
 // Titles longer than this are cut; the model is asked for far less.
 constexpr qsizetype maxTitleLength = 60;
 
-// A string field: missing or null leaves it empty, any other type fails.
-bool readString(const QJsonObject &object, QLatin1StringView key, std::optional<QString> &field)
-{
-    const QJsonValue value = object.value(key);
-    if (value.isUndefined() || value.isNull())
-        return true;
-    if (!value.isString())
-        return false;
-    field = value.toString();
-    return true;
-}
-
-// A whole number that fits 64 bits; a fraction or a string fails.
-bool readInteger(const QJsonObject &object, QLatin1StringView key, std::optional<qint64> &field)
-{
-    const QJsonValue value = object.value(key);
-    if (value.isUndefined() || value.isNull())
-        return true;
-    if (!value.isDouble() || value.toInteger(0) != value.toInteger(1))
-        return false;
-    field = value.toInteger();
-    return true;
-}
+using ReplyFields::read;
 
 std::optional<TodoDraft> draftOf(const TodoPrompt::Payload::Item &item, const std::optional<QStringList> &sources,
                                  const Calendar &calendar)
@@ -122,10 +102,10 @@ std::optional<TodoPrompt::Payload::Item> TodoPrompt::Payload::Item::fromJson(con
         return std::nullopt;
     const QJsonObject object = value.toObject();
     Item item;
-    const bool ok = readInteger(object, "index"_L1, item.index) && readString(object, "title"_L1, item.title) &&
-                    readString(object, "due_date"_L1, item.due_date) &&
-                    readString(object, "due_time"_L1, item.due_time) && readString(object, "owner"_L1, item.owner) &&
-                    readString(object, "assignee"_L1, item.assignee);
+    const bool ok = read(object, "index", item.index) && read(object, "title", item.title) &&
+                    read(object, "due_date", item.due_date) &&
+                    read(object, "due_time", item.due_time) && read(object, "owner", item.owner) &&
+                    read(object, "assignee", item.assignee);
     return ok ? std::optional<Item>(item) : std::nullopt;
 }
 
