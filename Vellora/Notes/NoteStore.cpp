@@ -437,6 +437,10 @@ void NoteStore::reload()
     m_notes = m_repo->loadAll();
     for (MeetingNote &record : m_notes) {
         remember(record.id);
+        // A body that could not be read shows as empty; it is not ours to
+        // write over, so the first save keeps it beside the record.
+        if (record.markdown.isEmpty() && m_onDisk[record.id].note.size > 0)
+            m_onDisk[record.id].note = {};
         if (const auto it = unsaved.constFind(record.id); it != unsaved.cend()) {
             record = *it;
             m_dirty.insert(record.id);

@@ -121,6 +121,7 @@ private slots:
 
     void outsideEditsAreKeptBeforeSaving_data();
     void outsideEditsAreKeptBeforeSaving();
+    void unreadableBodyIsKeptOnFirstSave();
     void failedSaveStaysUnsavedUntilFlushSucceeds();
 
     void configuredRootAndMigration();
@@ -421,6 +422,23 @@ void NoteStoreTest::outsideEditsAreKeptBeforeSaving()
     // What the store wrote is now the known version again.
     rig.store->update(id, false, [](MeetingNote &n) { n.markdown += u"三"_s; });
     QCOMPARE(entries(rig.folder(id), u"*.outside-*"_s).size(), 1);
+}
+
+void NoteStoreTest::unreadableBodyIsKeptOnFirstSave()
+{
+    Rig rig(false);
+    QString id;
+    {
+        NoteRepository repo(rig.root);
+        id = repo.create(u"旧编码"_s, rig.clock).id;
+    }
+    const QByteArray gbk = QByteArray::fromHex("d6dcbbe1"); // 周会 in GB18030, not UTF-8
+    writeAll(rig.root + u'/' + id + u"/note.md"_s, gbk);
+    rig.reopen(rig.root);
+    QVERIFY(rig.store->note(id)->markdown.isEmpty());
+
+    rig.store->update(id, false, [](MeetingNote &n) { n.meta.title = u"改名"_s; });
+    QCOMPARE(readAll(rig.folder(id) + u"/note.outside-20260310-090000.md"_s), gbk);
 }
 
 void NoteStoreTest::failedSaveStaysUnsavedUntilFlushSucceeds()
