@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Notes.h"
+
 #include "Platform/CalendarStore.h"
 
 #include <QColor>
@@ -81,6 +83,10 @@ public:
     std::optional<CalendarInfo> defaultCalendar(const QString &configured) const;
     std::optional<QString> systemDefaultCalendarID() const;
     QStringList calendarNames() const;
+    // The live event behind a minutes record's stored link: by identifier, on
+    // the link's day, then by external identifier; null without access or
+    // when none of these finds it (CalendarServiceOccurrence.cpp).
+    EventRef occurrence(const halvero::NoteMeetingLink &link) const;
 
 signals:
     void authorizedChanged();

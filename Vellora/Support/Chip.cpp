@@ -26,12 +26,22 @@ Chip::Chip(const QString &text, std::optional<QString> icon, DynamicColor tint, 
     connect(&Appearance::shared(), &Appearance::changed, this, qOverload<>(&QWidget::update));
 }
 
+QFont Chip::chipFont()
+{
+    return Theme::font(11);
+}
+
+double Chip::widthFor(const QString &text, const std::optional<QString> &icon)
+{
+    double width = 2 * padding + QFontMetricsF(chipFont()).horizontalAdvance(text);
+    if (icon)
+        width += symbolSide(iconPointSize) + spacing;
+    return std::ceil(width);
+}
+
 QSize Chip::sizeHint() const
 {
-    double width = 2 * padding + QFontMetricsF(font()).horizontalAdvance(m_text);
-    if (m_icon)
-        width += symbolSide(iconPointSize) + spacing;
-    return QSize(int(std::ceil(width)), int(fixedHeight));
+    return QSize(int(widthFor(m_text, m_icon)), int(fixedHeight));
 }
 
 QSize Chip::minimumSizeHint() const
@@ -43,23 +53,30 @@ QSize Chip::minimumSizeHint() const
 void Chip::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
+    paint(painter, QRectF(rect()), m_text, m_icon, m_tint.color());
+}
+
+void Chip::paint(QPainter &painter, const QRectF &bounds, const QString &text, const std::optional<QString> &icon,
+                 const QColor &tint)
+{
+    painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
-    const QRectF bounds(rect());
     const QPainterPath path = continuousRoundedRect(bounds, cornerRadius);
     painter.fillPath(path, Theme::raised().color());
 
-    const QColor tint = m_tint.color();
-    double x = padding;
-    if (m_icon) {
+    const QFont font = chipFont();
+    double x = bounds.left() + padding;
+    if (icon) {
         const double side = symbolSide(iconPointSize);
-        Symbols::paint(painter, QRectF(x, (bounds.height() - side) / 2, side, side), *m_icon, tint);
+        Symbols::paint(painter, QRectF(x, bounds.top() + (bounds.height() - side) / 2, side, side), *icon, tint);
         x += side + spacing;
     }
-    const QRectF textRect(x, 0, bounds.width() - x - padding, bounds.height());
-    const QString shown = QFontMetricsF(font()).elidedText(m_text, Qt::ElideRight, textRect.width());
+    const QRectF textRect(x, bounds.top(), bounds.right() - x - padding, bounds.height());
+    const QString shown = QFontMetricsF(font).elidedText(text, Qt::ElideRight, textRect.width());
     painter.setPen(tint);
-    painter.setFont(font());
+    painter.setFont(font);
     painter.drawText(textRect, Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine, shown);
+    painter.restore();
 }
 
 } // namespace vellora

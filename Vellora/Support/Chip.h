@@ -6,6 +6,8 @@
 
 #include <optional>
 
+class QPainter;
+
 namespace vellora {
 
 // A small raised label with an optional symbol; one line, cut with an
@@ -26,6 +28,13 @@ public:
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
+
+    // The same look drawn straight into a painter, for views that lay out
+    // many chips themselves.
+    static QFont chipFont();
+    static double widthFor(const QString &text, const std::optional<QString> &icon);
+    static void paint(QPainter &painter, const QRectF &rect, const QString &text, const std::optional<QString> &icon,
+                      const QColor &tint);
 
 protected:
     void paintEvent(QPaintEvent *event) override;
