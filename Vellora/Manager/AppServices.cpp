@@ -1,5 +1,6 @@
 #include "Manager/AppServices.h"
 
+#include "Notes/NoteStore.h"
 #include "Platform/CalendarStore.h"
 #include "Services/AIService.h"
 
@@ -21,6 +22,10 @@ AppServices::AppServices(CalendarService &calendar, SettingsStore &settings, Net
     // once they exist: to-dos, ideas, free notes (when none was given), the
     // keyword universe over all of them. Then the minutes store's root
     // change is routed to onRootChange().
+    if (m_notes) {
+        connect(m_notes, &NoteStore::notesChanged, this, &AppServices::notesChanged);
+        m_notes->onRootChange = [this](const QString &root) { onRootChange(root); };
+    }
 }
 
 AppServices::~AppServices() = default;
@@ -101,14 +106,22 @@ void AppServices::writeNote(const std::shared_ptr<CalendarEvent> &event)
 {
     // With a minutes store: the first linked record in reading mode, else a
     // new one in editing mode, else (the store reported why) nothing.
-    Q_UNUSED(event);
-    setTab(ManagerTab::notes);
+    if (!m_notes || !event) {
+        setTab(ManagerTab::notes);
+        return;
+    }
+    const QList<halvero::MeetingNote> linked = m_notes->notes(*event);
+    if (!linked.isEmpty()) {
+        openNote(linked.first().id, false);
+        return;
+    }
+    if (const auto created = m_notes->create(*event))
+        openNote(created->id, true);
 }
 
 int AppServices::linkedNoteCount(const CalendarEvent &event) const
 {
-    Q_UNUSED(event);
-    return 0;
+    return m_notes ? int(m_notes->notes(event).size()) : 0;
 }
 
 QList<halvero::ArticleComposer::Source> AppServices::articleSources() const

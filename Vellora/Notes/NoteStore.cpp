@@ -3,6 +3,7 @@
 #include "Calendar.h"
 #include "FileError.h"
 #include "FileOps.h"
+#include "Notes/AudioPlayer.h"
 #include "Platform/CalendarStore.h"
 #include "Platform/MediaInfo.h"
 #include "Support/Fmt.h"
@@ -55,6 +56,8 @@ NoteStore::NoteStore(std::optional<QString> root, Environment environment, QObje
     }
     if (!m_env.clock)
         m_env.clock = [] { return QDateTime::currentDateTime(); };
+    if (!m_env.stopPlayback)
+        m_env.stopPlayback = [] { AudioPlayer::shared().stop(); };
     if (!m_env.durations)
         m_env.durations = [](const QString &path, QObject *context, std::function<void(std::optional<double>)> done) {
             MediaInfo::loadDuration(path, context, std::move(done));
@@ -389,8 +392,8 @@ void NoteStore::changeRoot(const QString &target, bool move)
     if (to == standardized(m_repo->root()))
         return;
     flush();
-    if (m_env.stopPlayback)
-        m_env.stopPlayback();
+    // A recording of the current folder may be playing.
+    m_env.stopPlayback();
     try {
         NoteRepository::prepare(to);
     } catch (const std::exception &error) {

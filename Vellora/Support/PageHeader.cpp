@@ -28,6 +28,15 @@ CountCapsule::CountCapsule(int count, QWidget *parent) : QWidget(parent), m_coun
     connect(&Appearance::shared(), &Appearance::changed, this, qOverload<>(&QWidget::update));
 }
 
+void CountCapsule::setCount(int count)
+{
+    if (count == m_count)
+        return;
+    m_count = count;
+    setFixedSize(sizeHint());
+    update();
+}
+
 QSize CountCapsule::sizeHint() const
 {
     const double width = QFontMetricsF(countFont()).horizontalAdvance(QString::number(m_count)) + 2 * padding;

@@ -18,6 +18,7 @@ public:
 
     explicit CountCapsule(int count, QWidget *parent = nullptr);
     int count() const { return m_count; }
+    void setCount(int count);
     QSize sizeHint() const override;
 
 protected:

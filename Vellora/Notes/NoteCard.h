@@ -1,0 +1,100 @@
+#pragma once
+
+#include "Notes.h"
+
+#include <QList>
+#include <QRectF>
+#include <QString>
+#include <QTimer>
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+
+class QMenu;
+
+namespace vellora {
+
+class AudioChip;
+class NoteStore;
+
+// The card of one minutes record on the list: title with its menu, excerpt,
+// recordings, and a row of meeting, picture and tag chips with the age of the
+// last change. Drawn in one piece, since the list holds one per record.
+class NoteCard : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr double paddingX = 16;
+    static constexpr double paddingY = 14;
+    static constexpr double rowSpacing = 10;
+    static constexpr double radius = 12;
+    static constexpr double menuWidth = 24;
+    static constexpr double menuHeight = 18;
+    static constexpr double excerptLineSpacing = 3;
+    static constexpr double recordingRowHeight = 24;
+
+    NoteCard(const halvero::MeetingNote &note, NoteStore &store, std::function<void()> onOpen,
+             std::function<void()> onOpenWindow, std::function<void()> onDelete, QWidget *parent = nullptr);
+
+    const halvero::MeetingNote &note() const { return m_note; }
+    void setNote(const halvero::MeetingNote &note);
+    bool hover() const { return m_hover; }
+
+    // The entries of the context menu and of the "more" menu.
+    QMenu *makeMenu(QWidget *parent);
+    // The chips of the meta row, as drawn: text and optional symbol.
+    struct ChipSpec {
+        QString text;
+        std::optional<QString> icon;
+        bool accent = false;
+    };
+    QList<ChipSpec> metaChips() const;
+    // "共 N 段录音" when there are two recordings or more.
+    std::optional<QString> recordingCountText() const;
+
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override;
+    QSize sizeHint() const override;
+
+signals:
+    // Emitted when a single click has waited out the double-click interval.
+    void singleClicked();
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void enterEvent(QEnterEvent *event) override;
+    void leaveEvent(QEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void mouseDoubleClickEvent(QMouseEvent *event) override;
+    void contextMenuEvent(QContextMenuEvent *event) override;
+
+private:
+    struct Layout {
+        QRectF title;
+        QRectF menu;
+        QStringList excerptLines;
+        QRectF excerpt;
+        std::optional<QRectF> recordings;
+        QRectF meta;
+        double height = 0;
+    };
+    Layout layoutFor(double width) const;
+    void refresh();
+    void placeAudioChip();
+    void reveal();
+
+    halvero::MeetingNote m_note;
+    NoteStore &m_store;
+    std::function<void()> m_onOpen;
+    std::function<void()> m_onOpenWindow;
+    std::function<void()> m_onDelete;
+    QString m_excerpt;
+    AudioChip *m_audio = nullptr;
+    bool m_hover = false;
+    bool m_pressed = false;
+    QTimer m_singleClick;
+};
+
+} // namespace vellora

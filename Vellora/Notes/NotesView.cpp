@@ -1,0 +1,433 @@
+#include "Notes/NotesView.h"
+
+#include "Manager/AppServices.h"
+#include "Notes/DropHint.h"
+#include "Notes/MeetingPicker.h"
+#include "Notes/NoteCard.h"
+#include "Notes/NoteStore.h"
+#include "Notes/NotesEmpty.h"
+#include "Notes/QuickActions.h"
+#include "Platform/FilePanels.h"
+#include "Support/Appearance.h"
+#include "Support/ContinuousCorners.h"
+#include "Support/Fmt.h"
+#include "Support/PageHeader.h"
+#include "Support/RemoteFocus.h"
+#include "Support/SearchField.h"
+#include "Support/SectionLabel.h"
+#include "Support/Theme.h"
+#include "Support/ThemedLabel.h"
+
+#include <QAbstractButton>
+#include <QDragEnterEvent>
+#include <QFileInfo>
+#include <QFontMetricsF>
+#include <QHBoxLayout>
+#include <QMessageBox>
+#include <QMimeData>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QSet>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+using namespace Qt::StringLiterals;
+
+namespace vellora {
+
+class NoteFilterChip : public QAbstractButton {
+public:
+    static constexpr double chipHeight = 26;
+    static constexpr double paddingX = 10;
+
+    NoteFilterChip(NoteFilter filter, QWidget *parent) : QAbstractButton(parent), m_filter(filter)
+    {
+        setText(rawValue(filter));
+        setCursor(Qt::PointingHandCursor);
+        setFixedHeight(int(chipHeight));
+        connect(&Appearance::shared(), &Appearance::changed, this, qOverload<>(&QWidget::update));
+    }
+    NoteFilter filter() const { return m_filter; }
+    void setSelected(bool selected)
+    {
+        m_selected = selected;
+        setFixedWidth(sizeHint().width());
+        update();
+    }
+    QSize sizeHint() const override
+    {
+        const QFont font = Theme::font(12, QFont::Medium);
+        return QSize(int(std::ceil(QFontMetricsF(font).horizontalAdvance(text()) + 2 * paddingX)), int(chipHeight));
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const QRectF bounds(rect());
+        if (m_selected)
+            painter.fillPath(continuousRoundedRect(bounds, bounds.height() / 2), Theme::raised().color());
+        painter.setFont(Theme::font(12, m_selected ? QFont::Medium : QFont::Normal));
+        painter.setPen((m_selected ? Theme::text() : Theme::text3()).color());
+        painter.drawText(bounds, Qt::AlignCenter, text());
+    }
+
+private:
+    NoteFilter m_filter;
+    bool m_selected = false;
+};
+
+namespace {
+
+const QStringList markdownPatterns{u"*.md"_s, u"*.markdown"_s, u"*.txt"_s};
+
+bool isMarkdownExtension(const QString &extension)
+{
+    return extension == u"md" || extension == u"markdown" || extension == u"txt";
+}
+
+QStringList audioPatterns()
+{
+    QStringList patterns;
+    for (const char *ext : {"m4a", "mp3", "wav", "aac", "aif", "aiff", "caf", "flac", "amr", "ogg", "opus", "mp4", "mov"})
+        if (halvero::attachmentKindOf(QString::fromLatin1(ext)) == halvero::AttachmentKind::audio)
+            patterns << u"*."_s + QString::fromLatin1(ext);
+    return patterns;
+}
+
+} // namespace
+
+NotesView::NotesView(AppServices &services, QWidget *parent)
+    : QWidget(parent), m_services(services), m_store(*services.notes())
+{
+    setAcceptDrops(true);
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    m_scroll = new QScrollArea(this);
+    m_scroll->setWidgetResizable(true);
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    m_scroll->viewport()->setAutoFillBackground(false);
+    outer->addWidget(m_scroll);
+
+    auto *page = new QWidget;
+    page->setAutoFillBackground(false);
+    auto *centering = new QHBoxLayout(page);
+    centering->setContentsMargins(36, 28, 36, 28);
+    auto *column = new QWidget(page);
+    column->setMaximumWidth(maxColumnWidth);
+    centering->addStretch(0);
+    centering->addWidget(column, 1);
+    centering->addStretch(0);
+    auto *stack = new QVBoxLayout(column);
+    stack->setContentsMargins(0, 0, 0, 0);
+    stack->setSpacing(22);
+
+    m_searchField = new SearchField(u"搜索标题、正文、标签"_s, 220, column);
+    m_header = new PageHeader(u"会议纪要"_s, int(m_store.notes().size()), u"每场会议的文字、图片和录音都在这里"_s,
+                              m_searchField, column);
+    stack->addWidget(m_header);
+    connect(m_searchField, &SearchField::textChanged, this, &NotesView::setSearch);
+
+    stack->addWidget(new QuickActions([this] { newBlank(); }, [this] { pickMeeting(); },
+                                      [this] { importFiles(true); }, [this] { importFiles(false); }, column));
+
+    auto *bar = new QWidget(column);
+    auto *barRow = new QHBoxLayout(bar);
+    barRow->setContentsMargins(0, 0, 0, 0);
+    barRow->setSpacing(6);
+    for (const NoteFilter filter : allNoteFilters) {
+        auto *chip = new NoteFilterChip(filter, bar);
+        connect(chip, &QAbstractButton::clicked, this, [this, filter] { setFilter(filter); });
+        remoteFocus(chip, u"notes.filter."_s + rawValue(filter), 13, [this, filter] { setFilter(filter); });
+        barRow->addWidget(chip, 0, Qt::AlignVCenter);
+        m_chips.append(chip);
+    }
+    barRow->addStretch(1);
+    m_count = new ThemedLabel(QString(), Theme::meta(), Theme::text3(), bar);
+    barRow->addWidget(m_count, 0, Qt::AlignVCenter);
+    stack->addWidget(bar);
+
+    m_empty = new NotesEmpty(false, column);
+    stack->addWidget(m_empty);
+    m_list = new QWidget(column);
+    m_listLayout = new QVBoxLayout(m_list);
+    m_listLayout->setContentsMargins(0, 0, 0, 0);
+    m_listLayout->setSpacing(10);
+    stack->addWidget(m_list);
+    stack->addStretch(1);
+    m_scroll->setWidget(page);
+
+    m_dropHint = new DropHint(this);
+    m_dropHint->hide();
+
+    connect(&m_store, &NoteStore::notesChanged, this, &NotesView::relayout);
+    connect(&m_store, &NoteStore::lastErrorChanged, this, &NotesView::showError);
+    relayout();
+}
+
+NotesView::~NotesView() = default;
+
+void NotesView::setSearch(const QString &search)
+{
+    if (search == m_search)
+        return;
+    m_search = search;
+    if (m_searchField->text() != search)
+        m_searchField->setText(search);
+    relayout();
+}
+
+void NotesView::setFilter(NoteFilter filter)
+{
+    if (filter == m_filter)
+        return;
+    m_filter = filter;
+    relayout();
+}
+
+QList<halvero::MeetingNote> NotesView::filtered() const
+{
+    return NotesList::filtered(m_store.notes(), m_filter, m_search);
+}
+
+QList<NoteGroup> NotesView::groups() const
+{
+    return NotesList::groups(filtered());
+}
+
+QList<NoteCard *> NotesView::visibleCards() const
+{
+    QList<NoteCard *> cards;
+    for (int i = 0; i < m_listLayout->count(); ++i)
+        if (auto *card = qobject_cast<NoteCard *>(m_listLayout->itemAt(i)->widget()))
+            cards.append(card);
+    return cards;
+}
+
+QStringList NotesView::visibleSections() const
+{
+    QStringList titles;
+    for (int i = 0; i < m_listLayout->count(); ++i)
+        if (auto *label = qobject_cast<SectionLabel *>(m_listLayout->itemAt(i)->widget()))
+            titles << label->text();
+    return titles;
+}
+
+NoteCard *NotesView::cardFor(const halvero::MeetingNote &note)
+{
+    if (NoteCard *card = m_cards.value(note.id)) {
+        card->setNote(note);
+        return card;
+    }
+    const QString id = note.id;
+    auto *card = new NoteCard(
+        note, m_store, [this, id] { m_services.openNote(id, false); },
+        [this, id] { m_services.openNoteWindow(id); },
+        [this, id] {
+            if (const auto record = m_store.note(id))
+                confirmDelete(*record);
+        },
+        m_list);
+    remoteFocus(card, u"note."_s + id, 12, [this, id] { m_services.openNote(id, false); });
+    m_cards.insert(id, card);
+    return card;
+}
+
+// Each group gets a section label and its cards, in order; everything else
+// the list holds is hidden, and cards of records that are gone are dropped.
+void NotesView::relayout()
+{
+    m_header->countCapsule()->setCount(int(m_store.notes().size()));
+    for (NoteFilterChip *chip : std::as_const(m_chips))
+        chip->setSelected(chip->filter() == m_filter);
+
+    const QList<halvero::MeetingNote> shown = filtered();
+    m_count->setText(QString::number(shown.size()) + u" 条"_s);
+    m_empty->setSearching(!m_search.isEmpty() || m_filter != NoteFilter::all);
+    m_empty->setVisible(shown.isEmpty());
+    m_list->setVisible(!shown.isEmpty());
+
+    QSet<QString> alive;
+    for (const halvero::MeetingNote &note : m_store.notes())
+        alive.insert(note.id);
+    for (auto it = m_cards.begin(); it != m_cards.end();) {
+        if (!alive.contains(it.key())) {
+            delete it.value();
+            it = m_cards.erase(it);
+        } else {
+            ++it;
+        }
+    }
+
+    m_list->setUpdatesEnabled(false);
+    while (m_listLayout->takeAt(0)) {
+    }
+    QSet<QWidget *> placed;
+    for (const NoteGroup &group : NotesList::groups(shown)) {
+        SectionLabel *&label = m_sections[group.title];
+        if (!label)
+            label = new SectionLabel(group.title, m_list);
+        m_listLayout->addWidget(label);
+        placed.insert(label);
+        for (const halvero::MeetingNote &note : group.notes) {
+            NoteCard *card = cardFor(note);
+            m_listLayout->addWidget(card);
+            placed.insert(card);
+        }
+    }
+    for (QWidget *child : m_list->findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
+        child->setVisible(placed.contains(child));
+    m_list->setUpdatesEnabled(true);
+}
+
+void NotesView::newBlank()
+{
+    if (const auto note = m_store.create(u"未命名纪要"_s, Fmt::now()))
+        m_services.openNote(note->id, true);
+}
+
+void NotesView::importFiles(bool markdown)
+{
+    FilePanels::OpenOptions options;
+    options.multiple = true;
+    if (markdown) {
+        options.title = u"选择 Markdown 文件，文中引用的本地图片会一并导入"_s;
+        options.nameFilters = {u"Markdown ("_s + markdownPatterns.join(u' ') + u')'};
+    } else {
+        options.title = u"选择会议录音，原始文件会复制保存"_s;
+        options.nameFilters = {u"录音 ("_s + audioPatterns().join(u' ') + u')'};
+    }
+    const QList<QUrl> chosen = FilePanels::shared().chooseOpen(window(), options);
+    QList<halvero::MeetingNote> created;
+    for (const QUrl &url : chosen) {
+        if (!url.isLocalFile())
+            continue;
+        const auto note = markdown ? m_store.importMarkdown(url.toLocalFile()) : m_store.importAudio(url.toLocalFile());
+        if (note)
+            created.append(*note);
+    }
+    if (created.size() == 1)
+        m_services.openNote(created.first().id, false);
+}
+
+bool NotesView::handleDrop(const QList<QUrl> &urls)
+{
+    for (const QUrl &url : urls) {
+        if (!url.isLocalFile())
+            continue;
+        const QFileInfo info(url.toLocalFile());
+        if (info.isDir())
+            continue;
+        const QString extension = info.suffix().toLower();
+        if (isMarkdownExtension(extension))
+            m_store.importMarkdown(info.filePath());
+        else if (halvero::attachmentKindOf(extension) == halvero::AttachmentKind::audio)
+            m_store.importAudio(info.filePath());
+    }
+    return true;
+}
+
+void NotesView::pickMeeting()
+{
+    if (m_picker)
+        return;
+    m_picker = new MeetingPicker(m_services.calendar, m_store,
+                                 [this](const EventRef &event) { m_services.writeNote(event); }, window());
+    m_picker->setAttribute(Qt::WA_DeleteOnClose);
+    m_picker->open();
+}
+
+void NotesView::confirmDelete(const halvero::MeetingNote &note)
+{
+    if (m_deleteBox)
+        m_deleteBox->close();
+    auto *box = new QMessageBox(QMessageBox::Warning, u"删除“"_s + note.meta.title + u"”？"_s,
+                                u"删除“"_s + note.meta.title + u"”？"_s, QMessageBox::NoButton, window());
+    box->setTextFormat(Qt::PlainText);
+    box->setInformativeText(u"纪要文件夹（含图片和录音）会移到废纸篓，可以从文件管理器恢复。"_s);
+    QPushButton *trash = box->addButton(u"移到废纸篓"_s, QMessageBox::DestructiveRole);
+    box->addButton(u"取消"_s, QMessageBox::RejectRole);
+    box->setWindowModality(Qt::WindowModal);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    const QString id = note.id;
+    connect(box, &QMessageBox::buttonClicked, this, [this, trash, id](QAbstractButton *button) {
+        if (button == trash)
+            m_store.deleteNote(id);
+    });
+    m_deleteBox = box;
+    box->open();
+}
+
+void NotesView::showError()
+{
+    const QString message = m_store.lastError();
+    if (message.isEmpty()) {
+        if (m_errorBox)
+            m_errorBox->close();
+        return;
+    }
+    if (!m_errorBox) {
+        auto *box = new QMessageBox(QMessageBox::Warning, u"操作失败"_s, u"操作失败"_s, QMessageBox::NoButton, window());
+        box->setTextFormat(Qt::PlainText);
+        box->addButton(u"好"_s, QMessageBox::AcceptRole);
+        box->setWindowModality(Qt::WindowModal);
+        box->setAttribute(Qt::WA_DeleteOnClose);
+        // However the alert goes away, the store's message goes with it.
+        connect(box, &QDialog::finished, this, [this] { m_store.setLastError(QString()); });
+        m_errorBox = box;
+    }
+    m_errorBox->setInformativeText(message);
+    if (!m_errorBox->isVisible())
+        m_errorBox->open();
+}
+
+void NotesView::setDropping(bool dropping)
+{
+    m_dropping = dropping;
+    m_dropHint->setGeometry(rect());
+    m_dropHint->setVisible(dropping);
+    if (dropping)
+        m_dropHint->raise();
+}
+
+void NotesView::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    m_dropHint->setGeometry(rect());
+}
+
+void NotesView::dragEnterEvent(QDragEnterEvent *event)
+{
+    if (!event->mimeData()->hasUrls())
+        return;
+    event->acceptProposedAction();
+    setDropping(true);
+}
+
+void NotesView::dragMoveEvent(QDragMoveEvent *event)
+{
+    if (event->mimeData()->hasUrls())
+        event->acceptProposedAction();
+}
+
+void NotesView::dragLeaveEvent(QDragLeaveEvent *)
+{
+    setDropping(false);
+}
+
+void NotesView::dropEvent(QDropEvent *event)
+{
+    setDropping(false);
+    if (!event->mimeData()->hasUrls())
+        return;
+    event->acceptProposedAction();
+    handleDrop(event->mimeData()->urls());
+}
+
+} // namespace vellora
