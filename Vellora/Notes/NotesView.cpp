@@ -166,6 +166,8 @@ NotesView::NotesView(AppServices &services, QWidget *parent)
     m_dropHint = new DropHint(this);
     m_dropHint->hide();
 
+    applyCanvas();
+    connect(&Appearance::shared(), &Appearance::changed, this, &NotesView::applyCanvas);
     connect(&m_store, &NoteStore::notesChanged, this, &NotesView::relayout);
     connect(&m_store, &NoteStore::lastErrorChanged, this, &NotesView::showError);
     relayout();
@@ -283,6 +285,10 @@ void NotesView::relayout()
     }
     for (QWidget *child : m_list->findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
         child->setVisible(placed.contains(child));
+    // The list shrinks at once, not a turn of the event loop later, so a
+    // shorter result never shows spread over the old height.
+    m_listLayout->activate();
+    m_list->updateGeometry();
     m_list->setUpdatesEnabled(true);
 }
 
@@ -394,6 +400,18 @@ void NotesView::setDropping(bool dropping)
     m_dropHint->setVisible(dropping);
     if (dropping)
         m_dropHint->raise();
+}
+
+// The scroll area's viewport paints the page background, so it carries the
+// canvas colour of the current look.
+void NotesView::applyCanvas()
+{
+    QPalette palette = m_scroll->viewport()->palette();
+    palette.setColor(QPalette::Window, Theme::canvas().color());
+    palette.setColor(QPalette::Base, Theme::canvas().color());
+    m_scroll->viewport()->setPalette(palette);
+    m_scroll->viewport()->setAutoFillBackground(true);
+    update();
 }
 
 void NotesView::resizeEvent(QResizeEvent *event)

@@ -83,6 +83,7 @@ protected:
 
 private:
     void relayout();
+    void applyCanvas();
     void showError();
     void setDropping(bool dropping);
     NoteCard *cardFor(const halvero::MeetingNote &note);

@@ -50,6 +50,12 @@ QAbstractButton *button(QMessageBox *box, const QString &text)
     return nullptr;
 }
 
+void settle()
+{
+    for (int i = 0; i < 4; ++i)
+        QCoreApplication::processEvents();
+}
+
 QString looks()
 {
     const QString folder = QDir(QCoreApplication::applicationDirPath()).filePath(u"notes"_s);
@@ -300,15 +306,15 @@ void NotesViewTest::render()
         NotesView view(*rig.services);
         view.resize(960, 1500);
         view.show();
-        QCoreApplication::processEvents();
+        settle();
         QVERIFY(view.grab().save(looks() + u"/list-groups"_s + suffix));
         QCOMPARE(view.visibleSections(),
                  (QStringList{u"即将"_s, u"今天"_s, u"过去 7 天"_s, u"过去 30 天"_s, u"2026年1月"_s}));
         view.setSearch(u"q3"_s);
-        QCoreApplication::processEvents();
+        settle();
         QVERIFY(view.grab().save(looks() + u"/list-search"_s + suffix));
         view.setSearch(u"没有这个词"_s);
-        QCoreApplication::processEvents();
+        settle();
         QVERIFY(view.grab().save(looks() + u"/list-search-empty"_s + suffix));
 
         MeetingPicker picker(*rig.calendar, *rig.notes, {});
@@ -338,7 +344,7 @@ void NotesViewTest::render()
         NotesView view(*empty.services);
         view.resize(960, 700);
         view.show();
-        QCoreApplication::processEvents();
+        settle();
         QVERIFY(view.grab().save(looks() + u"/list-empty-dark.png"_s));
     }
     Appearance::setOverride(std::nullopt);
