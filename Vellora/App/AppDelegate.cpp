@@ -9,6 +9,7 @@
 #include "Bubble/TypingActivity.h"
 #include "Manager/AppServices.h"
 #include "Manager/ManagerWindowController.h"
+#include "Notes/NoteStore.h"
 #include "Ball/EyeTracker.h"
 #include "Ball/FanMenuController.h"
 #include "Ball/ScreenSpace.h"
@@ -49,6 +50,7 @@ AppDelegate::AppDelegate(QObject *parent)
     speaker = std::make_unique<Speaker>();
     speech = std::make_unique<SpeakerOutput>(*speaker);
     m_model = std::make_unique<AssistantModel>();
+    m_notes = std::make_unique<NoteStore>();
     m_destinations.quit = [] { QCoreApplication::quit(); };
 }
 
@@ -70,7 +72,7 @@ void AppDelegate::applicationDidFinishLaunching()
     // 4. Services hub with calendar, settings, network, engine, voice and the
     //    minutes store, no Duo store; it builds the AI service and the other
     //    stores and re-roots to-dos and ideas when the minutes folder moves.
-    m_services = std::make_unique<AppServices>(*calendar, settings, network, *engine, *voice);
+    m_services = std::make_unique<AppServices>(*calendar, settings, network, *engine, *voice, m_notes.get());
     // 5. Manager window controller on the hub; from then on the menus open
     //    its pages through m_destinations.showManager.
     m_manager = std::make_unique<ManagerWindowController>(*m_services);
@@ -199,6 +201,7 @@ void AppDelegate::greetIfFirstLaunch()
 void AppDelegate::applicationWillTerminate()
 {
     // Stop the remote control, then write every pending minutes save.
+    m_notes->flush();
     if (m_manager)
         m_manager->saveFrame();
 }
