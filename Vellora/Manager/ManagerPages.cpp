@@ -5,6 +5,7 @@
 #include "Manager/PlaceholderPage.h"
 #include "Manager/SettingsPanel.h"
 #include "Notes/NoteStore.h"
+#include "Notes/NotesView.h"
 
 namespace vellora {
 
@@ -26,7 +27,12 @@ QWidget *make(AppServices &services)
     const auto placeholder = [&](ManagerTab tab) { return new PlaceholderPage(tab, services.settings); };
     switch (services.tab()) {
     case ManagerTab::meetings: return placeholder(ManagerTab::meetings);
-    case ManagerTab::notes: return placeholder(ManagerTab::notes);
+    case ManagerTab::notes:
+        // The minutes page of an open record comes with its own subsystem;
+        // until then an open record shows the placeholder.
+        if (services.notes() && !pageKey(services).contains(u':'))
+            return new NotesView(services);
+        return placeholder(ManagerTab::notes);
     case ManagerTab::todos: return placeholder(ManagerTab::todos);
     case ManagerTab::inspirations: return placeholder(ManagerTab::inspirations);
     case ManagerTab::duo: return placeholder(ManagerTab::duo);
