@@ -191,7 +191,7 @@ std::optional<QString> DuoNoteRepository::title(const QString &text)
 QString DuoNoteRepository::plain(const QString &line)
 {
     QString text = Regex::replace(u"^(#{1,6}\\s+|>\\s*|[-*+]\\s+(\\[[ xX]\\]\\s+)?|\\d+[.)]\\s+)"_s, line, QString());
-    text = Regex::replace(u"!?\\[([^\\]]*)\\]\\([^)]*\\)"_s, text, u"$1"_s);
+    text = Markdown::replaceLinks(text, Markdown::LinkSpan::imagesAndLinks, true);
     text = Regex::replace(u"(\\*\\*|__|~~|`|==)"_s, text, QString());
     text = Regex::replace(u"(?<![\\w*])[*_](\\S[^*_]*?)[*_](?![\\w*])"_s, text, u"$1"_s);
     return trimmingSpacesAndTabs(text);
