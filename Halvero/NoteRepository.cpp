@@ -189,16 +189,14 @@ std::optional<MeetingNote> NoteRepository::read(const QString &id, std::optional
     MeetingNote note;
     note.id = id;
     note.meta = std::move(*meta);
-    // A body that is there but cannot be read leaves the note out: shown
-    // empty, the next save would write over the user's text.
+    // A body that is not UTF-8 reads as empty (the store keeps such a file
+    // aside before its first save); one that is no file of ours to read at
+    // all leaves the note out.
     const QString bodyPath = *dir + u'/' + noteFile;
     if (FileOps::exists(bodyPath)) {
         try {
-            const std::optional<QString> text =
-                TextDecoding::utf8(FileOps::readRecord(bodyPath, m_root, FileOps::markdownCap));
-            if (!text)
-                return fail(bodyPath, u"note.md 不是 UTF-8 文本，已保持原样"_qs);
-            note.markdown = *text;
+            note.markdown =
+                TextDecoding::utf8(FileOps::readRecord(bodyPath, m_root, FileOps::markdownCap)).value_or(QString());
         } catch (const FileError &error) {
             return fail(bodyPath, error.message());
         }

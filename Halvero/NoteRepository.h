@@ -40,9 +40,10 @@ public:
         QByteArray m_what;
     };
 
-    // A note folder the listing had to leave out: its meta.json or note.md
-    // is unreadable, not UTF-8, too large, no regular file, or reached
-    // through a link out of the root. Nothing of it is ever written over.
+    // A note folder the listing had to leave out: its meta.json is
+    // unreadable, empty, truncated or not UTF-8, or its meta.json or note.md
+    // is too large, no regular file, or reached through a link out of the
+    // root. Nothing of it is ever written over.
     struct UnreadableNote {
         QString id;
         QString path;    // the file or folder at fault

@@ -151,8 +151,8 @@ void HostileFilesTest::notesListingReportsAndKeepsHostileFiles_data()
         QTest::addRow("%s fifo", qPrintable(file)) << file << Hostile::fifo << good;
         QTest::addRow("%s /dev/zero", qPrintable(file)) << file << Hostile::devZero << good;
         QTest::addRow("%s over cap", qPrintable(file)) << file << Hostile::overCap << good;
-        QTest::addRow("%s not UTF-8", qPrintable(file)) << file << Hostile::bytes << QByteArray("\xff\xfe{\"d\xe4\"}");
     }
+    QTest::newRow("meta.json not UTF-8") << u"meta.json"_s << Hostile::bytes << QByteArray("\xff\xfe{\"d\xe4\"}");
     QTest::newRow("meta.json empty") << u"meta.json"_s << Hostile::bytes << QByteArray();
     QTest::newRow("meta.json truncated") << u"meta.json"_s << Hostile::bytes << QByteArray(R"({"date":"2024-01)");
 }

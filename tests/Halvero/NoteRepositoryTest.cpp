@@ -186,6 +186,7 @@ void NoteRepositoryTest::listingOrderAndMissingBody()
     writeFile(root + u"/new/meta.json"_s, meta("2025-01-01T00:00:00Z"));
     writeFile(root + u"/same1/meta.json"_s, meta("2024-06-01T00:00:00Z"));
     writeFile(root + u"/same2/meta.json"_s, meta("2024-06-01T00:00:00Z"));
+    writeFile(root + u"/new/note.md"_s, "\xff\xfe not utf-8");
     writeFile(root + u"/old/note.md"_s, "体\r\n");
 
     QStringList listed;
