@@ -4,6 +4,7 @@
 #include "BuildInfo.h"
 #include "Manager/RowDivider.h"
 #include "Manager/SettingRow.h"
+#include "Platform/Workspace.h"
 #include "Support/AppButton.h"
 #include "Support/CardSurface.h"
 #include "Support/SettingsStore.h"
@@ -12,7 +13,6 @@
 #include "Support/TimerSource.h"
 
 #include <QClipboard>
-#include <QDesktopServices>
 #include <QFontDatabase>
 #include <QPainterPath>
 #include <QGuiApplication>
@@ -114,7 +114,7 @@ AboutCard::AboutCard(std::unique_ptr<TimerSource> timers, QWidget *parent)
         url.setScheme(QStringLiteral("mailto"));
         url.setPath(feedbackEmail());
         if (url.isValid() && !feedbackEmail().isEmpty())
-            QDesktopServices::openUrl(url);
+            Workspace::shared().open(url);
     });
     addContent(new SettingRow(QStringLiteral("邮箱"), QStringLiteral("反馈问题、提建议"), mail));
 

@@ -4,6 +4,7 @@
 #include "Manager/HelpView.h"
 #include "Manager/PlaceholderPage.h"
 #include "Manager/SettingsPanel.h"
+#include "Notes/NoteStore.h"
 
 namespace vellora {
 
@@ -14,7 +15,8 @@ QString pageKey(const AppServices &services)
     // The minutes page of one record is a page of its own; the list is
     // another. A record the store no longer has shows the list.
     QString key = rawValue(services.tab());
-    if (services.tab() == ManagerTab::notes && services.notes() && services.openNoteID())
+    if (services.tab() == ManagerTab::notes && services.notes() && services.openNoteID()
+        && services.notes()->note(*services.openNoteID()))
         key += u':' + *services.openNoteID();
     return key;
 }

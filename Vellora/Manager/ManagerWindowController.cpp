@@ -4,6 +4,8 @@
 #include "Manager/AppServices.h"
 #include "Manager/DockPolicy.h"
 #include "Manager/ManagerRoot.h"
+#include "Notes/AudioPlayer.h"
+#include "Notes/NoteStore.h"
 #include "Support/SettingsStore.h"
 
 #include <QApplication>
@@ -149,8 +151,9 @@ QWidget *ManagerWindowController::modal() const
 
 void ManagerWindowController::windowWillClose()
 {
-    // Pending minutes are written and playback stops here once the minutes
-    // store and the audio player exist.
+    if (NoteStore *notes = services.notes())
+        notes->flush();
+    AudioPlayer::shared().stop();
     DockPolicy::update(m_window);
 }
 

@@ -31,6 +31,8 @@ private:
 void ManagerRoadTest::initTestCase()
 {
     QVERIFY(home.isValid());
+    // The minutes folder lives in the home folder.
+    qputenv("HOME", home.path().toUtf8());
     qputenv("XDG_DATA_HOME", home.filePath(u"data"_s).toUtf8());
     qputenv("XDG_CONFIG_HOME", home.filePath(u"config"_s).toUtf8());
     qunsetenv("VELLORA_ASR_COMMAND");

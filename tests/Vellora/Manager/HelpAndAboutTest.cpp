@@ -5,6 +5,7 @@
 #include "Manager/RowDivider.h"
 #include "Manager/SettingRow.h"
 #include "ManagerRig.h"
+#include "Platform/FakeWorkspace.h"
 #include "Support/AppButton.h"
 #include "Support/Appearance.h"
 #include "Support/Theme.h"
@@ -30,6 +31,7 @@ private slots:
     void helpNamesPlacesThatExist();
     void aboutVersionFallsBack();
     void copyShowsConfirmationForAMoment();
+    void composeOpensAMailAddress();
     void aboutEndsAfterTheMailRowWithoutContactCode();
     void renders();
 };
@@ -104,6 +106,16 @@ void HelpAndAboutTest::copyShowsConfirmationForAMoment()
     clock->advance(0.02);
     QCOMPARE(card.copyButton()->text(), u"复制"_s);
     QVERIFY(!card.copied());
+}
+
+void HelpAndAboutTest::composeOpensAMailAddress()
+{
+    ScopedFakeWorkspace workspace;
+    AboutCard card;
+    card.composeButton()->click();
+    QCOMPARE(workspace->opened.size(), 1);
+    QCOMPARE(workspace->opened.first().scheme(), u"mailto"_s);
+    QCOMPARE(workspace->opened.first().path(), AboutCard::feedbackEmail());
 }
 
 void HelpAndAboutTest::aboutEndsAfterTheMailRowWithoutContactCode()
