@@ -198,6 +198,11 @@ void AppDelegate::applicationWillTerminate()
 
 bool AppDelegate::applicationShouldHandleReopen()
 {
+    // Starting the application again always shows something: a hidden ball
+    // comes back and is raised.
+    settings.setBallVisible(true);
+    if (m_ball && m_ball->panel().isVisible())
+        m_ball->panel().orderFront();
     if (m_destinations.showManager) {
         // Shows the manager window on whatever page it was.
     }
@@ -266,6 +271,8 @@ void AppDelegate::applyBallVisible(bool visible)
         m_ball->tracker().start();
     } else {
         m_ball->fan().close(false);
+        // A hidden ball costs nothing: its face stops ticking too.
+        m_ball->tracker().stop();
         m_ball->halo().detach();
         m_ball->panel().orderOut();
         m_model->hideBubble();
