@@ -19,7 +19,6 @@ BubbleWindowController::BubbleWindowController(AssistantModel *model, VoiceInput
     // A floating, frameless window beside the ball that never takes the
     // keyboard by being shown; the input row asks for it when clicked.
     m_panel = new FloatingPanel(QSize(340, 200), true);
-    m_panel->setWindowTitle(QStringLiteral("Vellora Bubble"));
 
     m_root = new BubbleRoot(model, voice, [this](QSize) { setNeedsLayout(); }, m_panel);
     m_root->setGeometry(0, 0, 340, 200);
