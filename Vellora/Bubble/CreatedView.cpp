@@ -93,9 +93,12 @@ CreatedView::CreatedView(const CreatedBubble &info, QWidget *parent) : QWidget(p
         QSizePolicy hintPolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
         hintPolicy.setHeightForWidth(true);
         hint->setSizePolicy(hintPolicy);
+        // The hint takes all the room between the status and the source
+        // label, so it wraps only when it has to.
         status->addWidget(hint, 1, Qt::AlignVCenter);
+    } else {
+        status->addStretch(1);
     }
-    status->addStretch(1);
     status->addSpacing(4);
     auto *source = new BubbleText(info.sourceLabel, monospaced(10), Theme::text3(), 1, this);
     source->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);

@@ -292,12 +292,15 @@ void BubbleCardsTest::chipsWrap()
     QVERIFY(size.height() >= 2 * int(ChipButton::height) + ChipRow::spacing);
     QVERIFY(size.width() <= FlowLayout::defaultWidth);
 
-    // A chip wider than the line keeps its width, alone on its line.
+    // A chip wider than the line sits alone on its line and gets the line's
+    // width, not more: it shortens its title rather than running past the
+    // bubble's edge.
     ChipRow wide({action("短"), action(QString(30, QChar(u'长')))});
     auto *wideFlow = static_cast<FlowLayout *>(wide.layout());
     wideFlow->setGeometry(QRect(0, 0, 120, 200));
     QCOMPARE(wide.chips()[1]->geometry().topLeft(), QPoint(0, int(ChipButton::height) + ChipRow::spacing));
-    QCOMPARE(wide.chips()[1]->width(), wide.chips()[1]->sizeHint().width());
+    QVERIFY(wide.chips()[1]->sizeHint().width() > 120);
+    QCOMPARE(wide.chips()[1]->width(), 120);
     QCOMPARE(FlowLayout(8).sizeFor(200), QSize(0, 0));
 }
 
