@@ -244,6 +244,8 @@ struct IcsCalendarStore::Data {
     void write(const QString &path, const QByteArray &bytes);
     void writeEdit(ics::Folder &folder, const ics::IcsFile &file, const ics::FileEdit &edit);
     void removeFile(ics::Folder &folder, const QString &name);
+    // The stored series of a handle, in a calendar that allows changes; throws.
+    Found findWritable(const EventOrigin &origin) const;
     QString freeUid(const QString &wanted) const;
 };
 

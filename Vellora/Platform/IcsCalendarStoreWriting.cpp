@@ -295,6 +295,16 @@ void IcsCalendarStore::Data::writeEdit(Folder &folder, const IcsFile &file, cons
     reloadFile(folder, name);
 }
 
+IcsCalendarStore::Data::Found IcsCalendarStore::Data::findWritable(const EventOrigin &origin) const
+{
+    const Found found = find(origin.calendarId, origin.uid);
+    if (!found.series)
+        fail(CalendarStoreError::NotFound, u"这个会议已经不在日历里了"_s);
+    if (!found.folder->info->allowsContentModifications)
+        fail(CalendarStoreError::ReadOnlyCalendar, u"日历“%1”是只读的，不能修改"_s.arg(found.folder->info->title));
+    return found;
+}
+
 QString IcsCalendarStore::Data::freeUid(const QString &wanted) const
 {
     if (wanted.isEmpty() || looksMadeUp(wanted))
@@ -346,11 +356,7 @@ void IcsCalendarStore::save(const EventRef &event)
         return;
     }
 
-    const auto found = d->find(origin.calendarId, origin.uid);
-    if (!found.series)
-        fail(CalendarStoreError::NotFound, u"这个会议已经不在日历里了"_s);
-    if (!found.folder->info->allowsContentModifications)
-        fail(CalendarStoreError::ReadOnlyCalendar, u"日历“%1”是只读的，不能修改"_s.arg(found.folder->info->title));
+    const auto found = d->findWritable(origin);
     const IcsFile &file = *found.file;
     const Series &series = *found.series;
     const EventFields saved = event->savedFields();
@@ -439,11 +445,7 @@ void IcsCalendarStore::remove(const EventRef &event)
     if (!d->accessible())
         fail(CalendarStoreError::NoAccess, u"没有日历访问权限"_s);
     const EventOrigin &origin = event->origin();
-    const auto found = d->find(origin.calendarId, origin.uid);
-    if (!found.series)
-        fail(CalendarStoreError::NotFound, u"这个会议已经不在日历里了"_s);
-    if (!found.folder->info->allowsContentModifications)
-        fail(CalendarStoreError::ReadOnlyCalendar, u"日历“%1”是只读的，不能修改"_s.arg(found.folder->info->title));
+    const auto found = d->findWritable(origin);
     const IcsFile &file = *found.file;
     const Series &series = *found.series;
     const Component *master = series.master >= 0 ? &file.components[series.master] : nullptr;
