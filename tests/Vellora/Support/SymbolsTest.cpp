@@ -1,9 +1,7 @@
 #include "Support/Symbols.h"
 
-#include <QDir>
 #include <QDirIterator>
 #include <QFile>
-#include <QFileInfo>
 #include <QPainter>
 #include <QRegularExpression>
 #include <QSet>
@@ -48,10 +46,8 @@ void SymbolsTest::everySymbolInTheCodeResolves()
     // Symbol names are lower-case dotted words in string literals on lines
     // that hand them to an icon, a symbol or a menu entry. Scan the
     // application's sources for them.
-    // From the tests folder: the shared compiler cache may record this
-    // file's path relative to the build folder.
-    const QString root = QDir::cleanPath(QStringLiteral(QT_TESTCASE_SOURCEDIR "/../Vellora"));
-    QVERIFY(QFileInfo(root).isDir());
+    const QString root = QFINDTESTDATA("../../../Vellora");
+    QVERIFY(!root.isEmpty());
     const QRegularExpression context(uR"re(icon|Icon|symbol|Symbol|addEntry\(|\badd\(|^\s*\{\s*u")re"_s);
     const QRegularExpression literal(uR"re((?:\bu|QStringLiteral\()"([a-z][a-z0-9]*(?:\.[a-z0-9]+)*)")re"_s);
     QSet<QString> used;
