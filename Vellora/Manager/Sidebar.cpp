@@ -4,6 +4,7 @@
 #include "Manager/AppServices.h"
 #include "Manager/RowDivider.h"
 #include "Manager/StatusFooter.h"
+#include "Notes/NoteStore.h"
 #include "Support/AccentStore.h"
 #include "Support/Appearance.h"
 #include "Support/ContinuousCorners.h"
@@ -167,8 +168,8 @@ Sidebar::Sidebar(AppServices &services, QWidget *parent)
     connect(&services, &AppServices::tabChanged, this, &Sidebar::refresh);
     connect(&services, &AppServices::showSettingsChanged, this, &Sidebar::refresh);
     connect(&services, &AppServices::notesChanged, this, &Sidebar::refresh);
-    // The minutes, to-do and idea stores announce their changes here as
-    // they come to exist, so the counts follow them.
+    // The to-do and idea stores announce their changes here as they come to
+    // exist, so the counts follow them as the minutes count does.
     refresh();
 }
 
@@ -212,6 +213,8 @@ void Sidebar::refresh()
         row->setSelected(selected);
     }
     // No store, no count.
+    if (NoteStore *notes = m_services.notes())
+        item(ManagerTab::notes)->setBadge(int(notes->notes().size()));
     item(ManagerTab::inspirations)->setBadge(thisMonthSparks());
 }
 

@@ -27,6 +27,7 @@ private slots:
     void sidebarActions_data();
     void sidebarActions();
     void selectionFollowsOverlayAndBadgesStayEmpty();
+    void minutesCountFollowsTheStore();
     void footer_data();
     void footer();
 };
@@ -196,6 +197,18 @@ void ManagerRootTest::selectionFollowsOverlayAndBadgesStayEmpty()
         QVERIFY(!sidebar.item(tab)->badge());
     sidebar.item(ManagerTab::notes)->setBadge(0);
     QVERIFY(!sidebar.item(ManagerTab::notes)->badge());
+}
+
+void ManagerRootTest::minutesCountFollowsTheStore()
+{
+    test::ManagerRig rig(true);
+    Sidebar sidebar(*rig.services);
+    QVERIFY(!sidebar.item(ManagerTab::notes)->badge());
+    QVERIFY(rig.notes->create(u"周会纪要"_s, QDateTime(QDate(2026, 3, 2), QTime(10, 0))));
+    QCOMPARE(sidebar.item(ManagerTab::notes)->badge(), 1);
+    QVERIFY(rig.notes->create(u"评审纪要"_s, QDateTime(QDate(2026, 3, 3), QTime(10, 0))));
+    QCOMPARE(sidebar.item(ManagerTab::notes)->badge(), 2);
+    QVERIFY(!sidebar.item(ManagerTab::todos)->badge());
 }
 
 void ManagerRootTest::footer_data()
