@@ -47,12 +47,29 @@ const QString &note()
     return text;
 }
 
+// The document only reports edits to its highlighter while it has a layout.
+// This one lays nothing out, so the figures are the highlighter's own; the
+// text view's line layout comes on top and is Qt's.
+class NoLayout : public QAbstractTextDocumentLayout {
+public:
+    using QAbstractTextDocumentLayout::QAbstractTextDocumentLayout;
+    void draw(QPainter *, const PaintContext &) override {}
+    int hitTest(const QPointF &, Qt::HitTestAccuracy) const override { return -1; }
+    int pageCount() const override { return 1; }
+    QSizeF documentSize() const override { return {}; }
+    QRectF frameBoundingRect(QTextFrame *) const override { return {}; }
+    QRectF blockBoundingRect(const QTextBlock &) const override { return {}; }
+
+protected:
+    void documentChanged(int, int, int) override {}
+};
+
 struct Styled {
     QTextDocument document;
     MarkdownHighlighter highlighter{&document};
     Styled()
     {
-        document.documentLayout();
+        document.setDocumentLayout(new NoLayout(&document));
         MarkdownHighlighter::setSource(document, note());
     }
 };
