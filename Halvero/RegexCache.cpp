@@ -38,6 +38,8 @@ std::optional<RegexMatch> currentMatch(icu::RegexMatcher &m, const QString &text
     return match;
 }
 
+constexpr int patternLimit = 2048;
+
 } // namespace
 
 RegexCache &RegexCache::shared()
@@ -75,6 +77,12 @@ std::shared_ptr<const icu::RegexPattern> RegexCache::pattern(const QString &patt
             if (U_FAILURE(status) || !compiled)
                 return nullptr;
             shared.reset(compiled.release());
+            // Most patterns are literals of the code, but some are built from
+            // the user's own names (calendars, idea categories, notes): over a
+            // long run the dictionary is emptied when it is full. Callers
+            // holding a pattern keep it.
+            if (cache.size() >= patternLimit)
+                cache.clear();
             cache.insert(pattern, shared);
         }
     }

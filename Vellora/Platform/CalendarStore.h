@@ -218,6 +218,10 @@ public:
     // (rules repeating too often to show), by identifier.
     virtual QStringList cutCalendars() const { return {}; }
 
+    // The folder where the user adds calendars of this store, for messages
+    // that send them there; empty when the store has no such place.
+    virtual QString calendarsFolder() const { return {}; }
+
 signals:
     // Something in the store changed, by this process or another.
     void changed();
