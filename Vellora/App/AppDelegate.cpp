@@ -7,6 +7,7 @@
 #include "Ball/BallWindowController.h"
 #include "Bubble/BubbleWindowController.h"
 #include "Bubble/TypingActivity.h"
+#include "Notes/NoteStore.h"
 #include "Ball/EyeTracker.h"
 #include "Ball/FanMenuController.h"
 #include "Ball/ScreenSpace.h"
@@ -47,6 +48,7 @@ AppDelegate::AppDelegate(QObject *parent)
     speaker = std::make_unique<Speaker>();
     speech = std::make_unique<SpeakerOutput>(*speaker);
     m_model = std::make_unique<AssistantModel>();
+    m_notes = std::make_unique<NoteStore>();
     m_destinations.quit = [] { QCoreApplication::quit(); };
 }
 
@@ -194,6 +196,7 @@ void AppDelegate::greetIfFirstLaunch()
 void AppDelegate::applicationWillTerminate()
 {
     // Stop the remote control, then write every pending minutes save.
+    m_notes->flush();
 }
 
 bool AppDelegate::applicationShouldHandleReopen()

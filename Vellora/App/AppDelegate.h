@@ -21,6 +21,7 @@ class CalendarService;
 class CalendarStore;
 class ConversationController;
 class IntentEngine;
+class NoteStore;
 class NetworkMonitor;
 class ReminderScheduler;
 class SettingsStore;
@@ -63,6 +64,7 @@ public:
     void greetIfFirstLaunch();
 
     AssistantModel &model() const { return *m_model; }
+    NoteStore &notes() const { return *m_notes; }
     BallWindowController *ball() const { return m_ball.get(); }
     BubbleWindowController *bubble() const { return m_bubble.get(); }
     // Where the ball's clicks go: the conversation controller connects its
@@ -83,6 +85,7 @@ private:
     std::unique_ptr<Speaker> speaker;
     std::unique_ptr<SpeakerOutput> speech; // the speaker as the dialogue's voice
     std::unique_ptr<AssistantModel> m_model;
+    std::unique_ptr<NoteStore> m_notes;
 
     // Filled during launch in this order: intent engine, conversation
     // controller, reminder scheduler, manager window controller, note window

@@ -13,20 +13,10 @@ namespace vellora {
 
 namespace {
 
-struct PageEntry {
-    const char16_t *icon;
-    const char16_t *title;
-    ManagerTab tab;
-};
-
 // The manager's pages offered by both menus, after the listening entry.
-const PageEntry pages[] = {
-    {u"calendar", u"会议日程", ManagerTab::meetings},
-    {u"doc.text", u"会议纪要", ManagerTab::notes},
-    {u"checklist", u"待办清单", ManagerTab::todos},
-    {u"sparkles", u"灵感日记", ManagerTab::inspirations},
-    {u"square.and.pencil", u"Duo 笔记", ManagerTab::duo},
-    {u"circle.hexagongrid", u"我的宇宙", ManagerTab::universe},
+const ManagerTab pages[] = {
+    ManagerTab::meetings, ManagerTab::notes, ManagerTab::todos, ManagerTab::inspirations, ManagerTab::duo,
+    ManagerTab::universe,
 };
 
 QAction *addEntry(QMenu &menu, const QString &title, const QString &icon, std::function<void()> action,
@@ -52,11 +42,9 @@ void fillStatusMenu(QMenu &menu, SettingsStore &settings, const MenuDestinations
         addEntry(menu, QStringLiteral("语音添加会议"), QStringLiteral("mic"), destinations.startListening);
     if (destinations.showManager) {
         const auto show = destinations.showManager;
-        for (const PageEntry &page : pages) {
-            const ManagerTab tab = page.tab;
-            addEntry(menu, QString::fromUtf16(page.title), QString::fromUtf16(page.icon), [show, tab] { show(tab); });
-        }
-        addEntry(menu, QStringLiteral("设置…"), QStringLiteral("gearshape"), [show] { show(ManagerTab::settings); },
+        for (const ManagerTab tab : pages)
+            addEntry(menu, title(tab), icon(tab), [show, tab] { show(tab); });
+        addEntry(menu, QStringLiteral("设置…"), icon(ManagerTab::settings), [show] { show(ManagerTab::settings); },
                  QKeySequence(Qt::CTRL | Qt::Key_Comma));
     }
     if (!menu.isEmpty())
@@ -80,12 +68,9 @@ QList<FanItem> fanItems(SettingsStore &settings, const MenuDestinations &destina
         add(QStringLiteral("mic"), QStringLiteral("语音添加会议"), true, std::nullopt, destinations.startListening);
     if (destinations.showManager) {
         const auto show = destinations.showManager;
-        for (const PageEntry &page : pages) {
-            const ManagerTab tab = page.tab;
-            add(QString::fromUtf16(page.icon), QString::fromUtf16(page.title), tab == ManagerTab::universe,
-                std::nullopt, [show, tab] { show(tab); });
-        }
-        add(QStringLiteral("gearshape"), QStringLiteral("设置"), false, QStringLiteral("Ctrl+,"),
+        for (const ManagerTab tab : pages)
+            add(icon(tab), title(tab), tab == ManagerTab::universe, std::nullopt, [show, tab] { show(tab); });
+        add(icon(ManagerTab::settings), title(ManagerTab::settings), false, QStringLiteral("Ctrl+,"),
             [show] { show(ManagerTab::settings); });
     }
     // The fan is only reachable while the ball shows, so this entry hides.

@@ -2,6 +2,7 @@
 
 #include <QHash>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 
@@ -141,6 +142,33 @@ QString clock(double seconds)
     if (s < 3600)
         return QStringLiteral("%1分%2秒").arg(s / 60).arg(s % 60);
     return QStringLiteral("%1小时%2分%3秒").arg(s / 3600).arg((s % 3600) / 60).arg(s % 60);
+}
+
+QString bytes(qint64 count)
+{
+    if (count < 1000)
+        return QStringLiteral("%1 字节").arg(std::max<qint64>(count, 0));
+    struct Unit {
+        const char *name;
+        double size;
+        int decimals;
+    };
+    static constexpr Unit units[] = {{"KB", 1e3, 0}, {"MB", 1e6, 1}, {"GB", 1e9, 2}, {"TB", 1e12, 2}};
+    const Unit *unit = &units[0];
+    for (const Unit &candidate : units) {
+        // A size that rounds up to the next unit is shown in it ("1 MB", not "1000 KB").
+        const double scale = std::pow(10, candidate.decimals);
+        if (std::round(double(count) / candidate.size * scale) / scale >= 1)
+            unit = &candidate;
+    }
+    QString number = QString::number(double(count) / unit->size, 'f', unit->decimals);
+    if (number.contains(u'.')) {
+        while (number.endsWith(u'0'))
+            number.chop(1);
+        if (number.endsWith(u'.'))
+            number.chop(1);
+    }
+    return number + u' ' + QLatin1String(unit->name);
 }
 
 QString noteGroup(const QDateTime &date)

@@ -48,6 +48,9 @@ const QStringList &todoGroupOrder();
 QString relative(const QDateTime &date, const QDateTime &now);
 QString timecode(double seconds);
 QString clock(double seconds);
+// A file size in decimal units: "N 字节" under 1,000, whole KB, MB with one
+// decimal, GB and above with two, trailing zeros dropped.
+QString bytes(qint64 count);
 QString noteGroup(const QDateTime &date);
 // The group of a to-do with this due date (none: no due date).
 QString todoGroup(const std::optional<QDateTime> &due, bool dueHasTime, bool done);

@@ -41,7 +41,12 @@ class AppMenusTest : public QObject {
     Q_OBJECT
 
 private slots:
-    void initTestCase() { QStandardPaths::setTestModeEnabled(true); }
+    void initTestCase()
+    {
+        QStandardPaths::setTestModeEnabled(true);
+        // The delegate opens the minutes folder in the home folder.
+        qputenv("HOME", QFile::encodeName(m_home.path()));
+    }
     void init()
     {
         m_dir = std::make_unique<QTemporaryDir>();
@@ -58,6 +63,7 @@ private slots:
     void ballPositionReset();
 
 private:
+    QTemporaryDir m_home;
     std::unique_ptr<QTemporaryDir> m_dir;
     std::unique_ptr<SettingsStore> m_settings;
 };

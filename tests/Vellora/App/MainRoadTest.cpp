@@ -73,6 +73,7 @@ void MainRoadTest::initTestCase()
     QVERIFY(home.isValid());
     // Everything the application keeps goes into the temporary home; no
     // keyring, no recogniser, no model key.
+    qputenv("HOME", home.path().toUtf8());
     qputenv("XDG_DATA_HOME", home.filePath(u"data"_qs).toUtf8());
     qputenv("XDG_CONFIG_HOME", home.filePath(u"config"_qs).toUtf8());
     qunsetenv("VELLORA_ASR_COMMAND");

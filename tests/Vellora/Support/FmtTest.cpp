@@ -170,6 +170,15 @@ void FmtTest::numbers_data()
     QTest::newRow("clock 3600") << Fmt::clock(3600) << u"1小时0分0秒"_s;
     QTest::newRow("clock 3725") << Fmt::clock(3725) << u"1小时2分5秒"_s;
     QTest::newRow("clock nan") << Fmt::clock(std::nan("")) << u"--"_s;
+    QTest::newRow("bytes 0") << Fmt::bytes(0) << u"0 字节"_s;
+    QTest::newRow("bytes 999") << Fmt::bytes(999) << u"999 字节"_s;
+    QTest::newRow("bytes 1000") << Fmt::bytes(1000) << u"1 KB"_s;
+    QTest::newRow("bytes 1500") << Fmt::bytes(1500) << u"2 KB"_s;
+    QTest::newRow("bytes 999999") << Fmt::bytes(999999) << u"1 MB"_s;
+    QTest::newRow("bytes 2000000") << Fmt::bytes(2000000) << u"2 MB"_s;
+    QTest::newRow("bytes 2345678") << Fmt::bytes(2345678) << u"2.3 MB"_s;
+    QTest::newRow("bytes 1500000000") << Fmt::bytes(1500000000) << u"1.5 GB"_s;
+    QTest::newRow("bytes 1234567890") << Fmt::bytes(1234567890) << u"1.23 GB"_s;
     QTest::newRow("duration 45") << Fmt::duration(45) << u"45 分钟"_s;
     QTest::newRow("duration 60") << Fmt::duration(60) << u"1 小时"_s;
     QTest::newRow("duration 90") << Fmt::duration(90) << u"1 小时 30 分钟"_s;

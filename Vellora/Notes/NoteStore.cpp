@@ -1,0 +1,522 @@
+#include "Notes/NoteStore.h"
+
+#include "Calendar.h"
+#include "FileError.h"
+#include "FileOps.h"
+#include "Platform/CalendarStore.h"
+#include "Platform/MediaInfo.h"
+#include "Support/Fmt.h"
+#include "Support/SettingsStore.h"
+#include "Support/TimerSource.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSettings>
+#include <QStandardPaths>
+
+#include <algorithm>
+
+using namespace Qt::StringLiterals;
+
+namespace vellora {
+
+namespace {
+
+const QString folderKey = u"notesFolder"_s;
+
+QString standardized(const QString &path)
+{
+    return QDir::cleanPath(QDir::current().absoluteFilePath(path));
+}
+
+} // namespace
+
+QString NoteStore::messageOf(const std::exception &error)
+{
+    if (const auto *file = dynamic_cast<const halvero::FileError *>(&error))
+        return file->message();
+    if (const auto *storage = dynamic_cast<const NoteRepository::StorageError *>(&error))
+        return storage->message();
+    return QString::fromUtf8(error.what());
+}
+
+NoteStore::NoteStore(std::optional<QString> root, QObject *parent) : NoteStore(std::move(root), Environment{}, parent)
+{
+}
+
+NoteStore::NoteStore(std::optional<QString> root, Environment environment, QObject *parent)
+    : QObject(parent), m_env(std::move(environment))
+{
+    if (!m_env.timers) {
+        m_ownTimers = std::make_unique<QtTimerSource>();
+        m_env.timers = m_ownTimers.get();
+    }
+    if (!m_env.clock)
+        m_env.clock = [] { return QDateTime::currentDateTime(); };
+    if (!m_env.durations)
+        m_env.durations = [](const QString &path, QObject *context, std::function<void(std::optional<double>)> done) {
+            MediaInfo::loadDuration(path, context, std::move(done));
+        };
+
+    const QString folder = root ? *root : configuredRoot(preferences());
+    makeRepository(folder);
+    try {
+        halvero::FileOps::makeFolder(m_repo->root());
+    } catch (const std::exception &) {
+        // A folder that cannot be made shows as an empty list; the first
+        // save then reports why.
+    }
+    reload();
+}
+
+NoteStore::~NoteStore()
+{
+    for (const quint64 timer : std::as_const(m_pending))
+        m_env.timers->cancel(timer);
+}
+
+QDateTime NoteStore::now() const
+{
+    return m_env.clock();
+}
+
+// Looked up only when needed, so a store on a folder of its own (demo data,
+// previews) never touches the user's preferences.
+QSettings &NoteStore::preferences()
+{
+    return m_env.preferences ? *m_env.preferences : SettingsStore::shared().preferences();
+}
+
+void NoteStore::makeRepository(const QString &root)
+{
+    m_repo = std::make_unique<NoteRepository>(root, m_env.clock, m_env.suffix);
+}
+
+void NoteStore::setLastError(const QString &message)
+{
+    if (m_lastError == message)
+        return;
+    m_lastError = message;
+    emit lastErrorChanged();
+}
+
+void NoteStore::fail(const QString &message)
+{
+    // Published even when the text repeats, so a second identical failure is
+    // seen as one.
+    m_lastError = message;
+    emit lastErrorChanged();
+}
+
+// ---- Folders
+
+QString NoteStore::defaultRoot()
+{
+    return QDir::cleanPath(QDir::homePath() + u"/Vellora/会议纪要"_s);
+}
+
+QString NoteStore::legacyRoot()
+{
+    return QDir::cleanPath(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)
+                           + u"/Vellora/Notes"_s);
+}
+
+QString NoteStore::configuredRoot(QSettings &preferences)
+{
+    const QString configured = preferences.value(folderKey).toString();
+    if (!configured.isEmpty())
+        return configured;
+    const NoteRepository legacy(legacyRoot());
+    if (!legacy.noteIDs().isEmpty()) {
+        try {
+            legacy.moveAll(defaultRoot());
+        } catch (const std::exception &) {
+            // What moved stays moved; the rest is tried at the next start.
+        }
+    }
+    return defaultRoot();
+}
+
+bool NoteStore::isDefaultRoot() const
+{
+    return standardized(m_repo->root()) == standardized(defaultRoot());
+}
+
+// ---- Look-up
+
+std::optional<MeetingNote> NoteStore::note(const QString &id) const
+{
+    for (const MeetingNote &note : m_notes)
+        if (note.id == id)
+            return note;
+    return std::nullopt;
+}
+
+QList<MeetingNote> NoteStore::notes(const CalendarEvent &event) const
+{
+    const QString identifier = event.eventIdentifier();
+    const QString external = event.calendarItemExternalIdentifier();
+    const std::optional<QString> eventID = identifier.isEmpty() ? std::nullopt : std::optional(identifier);
+    const std::optional<QString> externalID = external.isEmpty() ? std::nullopt : std::optional(external);
+    QList<MeetingNote> found;
+    for (const MeetingNote &note : m_notes)
+        if (note.meta.meeting && note.meta.meeting->matches(eventID, externalID, event.startDate(), Fmt::cal()))
+            found.append(note);
+    return found;
+}
+
+// ---- Creation
+
+std::optional<MeetingNote> NoteStore::inserted(MeetingNote note)
+{
+    remember(note.id);
+    m_notes.prepend(note);
+    std::stable_sort(m_notes.begin(), m_notes.end(),
+                     [](const MeetingNote &a, const MeetingNote &b) { return a.meta.date > b.meta.date; });
+    emit notesChanged();
+    return note;
+}
+
+std::optional<MeetingNote> NoteStore::create(const QString &title, const QDateTime &date)
+{
+    try {
+        return inserted(m_repo->create(title, date));
+    } catch (const std::exception &error) {
+        fail(messageOf(error));
+        return std::nullopt;
+    }
+}
+
+std::optional<MeetingNote> NoteStore::create(const CalendarEvent &event)
+{
+    const NoteMeetingLink meeting = link(event);
+    const QString title = meeting.title + u"纪要"_s;
+    try {
+        return inserted(m_repo->create(title, event.startDate(), meeting, templateText(title, event)));
+    } catch (const std::exception &error) {
+        fail(messageOf(error));
+        return std::nullopt;
+    }
+}
+
+std::optional<MeetingNote> NoteStore::importMarkdown(const QString &path)
+{
+    try {
+        return inserted(m_repo->importMarkdown(path, now()));
+    } catch (const std::exception &error) {
+        fail(messageOf(error));
+        return std::nullopt;
+    }
+}
+
+std::optional<MeetingNote> NoteStore::importAudio(const QString &path)
+{
+    const auto created = create(QFileInfo(path).completeBaseName(), now());
+    if (!created)
+        return std::nullopt;
+    MeetingNote record = *created;
+    addFile(path, record);
+    return note(created->id);
+}
+
+// ---- Changes and saving
+
+bool NoteStore::update(const QString &id, bool debounce, const std::function<void(MeetingNote &)> &mutation)
+{
+    const auto it = std::find_if(m_notes.begin(), m_notes.end(), [&](const MeetingNote &n) { return n.id == id; });
+    if (it == m_notes.end())
+        return false;
+    MeetingNote changed = *it;
+    mutation(changed);
+    if (changed.id == it->id && changed.meta == it->meta && changed.markdown == it->markdown)
+        return true;
+    changed.meta.updated = now();
+    *it = std::move(changed);
+    emit notesChanged();
+
+    cancelTimer(id);
+    m_dirty.insert(id);
+    if (!debounce)
+        return write(id);
+    QPointer<NoteStore> self(this);
+    m_pending.insert(id, m_env.timers->schedule(saveDelay, [self, id] {
+        if (self) {
+            self->m_pending.remove(id);
+            self->write(id);
+        }
+    }));
+    return true;
+}
+
+void NoteStore::cancelTimer(const QString &id)
+{
+    if (const auto it = m_pending.find(id); it != m_pending.end()) {
+        m_env.timers->cancel(*it);
+        m_pending.erase(it);
+    }
+}
+
+bool NoteStore::isUnsaved(const QString &id) const
+{
+    return m_dirty.contains(id);
+}
+
+// Saves the record now. A record whose save fails stays marked, so that the
+// next flush tries again rather than leaving the disk behind for good.
+bool NoteStore::write(const QString &id)
+{
+    cancelTimer(id);
+    const auto record = note(id);
+    if (!record) {
+        m_dirty.remove(id);
+        return true;
+    }
+    try {
+        const QStringList kept = [&] {
+            QStringList names;
+            if (!keepOutsideEdits(*record, names))
+                throw halvero::FileError(halvero::FileError::Kind::copy, *m_repo->folder(id));
+            return names;
+        }();
+        m_repo->save(*record);
+        m_dirty.remove(id);
+        remember(id);
+        if (!kept.isEmpty())
+            fail(u"“"_s + record->meta.title + u"”在别处被改过，那一版已另存为“"_s + kept.join(u"”“"_s)
+                 + u"”"_s);
+        return true;
+    } catch (const std::exception &error) {
+        fail(messageOf(error));
+        emit saveFailed(id);
+        return false;
+    }
+}
+
+void NoteStore::flush()
+{
+    const QSet<QString> ids = m_dirty;
+    for (const QString &id : ids)
+        write(id);
+}
+
+void NoteStore::deleteNote(const QString &id)
+{
+    // The change stays marked: a flush writes it if the deletion fails.
+    cancelTimer(id);
+    try {
+        m_repo->deleteNote(id);
+    } catch (const std::exception &error) {
+        fail(messageOf(error));
+        return;
+    }
+    m_dirty.remove(id);
+    m_onDisk.remove(id);
+    const qsizetype before = m_notes.size();
+    m_notes.removeIf([&](const MeetingNote &n) { return n.id == id; });
+    if (m_notes.size() != before)
+        emit notesChanged();
+}
+
+// ---- Meeting link
+
+void NoteStore::link(const QString &id, const std::shared_ptr<CalendarEvent> &event)
+{
+    if (!event) {
+        update(id, false, [](MeetingNote &n) { n.meta.meeting.reset(); });
+        return;
+    }
+    const NoteMeetingLink meeting = link(*event);
+    update(id, false, [&](MeetingNote &n) {
+        n.meta.meeting = meeting;
+        n.meta.date = meeting.start;
+    });
+}
+
+void NoteStore::refreshLink(const QString &id, const CalendarEvent &event)
+{
+    const NoteMeetingLink fresh = link(event);
+    const auto record = note(id);
+    if (!record || !record->meta.meeting || *record->meta.meeting == fresh)
+        return;
+    update(id, false, [&](MeetingNote &n) { n.meta.meeting = fresh; });
+}
+
+NoteMeetingLink NoteStore::link(const CalendarEvent &event)
+{
+    NoteMeetingLink meeting;
+    meeting.eventID = event.eventIdentifier();
+    if (!event.calendarItemExternalIdentifier().isEmpty())
+        meeting.externalID = event.calendarItemExternalIdentifier();
+    meeting.start = event.startDate();
+    if (event.endDate().isValid())
+        meeting.end = event.endDate();
+    meeting.title = event.title().value_or(u"会议"_s);
+    if (event.calendar())
+        meeting.calendarTitle = event.calendar()->title;
+    if (event.location() && !event.location()->isEmpty())
+        meeting.location = event.location();
+    meeting.recurring = event.hasRecurrenceRules();
+    return meeting;
+}
+
+QString NoteStore::templateText(const QString &title, const CalendarEvent &event)
+{
+    QStringList lines{u"# "_s + title, QString()};
+    const QString time = event.isAllDay()
+        ? Fmt::dayFull(event.startDate())
+        : Fmt::dayFull(event.startDate()) + u"  "_s + Fmt::range(event.startDate(), event.endDate());
+    lines << u"> 时间："_s + time;
+    if (event.location() && !event.location()->isEmpty())
+        lines << u"> 地点："_s + *event.location();
+    QStringList names;
+    for (const auto &attendee : event.attendees())
+        if (attendee.name && !attendee.name->isEmpty())
+            names << *attendee.name;
+    if (!names.isEmpty())
+        lines << u"> 参会："_s + names.join(u"、"_s);
+    lines << QString() << u"## 议题"_s << QString() << u"- "_s << QString() << u"## 结论"_s << QString() << u"- "_s
+          << QString() << u"## 待办"_s << QString() << u"- [ ] "_s << QString();
+    return lines.join(u'\n');
+}
+
+// ---- Change of folder
+
+void NoteStore::changeRoot(const QString &target, bool move)
+{
+    const QString to = standardized(target);
+    if (to == standardized(m_repo->root()))
+        return;
+    flush();
+    if (m_env.stopPlayback)
+        m_env.stopPlayback();
+    try {
+        NoteRepository::prepare(to);
+    } catch (const std::exception &error) {
+        fail(messageOf(error));
+        return;
+    }
+    if (move) {
+        try {
+            m_repo->moveAll(to);
+        } catch (const std::exception &error) {
+            fail(messageOf(error));
+            // Records that did move must leave the list, or their next save
+            // would make them again in the old folder.
+            reload();
+            return;
+        }
+    }
+    makeRepository(to);
+    emit repoChanged();
+    if (onRootChange)
+        onRootChange(to);
+    if (isDefaultRoot())
+        preferences().remove(folderKey);
+    else
+        preferences().setValue(folderKey, to);
+    preferences().sync();
+    reload();
+}
+
+// Reads the list afresh. A record whose latest change never reached the disk
+// keeps that change while the folder still holds it.
+void NoteStore::reload()
+{
+    QHash<QString, MeetingNote> unsaved;
+    for (const QString &id : std::as_const(m_dirty))
+        if (auto record = note(id))
+            unsaved.insert(id, std::move(*record));
+    for (const quint64 timer : std::as_const(m_pending))
+        m_env.timers->cancel(timer);
+    m_pending.clear();
+    m_dirty.clear();
+    m_onDisk.clear();
+
+    m_notes = m_repo->loadAll();
+    for (MeetingNote &record : m_notes) {
+        remember(record.id);
+        // A body that could not be read shows as empty; it is not ours to
+        // write over, so the first save keeps it beside the record.
+        if (record.markdown.isEmpty() && m_onDisk[record.id].note.size > 0)
+            m_onDisk[record.id].note = {};
+        if (const auto it = unsaved.constFind(record.id); it != unsaved.cend()) {
+            record = *it;
+            m_dirty.insert(record.id);
+        }
+    }
+    emit notesChanged();
+}
+
+// ---- What is on disk
+
+namespace {
+
+QByteArray hashOf(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    QCryptographicHash hash(QCryptographicHash::Sha1);
+    hash.addData(&file);
+    return hash.result();
+}
+
+} // namespace
+
+void NoteStore::remember(const QString &id)
+{
+    const auto folder = m_repo->folder(id);
+    if (!folder)
+        return;
+    const auto print = [](const QString &path) {
+        Fingerprint f;
+        const QFileInfo info(path);
+        f.exists = info.exists();
+        if (f.exists) {
+            f.size = info.size();
+            f.modified = info.lastModified();
+            f.hash = hashOf(path);
+        }
+        return f;
+    };
+    m_onDisk.insert(id, {print(*folder + u"/note.md"_s), print(*folder + u"/meta.json"_s)});
+}
+
+bool NoteStore::keepOutsideEdits(const MeetingNote &record, QStringList &kept)
+{
+    const auto folder = m_repo->folder(record.id);
+    if (!folder)
+        return true;
+    const Fingerprints known = m_onDisk.value(record.id);
+    struct File {
+        QString name;
+        QString outsideBase;
+        QString extension;
+        const Fingerprint &known;
+    };
+    const File files[] = {{u"note.md"_s, u"note.outside-"_s, u".md"_s, known.note},
+                          {u"meta.json"_s, u"meta.outside-"_s, u".json"_s, known.meta}};
+    for (const File &file : files) {
+        const QString path = *folder + u'/' + file.name;
+        const QFileInfo info(path);
+        if (!info.exists() || !info.isFile())
+            continue;
+        if (file.known.exists && info.size() == file.known.size
+            && (info.lastModified() == file.known.modified || hashOf(path) == file.known.hash))
+            continue;
+        const QString name = NoteRepository::uniqueName(file.outsideBase + stamp(now()) + file.extension, *folder);
+        if (!QFile::copy(path, *folder + u'/' + name))
+            return false;
+        kept << name;
+    }
+    return true;
+}
+
+QString NoteStore::stamp(const QDateTime &date)
+{
+    return halvero::Calendar::chinaWeek().format(u"yyyyMMdd-HHmmss"_s, date);
+}
+
+} // namespace vellora
