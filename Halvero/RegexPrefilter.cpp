@@ -69,13 +69,23 @@ struct Reader {
             return alternatives.first();
         // Every alternative must bring a set; the match holds one of them.
         CharSet united;
+        bool allWords = true;
         for (const Requirement &alternative : std::as_const(alternatives)) {
             const CharSet *set = narrowest(alternative);
             if (!set)
                 return {};
             united.ranges += set->ranges;
             united.digits = united.digits || set->digits;
+            QList<char16_t> word;
+            for (const CharSet &part : alternative) {
+                if (part.isSingle())
+                    word.append(part.ranges.first().first);
+            }
+            allWords = allWords && !word.isEmpty();
+            united.words.append(word);
         }
+        if (!allWords)
+            united.words.clear();
         united.seal();
         return {united};
     }
@@ -175,14 +185,17 @@ struct Reader {
     {
         ++i; // (
         bool lookaround = false;
+        bool negative = false;
         if (peek() == u'?') {
             const QChar kind = peek(1);
             if (kind == u':' || kind == u'>') {
                 i += 2;
             } else if (kind == u'=' || kind == u'!') {
+                negative = kind == u'!';
                 i += 2;
                 lookaround = true;
             } else if (kind == u'<' && (peek(2) == u'=' || peek(2) == u'!')) {
+                negative = peek(2) == u'!';
                 i += 3;
                 lookaround = true;
             } else {
@@ -196,8 +209,9 @@ struct Reader {
             return {};
         }
         ++i;
-        // What a look-around sees is not part of the match.
-        return lookaround ? Requirement() : inner;
+        // What a look-around sees is not part of the match, but what a
+        // positive one requires must still be in the text.
+        return lookaround && negative ? Requirement() : inner;
     }
 
     Requirement escape()
@@ -336,8 +350,15 @@ struct Reader {
 
 } // namespace
 
+bool RegexPrefilter::CharSet::isSingle() const
+{
+    return !digits && words.isEmpty() && ranges.size() == 1 && ranges.first().first == ranges.first().second;
+}
+
 qsizetype RegexPrefilter::CharSet::weight() const
 {
+    if (!words.isEmpty())
+        return words.size();
     qsizetype n = digits ? 64 : 0; // \d reaches far beyond the ten ASCII digits
     for (const auto &[low, high] : ranges)
         n += qsizetype(high) - qsizetype(low) + 1;
@@ -405,8 +426,26 @@ RegexPrefilter::RegexPrefilter(const QString &pattern)
 
 bool RegexPrefilter::mayMatch(QStringView text) const
 {
+    // Which characters occur, by their low ten bits: a word is possible when
+    // all of its characters' bits are set.
+    std::array<quint64, 16> present{};
+    bool counted = false;
     for (const CharSet &set : required) {
-        if (!set.occursIn(text))
+        if (set.words.isEmpty()) {
+            if (!set.occursIn(text))
+                return false;
+            continue;
+        }
+        if (!counted) {
+            for (QChar c : text)
+                present[(c.unicode() & 0x3FF) >> 6] |= quint64(1) << (c.unicode() & 63);
+            counted = true;
+        }
+        const auto occurs = [&present](char16_t c) { return present[(c & 0x3FF) >> 6] & (quint64(1) << (c & 63)); };
+        const bool someWord = std::any_of(set.words.cbegin(), set.words.cend(), [&occurs](const QList<char16_t> &word) {
+            return std::all_of(word.cbegin(), word.cend(), occurs);
+        });
+        if (!someWord)
             return false;
     }
     return true;

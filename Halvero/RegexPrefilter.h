@@ -34,8 +34,14 @@ public:
         // One bit per low byte of the members: most characters of a text
         // are ruled out by one test, without a search.
         std::array<quint64, 4> lowBytes{};
+        // For an alternation of words, each alternative's characters that
+        // must all occur; then one of the words must be there in full, which
+        // rules out far more than any one of their characters.
+        QList<QList<char16_t>> words;
 
         qsizetype weight() const;
+        // Exactly one character, no alternatives.
+        bool isSingle() const;
         // Sorts and merges the ranges and fills lowBytes.
         void seal();
         bool occursIn(QStringView text) const;

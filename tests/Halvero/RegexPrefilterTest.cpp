@@ -62,7 +62,10 @@ void RegexPrefilterTest::readsConstructs_data()
     QTest::newRow("negated class adds nothing") << u"[^，。]{1,3}"_s << u"好"_s << true;
     QTest::newRow("class with a range") << u"[a-c]{1}"_s << u"zzb"_s << true;
     QTest::newRow("class without a member") << u"[a-c]"_s << u"xyz"_s << false;
-    QTest::newRow("look-ahead is not the match") << u"x?(?=明天)"_s << u"后天"_s << true;
+    QTest::newRow("positive look-ahead needs its text") << u"x?(?=明天)"_s << u"后天"_s << false;
+    QTest::newRow("negative look-ahead adds nothing") << u"x?(?!明天)"_s << u"后天"_s << true;
+    QTest::newRow("one word must be whole") << u"(改到|调到)"_s << u"改天见"_s << false;
+    QTest::newRow("a whole word") << u"^(.*?)(改到|调到)"_s << u"那个会改到明天"_s << true;
     QTest::newRow("negative look-behind") << u"(?<![\\d月])(\\d{1,2})号"_s << u"3月5号"_s << true;
     QTest::newRow("empty alternative") << u"(明天|)开"_s << u"开"_s << true;
     QTest::newRow("inline flag is not read") << u"(?i)abc"_s << u"ABC"_s << true;
@@ -91,7 +94,7 @@ void RegexPrefilterTest::neverRulesOutAMatch()
     // alphabet so that texts often do match.
     const QStringList atoms = {u"a"_s,      u"b"_s,     u"点"_s,    u"\\d"_s,   u"."_s,       u"[ab]"_s,  u"[^a]"_s,
                                u"[0-9]"_s,  u"\\."_s,   u"\\s"_s,   u"(a|b)"_s, u"(?:点|)"_s, u"(?=b)"_s, u"(?<!a)"_s,
-                               u"(?!点)"_s, u"\\p{Han}"_s, u"^"_s,  u"$"_s,     u"(a|点b)"_s};
+                               u"(?!点)"_s, u"(?<=点)"_s, u"(点b|ab)"_s, u"\\p{Han}"_s, u"^"_s,  u"$"_s,     u"(a|点b)"_s};
     const QStringList quantifiers = {QString(), QString(), u"?"_s, u"*"_s, u"+"_s, u"{0,2}"_s, u"{1,2}"_s, u"+?"_s, u"*+"_s};
     const QStringList letters = {u"a"_s, u"b"_s, u"点"_s, u"1"_s, u"٣"_s, u"𝟙"_s, u"."_s, u" "_s, u"x"_s};
     std::mt19937 rng(7);
