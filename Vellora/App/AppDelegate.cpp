@@ -7,6 +7,8 @@
 #include "Ball/BallWindowController.h"
 #include "Bubble/BubbleWindowController.h"
 #include "Bubble/TypingActivity.h"
+#include "Manager/AppServices.h"
+#include "Manager/ManagerWindowController.h"
 #include "Notes/NoteStore.h"
 #include "Ball/EyeTracker.h"
 #include "Ball/FanMenuController.h"
@@ -70,8 +72,11 @@ void AppDelegate::applicationDidFinishLaunching()
     // 4. Services hub with calendar, settings, network, engine, voice and the
     //    minutes store, no Duo store; it builds the AI service and the other
     //    stores and re-roots to-dos and ideas when the minutes folder moves.
+    m_services = std::make_unique<AppServices>(*calendar, settings, network, *engine, *voice, m_notes.get());
     // 5. Manager window controller on the hub; from then on the menus open
     //    its pages through m_destinations.showManager.
+    m_manager = std::make_unique<ManagerWindowController>(*m_services);
+    m_destinations.showManager = [this](ManagerTab tab) { m_manager->show(tab); };
     // 6. Note window controller on the hub.
     // 7. The hub's note-window opener.
     // 8. Ball window controller (model, voice, conversation, fanItems() as
@@ -197,13 +202,15 @@ void AppDelegate::applicationWillTerminate()
 {
     // Stop the remote control, then write every pending minutes save.
     m_notes->flush();
+    if (m_manager)
+        m_manager->saveFrame();
 }
 
 bool AppDelegate::applicationShouldHandleReopen()
 {
-    if (m_destinations.showManager) {
-        // Shows the manager window on whatever page it was.
-    }
+    // The manager window on whatever page it was.
+    if (m_manager)
+        m_manager->show(std::nullopt);
     return true;
 }
 

@@ -14,6 +14,7 @@ class QSystemTrayIcon;
 
 namespace vellora {
 
+class AppServices;
 class AssistantModel;
 class BallWindowController;
 class BubbleWindowController;
@@ -21,6 +22,7 @@ class CalendarService;
 class CalendarStore;
 class ConversationController;
 class IntentEngine;
+class ManagerWindowController;
 class NoteStore;
 class NetworkMonitor;
 class ReminderScheduler;
@@ -67,6 +69,8 @@ public:
     NoteStore &notes() const { return *m_notes; }
     BallWindowController *ball() const { return m_ball.get(); }
     BubbleWindowController *bubble() const { return m_bubble.get(); }
+    AppServices *services() const { return m_services.get(); }
+    ManagerWindowController *manager() const { return m_manager.get(); }
     // Where the ball's clicks go: the conversation controller connects its
     // ballClicked() (a listening turn) and ballDoubleClicked() here.
     std::function<void()> onBallClicked;
@@ -94,6 +98,8 @@ private:
     std::unique_ptr<IntentEngine> engine;
     std::unique_ptr<ConversationController> conversation;
     std::unique_ptr<ReminderScheduler> reminders;
+    std::unique_ptr<AppServices> m_services;
+    std::unique_ptr<ManagerWindowController> m_manager;
     std::unique_ptr<BallWindowController> m_ball;
     std::unique_ptr<BubbleWindowController> m_bubble;
 

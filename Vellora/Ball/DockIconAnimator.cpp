@@ -31,10 +31,11 @@ double uniform(double low, double high)
     return std::uniform_real_distribution<double>(low, std::nextafter(high, high + 1))(engine);
 }
 
-bool hasOrdinaryWindow()
+bool hasOrdinaryWindow(const QWidget *closing)
 {
     for (QWidget *widget : QApplication::topLevelWidgets())
-        if (widget->isVisible() && !qobject_cast<FloatingPanel *>(widget) && widget->windowType() == Qt::Window)
+        if (widget != closing && widget->isVisible() && !qobject_cast<FloatingPanel *>(widget)
+            && widget->windowType() == Qt::Window)
             return true;
     return false;
 }
@@ -77,7 +78,7 @@ DockIconAnimator::DockIconAnimator(SettingsStore &settings, QObject *parent)
     , m_settings(settings)
     , m_timer(new QTimer(this))
 {
-    showsTaskbarEntry = hasOrdinaryWindow;
+    showsTaskbarEntry = [this] { return hasOrdinaryWindow(m_closing); };
     present = [](const QImage &image) { QApplication::setWindowIcon(QIcon(QPixmap::fromImage(image))); };
     clock = monotonicNow;
     random = uniform;
@@ -94,6 +95,13 @@ DockIconAnimator::DockIconAnimator(SettingsStore &settings, QObject *parent)
 }
 
 bool DockIconAnimator::timerRunning() const { return m_timer->isActive(); }
+
+void DockIconAnimator::update(const QWidget *closing)
+{
+    m_closing = closing;
+    update();
+    m_closing = nullptr;
+}
 
 void DockIconAnimator::update()
 {

@@ -11,6 +11,7 @@
 #include <optional>
 
 class QTimer;
+class QWidget;
 
 namespace vellora {
 
@@ -52,6 +53,9 @@ public:
 
     // Call after windows open or close: installs or removes the animation.
     void update();
+    // The same while `closing` is being closed: it is still visible then but
+    // no longer counts.
+    void update(const QWidget *closing);
     // Whether the application shows ordinary windows; tests replace it.
     std::function<bool()> showsTaskbarEntry;
     // Receives each new picture; by default it becomes the window icon.
@@ -73,6 +77,7 @@ private:
 
     SettingsStore &m_settings;
     QTimer *m_timer;
+    const QWidget *m_closing = nullptr;
     bool m_installed = false;
     std::optional<BallFidget> m_fidget;
     double m_fidgetStart = 0;

@@ -4,13 +4,6 @@
 
 namespace vellora {
 
-QEasingCurve bubbleEasing()
-{
-    QEasingCurve curve(QEasingCurve::BezierSpline);
-    curve.addCubicBezierSegment(QPointF(0.22, 1), QPointF(0.36, 1), QPointF(1, 1));
-    return curve;
-}
-
 PressStyle::PressStyle(QAbstractButton *button) : QObject(button), m_button(button)
 {
     m_animation.setDuration(durationMs);

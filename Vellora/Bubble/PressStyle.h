@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Support/Easing.h"
+
 #include <QAbstractButton>
 #include <QPainter>
 #include <QVariantAnimation>
@@ -24,9 +26,5 @@ private:
     QVariantAnimation m_animation;
     double m_scale = 1;
 };
-
-// The one timing curve of the bubble's motion: control points (0.22, 1) and
-// (0.36, 1).
-QEasingCurve bubbleEasing();
 
 } // namespace vellora

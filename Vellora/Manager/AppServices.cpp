@@ -1,7 +1,12 @@
 #include "Manager/AppServices.h"
 
+#include "Notes/NoteStore.h"
 #include "Platform/CalendarStore.h"
 #include "Services/AIService.h"
+
+#include <QPointer>
+
+using namespace Qt::StringLiterals;
 
 namespace vellora {
 
@@ -19,8 +24,15 @@ AppServices::AppServices(CalendarService &calendar, SettingsStore &settings, Net
 {
     // The stores that live beside the minutes are built here, in this order,
     // once they exist: to-dos, ideas, free notes (when none was given), the
-    // keyword universe over all of them. Then the minutes store's root
-    // change is routed to onRootChange().
+    // keyword universe over all of them.
+    if (m_notes) {
+        connect(m_notes, &NoteStore::notesChanged, this, &AppServices::notesChanged);
+        QPointer<AppServices> self(this);
+        m_notes->onRootChange = [self](const QString &root) {
+            if (self)
+                self->onRootChange(root);
+        };
+    }
 }
 
 AppServices::~AppServices() = default;
@@ -99,23 +111,36 @@ void AppServices::openNote(const QString &id, bool edit)
 
 void AppServices::writeNote(const std::shared_ptr<CalendarEvent> &event)
 {
-    // With a minutes store: the first linked record in reading mode, else a
-    // new one in editing mode, else (the store reported why) nothing.
-    Q_UNUSED(event);
-    setTab(ManagerTab::notes);
+    if (!m_notes || !event) {
+        setTab(ManagerTab::notes);
+        return;
+    }
+    // The newest linked record, as it is; else a new one to write in. When
+    // the store cannot create one it says why itself, and nothing moves.
+    const QList<MeetingNote> linked = m_notes->notes(*event);
+    if (!linked.isEmpty()) {
+        openNote(linked.first().id, false);
+        return;
+    }
+    if (const std::optional<MeetingNote> created = m_notes->create(*event))
+        openNote(created->id, true);
 }
 
 int AppServices::linkedNoteCount(const CalendarEvent &event) const
 {
-    Q_UNUSED(event);
-    return 0;
+    return m_notes ? int(m_notes->notes(event).size()) : 0;
 }
 
 QList<halvero::ArticleComposer::Source> AppServices::articleSources() const
 {
     // Minutes first ("note:"), then ideas ("insp:"), then free notes
-    // ("duo:"), each in its store's order, as their stores come to exist.
-    return {};
+    // ("duo:"), each in its store's order; ideas and free notes join as
+    // their stores come to exist.
+    QList<halvero::ArticleComposer::Source> sources;
+    if (m_notes)
+        for (const MeetingNote &note : m_notes->notes())
+            sources.append({u"note:"_s + note.id, u"会议纪要"_s, note.meta.title, note.meta.date, note.markdown});
+    return sources;
 }
 
 void AppServices::onRootChange(const QString &root)

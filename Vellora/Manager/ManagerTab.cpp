@@ -4,22 +4,27 @@ namespace vellora {
 
 namespace {
 
+// Symbol name first: the symbol check reads the lines of such tables.
 struct TabText {
-    ManagerTab tab;
-    const char16_t *raw;
-    const char16_t *title;
     const char16_t *icon;
+    const char16_t *title;
+    ManagerTab tab;
 };
 
 const TabText tabTexts[] = {
-    {ManagerTab::meetings, u"meetings", u"会议日程", u"calendar"},
-    {ManagerTab::notes, u"notes", u"会议纪要", u"doc.text"},
-    {ManagerTab::todos, u"todos", u"待办清单", u"checklist"},
-    {ManagerTab::inspirations, u"inspirations", u"灵感日记", u"sparkles"},
-    {ManagerTab::duo, u"duo", u"Duo 笔记", u"square.and.pencil"},
-    {ManagerTab::universe, u"universe", u"我的宇宙", u"circle.hexagongrid"},
-    {ManagerTab::settings, u"settings", u"设置", u"gearshape"},
-    {ManagerTab::help, u"help", u"使用帮助", u"questionmark.circle"},
+    {u"calendar", u"会议日程", ManagerTab::meetings},
+    {u"doc.text", u"会议纪要", ManagerTab::notes},
+    {u"checklist", u"待办清单", ManagerTab::todos},
+    {u"sparkles", u"灵感日记", ManagerTab::inspirations},
+    {u"square.and.pencil", u"Duo 笔记", ManagerTab::duo},
+    {u"circle.hexagongrid", u"我的宇宙", ManagerTab::universe},
+    {u"gearshape", u"设置", ManagerTab::settings},
+    {u"questionmark.circle", u"使用帮助", ManagerTab::help},
+};
+
+// The case names, in the same order.
+const char16_t *const rawValues[] = {
+    u"meetings", u"notes", u"todos", u"inspirations", u"duo", u"universe", u"settings", u"help",
 };
 
 const TabText &textOf(ManagerTab tab)
@@ -42,14 +47,14 @@ const QList<ManagerTab> &allManagerTabs()
 
 QString rawValue(ManagerTab tab)
 {
-    return QString::fromUtf16(textOf(tab).raw);
+    return QString::fromUtf16(rawValues[int(tab)]);
 }
 
 std::optional<ManagerTab> managerTabFromRawValue(const QString &raw)
 {
-    for (const TabText &text : tabTexts)
-        if (raw == QString::fromUtf16(text.raw))
-            return text.tab;
+    for (ManagerTab tab : allManagerTabs())
+        if (raw == rawValue(tab))
+            return tab;
     return std::nullopt;
 }
 

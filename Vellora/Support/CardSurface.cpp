@@ -34,29 +34,17 @@ void paintBorder(QPainter &painter, const QRectF &rect, double radius)
 
 } // namespace Card
 
-namespace {
+CardBorder::CardBorder(double radius, QWidget *parent) : QWidget(parent), m_radius(radius)
+{
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    setAttribute(Qt::WA_NoSystemBackground);
+}
 
-// Draws the border above the card's children; takes no input.
-class CardBorder : public QWidget {
-public:
-    CardBorder(double radius, QWidget *parent) : QWidget(parent), m_radius(radius)
-    {
-        setAttribute(Qt::WA_TransparentForMouseEvents);
-        setAttribute(Qt::WA_NoSystemBackground);
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        Card::paintBorder(painter, QRectF(rect()), m_radius);
-    }
-
-private:
-    double m_radius;
-};
-
-} // namespace
+void CardBorder::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    Card::paintBorder(painter, QRectF(rect()), m_radius);
+}
 
 CardFrame::CardFrame(double radius, QWidget *parent) : QWidget(parent), m_radius(radius)
 {

@@ -17,6 +17,21 @@ void paintBorder(QPainter &painter, const QRectF &rect, double radius);
 
 } // namespace Card
 
+// The one-pixel card border as a widget of its own, placed over other
+// widgets so that it is drawn above them; takes no input.
+class CardBorder : public QWidget {
+    Q_OBJECT
+
+public:
+    CardBorder(double radius, QWidget *parent);
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    double m_radius;
+};
+
 // A container drawn as a card: the border goes over its children.
 class CardFrame : public QWidget {
     Q_OBJECT
@@ -37,7 +52,7 @@ private:
 
     double m_radius;
     bool m_hover = false;
-    QWidget *m_border = nullptr;
+    CardBorder *m_border = nullptr;
 };
 
 } // namespace vellora

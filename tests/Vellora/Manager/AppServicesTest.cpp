@@ -24,6 +24,7 @@ private slots:
     void goBackWalksTheHistoryWithoutAddingToIt();
     void openNoteReplacesRecordAndMode();
     void writeNoteWithoutMinutesShowsTheMinutesPage();
+    void writeNoteOpensTheNewestLinkedMinutesOrMakesOne();
 };
 
 namespace {
@@ -209,6 +210,56 @@ void AppServicesTest::writeNoteWithoutMinutesShowsTheMinutesPage()
     hub.writeNote(event);
     QCOMPARE(hub.tab(), ManagerTab::notes);
     QVERIFY(!hub.openNoteID());
+}
+
+void AppServicesTest::writeNoteOpensTheNewestLinkedMinutesOrMakesOne()
+{
+    test::ManagerRig rig(true);
+    AppServices &hub = *rig.services;
+    QVERIFY(hub.notes());
+    const StoreCalendarRef work = rig.store.addCalendar(StoreCalendar{u"work"_s, u"工作"_s});
+    const auto event = [&](const QString &title, int day) {
+        EventFields fields;
+        fields.title = title;
+        fields.start = QDateTime(QDate(2026, 3, day), QTime(10, 0));
+        fields.end = fields.start.addSecs(1800);
+        fields.calendar = work;
+        return rig.store.addEvent(fields);
+    };
+    const EventRef review = event(u"评审"_s, 2);
+    const EventRef weekly = event(u"周会"_s, 3);
+    QSignalSpy changed(&hub, &AppServices::notesChanged);
+
+    // Two records linked to one meeting: the one first in the store's list
+    // opens, to be read.
+    const auto older = rig.notes->create(*review);
+    QVERIFY(older);
+    const auto newer = rig.notes->create(*review);
+    QVERIFY(newer);
+    QVERIFY(changed.count() >= 2);
+    QCOMPARE(hub.linkedNoteCount(*review), 2);
+    const QString first = rig.notes->notes(*review).first().id;
+    hub.writeNote(review);
+    QCOMPARE(hub.tab(), ManagerTab::notes);
+    QCOMPARE(hub.openNoteID(), first);
+    QVERIFY(!hub.editOpenNote());
+
+    // None yet: one is made for it and opens to be written.
+    QCOMPARE(hub.linkedNoteCount(*weekly), 0);
+    hub.writeNote(weekly);
+    QCOMPARE(hub.linkedNoteCount(*weekly), 1);
+    QCOMPARE(hub.openNoteID(), rig.notes->notes(*weekly).first().id);
+    QVERIFY(hub.editOpenNote());
+    QCOMPARE(hub.history(), tabs("m"));
+
+    // Every record is offered to the article writer under its prefixed id.
+    QStringList ids;
+    for (const auto &source : hub.articleSources()) {
+        ids.append(source.id);
+        QCOMPARE(source.kind, u"会议纪要"_s);
+    }
+    QCOMPARE(ids.size(), 3);
+    QVERIFY(ids.contains(u"note:"_s + *hub.openNoteID()));
 }
 
 QTEST_MAIN(AppServicesTest)

@@ -6,7 +6,7 @@ using namespace Qt::StringLiterals;
 
 namespace vellora::test {
 
-ManagerRig::ManagerRig()
+ManagerRig::ManagerRig(bool withNotes)
 {
     Keychain::disabled = true;
     qunsetenv("DEEPSEEK_API_KEY");
@@ -17,7 +17,17 @@ ManagerRig::ManagerRig()
     onDevice.state = OnDeviceLLM::Availability::unavailable;
     engine = std::make_unique<IntentEngine>(*settings, network, &onDevice);
     voice = std::make_unique<VoiceInput>(VoiceInput::Backends{});
-    services = std::make_unique<AppServices>(*calendar, *settings, network, *engine, *voice);
+    if (withNotes) {
+        NoteStore::Environment environment;
+        environment.timers = &noteTimers;
+        environment.preferences = &settings->preferences();
+        environment.durations = [](const QString &, QObject *, std::function<void(std::optional<double>)> done) {
+            done(std::nullopt);
+        };
+        environment.stopPlayback = [] {};
+        notes = std::make_unique<NoteStore>(dir.filePath(u"minutes"_s), environment);
+    }
+    services = std::make_unique<AppServices>(*calendar, *settings, network, *engine, *voice, notes.get());
 }
 
 ManagerRig::~ManagerRig() = default;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Manager/AppServices.h"
+#include "Notes/NoteStore.h"
 #include "Platform/FakeCalendarStore.h"
 #include "Platform/FakeOnDeviceLLM.h"
 #include "Services/CalendarService.h"
@@ -8,6 +9,7 @@
 #include "Services/VoiceInput.h"
 #include "Support/NetworkMonitor.h"
 #include "Support/SettingsStore.h"
+#include "Support/TimerSource.h"
 
 #include <QTemporaryDir>
 
@@ -16,9 +18,10 @@
 namespace vellora::test {
 
 // A services hub over an in-memory calendar, settings in a temporary file,
-// a network flag the test sets and no keyring.
+// a network flag the test sets and no keyring; with a minutes store on a
+// temporary folder when asked.
 struct ManagerRig {
-    ManagerRig();
+    explicit ManagerRig(bool withNotes = false);
     ~ManagerRig();
 
     QTemporaryDir dir;
@@ -29,6 +32,8 @@ struct ManagerRig {
     FakeOnDeviceLLM onDevice;
     std::unique_ptr<IntentEngine> engine;
     std::unique_ptr<VoiceInput> voice;
+    ManualTimerSource noteTimers;
+    std::unique_ptr<NoteStore> notes;
     std::unique_ptr<AppServices> services;
 };
 

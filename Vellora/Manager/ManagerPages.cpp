@@ -1,0 +1,48 @@
+#include "Manager/ManagerPages.h"
+
+#include "Manager/AppServices.h"
+#include "Manager/HelpView.h"
+#include "Manager/PlaceholderPage.h"
+#include "Manager/SettingsPanel.h"
+#include "Notes/NoteStore.h"
+
+namespace vellora {
+
+namespace ManagerPages {
+
+QString pageKey(const AppServices &services)
+{
+    // The minutes page of one record is a page of its own; the list is
+    // another. A record the store no longer has shows the list.
+    QString key = rawValue(services.tab());
+    if (services.tab() == ManagerTab::notes && services.notes() && services.openNoteID()
+        && services.notes()->note(*services.openNoteID()))
+        key += u':' + *services.openNoteID();
+    return key;
+}
+
+QWidget *make(AppServices &services)
+{
+    const auto placeholder = [&](ManagerTab tab) { return new PlaceholderPage(tab, services.settings); };
+    switch (services.tab()) {
+    case ManagerTab::meetings: return placeholder(ManagerTab::meetings);
+    case ManagerTab::notes: return placeholder(ManagerTab::notes);
+    case ManagerTab::todos: return placeholder(ManagerTab::todos);
+    case ManagerTab::inspirations: return placeholder(ManagerTab::inspirations);
+    case ManagerTab::duo: return placeholder(ManagerTab::duo);
+    case ManagerTab::universe: return placeholder(ManagerTab::universe);
+    // The hub opens the settings as an overlay; a raw write of the settings
+    // tab shows the help page.
+    case ManagerTab::settings:
+    case ManagerTab::help: return new HelpView;
+    }
+    return placeholder(services.tab());
+}
+
+QWidget *settingsPanel(AppServices &services, std::function<void()> onClose)
+{
+    return new SettingsPanel(services, std::move(onClose));
+}
+
+} // namespace ManagerPages
+} // namespace vellora

@@ -1,0 +1,28 @@
+#pragma once
+
+#include "Manager/ManagerTab.h"
+
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+class QWidget;
+
+namespace vellora {
+
+class AppServices;
+
+// Builds the widgets the manager window shows. Each page is made afresh
+// when its tab is selected, so its own state starts over.
+namespace ManagerPages {
+
+// What identifies the page now due: another key means another page.
+QString pageKey(const AppServices &services);
+// The page for the hub's current state.
+QWidget *make(AppServices &services);
+// The panel of the settings overlay; onClose hides the overlay.
+QWidget *settingsPanel(AppServices &services, std::function<void()> onClose);
+
+} // namespace ManagerPages
+} // namespace vellora

@@ -1,0 +1,110 @@
+#include "Manager/ManagerRoot.h"
+
+#include "Manager/AppServices.h"
+#include "Manager/ManagerPages.h"
+#include "Manager/SettingsLayer.h"
+#include "Manager/Sidebar.h"
+#include "Support/AccentStore.h"
+#include "Support/Appearance.h"
+#include "Support/CardSurface.h"
+#include "Support/ContinuousCorners.h"
+#include "Support/Theme.h"
+
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QVBoxLayout>
+
+namespace vellora {
+
+namespace {
+
+// The rounded page background; the page sits on it without a background of
+// its own, under the card's border.
+class PageCard : public QWidget {
+public:
+    PageCard() : m_border(new CardBorder(ManagerRoot::cardRadius, this)) {}
+    void raiseBorder() { m_border->raise(); }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.fillPath(continuousRoundedRect(QRectF(rect()), ManagerRoot::cardRadius), Theme::canvas().color());
+    }
+    void resizeEvent(QResizeEvent *) override
+    {
+        m_border->setGeometry(rect());
+        m_border->raise();
+    }
+
+private:
+    CardBorder *m_border;
+};
+
+} // namespace
+
+ManagerRoot::ManagerRoot(AppServices &services, QWidget *parent)
+    : QWidget(parent), m_services(services), m_sidebar(new Sidebar(services)), m_card(new PageCard)
+{
+    auto *row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+    row->addWidget(m_sidebar);
+    auto *cardHolder = new QVBoxLayout;
+    cardHolder->setContentsMargins(0, cardInset, cardInset, cardInset);
+    cardHolder->addWidget(m_card);
+    row->addLayout(cardHolder, 1);
+
+    auto *cardLayout = new QVBoxLayout(m_card);
+    cardLayout->setContentsMargins(0, 0, 0, 0);
+    cardLayout->setSpacing(0);
+
+    // Controls take the ball's accent as their highlight.
+    const auto tint = [this] {
+        QPalette p = palette();
+        p.setColor(QPalette::Highlight, AccentStore::shared().color(1).color());
+        setPalette(p);
+    };
+    tint();
+    connect(&AccentStore::shared(), &AccentStore::ballChanged, this, tint);
+    connect(&Appearance::shared(), &Appearance::changed, this, [this, tint] {
+        tint();
+        update();
+    });
+
+    m_layer = new SettingsLayer(services, this);
+    connect(&services, &AppServices::tabChanged, this, &ManagerRoot::content);
+    connect(&services, &AppServices::openNoteIDChanged, this, &ManagerRoot::content);
+    connect(&services, &AppServices::notesChanged, this, &ManagerRoot::content);
+    content();
+}
+
+void ManagerRoot::content()
+{
+    const QString key = ManagerPages::pageKey(m_services);
+    if (m_page && key == m_pageKey)
+        return;
+    m_pageKey = key;
+    if (m_page)
+        delete m_page;
+    m_page = ManagerPages::make(m_services);
+    m_card->layout()->addWidget(m_page);
+    m_page->show();
+    static_cast<PageCard *>(m_card)->raiseBorder();
+}
+
+void ManagerRoot::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.fillRect(rect(), Theme::sidebar().color());
+}
+
+void ManagerRoot::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    m_layer->setGeometry(rect());
+    m_layer->raise();
+}
+
+} // namespace vellora

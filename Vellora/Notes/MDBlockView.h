@@ -1,0 +1,100 @@
+#pragma once
+
+#include "Markdown.h"
+#include "Notes/MDContext.h"
+
+#include <QPointF>
+#include <QString>
+#include <QUrl>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class QPainter;
+
+namespace vellora {
+
+class MDText;
+
+// What is under a point of a block.
+struct MDHit {
+    enum class Kind { none, text, link, task, image };
+    Kind kind = Kind::none;
+    MDText *text = nullptr; // text and link: the text under the point
+    QPointF textOrigin;     // where that text sits, in the block's coordinates
+    QString link;
+    int line = -1;          // task: the item's line
+    QUrl image;             // image: the local file
+};
+
+// One block of a rendered Markdown text: measures itself at a width and
+// paints into any painter, on screen or into a PDF page (print mode: code
+// wraps and tables are drawn whole instead of scrolling sideways).
+class MDBlockView {
+public:
+    static constexpr double spacing = 14; // between the blocks of a stack
+
+    MDBlockView(const MDContext &ctx, bool printMode) : m_ctx(ctx), m_printMode(printMode) {}
+    virtual ~MDBlockView() = default;
+
+    static std::unique_ptr<MDBlockView> make(const halvero::MDBlock &block, const MDContext &ctx,
+                                             bool printMode = false);
+
+    struct Callout {
+        QString label;
+        QString rest;
+        bool operator==(const Callout &) const = default;
+    };
+    // A quote opening with "[!label]" is a callout.
+    static std::optional<Callout> callout(const QList<halvero::MDBlock> &blocks);
+    static double headingSize(int level);
+
+    // Lays the block out at a width; returns its height.
+    virtual double layout(double width) = 0;
+    double height() const { return m_height; }
+    virtual void paint(QPainter &painter, QPointF origin) const = 0;
+    virtual MDHit hit(QPointF) { return {}; }
+    // Shift+wheel over a wide block; true when it moved.
+    virtual bool scrollSideways(QPointF, double) { return false; }
+
+    // Called when the block's height may have changed by itself (a web
+    // picture arrived).
+    std::function<void()> onChange;
+
+protected:
+    void changed() const
+    {
+        if (onChange)
+            onChange();
+    }
+
+    MDContext m_ctx;
+    bool m_printMode;
+    double m_height = 0;
+};
+
+// A vertical stack of blocks, as the renderer, quotes and callouts hold them.
+class MDBlockStack {
+public:
+    MDBlockStack(const QList<halvero::MDBlock> &blocks, const MDContext &ctx, bool printMode, double spacing);
+
+    double layout(double width);
+    void paint(QPainter &painter, QPointF origin, double clipTop = -1e12, double clipBottom = 1e12) const;
+    MDHit hit(QPointF point);
+    bool scrollSideways(QPointF point, double dx);
+    void setOnChange(const std::function<void()> &onChange);
+
+    int count() const { return int(m_views.size()); }
+    MDBlockView &at(int i) const { return *m_views[size_t(i)]; }
+    double top(int i) const { return m_tops[size_t(i)]; }
+
+private:
+    int indexAt(double y) const;
+
+    std::vector<std::unique_ptr<MDBlockView>> m_views;
+    std::vector<double> m_tops;
+    double m_spacing;
+};
+
+} // namespace vellora
