@@ -72,6 +72,11 @@ bool isRegularFile(const QString &path)
     return ::lstat(QFile::encodeName(path).constData(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
+QString unreadableNote(const QString &name, const QString &reason)
+{
+    return u"笔记“"_s + name + u"”无法读取，暂不显示："_s + reason;
+}
+
 std::optional<QString> decodeUtf8(const QByteArray &bytes)
 {
     QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
@@ -191,7 +196,7 @@ std::optional<QString> DuoNoteRepository::title(const QString &text)
 QString DuoNoteRepository::plain(const QString &line)
 {
     QString text = Regex::replace(u"^(#{1,6}\\s+|>\\s*|[-*+]\\s+(\\[[ xX]\\]\\s+)?|\\d+[.)]\\s+)"_s, line, QString());
-    text = Regex::replace(u"!?\\[([^\\]]*)\\]\\([^)]*\\)"_s, text, u"$1"_s);
+    text = Markdown::replaceLinks(text, Markdown::LinkSpan::imagesAndLinks, true);
     text = Regex::replace(u"(\\*\\*|__|~~|`|==)"_s, text, QString());
     text = Regex::replace(u"(?<![\\w*])[*_](\\S[^*_]*?)[*_](?![\\w*])"_s, text, u"$1"_s);
     return trimmingSpacesAndTabs(text);
@@ -240,13 +245,14 @@ std::optional<QString> DuoNoteRepository::read(const QString &id) const
     const std::optional<QString> path = url(id);
     if (!path)
         return std::nullopt;
-    QFile file(*path);
-    if (!file.open(QIODevice::ReadOnly))
+    try {
+        return decodeUtf8(FileOps::readRecord(*path, m_root, FileOps::markdownCap));
+    } catch (const FileError &) {
         return std::nullopt;
-    return decodeUtf8(file.readAll());
+    }
 }
 
-QList<DuoNote> DuoNoteRepository::list() const
+QList<DuoNote> DuoNoteRepository::list(QStringList *problems) const
 {
     const QDir folder(m_root);
     if (!folder.exists())
@@ -258,10 +264,26 @@ QList<DuoNote> DuoNoteRepository::list() const
         if (!name.toLower().endsWith(u".md"_s) || name.startsWith(u'.'))
             continue;
         const QString path = m_root + u'/' + name;
-        // Folders, links and special files named like notes are not notes.
-        if (!isRegularFile(path))
+        // Folders and links within the folder named like notes are not
+        // notes; anything else that cannot be read is one the user lost.
+        if (!isRegularFile(path)) {
+            const QFileInfo info(path);
+            const bool special = !info.isSymLink() && !info.isDir();
+            if (problems && (special || (info.isSymLink() && !FileOps::staysInside(path, m_root))))
+                problems->append(unreadableNote(name, FileError(special ? FileError::Kind::notRegular
+                                                                        : FileError::Kind::outsideRoot, path)
+                                                          .message()));
             continue;
-        const std::optional<QString> text = read(name);
+        }
+        std::optional<QString> text;
+        try {
+            text = decodeUtf8(FileOps::readRecord(path, m_root, FileOps::markdownCap));
+            if (!text && problems)
+                problems->append(unreadableNote(name, u"文件不是 UTF-8 文本，已保持原样"_s));
+        } catch (const FileError &error) {
+            if (problems)
+                problems->append(unreadableNote(name, error.message()));
+        }
         if (!text)
             continue;
         const QFileInfo info(path);
@@ -304,7 +326,7 @@ QString DuoNoteRepository::create(const QString &title, const std::optional<QStr
 {
     FileOps::makeFolder(m_root);
     const QString name = uniqueName(title);
-    FileOps::writeAtomically(m_root + u'/' + name, body.value_or(u"# "_s + title + u"\n\n"_s).toUtf8());
+    FileOps::writeRecord(m_root + u'/' + name, body.value_or(u"# "_s + title + u"\n\n"_s).toUtf8(), m_root);
     return name;
 }
 
@@ -312,7 +334,7 @@ void DuoNoteRepository::save(const QString &id, const QString &text) const
 {
     const QString path = noteFile(id);
     FileOps::makeFolder(m_root);
-    FileOps::writeAtomically(path, text.toUtf8());
+    FileOps::writeRecord(path, text.toUtf8(), m_root);
 }
 
 QString DuoNoteRepository::syncFileName(const QString &id, const QString &text) const
@@ -343,6 +365,8 @@ void DuoNoteRepository::deleteNote(const QString &id) const
 
 QString DuoNoteRepository::freeAsset(const std::function<QString(int n)> &candidate) const
 {
+    if (!FileOps::staysInside(assets(), m_root))
+        throw FileError(FileError::Kind::outsideRoot, assets());
     FileOps::makeFolder(assets());
     for (int n = 1;; ++n) {
         const QString name = candidate(n);

@@ -45,14 +45,17 @@ public:
     std::optional<QString> url(const QString &id) const;
 
     // Newest modification first; an unreadable folder gives an empty list.
-    QList<DuoNote> list() const;
+    // A note file that cannot be read (not UTF-8, too large, a pipe or
+    // device, a link out of the folder) is left out and, when problems is
+    // given, named there with the message to show.
+    QList<DuoNote> list(QStringList *problems = nullptr) const;
     static DuoNote summary(const QString &id, const QString &text, const QDateTime &modified,
                            const QDateTime &created);
     static std::optional<QString> title(const QString &text);
     static QString excerpt(const QString &text, const QString &title);
     static QString plain(const QString &line);
 
-    // nullopt when the file is missing or not UTF-8.
+    // nullopt when the file is missing, not UTF-8, or cannot be read.
     std::optional<QString> read(const QString &id) const;
     // Throws FileError. Returns the new note's id.
     QString create(const QString &title, const std::optional<QString> &body = std::nullopt) const;

@@ -28,6 +28,12 @@ QString FileError::message() const
         return QStringLiteral("无法拷贝文件：%1").arg(m_path);
     case Kind::encoding:
         return QStringLiteral("无法读取文件：%1（文本编码不是 UTF-8 或 GB18030）").arg(m_path);
+    case Kind::outsideRoot:
+        return QStringLiteral("不能使用文件：%1（它链接到数据文件夹之外，已保持原样）").arg(m_path);
+    case Kind::notRegular:
+        return QStringLiteral("不能使用文件：%1（它不是普通文件，已保持原样）").arg(m_path);
+    case Kind::tooLarge:
+        return QStringLiteral("不能使用文件：%1（文件过大，已保持原样）").arg(m_path);
     }
     return m_path;
 }

@@ -20,6 +20,9 @@ public:
         notFound,     // the item is missing, or its name is no plain name
         copy,         // the file could not be copied
         encoding,     // the text is neither UTF-8 nor GB18030
+        outsideRoot,  // a link leads out of the data folder; neither read nor written
+        notRegular,   // a pipe, device, socket or folder where a file was expected
+        tooLarge,     // larger than any record of its kind can be
     };
 
     FileError(Kind kind, QString path);

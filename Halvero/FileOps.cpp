@@ -9,8 +9,10 @@
 #include <QRandomGenerator>
 #include <QSaveFile>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <ctime>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -85,6 +87,106 @@ void copyTree(const QString &from, const QString &to)
     }
 }
 
+QByteArray readLink(const QString &path)
+{
+    QByteArray target(PATH_MAX, '\0');
+    const ssize_t n = ::readlink(QFile::encodeName(path).constData(), target.data(), target.size());
+    return n < 0 ? QByteArray() : target.left(n);
+}
+
+// The place path leads to once every link on the way is followed, a
+// dangling one too (where it points is where a write would land). Parts
+// that do not exist are taken as written. Empty for a loop of links.
+QString followLinks(const QString &path)
+{
+    const QString absolute = QDir::isAbsolutePath(path) ? path : QDir::current().absoluteFilePath(path);
+    QStringList pending = QDir::cleanPath(absolute).split(u'/', Qt::SkipEmptyParts);
+    QString done;
+    bool missing = false;
+    int hops = 0;
+    while (!pending.isEmpty()) {
+        const QString part = pending.takeFirst();
+        if (part == u"."_qs)
+            continue;
+        if (part == u".."_qs) {
+            done.truncate(std::max<qsizetype>(done.lastIndexOf(u'/'), 0));
+            continue;
+        }
+        const QString next = done + u'/' + part;
+        struct stat st;
+        if (missing || ::lstat(QFile::encodeName(next).constData(), &st) != 0) {
+            missing = true;
+            done = next;
+            continue;
+        }
+        if (!S_ISLNK(st.st_mode)) {
+            done = next;
+            continue;
+        }
+        if (++hops > 40)
+            return {};
+        const QString target = QFile::decodeName(readLink(next));
+        if (target.isEmpty())
+            return {};
+        if (target.startsWith(u'/'))
+            done.clear();
+        pending = target.split(u'/', Qt::SkipEmptyParts) + pending;
+    }
+    return done.isEmpty() ? u"/"_qs : done;
+}
+
+bool below(const QString &path, const QString &root)
+{
+    if (path.isEmpty() || root.isEmpty())
+        return false;
+    return root == u"/"_qs ? path != root : path.startsWith(root + u'/');
+}
+
+// The random part QSaveFile and QTemporaryFile put after the name: six
+// letters. A suffix of one case only is taken for the user's own
+// ("note.md.backup") and left alone.
+bool isTemporarySuffix(QStringView suffix)
+{
+    if (suffix.size() != 6)
+        return false;
+    bool upper = false, lower = false;
+    for (const QChar c : suffix) {
+        if (c >= u'A' && c <= u'Z')
+            upper = true;
+        else if ((c >= u'a' && c <= u'z'))
+            lower = true;
+        else if (!(c >= u'0' && c <= u'9'))
+            return false;
+    }
+    return upper && lower;
+}
+
+void removeStaleTemporaries(const QString &target)
+{
+    const QFileInfo info(target);
+    const QString prefix = info.fileName() + u'.';
+    const QString folder = info.absolutePath();
+    const QStringList names = QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::NoSort);
+    const time_t minuteAgo = ::time(nullptr) - 60;
+    for (const QString &name : names) {
+        if (!name.startsWith(prefix) || !isTemporarySuffix(QStringView(name).mid(prefix.size())))
+            continue;
+        const QByteArray path = QFile::encodeName(folder + u'/' + name);
+        struct stat st;
+        if (::lstat(path.constData(), &st) == 0 && S_ISREG(st.st_mode) && st.st_mtime < minuteAgo)
+            ::unlink(path.constData());
+    }
+}
+
+struct Descriptor {
+    int fd;
+    ~Descriptor()
+    {
+        if (fd >= 0)
+            ::close(fd);
+    }
+};
+
 } // namespace
 
 bool FileOps::isPlainName(const QString &name)
@@ -138,6 +240,95 @@ void FileOps::writeAtomically(const QString &path, const QByteArray &data)
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly) || file.write(data) != data.size() || !file.commit())
         throw FileError(FileError::Kind::write, path);
+}
+
+bool FileOps::staysInside(const QString &path, const QString &root)
+{
+    return below(followLinks(path), followLinks(root));
+}
+
+namespace {
+
+// The link-free place a record write lands on; throws when it is no place
+// for one.
+QString recordTarget(const QString &path, const QString &root)
+{
+    const QString target = followLinks(path);
+    if (!below(target, followLinks(root)))
+        throw FileError(FileError::Kind::outsideRoot, path);
+    struct stat st;
+    if (::lstat(QFile::encodeName(target).constData(), &st) == 0 && !S_ISREG(st.st_mode))
+        throw FileError(FileError::Kind::notRegular, path);
+    return target;
+}
+
+} // namespace
+
+void FileOps::checkRecordTarget(const QString &path, const QString &root)
+{
+    recordTarget(path, root);
+}
+
+void FileOps::writeRecord(const QString &path, const QByteArray &data, const QString &root)
+{
+    const QString target = recordTarget(path, root);
+    removeStaleTemporaries(target);
+    // Every link is resolved in target, so QSaveFile has none left to follow.
+    writeAtomically(target, data);
+}
+
+QByteArray FileOps::readRecord(const QString &path, const QString &root, qint64 cap)
+{
+    const QByteArray name = QFile::encodeName(path);
+    struct stat st;
+    if (::lstat(name.constData(), &st) != 0)
+        throw FileError(FileError::Kind::notFound, path);
+    const QString base = followLinks(root);
+    if (!below(followLinks(path), base))
+        throw FileError(FileError::Kind::outsideRoot, path);
+    if (::stat(name.constData(), &st) != 0)
+        throw FileError(FileError::Kind::notFound, path);
+    if (!S_ISREG(st.st_mode))
+        throw FileError(FileError::Kind::notRegular, path);
+    if (st.st_size > cap)
+        throw FileError(FileError::Kind::tooLarge, path);
+
+    // The checks above name the file; these hold for what was opened, should
+    // it have been swapped in between. O_NONBLOCK keeps a pipe from blocking
+    // the open itself.
+    const Descriptor file{::open(name.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC)};
+    if (file.fd < 0)
+        throw FileError(FileError::Kind::read, path);
+    if (::fstat(file.fd, &st) != 0)
+        throw FileError(FileError::Kind::read, path);
+    if (!S_ISREG(st.st_mode))
+        throw FileError(FileError::Kind::notRegular, path);
+    const QString opened = QFile::decodeName(readLink(u"/proc/self/fd/"_qs + QString::number(file.fd)));
+    if (opened.startsWith(u'/') && !below(opened, base))
+        throw FileError(FileError::Kind::outsideRoot, path);
+
+    QByteArray data;
+    data.resize(std::min<qint64>(st.st_size, cap) + 1);
+    qint64 filled = 0;
+    for (;;) {
+        if (filled == data.size()) {
+            if (filled > cap)
+                throw FileError(FileError::Kind::tooLarge, path);
+            data.resize(std::min<qint64>(filled * 2 + 4096, cap + 1));
+        }
+        const ssize_t n = ::read(file.fd, data.data() + filled, size_t(data.size() - filled));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            throw FileError(FileError::Kind::read, path);
+        if (n == 0)
+            break;
+        filled += n;
+    }
+    if (filled > cap)
+        throw FileError(FileError::Kind::tooLarge, path);
+    data.truncate(filled);
+    return data;
 }
 
 void FileOps::moveToTrash(const QString &path)

@@ -30,7 +30,36 @@ void makeFolder(const QString &path);
 
 // Writes through a temporary file that replaces the target only when
 // complete, so a reader sees the old or the new contents, never a part.
+// Follows a link at path: meant for places the user picked (exports).
 void writeAtomically(const QString &path, const QByteArray &data);
+
+// The largest record file of each kind a repository reads. Anything larger
+// is no file this system wrote and would only exhaust memory.
+inline constexpr qint64 metadataCap = qint64(16) << 20; // meta.json, todos.json, inspirations.json
+inline constexpr qint64 markdownCap = qint64(64) << 20; // note.md and free notes
+
+// The write of a record repository under its data folder root: as
+// writeAtomically, but the target, taken canonically with every link
+// resolved (a dangling one included), must lie inside the canonical root
+// (FileError outsideRoot) and be a regular file if it exists (notRegular).
+// Temporary files that an interrupted earlier save of the same file left
+// beside it ("todos.json.Ab12Cd"), untouched for over a minute, are
+// removed first.
+void writeRecord(const QString &path, const QByteArray &data, const QString &root);
+// The checks of writeRecord alone, for a save of several files that must not
+// write the first when the second would be refused.
+void checkRecordTarget(const QString &path, const QString &root);
+
+// The read of a record repository: the whole of a regular file whose
+// canonical place lies inside the canonical root and whose size is at most
+// cap. Pipes and devices are never opened, so reading cannot block or run
+// without end. Throws FileError: notFound, outsideRoot, notRegular,
+// tooLarge or read.
+QByteArray readRecord(const QString &path, const QString &root, qint64 cap);
+
+// Whether the item at path (a record folder, say) lies inside the root once
+// every link is resolved; a dangling link counts where it points.
+bool staysInside(const QString &path, const QString &root);
 
 // Moves a file or folder (a symbolic link as the link) to the user's Trash.
 void moveToTrash(const QString &path);

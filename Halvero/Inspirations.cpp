@@ -283,10 +283,12 @@ InspirationRepository::ReadState InspirationRepository::read(Snapshot &snapshot)
 {
     if (!FileOps::exists(file()))
         return ReadState::Missing;
-    QFile handle(file());
-    if (!handle.open(QIODevice::ReadOnly))
+    std::optional<Snapshot> decoded;
+    try {
+        decoded = decode(FileOps::readRecord(file(), m_root, FileOps::metadataCap));
+    } catch (const FileError &) {
         return ReadState::Unusable;
-    std::optional<Snapshot> decoded = decode(handle.readAll());
+    }
     if (!decoded)
         return ReadState::Unusable;
     for (InspirationCategory &category : decoded->categories) {
@@ -319,6 +321,10 @@ QString InspirationRepository::keepAside(const QString &unreadable, const QStrin
 
 void InspirationRepository::save(const Snapshot &snapshot, QString *keptAs) const
 {
+    // An ideas folder that leads out of the minutes folder is not ours to
+    // fill, nor to rename things in.
+    if (!FileOps::staysInside(folder(), m_root))
+        throw FileError(FileError::Kind::outsideRoot, folder());
     FileOps::makeFolder(folder());
     Snapshot current;
     if (read(current) == ReadState::Unusable) {
@@ -328,7 +334,7 @@ void InspirationRepository::save(const Snapshot &snapshot, QString *keptAs) cons
         if (keptAs)
             *keptAs = name;
     }
-    FileOps::writeAtomically(file(), encode(snapshot));
+    FileOps::writeRecord(file(), encode(snapshot), m_root);
 }
 
 std::optional<QString> InspirationRepository::audioURL(const QString &name) const
@@ -340,6 +346,8 @@ std::optional<QString> InspirationRepository::audioURL(const QString &name) cons
 
 QString InspirationRepository::importAudio(const QString &source, const QString &id) const
 {
+    if (!FileOps::staysInside(audioFolder(), m_root))
+        throw FileError(FileError::Kind::outsideRoot, audioFolder());
     FileOps::makeFolder(audioFolder());
     QString ext = QFileInfo(source).suffix();
     if (ext.isEmpty())
@@ -356,7 +364,7 @@ QString InspirationRepository::importAudio(const QString &source, const QString 
 void InspirationRepository::removeAudio(const QString &name) const
 {
     const std::optional<QString> path = audioURL(name);
-    if (!path || !FileOps::exists(*path))
+    if (!path || !FileOps::exists(*path) || !FileOps::staysInside(audioFolder(), m_root))
         return;
     try {
         FileOps::moveToTrash(*path);

@@ -29,4 +29,13 @@ QStringList imageSources(const QString &text);
 // The text without images, link syntax, emphasis and code marks.
 QString plain(const QString &text);
 
+// Which "[label](target)" spans replaceLinks takes: those after a "!"
+// (images), every one (links, the "!" of an image left standing), or
+// either, an image with its "!".
+enum class LinkSpan { images, links, imagesAndLinks };
+// Every span "[label](target)" of the kind, left to right and without
+// overlaps, replaced by its label (or removed). The label holds no "]", the
+// target no ")". Linear in the text, however many spans fail to close.
+QString replaceLinks(const QString &text, LinkSpan span, bool keepLabel);
+
 } // namespace halvero::Markdown

@@ -32,6 +32,9 @@ QString randomSuffix()
 
 bool sameContents(const QString &a, const QString &b)
 {
+    // A pipe in the assets folder would block the comparison.
+    if (!QFileInfo(a).isFile() || !QFileInfo(b).isFile())
+        return false;
     QFile fa(a), fb(b);
     if (!fa.open(QIODevice::ReadOnly) || !fb.open(QIODevice::ReadOnly) || fa.size() != fb.size())
         return false;
@@ -142,28 +145,62 @@ void NoteRepository::save(const MeetingNote &note) const
     const auto dir = folder(note.id);
     if (!dir)
         throw FileError(FileError::Kind::notFound, note.id);
+    // A note folder that leads out of the root is no folder of ours to fill.
+    if (!FileOps::staysInside(*dir, m_root))
+        throw FileError(FileError::Kind::outsideRoot, *dir);
     FileOps::makeFolder(*dir);
-    FileOps::writeAtomically(*dir + u'/' + noteFile, Text::normalizingLineEnds(note.markdown).toUtf8());
-    FileOps::writeAtomically(*dir + u'/' + metaFile, note.meta.encoded());
+    // Both files are checked first: a body written beside a meta.json that
+    // must not be touched would replace the body of a note never shown.
+    FileOps::checkRecordTarget(*dir + u'/' + metaFile, m_root);
+    FileOps::writeRecord(*dir + u'/' + noteFile, Text::normalizingLineEnds(note.markdown).toUtf8(), m_root);
+    FileOps::writeRecord(*dir + u'/' + metaFile, note.meta.encoded(), m_root);
 }
 
-std::optional<MeetingNote> NoteRepository::read(const QString &id) const
+namespace {
+
+QString unreadableMessage(const QString &id, const QString &reason)
 {
+    return u"纪要“"_qs + id + u"”无法读取，暂不显示："_qs + reason;
+}
+
+} // namespace
+
+std::optional<MeetingNote> NoteRepository::read(const QString &id, std::optional<UnreadableNote> &problem) const
+{
+    problem.reset();
     const auto dir = folder(id);
     if (!dir)
         return std::nullopt;
-    QFile metaIn(*dir + u'/' + metaFile);
-    if (!metaIn.open(QIODevice::ReadOnly))
+    const QString metaPath = *dir + u'/' + metaFile;
+    if (!FileOps::exists(metaPath))
         return std::nullopt;
-    auto meta = NoteMeta::decode(metaIn.readAll(), now());
+    const auto fail = [&](const QString &path, const QString &reason) {
+        problem = UnreadableNote{id, path, unreadableMessage(id, reason)};
+        return std::nullopt;
+    };
+    std::optional<NoteMeta> meta;
+    try {
+        meta = NoteMeta::decode(FileOps::readRecord(metaPath, m_root, FileOps::metadataCap), now());
+    } catch (const FileError &error) {
+        return fail(metaPath, error.message());
+    }
     if (!meta)
-        return std::nullopt;
+        return fail(metaPath, u"meta.json 为空、不完整或不是 UTF-8 文本，已保持原样"_qs);
     MeetingNote note;
     note.id = id;
     note.meta = std::move(*meta);
-    QFile body(*dir + u'/' + noteFile);
-    if (body.open(QIODevice::ReadOnly))
-        note.markdown = TextDecoding::utf8(body.readAll()).value_or(QString());
+    // A body that is not UTF-8 reads as empty (the store keeps such a file
+    // aside before its first save); one that is no file of ours to read at
+    // all leaves the note out.
+    const QString bodyPath = *dir + u'/' + noteFile;
+    if (FileOps::exists(bodyPath)) {
+        try {
+            note.markdown =
+                TextDecoding::utf8(FileOps::readRecord(bodyPath, m_root, FileOps::markdownCap)).value_or(QString());
+        } catch (const FileError &error) {
+            return fail(bodyPath, error.message());
+        }
+    }
     return note;
 }
 
@@ -179,20 +216,33 @@ QStringList visibleNames(const QString &root)
 
 } // namespace
 
-QList<MeetingNote> NoteRepository::loadAll() const
+NoteRepository::Listing NoteRepository::loadAllReporting() const
 {
-    QList<MeetingNote> notes;
-    for (const QString &name : visibleNames(m_root))
-        if (auto note = read(name))
-            notes.append(std::move(*note));
-    std::stable_sort(notes.begin(), notes.end(),
+    Listing listing;
+    for (const QString &name : visibleNames(m_root)) {
+        std::optional<UnreadableNote> problem;
+        if (auto note = read(name, problem))
+            listing.notes.append(std::move(*note));
+        else if (problem)
+            listing.unreadable.append(std::move(*problem));
+    }
+    std::stable_sort(listing.notes.begin(), listing.notes.end(),
                      [](const MeetingNote &a, const MeetingNote &b) { return a.meta.date > b.meta.date; });
-    return notes;
+    return listing;
 }
 
-std::optional<MeetingNote> NoteRepository::load(const QString &id) const
+QList<MeetingNote> NoteRepository::loadAll() const
 {
-    return read(id);
+    return loadAllReporting().notes;
+}
+
+std::optional<MeetingNote> NoteRepository::load(const QString &id, std::optional<UnreadableNote> *problem) const
+{
+    std::optional<UnreadableNote> found;
+    std::optional<MeetingNote> note = read(id, found);
+    if (problem)
+        *problem = std::move(found);
+    return note;
 }
 
 QStringList NoteRepository::noteIDs() const
@@ -254,6 +304,8 @@ NoteAttachment NoteRepository::addAttachment(const QString &sourcePath, MeetingN
         if (stored && sameContents(*stored, sourcePath))
             return attachment;
     }
+    if (!FileOps::staysInside(*dir, m_root))
+        throw FileError(FileError::Kind::outsideRoot, *dir);
     FileOps::makeFolder(*dir);
     const QString name = uniqueName(sourceName, *dir);
     QFile source(sourcePath);
@@ -269,7 +321,7 @@ NoteAttachment NoteRepository::addAttachment(const QByteArray &data, const QStri
         throw FileError(FileError::Kind::notFound, note.id);
     FileOps::makeFolder(*dir);
     const QString name = uniqueName(fileName, *dir);
-    FileOps::writeAtomically(*dir + u'/' + name, data);
+    FileOps::writeRecord(*dir + u'/' + name, data, m_root);
     return registerAttachment(name, fileName, note);
 }
 

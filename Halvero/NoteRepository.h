@@ -40,6 +40,22 @@ public:
         QByteArray m_what;
     };
 
+    // A note folder the listing had to leave out: its meta.json is
+    // unreadable, empty, truncated or not UTF-8, or its meta.json or note.md
+    // is too large, no regular file, or reached through a link out of the
+    // root. Nothing of it is ever written over.
+    struct UnreadableNote {
+        QString id;
+        QString path;    // the file or folder at fault
+        QString message; // the text the user sees
+        bool operator==(const UnreadableNote &) const = default;
+    };
+
+    struct Listing {
+        QList<MeetingNote> notes; // newest meeting date first
+        QList<UnreadableNote> unreadable; // in listing order
+    };
+
     using Clock = std::function<QDateTime()>;
     // Six lower-case hexadecimal digits for a new id; random by default.
     using SuffixSource = std::function<QString()>;
@@ -52,9 +68,14 @@ public:
                        const std::optional<NoteMeetingLink> &meeting = std::nullopt,
                        const std::optional<QString> &markdown = std::nullopt) const;
     void save(const MeetingNote &note) const;
-    // Every readable note, newest meeting date first.
+    // Every readable note, newest meeting date first, and every note folder
+    // left out for a fault the user should hear about.
+    Listing loadAllReporting() const;
+    // The notes of loadAllReporting alone.
     QList<MeetingNote> loadAll() const;
-    std::optional<MeetingNote> load(const QString &id) const;
+    // nullopt when there is no readable note of that id; problem (when given)
+    // receives the fault of a note folder that is there but unreadable.
+    std::optional<MeetingNote> load(const QString &id, std::optional<UnreadableNote> *problem = nullptr) const;
     // Moves the note's folder to the Trash.
     void deleteNote(const QString &id) const;
     // Every note folder (one holding a meta.json, readable or not).
@@ -93,7 +114,7 @@ private:
     QDateTime now() const;
     QString newID() const;
     NoteAttachment registerAttachment(const QString &file, const QString &original, MeetingNote &note) const;
-    std::optional<MeetingNote> read(const QString &id) const;
+    std::optional<MeetingNote> read(const QString &id, std::optional<UnreadableNote> &problem) const;
 
     QString m_root;
     Clock m_clock;

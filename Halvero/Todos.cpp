@@ -2,6 +2,7 @@
 
 #include "Calendar.h"
 #include "FileError.h"
+#include "FileOps.h"
 #include "JsonWriter.h"
 #include "Trash.h"
 
@@ -11,7 +12,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QSaveFile>
 #include <QSet>
 
 #include <mutex>
@@ -182,12 +182,17 @@ QJsonObject itemObject(const TodoItem &item)
     return o;
 }
 
-std::optional<QByteArray> readBytes(const QString &path)
+// nullopt when the file is missing or cannot be used; a file that is there
+// but cannot be used sets unusable.
+std::optional<QByteArray> readBytes(const QString &path, const QString &root, bool *unusable)
 {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
+    try {
+        return FileOps::readRecord(path, root, FileOps::metadataCap);
+    } catch (const FileError &error) {
+        if (unusable)
+            *unusable = FileOps::exists(path);
         return std::nullopt;
-    return f.readAll();
+    }
 }
 
 QString canonicalFile(const QString &path)
@@ -250,13 +255,15 @@ private:
 };
 
 // The file's items, remembering the file as good when they decode.
-std::optional<QList<TodoItem>> readItems(const QString &path)
+std::optional<QList<TodoItem>> readItems(const QString &path, const QString &root, bool *unusable = nullptr)
 {
     const std::optional<Fingerprint> before = fingerprint(path);
-    const std::optional<QByteArray> bytes = readBytes(path);
+    const std::optional<QByteArray> bytes = readBytes(path, root, unusable);
     if (!bytes)
         return std::nullopt;
     std::optional<QList<TodoItem>> items = TodoRepository::decode(*bytes);
+    if (!items && unusable)
+        *unusable = true;
     if (items && before && fingerprint(path) == before)
         KnownGoodFiles::shared().remember(path, before);
     return items;
@@ -310,24 +317,29 @@ QString TodoRepository::file() const
     return QDir(m_root).filePath(fileName);
 }
 
-QList<TodoItem> TodoRepository::load() const
+QList<TodoItem> TodoRepository::load(QString *problem) const
 {
-    return readItems(file()).value_or(QList<TodoItem>());
+    bool unusable = false;
+    std::optional<QList<TodoItem>> items = readItems(file(), m_root, &unusable);
+    if (unusable && problem)
+        *problem = QStringLiteral("待办文件“%1”无法读取，先按空列表打开；原文件会在下次保存前改名保留").arg(file());
+    return items.value_or(QList<TodoItem>());
 }
 
 std::optional<QString> TodoRepository::setAsideUnreadable() const
 {
     const QString path = file();
-    if (!QFileInfo::exists(path))
+    // A dangling link is there too: written through, it would create its target.
+    if (!FileOps::exists(path))
         return std::nullopt;
-    if (KnownGoodFiles::shared().isKnownGood(path) || readItems(path))
+    if (KnownGoodFiles::shared().isKnownGood(path) || readItems(path, m_root))
         return std::nullopt;
     const QString stamp = m_clock().toLocalTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
     QString aside = path + QStringLiteral(".unreadable-") + stamp;
-    for (int n = 2; QFileInfo::exists(aside); ++n)
+    for (int n = 2; FileOps::exists(aside); ++n)
         aside = path + QStringLiteral(".unreadable-") + stamp + QLatin1Char('-') + QString::number(n);
-    if (!QFile::rename(path, aside))
-        throw FileError(FileError::Kind::move, path);
+    // Renames a link as the link: what it points to stays as it is.
+    FileOps::moveItem(path, aside);
     return aside;
 }
 
@@ -337,9 +349,7 @@ std::optional<QString> TodoRepository::save(const QList<TodoItem> &items) const
         throw FileError(FileError::Kind::createFolder, m_root);
     const QByteArray bytes = encode(items);
     const std::optional<QString> aside = setAsideUnreadable();
-    QSaveFile out(file());
-    if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size() || !out.commit())
-        throw FileError(FileError::Kind::write, file());
+    FileOps::writeRecord(file(), bytes, m_root);
     KnownGoodFiles::shared().remember(file(), fingerprint(file()));
     return aside;
 }

@@ -88,8 +88,11 @@ public:
     QString file() const;
 
     // The items in file order; an empty list when the file is missing,
-    // unreadable or does not decode.
-    QList<TodoItem> load() const;
+    // unreadable or does not decode. A file that is there but cannot be used
+    // (also a pipe, a device, one too large, or a link out of the minutes
+    // folder) gives problem (when given) the message to show; the file stays
+    // untouched until the next save keeps it aside.
+    QList<TodoItem> load(QString *problem = nullptr) const;
 
     // Writes the list atomically. An existing file that cannot be read or
     // decoded is renamed aside first, never replaced, so the user's list can

@@ -4,6 +4,7 @@
 
 #include "Markdown.h"
 #include "MarkdownTasks.h"
+#include "MarkdownText.h"
 
 #include <QByteArray>
 #include <QString>
@@ -162,6 +163,58 @@ void BM_ToggleTaskCrlf(benchmark::State &state)
     toggleLastTask(state, text);
 }
 BENCHMARK(BM_ToggleTaskCrlf)->Unit(benchmark::kMicrosecond);
+
+// A megabyte of openers that never close: "![" repeated. Each text function
+// of the import, free-note and tidy-up code must stay linear on it.
+const QString &unclosedImages()
+{
+    static const QString text = u"!["_s.repeated(targetBytes / 2);
+    return text;
+}
+
+void BM_PlainUnclosedImages(benchmark::State &state)
+{
+    for (auto _ : state)
+        benchmark::DoNotOptimize(Markdown::plain(unclosedImages()));
+    setThroughput(state, unclosedImages().size());
+}
+BENCHMARK(BM_PlainUnclosedImages)->Unit(benchmark::kMillisecond);
+
+void BM_ImageSourcesUnclosedImages(benchmark::State &state)
+{
+    for (auto _ : state)
+        benchmark::DoNotOptimize(Markdown::imageSources(unclosedImages()));
+    setThroughput(state, unclosedImages().size());
+}
+BENCHMARK(BM_ImageSourcesUnclosedImages)->Unit(benchmark::kMillisecond);
+
+void BM_ExcerptUnclosedImages(benchmark::State &state)
+{
+    for (auto _ : state)
+        benchmark::DoNotOptimize(Markdown::excerpt(unclosedImages(), 120));
+    setThroughput(state, unclosedImages().size());
+}
+BENCHMARK(BM_ExcerptUnclosedImages)->Unit(benchmark::kMillisecond);
+
+// The same functions on the ordinary 1 MB of minutes, to show the cost of
+// reading links by hand on text that has many.
+void BM_PlainMinutes(benchmark::State &state)
+{
+    const QString text = minutesText();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(Markdown::plain(text));
+    setThroughput(state, text.toUtf8().size());
+}
+BENCHMARK(BM_PlainMinutes)->Unit(benchmark::kMillisecond);
+
+void BM_ImageSourcesMinutes(benchmark::State &state)
+{
+    const QString text = minutesText();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(Markdown::imageSources(text));
+    setThroughput(state, text.toUtf8().size());
+}
+BENCHMARK(BM_ImageSourcesMinutes)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -1,6 +1,7 @@
 #include "App/ProcessEntry.h"
 #include "Ball/FanSelfTest.h"
 #include "Bubble/BubbleSelfTest.h"
+#include "Notes/EditorSelfTest.h"
 
 namespace vellora {
 
@@ -17,10 +18,10 @@ void registerDeveloperRoutines(SwitchTable &table)
     //   --render-balloon       SwitchTable::render(BalloonSnapshot::run)
     //   --selftest-remote-nav  SwitchTable::selfTest(RemoteNavSelfTest::run)
     //   --selftest-remote      SwitchTable::selfTest(RemoteSelfTest::run)
-    //   --selftest-editor      SwitchTable::selfTest(EditorSelfTest::notesHighlighter)
     table.setRoutine(QStringLiteral("--render-fan"), SwitchTable::render(FanSnapshot::run));
     table.setRoutine(QStringLiteral("--selftest-fan"), SwitchTable::selfTest(FanSelfTest::run));
     table.setRoutine(QStringLiteral("--selftest-bubble"), SwitchTable::selfTest(BubbleSelfTest::run));
+    table.setRoutine(QStringLiteral("--selftest-editor"), SwitchTable::selfTest(EditorSelfTest::notesHighlighter));
 }
 
 } // namespace vellora

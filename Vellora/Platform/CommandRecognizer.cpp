@@ -2,11 +2,21 @@
 
 #include "Platform/PcmResampler.h"
 
+#include <QCoreApplication>
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QMutex>
 #include <QProcess>
+#include <QSet>
 #include <QStandardPaths>
+#include <QThread>
+#include <QTimer>
+
+#include <cerrno>
+#include <csignal>
+#include <sys/prctl.h>
+#include <unistd.h>
 
 namespace vellora {
 
@@ -15,12 +25,119 @@ namespace {
 // A line longer than this without a newline is not what the protocol speaks.
 constexpr qsizetype maxLineLength = 1 << 20;
 
+// How long a recogniser's processes get to end on TERM before KILL.
+constexpr int graceMs = 1000;
+
+bool groupExists(pid_t group)
+{
+    return ::kill(-group, 0) == 0 || errno == EPERM;
+}
+
+// The process groups of recognisers still running. A wrapper script's real
+// recogniser is a grandchild nobody else knows of: its whole group is ended
+// when its turn is over, and at the latest when the application quits.
+class Groups {
+public:
+    static Groups &shared()
+    {
+        static Groups groups;
+        return groups;
+    }
+
+    void add(pid_t group)
+    {
+        QMutexLocker lock(&m_lock);
+        m_groups.insert(group);
+        if (!m_hooked && QCoreApplication::instance()) {
+            m_hooked = true;
+            QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, [] {
+                Groups::shared().endAllNow();
+            });
+        }
+    }
+
+    // TERM now, KILL after the grace time unless the group is gone by then.
+    void end(pid_t group)
+    {
+        if (group <= 0 || !groupExists(group)) {
+            forget(group);
+            return;
+        }
+        ::kill(-group, SIGTERM);
+        ::kill(-group, SIGCONT);
+        QCoreApplication *app = QCoreApplication::instance();
+        if (!app || app->thread() != QThread::currentThread()) {
+            endNow({group});
+            return;
+        }
+        QTimer::singleShot(graceMs, app, [this, group] {
+            // The group's number stays taken while any member lives, so a
+            // group that is still there is still ours.
+            if (groupExists(group))
+                ::kill(-group, SIGKILL);
+            forget(group);
+        });
+    }
+
+    void endAllNow()
+    {
+        QSet<pid_t> groups;
+        {
+            QMutexLocker lock(&m_lock);
+            groups = m_groups;
+        }
+        for (pid_t group : groups) {
+            ::kill(-group, SIGTERM);
+            ::kill(-group, SIGCONT);
+        }
+        endNow(groups);
+    }
+
+private:
+    // Waits out the grace time for every group at once, then kills the rest.
+    void endNow(const QSet<pid_t> &groups)
+    {
+        for (int waited = 0; waited < graceMs; waited += 20) {
+            bool any = false;
+            for (pid_t group : groups)
+                any = any || groupExists(group);
+            if (!any)
+                break;
+            ::usleep(20 * 1000);
+        }
+        for (pid_t group : groups) {
+            if (groupExists(group))
+                ::kill(-group, SIGKILL);
+            forget(group);
+        }
+    }
+
+    void forget(pid_t group)
+    {
+        QMutexLocker lock(&m_lock);
+        m_groups.remove(group);
+    }
+
+    QMutex m_lock;
+    QSet<pid_t> m_groups;
+    bool m_hooked = false;
+};
+
 class CommandSession : public QObject, public RecognitionSession {
 public:
     explicit CommandSession(SpeechRecognizer::ResultHandler handler) : m_handler(std::move(handler))
     {
         // The program's own diagnostics go where ours go.
         m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        // Its own process group, so that everything it starts can be ended
+        // with it; and its end when we end without a word (a crash).
+        const pid_t parent = ::getpid();
+        m_process.setChildProcessModifier([parent] {
+            ::setsid();
+            ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+            if (::getppid() != parent)
+                ::_exit(127);
+        });
         connect(&m_process, &QProcess::readyReadStandardOutput, this, [this] { readOutput(); });
         connect(&m_process, &QProcess::finished, this, [this](int code, QProcess::ExitStatus status) {
             exited(code, status);
@@ -30,6 +147,9 @@ public:
     ~CommandSession() override
     {
         m_done = true;
+        endProcesses();
+        // The rest of the group has its grace time; the program itself is
+        // waited for here, so that nothing is left unreaped.
         if (m_process.state() != QProcess::NotRunning) {
             m_process.kill();
             m_process.waitForFinished(2000);
@@ -39,7 +159,11 @@ public:
     bool start(const QStringList &command)
     {
         m_process.start(command.first(), command.mid(1));
-        return m_process.waitForStarted(5000);
+        if (!m_process.waitForStarted(5000))
+            return false;
+        m_group = pid_t(m_process.processId());
+        Groups::shared().add(m_group);
+        return true;
     }
 
     void appendAudio(const AudioBuffer &buffer) override
@@ -69,8 +193,7 @@ public:
     void cancel() override
     {
         m_done = true;
-        if (m_process.state() != QProcess::NotRunning)
-            m_process.kill();
+        endProcesses();
     }
 
 private:
@@ -117,6 +240,8 @@ private:
             m_line.clear();
             readLine(line);
         }
+        // The program is gone; what it started is of no more use.
+        endProcesses();
         if (m_done)
             return;
         if (status == QProcess::CrashExit || code != 0) {
@@ -137,14 +262,26 @@ private:
     void finish()
     {
         m_done = true;
-        if (m_process.state() != QProcess::NotRunning)
-            m_process.kill();
+        endProcesses();
+    }
+
+    // Ends the program and everything it started, once.
+    void endProcesses()
+    {
+        if (m_group <= 0)
+            return;
+        const pid_t group = std::exchange(m_group, 0);
+        // The program's exit is of no interest any more; the group's end is
+        // seen to by the shared list, also after this session is gone.
+        m_process.disconnect(this);
+        Groups::shared().end(group);
     }
 
     SpeechRecognizer::ResultHandler m_handler;
     QProcess m_process;
     PcmResampler m_resampler{CommandRecognizer::sampleRate};
     QByteArray m_line;
+    pid_t m_group = 0;
     bool m_done = false;
     bool m_inputClosed = false;
 };

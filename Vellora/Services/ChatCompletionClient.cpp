@@ -10,6 +10,9 @@
 #include <QNetworkRequest>
 #include <QPointer>
 #include <QThread>
+#include <QTimer>
+
+#include <memory>
 
 using namespace Qt::StringLiterals;
 
@@ -20,6 +23,7 @@ namespace {
 const QString invalidEndpoint = QStringLiteral("接口地址无效");
 const QString noContent = QStringLiteral("接口没有返回内容");
 const QString badBody = QStringLiteral("接口返回的数据格式不正确");
+const QString tooMuchData = QStringLiteral("接口返回的数据过多");
 const QString plainHTTPRefused = QStringLiteral("接口地址不是 https，为保护 API Key，不向本机以外的 http 地址发送请求");
 
 QString transportDescription(QNetworkReply::NetworkError code)
@@ -63,8 +67,20 @@ bool statusWasReceived(const QNetworkReply &reply)
         || (error >= QNetworkReply::ContentAccessDenied && error != QNetworkReply::ProtocolFailure);
 }
 
-Outcome<QString> readReply(QNetworkReply &reply)
+// Why the client itself ended a request before the reply was complete.
+enum class Cut { none, deadline, tooLarge };
+
+Outcome<QString> readReply(QNetworkReply &reply, Cut cut)
 {
+    switch (cut) {
+    case Cut::deadline:
+        return Outcome<QString>::failure(ChatCompletionClient::TransportError(
+            QNetworkReply::TimeoutError, transportDescription(QNetworkReply::TimeoutError)));
+    case Cut::tooLarge:
+        return Outcome<QString>::failure(ChatCompletionClient::DecodingError(tooMuchData));
+    case Cut::none:
+        break;
+    }
     if (!statusWasReceived(reply)) {
         if (reply.error() == QNetworkReply::NoError)
             return Outcome<QString>::failure(ChatCompletionClient::statusError(0));
@@ -205,11 +221,31 @@ void ChatCompletionClient::complete(const QString &system, const QString &user, 
     QNetworkReply *reply =
         loader().post(request, QJsonDocument(requestBody(system, user)).toJson(QJsonDocument::Compact));
     QPointer<QObject> guard(context);
-    QObject::connect(reply, &QNetworkReply::finished, reply, [reply, guard, done] {
+    // The transfer time-out above only notices silence; a reply that keeps
+    // trickling, or never ends, is cut here.
+    const auto cut = std::make_shared<Cut>(Cut::none);
+    auto *deadline = new QTimer(reply);
+    deadline->setSingleShot(true);
+    QObject::connect(deadline, &QTimer::timeout, reply, [reply, cut] {
+        *cut = Cut::deadline;
+        reply->abort();
+    });
+    deadline->start(int(qBound(1.0, timeout * 1000, double(INT_MAX))));
+    const auto checkSize = [reply, cut] {
+        const qint64 announced = reply->header(QNetworkRequest::ContentLengthHeader).toLongLong();
+        if (*cut == Cut::none && (announced > replyCap || reply->bytesAvailable() > replyCap)) {
+            *cut = Cut::tooLarge;
+            reply->abort();
+        }
+    };
+    QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, checkSize);
+    QObject::connect(reply, &QNetworkReply::readyRead, reply, checkSize);
+    QObject::connect(reply, &QNetworkReply::finished, reply, [reply, guard, done, cut, deadline] {
+        deadline->stop();
         reply->deleteLater();
         if (!guard)
             return;
-        Outcome<QString> outcome = readReply(*reply);
+        Outcome<QString> outcome = readReply(*reply, *cut);
         QMetaObject::invokeMethod(guard.data(), [done, outcome] { done(outcome); });
     });
     QObject::connect(context, &QObject::destroyed, reply, &QNetworkReply::abort);

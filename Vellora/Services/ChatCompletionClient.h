@@ -43,7 +43,8 @@ struct ChatCompletionClient {
     // Empty: no Authorization header.
     QString apiKey;
     QString model;
-    // Seconds without progress before the request is given up.
+    // Seconds the whole request may take, from sending to the reply's last
+    // byte: a server that keeps a reply trickling is given up too.
     double timeout = 60;
     bool json = false;
     std::optional<int> maxTokens;
@@ -52,6 +53,10 @@ struct ChatCompletionClient {
     // refused request makes no traffic. Nothing is called once context is
     // gone, and the request is then abandoned.
     void complete(const QString &system, const QString &user, QObject *context, Completion<QString> done) const;
+
+    // The most of a reply ever read. No chat answer comes near it; a reply
+    // past it is given up rather than buffered.
+    static constexpr qint64 replyCap = qint64(8) << 20;
 
     // The endpoint text for a base URL as the user typed it.
     static QString endpoint(const QString &baseURL);

@@ -3,6 +3,11 @@
 #include "MarkdownPrinting.h"
 #include "MarkdownTasks.h"
 #include "MarkdownText.h"
+#include "RegexCache.h"
+#include "Text.h"
+
+#include <QElapsedTimer>
+#include <random>
 
 using namespace halvero;
 using namespace Qt::StringLiterals;
@@ -38,6 +43,8 @@ private slots:
     void imageSources();
     void plain_data();
     void plain();
+    void linkScannersMatchThePatterns();
+    void hostileTextStaysLinear();
 };
 
 void MarkdownTextTest::tasks_data()
@@ -210,4 +217,51 @@ void MarkdownTextTest::plain()
 }
 
 QTEST_APPLESS_MAIN(MarkdownTextTest)
+// The hand-written scanners against the patterns they stand for, on every
+// text of a small alphabet made of their delimiters: the same spans, the
+// same targets.
+void MarkdownTextTest::linkScannersMatchThePatterns()
+{
+    const QString alphabet = u"![]()<> \t\"a\u3000\v\u0085"_s;
+    std::mt19937 rng(19);
+    std::uniform_int_distribution<int> letter(0, int(alphabet.size()) - 1), length(0, 24);
+    for (int round = 0; round < 20000; ++round) {
+        QString text;
+        for (int n = length(rng); n > 0; --n)
+            text += alphabet.at(letter(rng));
+        QStringList sources;
+        for (const RegexMatch &match : Regex::allMatches(uR"re(!\[[^\]]*\]\(\s*<?([^)>]+)>?\s*\))re"_s, text)) {
+            QString target = match.text(1).value_or(QString());
+            if (const qsizetype title = target.indexOf(u" \""_s); title >= 0)
+                target.truncate(title);
+            sources.append(Text::trimmingWhitespace(target));
+        }
+        QCOMPARE(Markdown::imageSources(text), sources);
+        QCOMPARE(Markdown::replaceLinks(text, Markdown::LinkSpan::images, false),
+                 Regex::replace(uR"re(!\[([^\]]*)\]\([^)]*\))re"_s, text, QString()));
+        QCOMPARE(Markdown::replaceLinks(text, Markdown::LinkSpan::links, true),
+                 Regex::replace(uR"re(\[([^\]]*)\]\([^)]*\))re"_s, text, u"$1"_s));
+        QCOMPARE(Markdown::replaceLinks(text, Markdown::LinkSpan::imagesAndLinks, true),
+                 Regex::replace(uR"re(!?\[([^\]]*)\]\([^)]*\))re"_s, text, u"$1"_s));
+    }
+}
+
+// Openers that never close used to be retried against the whole rest of the
+// text: 100 KB took over a minute. The bound is loose; the benchmark has the
+// figures.
+void MarkdownTextTest::hostileTextStaysLinear()
+{
+    const QStringList texts{u"!["_s.repeated(50000), u"![a]("_s.repeated(20000), u"[a]("_s.repeated(25000),
+                            u"![](>"_s.repeated(20000) + u" "_s.repeated(20000)};
+    for (const QString &text : texts) {
+        QElapsedTimer timer;
+        timer.start();
+        QCOMPARE(Markdown::imageSources(text), QStringList());
+        Markdown::plain(text);
+        Markdown::excerpt(text, 80);
+        QVERIFY2(timer.elapsed() < 2000, qPrintable(text.left(8) + u": "_s + QString::number(timer.elapsed())));
+    }
+    QCOMPARE(Markdown::plain(u"!["_s.repeated(50000)), u"!["_s.repeated(50000));
+}
+
 #include "MarkdownTextTest.moc"

@@ -5,6 +5,8 @@
 #include "MarkdownLines.h"
 #include "MarkdownTasks.h"
 #include "MarkdownText.h"
+#include "RegexCache.h"
+#include "Text.h"
 
 #include <cstdlib>
 
@@ -76,6 +78,27 @@ FUZZ_TARGET(MarkdownParse)
         MDLine::cells(line);
         MDLine::imageOnly(line);
     }
+}
+
+// The link scanners read by hand what these patterns say; they must agree
+// on every text.
+FUZZ_TARGET(MarkdownLinks)
+{
+    QStringList sources;
+    for (const RegexMatch &match : Regex::allMatches(QStringLiteral(R"re(!\[[^\]]*\]\(\s*<?([^)>]+)>?\s*\))re"), input)) {
+        QString target = match.text(1).value_or(QString());
+        if (const qsizetype title = target.indexOf(QStringLiteral(" \"")); title >= 0)
+            target.truncate(title);
+        sources.append(Text::trimmingWhitespace(target));
+    }
+    if (Markdown::imageSources(input) != sources)
+        std::abort();
+    if (Markdown::replaceLinks(input, Markdown::LinkSpan::images, false)
+        != Regex::replace(QStringLiteral(R"re(!\[([^\]]*)\]\([^)]*\))re"), input, QString()))
+        std::abort();
+    if (Markdown::replaceLinks(input, Markdown::LinkSpan::imagesAndLinks, true)
+        != Regex::replace(QStringLiteral(R"re(!?\[([^\]]*)\]\([^)]*\))re"), input, QStringLiteral("$1")))
+        std::abort();
 }
 
 FUZZ_TARGET(LiveMarkdown)

@@ -79,6 +79,8 @@ private slots:
     void keyGoesOverPlainHTTPOnlyToLoopback();
     void redirectsStayOnTheSameOrigin();
     void goneContextIsNeverCalled();
+    void slowOrEndlessRepliesAreCut_data();
+    void slowOrEndlessRepliesAreCut();
 };
 
 void ChatCompletionClientTest::endpointPath_data()
@@ -346,3 +348,38 @@ void ChatCompletionClientTest::goneContextIsNeverCalled()
 
 QTEST_GUILESS_MAIN(ChatCompletionClientTest)
 #include "ChatCompletionClientTest.moc"
+
+// A reply that never stops coming, slowly or in bulk, ends with an error of
+// its own and no partial text, within the deadline.
+void ChatCompletionClientTest::slowOrEndlessRepliesAreCut_data()
+{
+    using B = FakeModelServer::Behaviour;
+    QTest::addColumn<B>("behaviour");
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<ErrorKind>("kind");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("dripping") << B::drip << QByteArray() << ErrorKind::transport << u"请求超时"_s;
+    QTest::newRow("endless") << B::flood << QByteArray() << ErrorKind::decoding << u"接口返回的数据过多"_s;
+    QByteArray huge = FakeModelServer::chatBody(u"长"_s);
+    huge.insert(1, "\"pad\":\"" + QByteArray(20 << 20, 'x') + "\",");
+    QTest::newRow("20 MB") << B::respond << huge << ErrorKind::decoding << u"接口返回的数据过多"_s;
+}
+
+void ChatCompletionClientTest::slowOrEndlessRepliesAreCut()
+{
+    QFETCH(FakeModelServer::Behaviour, behaviour);
+    QFETCH(QByteArray, body);
+    QFETCH(ErrorKind, kind);
+    QFETCH(QString, message);
+    FakeModelServer server;
+    server.response = {200, body, behaviour, {}};
+    ChatCompletionClient client = clientFor(server.url());
+    // Long enough that only the dripping reply meets it.
+    client.timeout = behaviour == FakeModelServer::Behaviour::drip ? 1 : 10;
+    QElapsedTimer timer;
+    timer.start();
+    const Outcome<QString> outcome = run(client);
+    QCOMPARE(kindOf(outcome), kind);
+    QCOMPARE(outcome.errorDescription(), message);
+    QVERIFY2(timer.elapsed() < 3000, qPrintable(QString::number(timer.elapsed())));
+}

@@ -48,8 +48,12 @@ void SymbolsTest::everySymbolInTheCodeResolves()
     // application's sources for them.
     const QString root = QFINDTESTDATA("../../../Vellora");
     QVERIFY(!root.isEmpty());
-    const QRegularExpression context(uR"re(icon|Icon|symbol|Symbol|addEntry\(|\badd\(|^\s*\{\s*u")re"_s);
+    const QRegularExpression context(uR"re(icon|Icon|symbol|Symbol|addEntry\(|\badd\()re"_s);
     const QRegularExpression literal(uR"re((?:\bu|QStringLiteral\()"([a-z][a-z0-9]*(?:\.[a-z0-9]+)*)")re"_s);
+    // Symbol tables put the name first in each row: {u"calendar", u"会议日程", …}.
+    // Only that first name counts, so data rows of file names and
+    // category ids are not taken for symbols.
+    const QRegularExpression tableRow(uR"re(^\s*\{\s*u"([a-z][a-z0-9]*(?:\.[a-z0-9]+)*)",)re"_s);
     QSet<QString> used;
     QDirIterator it(root, {u"*.cpp"_s, u"*.h"_s}, QDir::Files, QDirIterator::Subdirectories);
     while (it.hasNext()) {
@@ -57,6 +61,8 @@ void SymbolsTest::everySymbolInTheCodeResolves()
         QVERIFY(file.open(QIODevice::ReadOnly));
         const QStringList lines = QString::fromUtf8(file.readAll()).split(u'\n');
         for (const QString &line : lines) {
+            if (const auto row = tableRow.match(line); row.hasMatch())
+                used.insert(row.captured(1));
             if (!line.contains(context))
                 continue;
             auto matches = literal.globalMatch(line);

@@ -81,6 +81,10 @@ void FakeModelServer::respond(QTcpSocket *socket, const Response &answer)
     case Behaviour::drop:
         socket->close();
         return;
+    case Behaviour::drip:
+    case Behaviour::flood:
+        stream(socket, answer.behaviour);
+        return;
     case Behaviour::respond:
         break;
     }
@@ -91,4 +95,24 @@ void FakeModelServer::respond(QTcpSocket *socket, const Response &answer)
         out += name + ": " + value + "\r\n";
     out += "\r\n" + answer.body;
     socket->write(out);
+}
+
+void FakeModelServer::stream(QTcpSocket *socket, Behaviour behaviour)
+{
+    socket->write("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nTransfer-Encoding: chunked\r\n\r\n"
+                  "1\r\n{\r\n");
+    if (behaviour == Behaviour::drip) {
+        auto *timer = new QTimer(socket);
+        connect(timer, &QTimer::timeout, socket, [socket] { socket->write("1\r\n \r\n"); });
+        timer->start(50);
+        return;
+    }
+    // Keeps a little ahead of the reader, so memory here stays small.
+    const QByteArray chunk = QByteArray::number(64 * 1024, 16) + "\r\n" + QByteArray(64 * 1024, ' ') + "\r\n";
+    const auto topUp = [socket, chunk] {
+        while (socket->state() == QAbstractSocket::ConnectedState && socket->bytesToWrite() < 4 * chunk.size())
+            socket->write(chunk);
+    };
+    connect(socket, &QTcpSocket::bytesWritten, socket, topUp);
+    topUp();
 }

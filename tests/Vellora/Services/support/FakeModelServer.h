@@ -7,6 +7,7 @@
 #include <QPointer>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTimer>
 
 // A chat-completions endpoint on 127.0.0.1 for tests: records every request
 // and answers as it is told.
@@ -26,6 +27,8 @@ public:
         respond, // send status, headers and body
         stall,   // read the request and never answer
         drop,    // read the request and close the connection
+        drip,    // a chunked 200 reply of one byte every 50 ms, without end
+        flood,   // a chunked 200 reply sent as fast as it is read, without end
     };
 
     struct Response {
@@ -54,6 +57,7 @@ public:
 private:
     void readFrom(QTcpSocket *socket);
     void respond(QTcpSocket *socket, const Response &answer);
+    void stream(QTcpSocket *socket, Behaviour behaviour);
 
     QTcpServer m_server;
     QHash<QTcpSocket *, QByteArray> m_buffers;
