@@ -15,6 +15,7 @@
 #include <QPainter>
 
 #include <algorithm>
+#include <limits>
 
 using namespace halvero;
 
@@ -269,7 +270,7 @@ private:
 
 std::unique_ptr<MDBlockView> MDBlockView::make(const MDBlock &block, const MDContext &ctx, bool printMode)
 {
-    return std::visit(
+    std::unique_ptr<MDBlockView> view = std::visit(
         [&](const auto &value) -> std::unique_ptr<MDBlockView> {
             using T = std::decay_t<decltype(value)>;
             if constexpr (std::is_same_v<T, MDBlock::Heading>) {
@@ -295,6 +296,38 @@ std::unique_ptr<MDBlockView> MDBlockView::make(const MDBlock &block, const MDCon
             }
         },
         block.value);
+    std::visit(
+        [&](const auto &value) {
+            using T = std::decay_t<decltype(value)>;
+            if constexpr (std::is_same_v<T, MDBlock::Heading> || std::is_same_v<T, MDBlock::Paragraph>) {
+                view->m_estimateChars = double(value.text.size());
+                view->m_estimateRows = double(value.text.count(u'\n') + 1);
+            } else if constexpr (std::is_same_v<T, MDBlock::List>) {
+                for (const MDListItem &item : value.items)
+                    view->m_estimateChars += double(item.text.size()) + 4;
+                view->m_estimateRows = double(value.items.size());
+            } else if constexpr (std::is_same_v<T, MDBlock::Code>) {
+                view->m_estimateRows = double(value.text.count(u'\n') + 1 + (value.lang.isEmpty() ? 0 : 1));
+                view->m_estimateExtra = 28;
+            } else if constexpr (std::is_same_v<T, MDBlock::Table>) {
+                view->m_estimateRows = double(value.rows.size() + 1) * 1.5;
+            } else if constexpr (std::is_same_v<T, MDBlock::Quote>) {
+                view->m_estimateRows = double(value.blocks.size()) * 1.5;
+                view->m_estimateExtra = 20;
+            } else if constexpr (std::is_same_v<T, MDBlock::Image>) {
+                view->m_estimateExtra = 200;
+            }
+        },
+        block.value);
+    return view;
+}
+
+double MDBlockView::estimate(double width) const
+{
+    constexpr double lineHeight = 22;
+    constexpr double charWidth = 13; // a CJK character at body size; Latin text is narrower
+    const double wrapped = std::ceil(m_estimateChars * charWidth / std::max(width, 100.0));
+    return std::max(m_estimateRows, wrapped) * lineHeight + m_estimateExtra;
 }
 
 std::optional<MDBlockView::Callout> MDBlockView::callout(const QList<MDBlock> &blocks)
@@ -335,13 +368,30 @@ MDBlockStack::MDBlockStack(const QList<MDBlock> &blocks, const MDContext &ctx, b
 
 double MDBlockStack::layout(double width)
 {
+    m_width = -1; // everything afresh
+    return layoutUntil(width, std::numeric_limits<double>::infinity());
+}
+
+double MDBlockStack::layoutUntil(double width, double until)
+{
+    if (width != m_width) {
+        m_width = width;
+        m_exact = 0;
+        m_heights.assign(m_views.size(), 0);
+        for (size_t i = 0; i < m_views.size(); ++i)
+            m_heights[i] = m_views[i]->estimate(width);
+    }
     m_tops.assign(m_views.size(), 0);
     double y = 0;
     for (size_t i = 0; i < m_views.size(); ++i) {
         if (i > 0)
             y += m_spacing;
         m_tops[i] = y;
-        y += m_views[i]->layout(width);
+        if (i >= m_exact && y <= until) {
+            m_heights[i] = m_views[i]->layout(width);
+            m_exact = i + 1;
+        }
+        y += m_heights[i];
     }
     return y;
 }
@@ -352,7 +402,7 @@ void MDBlockStack::paint(QPainter &painter, QPointF origin, double clipTop, doub
     // a screenful, not the whole text.
     const auto first = std::upper_bound(m_tops.begin(), m_tops.end(), clipTop - origin.y());
     size_t i = first == m_tops.begin() ? 0 : size_t(first - m_tops.begin()) - 1;
-    for (; i < m_views.size(); ++i) {
+    for (; i < m_views.size() && i < m_exact; ++i) {
         if (origin.y() + m_tops[i] > clipBottom)
             break;
         m_views[i]->paint(painter, origin + QPointF(0, m_tops[i]));
@@ -367,7 +417,7 @@ int MDBlockStack::indexAt(double y) const
     if (after == m_tops.begin())
         return -1;
     const size_t i = size_t(after - m_tops.begin()) - 1;
-    return y <= m_tops[i] + m_views[i]->height() ? int(i) : -1;
+    return i < m_exact && y <= m_tops[i] + m_views[i]->height() ? int(i) : -1;
 }
 
 MDHit MDBlockStack::hit(QPointF point)

@@ -58,6 +58,10 @@ public:
     // Shift+wheel over a wide block; true when it moved.
     virtual bool scrollSideways(QPointF, double) { return false; }
 
+    // A height guess without laying out: a long note lays out what is on
+    // screen first and guesses the rest until it is reached.
+    double estimate(double width) const;
+
     // Called when the block's height may have changed by itself (a web
     // picture arrived).
     std::function<void()> onChange;
@@ -72,6 +76,9 @@ protected:
     MDContext m_ctx;
     bool m_printMode;
     double m_height = 0;
+    double m_estimateChars = 0; // characters of text
+    double m_estimateRows = 1;  // lines, items or rows at least
+    double m_estimateExtra = 0; // padding and pictures
 };
 
 // A vertical stack of blocks, as the renderer, quotes and callouts hold them.
@@ -80,6 +87,12 @@ public:
     MDBlockStack(const QList<halvero::MDBlock> &blocks, const MDContext &ctx, bool printMode, double spacing);
 
     double layout(double width);
+    // Lays out exactly the blocks down to y = until (the rest are guessed);
+    // later calls at the same width go on from where the last one stopped.
+    // Returns the height with the guesses.
+    double layoutUntil(double width, double until);
+    // The next layoutUntil starts afresh (a block changed its height).
+    void invalidate() { m_width = -1; }
     void paint(QPainter &painter, QPointF origin, double clipTop = -1e12, double clipBottom = 1e12) const;
     MDHit hit(QPointF point);
     bool scrollSideways(QPointF point, double dx);
@@ -94,6 +107,9 @@ private:
 
     std::vector<std::unique_ptr<MDBlockView>> m_views;
     std::vector<double> m_tops;
+    std::vector<double> m_heights;
+    size_t m_exact = 0; // blocks laid out at m_width
+    double m_width = -1;
     double m_spacing;
 };
 

@@ -20,6 +20,13 @@ MDText::MDText(MDStyledText styled, Style style) : m_styled(std::move(styled)), 
     }
     // QTextLayout breaks lines at "\u2028"; a typed line break must stay one.
     m_styled.text.replace(u'\n', QChar::LineSeparator);
+}
+
+MDText::MDText(const QString &plain, Style style) : MDText(MDStyledText{plain, {}}, std::move(style)) {}
+
+void MDText::makeLayout()
+{
+    // Made on first layout: a long note builds many texts it never shows.
     m_layout = std::make_unique<QTextLayout>(m_styled.text, m_style.font);
     m_layout->setFormats(m_styled.formats);
     QTextOption option(m_style.alignment);
@@ -27,10 +34,10 @@ MDText::MDText(MDStyledText styled, Style style) : m_styled(std::move(styled)), 
     m_layout->setTextOption(option);
 }
 
-MDText::MDText(const QString &plain, Style style) : MDText(MDStyledText{plain, {}}, std::move(style)) {}
-
 double MDText::layout(double width)
 {
+    if (!m_layout)
+        makeLayout();
     m_layout->beginLayout();
     double y = 0;
     m_naturalWidth = 0;
@@ -74,20 +81,22 @@ double MDText::unwrappedWidth() const
 
 double MDText::firstBaseline() const
 {
-    if (m_layout->lineCount() == 0)
+    if (!m_layout || m_layout->lineCount() == 0)
         return QFontMetricsF(m_style.font).ascent();
     return m_layout->lineAt(0).ascent();
 }
 
 double MDText::firstLineHeight() const
 {
-    if (m_layout->lineCount() == 0)
+    if (!m_layout || m_layout->lineCount() == 0)
         return QFontMetricsF(m_style.font).height();
     return m_layout->lineAt(0).height();
 }
 
 void MDText::paint(QPainter &painter, QPointF origin) const
 {
+    if (!m_layout)
+        return;
     painter.save();
     painter.setPen(m_style.color);
     QList<QTextLayout::FormatRange> selections;
@@ -102,7 +111,7 @@ void MDText::paint(QPainter &painter, QPointF origin) const
 
 int MDText::positionAt(QPointF point) const
 {
-    const int count = m_layout->lineCount();
+    const int count = m_layout ? m_layout->lineCount() : 0;
     if (count == 0)
         return 0;
     if (point.y() < 0)
@@ -120,7 +129,7 @@ int MDText::positionAt(QPointF point) const
 
 std::optional<QString> MDText::linkAt(QPointF point) const
 {
-    for (int i = 0; i < m_layout->lineCount(); ++i) {
+    for (int i = 0; m_layout && i < m_layout->lineCount(); ++i) {
         const QTextLine line = m_layout->lineAt(i);
         if (point.y() < line.y() || point.y() >= line.y() + line.height())
             continue;

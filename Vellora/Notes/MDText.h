@@ -56,6 +56,8 @@ public:
     bool hasSelection() const { return m_selection.second > m_selection.first; }
 
 private:
+    void makeLayout();
+
     MDStyledText m_styled;
     Style m_style;
     std::unique_ptr<QTextLayout> m_layout;

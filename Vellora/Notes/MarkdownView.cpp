@@ -11,6 +11,7 @@
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QPainter>
+#include <QTimer>
 #include <QToolTip>
 
 using namespace halvero;
@@ -19,6 +20,7 @@ namespace vellora {
 
 namespace {
 constexpr double dragThreshold = 3;
+constexpr int screenAhead = 1600;
 } // namespace
 
 MarkdownView::MarkdownView(const QString &source, const MDContext &ctx, QWidget *parent)
@@ -67,6 +69,7 @@ void MarkdownView::rebuild()
     m_blocks->setOnChange([self] {
         if (!self)
             return;
+        self->m_blocks->invalidate();
         self->m_laidOutWidth = -1;
         self->updateGeometry();
         self->update();
@@ -76,11 +79,17 @@ void MarkdownView::rebuild()
     update();
 }
 
-double MarkdownView::ensureLayout(double width) const
+double MarkdownView::ensureLayout(double width, double until) const
 {
-    if (width != m_laidOutWidth) {
-        m_height = m_blocks->layout(width);
+    // A screenful and a half beyond what is asked for is laid out for real;
+    // blocks further down keep a guessed height until they are reached.
+    until = std::max(until, double(screenAhead));
+    if (width != m_laidOutWidth || until > m_laidOutUntil) {
+        if (width != m_laidOutWidth)
+            m_laidOutUntil = -1;
+        m_height = m_blocks->layoutUntil(width, until);
         m_laidOutWidth = width;
+        m_laidOutUntil = until;
     }
     return m_height;
 }
@@ -104,9 +113,9 @@ QSize MarkdownView::minimumSizeHint() const
 void MarkdownView::paintEvent(QPaintEvent *event)
 {
     QPainter painter(this);
-    const double height = ensureLayout(width());
+    const double height = ensureLayout(width(), event->rect().bottom() + screenAhead);
     if (std::ceil(height) != this->height())
-        updateGeometry();
+        QTimer::singleShot(0, this, &QWidget::updateGeometry); // not while painting
     m_blocks->paint(painter, QPointF(0, 0), event->rect().top(), event->rect().bottom() + 1);
 }
 
@@ -133,7 +142,7 @@ void MarkdownView::mousePressEvent(QMouseEvent *event)
 {
     if (event->button() != Qt::LeftButton)
         return QWidget::mousePressEvent(event);
-    ensureLayout(width());
+    ensureLayout(width(), event->position().y());
     m_pressPos = event->position();
     m_dragged = false;
     m_press = m_blocks->hit(m_pressPos);

@@ -58,7 +58,8 @@ protected:
 
 private:
     void rebuild();
-    double ensureLayout(double width) const;
+    // Lays out exactly down to y = until at least; returns the height.
+    double ensureLayout(double width, double until = 0) const;
     void clearSelection();
 
     QString m_source;
@@ -66,6 +67,7 @@ private:
     bool m_printMode = false;
     std::unique_ptr<MDBlockStack> m_blocks;
     mutable double m_laidOutWidth = -1;
+    mutable double m_laidOutUntil = -1;
     mutable double m_height = 0;
 
     MDHit m_press;
