@@ -40,6 +40,8 @@ std::optional<RegexMatch> currentMatch(icu::RegexMatcher &m, const QString &text
     return match;
 }
 
+constexpr int patternLimit = 2048;
+
 } // namespace
 
 RegexCache &RegexCache::shared()
@@ -93,6 +95,12 @@ RegexCache::Prepared *RegexCache::prepared(const QString &pattern)
             if (U_FAILURE(status) || !compiled)
                 return nullptr;
             shared.reset(compiled.release());
+            // Most patterns are literals of the code, but some are built from
+            // the user's own names (calendars, idea categories, notes): over a
+            // long run the dictionary is emptied when it is full. Callers
+            // holding a pattern keep it.
+            if (cache.size() >= patternLimit)
+                cache.clear();
             cache.insert(pattern, shared);
         }
     }

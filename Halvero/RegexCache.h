@@ -16,8 +16,8 @@ U_NAMESPACE_END
 
 namespace halvero {
 
-// Compiled ICU patterns, shared by every caller of the process. Patterns come
-// from a fixed set in the code, so the cache only grows and is never pruned.
+// Compiled ICU patterns, shared by every caller of the process, up to a bound
+// (some patterns are built from user names), past which the cache restarts.
 // The lock guards the dictionary and the compilation of a missing pattern; it
 // is never held while matching (a compiled pattern is immutable, and each
 // thread matches with matchers of its own). Each thread also remembers the

@@ -1,12 +1,15 @@
 #!/usr/bin/env bash
-# Measures what the assistant costs while it sits idle with the ball shown:
-# starts it under Xvfb with openbox and picom on a free display, with fresh
-# settings, lets it settle, then reads its CPU time over 60 s (or the number
-# of seconds given) and prints the share of one core. Fails above 1 %.
+# Measures what the assistant costs while it sits idle: starts it under Xvfb
+# with openbox and picom on a free display, with fresh settings, lets it
+# settle, then reads its own CPU time (user + system, from /proc) over 60 s
+# (or the number of seconds given) and prints the share of one core.
+#   bench/ball-idle-cpu.sh [seconds]           the ball shown; fails at 0.5 % or above
+#   bench/ball-idle-cpu.sh [seconds] hidden    the ball hidden; fails above 0.05 %
 set -uo pipefail
 cd "$(dirname "$0")/.."
 app=${VELLORA:-./build/Vellora/vellora}
 seconds=${1:-60}
+mode=${2:-shown}
 
 display=""
 for n in $(seq 90 189); do
@@ -31,7 +34,12 @@ DISPLAY="$display" picom --backend xrender >/dev/null 2>&1 &
 pids+=($!)
 sleep 1
 
-DISPLAY="$display" QT_QPA_PLATFORM=xcb XDG_CONFIG_HOME="$home/config" XDG_DATA_HOME="$home/data" \
+if [ "$mode" = hidden ]; then
+    mkdir -p "$home/config/Vellora"
+    printf '[General]\nballVisible=false\n' > "$home/config/Vellora/Vellora.conf"
+fi
+
+DISPLAY="$display" QT_QPA_PLATFORM=xcb XDG_RUNTIME_DIR="$home" XDG_CONFIG_HOME="$home/config" XDG_DATA_HOME="$home/data" \
     "$app" --benchmark >/dev/null 2>&1 &
 app_pid=$!
 pids=("$app_pid" "${pids[@]}")
@@ -45,5 +53,9 @@ before=$(ticks)
 sleep "$seconds"
 after=$(ticks)
 percent=$(awk -v d=$((after - before)) -v hz="$hz" -v s="$seconds" 'BEGIN { printf "%.2f", 100 * d / hz / s }')
-echo "idle CPU with the ball shown: $percent % of one core over $seconds s"
-awk -v p="$percent" 'BEGIN { exit !(p < 1) }'
+echo "idle CPU with the ball $mode: $percent % of one core over $seconds s ($((after - before)) ticks of 1/$hz s; load $(cut -d' ' -f1-3 /proc/loadavg))"
+if [ "$mode" = hidden ]; then
+    awk -v p="$percent" 'BEGIN { exit !(p <= 0.05) }'
+else
+    awk -v p="$percent" 'BEGIN { exit !(p < 0.5) }'
+fi

@@ -208,7 +208,12 @@ void AppDelegate::applicationWillTerminate()
 
 bool AppDelegate::applicationShouldHandleReopen()
 {
-    // The manager window on whatever page it was.
+    // Starting the application again always shows something: a hidden ball
+    // comes back and is raised, and the manager window on whatever page it
+    // was.
+    settings.setBallVisible(true);
+    if (m_ball && m_ball->panel().isVisible())
+        m_ball->panel().orderFront();
     if (m_manager)
         m_manager->show(std::nullopt);
     return true;
@@ -276,6 +281,8 @@ void AppDelegate::applyBallVisible(bool visible)
         m_ball->tracker().start();
     } else {
         m_ball->fan().close(false);
+        // A hidden ball costs nothing: its face stops ticking too.
+        m_ball->tracker().stop();
         m_ball->halo().detach();
         m_ball->panel().orderOut();
         m_model->hideBubble();

@@ -2,9 +2,12 @@
 
 #include "App/AppDelegate.h"
 #include "Platform/Keychain.h"
+#include "Platform/SingleInstance.h"
 
 #include <QApplication>
 #include <QTimer>
+
+#include <cstdio>
 
 namespace vellora {
 
@@ -155,7 +158,21 @@ int main(int argc, char **argv)
     if (choice)
         return runSwitch(*choice, prepareApplication);
 
+    // Developer switches above run alongside; the assistant itself runs once.
+    SingleInstance instance;
+    switch (instance.claim()) {
+    case SingleInstance::Claim::handedOver:
+        return 0;
+    case SingleInstance::Claim::noAnswer:
+        fprintf(stderr, "澜序已在运行，但没有回应。\n");
+        return 1;
+    case SingleInstance::Claim::first:
+        break;
+    }
+
     AppDelegate delegate;
+    QObject::connect(&instance, &SingleInstance::reopenRequested, &delegate,
+                     [&delegate] { delegate.applicationShouldHandleReopen(); });
     QObject::connect(&app, &QCoreApplication::aboutToQuit, &delegate, &AppDelegate::applicationWillTerminate);
     QTimer::singleShot(0, &delegate, &AppDelegate::applicationDidFinishLaunching);
     return app.exec();

@@ -9,6 +9,9 @@
 #include "LocalIntentParser.h"
 #include "MeetingEditResolver.h"
 #include "RegexCache.h"
+#include "Text.h"
+
+#include <QDir>
 
 #include <QHash>
 #include <QPointer>
@@ -20,6 +23,44 @@ namespace vellora {
 using halvero::LocalIntentParser;
 using halvero::MeetingDraft;
 namespace Regex = halvero::Regex;
+
+namespace {
+
+// The home folder as ~, as people write it.
+QString homeAsTilde(const QString &path)
+{
+    const QString home = QDir::homePath();
+    if (path == home)
+        return u"~"_s;
+    if (path.startsWith(home + u'/'))
+        return u'~' + path.mid(home.size());
+    return path;
+}
+
+// The offered calendar whose title, or whose button text for a title that
+// several calendars share, is exactly the answer. The matcher's normalising
+// could strip a title such as 日历 down to nothing.
+std::optional<int> calendarByTitle(const QString &answer, const QList<CalendarInfo> &calendars)
+{
+    const QString typed = halvero::Text::trimmingWhitespaceAndNewlines(answer);
+    if (typed.isEmpty())
+        return std::nullopt;
+    std::optional<int> byTitle;
+    int sharing = 0;
+    for (int i = 0; i < calendars.size(); ++i) {
+        const CalendarInfo &info = calendars.at(i);
+        if (typed == info.title + u"（"_s + info.source + u"）"_s)
+            return i;
+        if (typed == info.title) {
+            ++sharing;
+            if (!byTitle)
+                byTitle = i;
+        }
+    }
+    return sharing == 1 ? byTitle : std::nullopt;
+}
+
+} // namespace
 
 void ConversationController::showQuestion(const QString &text, const QList<BubbleAction> &actions, bool speak,
                                           const std::optional<QString> &spoken)
@@ -142,7 +183,10 @@ void ConversationController::proceed(const MeetingDraft &draft, bool allowPast, 
         askCalendar(draft, QString());
         return;
     }
-    showError(u"没有可写入的日历，请先在日历文件夹（~/.local/share/Vellora/calendars）中添加一个日历"_s, false);
+    const QString folder = m_calendar.store().calendarsFolder();
+    showError(folder.isEmpty() ? u"没有可写入的日历，请先添加一个日历"_s
+                               : u"没有可写入的日历，请先在日历文件夹（"_s + homeAsTilde(folder) + u"）中添加一个日历"_s,
+              false);
 }
 
 void ConversationController::askCalendar(const MeetingDraft &draft, const QString &prefix)
@@ -242,7 +286,9 @@ void ConversationController::handleReply(const QString &text)
         QStringList names;
         for (const CalendarInfo &info : calendar->calendars)
             names.append(info.title);
-        std::optional<int> index = halvero::CalendarMatcher::pick(text, names);
+        std::optional<int> index = calendarByTitle(text, calendar->calendars);
+        if (!index)
+            index = halvero::CalendarMatcher::pick(text, names);
         if (!index && !calendar->calendars.isEmpty()
             && Regex::matches(u"(默认|就这个|就它|好|行|可以|嗯|对|是的|没问题)"_s, text))
             index = 0;

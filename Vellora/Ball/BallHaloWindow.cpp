@@ -188,6 +188,10 @@ void BallHaloView::draw(QPainter &p, double size, double t, double energy) const
 
     const BallColor cool{0.93, 0.94, 1.0};
     const BallColor warm = B.mix(spark, 0.5).mix(BallColor::white(), 0.3);
+    // Four tones, looked up once a frame rather than once a particle.
+    const BallColor *tones[] = {&deep, &pale, &cool, &warm};
+    // Shared copies: a later lookup may rehash the sprite table.
+    const QImage glows[] = {glowSprite(deep), glowSprite(pale), glowSprite(cool), glowSprite(warm)};
     for (const Dust &d : dust()) {
         const double a = d.w * t + d.a0;
         const double X = d.r * std::cos(a);
@@ -197,14 +201,15 @@ void BallHaloView::draw(QPainter &p, double size, double t, double energy) const
         const bool behind = std::sin(a) < 0;
         if (behind && std::hypot(x - C.x(), y - C.y()) < 29)
             continue;
-        const BallColor &colour = d.tint < 0.45 ? deep : d.tint < 0.8 ? pale : d.tint < 0.93 ? cool : warm;
+        const int tone = d.tint < 0.45 ? 0 : d.tint < 0.8 ? 1 : d.tint < 0.93 ? 2 : 3;
+        const BallColor &colour = *tones[tone];
         const double alpha = std::min(
             d.alpha * (behind ? 0.55 : 1) * (0.75 + 0.25 * std::sin(3 * d.a0 + (2 * d.tint + 1.1) * t)) * E, 1.0);
         const double s = d.size * (behind ? 0.85 : 1.1);
         if (s > 1.1) {
             const double R = 2.6 * s;
             p.setOpacity(baseOpacity * alpha * 0.35);
-            p.drawImage(QRectF(x - R, y - R, 2 * R, 2 * R), glowSprite(colour));
+            p.drawImage(QRectF(x - R, y - R, 2 * R, 2 * R), glows[tone]);
         }
         // A dot this small is a square of the disc's area: the same light,
         // without tessellating a curve.

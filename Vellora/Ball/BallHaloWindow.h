@@ -45,7 +45,7 @@ public:
 
     static constexpr double side = 168;
     static constexpr int liveFrameMs = 1000 / 24;
-    static constexpr int restingFrameMs = 1000 / 8;
+    static constexpr int restingFrameMs = 1000 / 4;
 
 protected:
     void paintEvent(QPaintEvent *event) override;

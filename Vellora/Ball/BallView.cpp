@@ -10,6 +10,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QTimer>
+#include <QtMath>
 
 #include <cmath>
 
@@ -236,7 +237,7 @@ void BallView::paintBall(QPainter &p, QPointF center) const
     p.translate(0, diameter / 2);
     p.scale(pose.scaleX(), pose.squash);
     p.translate(0, -diameter / 2);
-    BallSphere{mood == BallMood::alert, diameter, color, 1}.paint(p, {0, 0});
+    paintSphere(p, mood == BallMood::alert, color);
     FaceView face;
     face.mood = mood;
     face.gaze = m_tracker.gaze();
@@ -251,6 +252,30 @@ void BallView::paintBall(QPainter &p, QPointF center) const
     p.restore();
 
     BallBadge{mood, typingNow}.paint(p, center + QPointF(0.36 * diameter, 0.34 * diameter));
+    p.restore();
+}
+
+void BallView::paintSphere(QPainter &p, bool alert, const BallColor &color) const
+{
+    const BallSphere sphere{alert, diameter, color, 1};
+    double reach = 0;
+    for (const BallSphere::Shadow &shadow : {sphere.farShadow(), sphere.nearShadow()})
+        reach = std::max(reach, shadow.radius + std::abs(shadow.offset));
+    const double side = diameter + 2 * std::ceil(reach + 1);
+    const double scale = p.device() ? p.device()->devicePixelRatioF() : 1;
+    const QString key =
+        QStringLiteral("%1 %2 %3 %4").arg(color.hex()).arg(alert).arg(Appearance::isDark()).arg(scale);
+    if (key != m_sphereKey) {
+        m_sphereKey = key;
+        m_sphere = QImage(QSize(qCeil(side * scale), qCeil(side * scale)), QImage::Format_ARGB32_Premultiplied);
+        m_sphere.setDevicePixelRatio(scale);
+        m_sphere.fill(Qt::transparent);
+        QPainter picture(&m_sphere);
+        sphere.paint(picture, {side / 2, side / 2});
+    }
+    p.save();
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
+    p.drawImage(QRectF(-side / 2, -side / 2, side, side), m_sphere);
     p.restore();
 }
 

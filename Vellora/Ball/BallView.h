@@ -4,6 +4,7 @@
 #include "Ball/BallSphere.h"
 #include "Ball/FaceView.h"
 
+#include <QImage>
 #include <QTimer>
 #include <QWidget>
 
@@ -82,6 +83,12 @@ private:
     bool m_typingActive = false;
     std::optional<double> m_nodStart;
     QTimer *m_nodFrames;
+    // The shaded sphere with its shadows changes only with colour, alert and
+    // pixel density; between those, frames that move the face or the body
+    // reuse one picture of it.
+    void paintSphere(QPainter &painter, bool alert, const BallColor &color) const;
+    mutable QImage m_sphere;
+    mutable QString m_sphereKey;
 };
 
 } // namespace vellora

@@ -9,6 +9,7 @@
 #include <QGuiApplication>
 #include <QScreen>
 #include <QTimer>
+#include <QWindow>
 
 namespace vellora {
 
@@ -18,10 +19,14 @@ BubbleWindowController::BubbleWindowController(AssistantModel *model, VoiceInput
     // A floating, frameless window beside the ball that never takes the
     // keyboard by being shown; the input row asks for it when clicked.
     m_panel = new FloatingPanel(QSize(340, 200), true);
-    m_panel->setWindowTitle(QStringLiteral("Vellora Bubble"));
 
     m_root = new BubbleRoot(model, voice, [this](QSize) { setNeedsLayout(); }, m_panel);
     m_root->setGeometry(0, 0, 340, 200);
+
+    // A window manager that never grants the size must not freeze the bubble.
+    m_hold.setSingleShot(true);
+    m_hold.setInterval(holdLimitMs);
+    connect(&m_hold, &QTimer::timeout, this, &BubbleWindowController::releaseHold);
 
     m_fade = new QPropertyAnimation(m_panel, "windowOpacity", this);
     m_fade->setDuration(fadeMs);
@@ -76,6 +81,15 @@ void BubbleWindowController::present()
         setClickThrough(true);
         m_panel->orderFront();
     }
+    if (!m_watchingWindow && m_panel->windowHandle()) {
+        // Sent when the window system reports the window's real size, not
+        // when Qt asks for one.
+        m_watchingWindow = true;
+        QWindow *window = m_panel->windowHandle();
+        const auto report = [this, window] { windowResized(window->size()); };
+        connect(window, &QWindow::widthChanged, this, report);
+        connect(window, &QWindow::heightChanged, this, report);
+    }
     QTimer::singleShot(0, this, [this] {
         layout();
         if (m_shown && !m_revealed && m_measured.height() > 0) {
@@ -96,6 +110,7 @@ void BubbleWindowController::fadeOut()
         return;
     m_shown = false;
     m_revealed = false;
+    releaseHold();
     setClickThrough(true);
     m_fade->stop();
     m_fade->setStartValue(m_panel->windowOpacity());
@@ -135,9 +150,35 @@ void BubbleWindowController::layout()
         m_model->setBubbleTailY(placed.tailY);
 
     const QRect frame = halvero::BubblePlacement::flipped(placed.frame).toRect();
+    const QSize had = m_panel->size();
+    if (m_revealed && m_panel->isVisible() && (frame.width() > had.width() || frame.height() > had.height()))
+        holdUntil(frame.size());
     m_panel->setGeometry(frame);
     m_root->setGeometry(0, 0, frame.width(), frame.height());
     m_panel->update();
+}
+
+void BubbleWindowController::holdUntil(QSize size)
+{
+    m_holdSize = size;
+    if (!m_hold.isActive())
+        m_panel->setUpdatesEnabled(false);
+    m_hold.start();
+}
+
+void BubbleWindowController::windowResized(QSize size)
+{
+    if (m_hold.isActive() && size.width() >= m_holdSize.width() && size.height() >= m_holdSize.height())
+        releaseHold();
+}
+
+void BubbleWindowController::releaseHold()
+{
+    m_hold.stop();
+    if (!m_panel->updatesEnabled()) {
+        m_panel->setUpdatesEnabled(true);
+        m_panel->update();
+    }
 }
 
 } // namespace vellora

@@ -5,6 +5,7 @@
 #include <QPointer>
 #include <QPropertyAnimation>
 #include <QSize>
+#include <QTimer>
 #include <QWidget>
 
 namespace vellora {
@@ -22,6 +23,7 @@ class BubbleWindowController : public QObject {
     Q_OBJECT
 public:
     static constexpr int fadeMs = 160;
+    static constexpr int holdLimitMs = 1500;
 
     BubbleWindowController(AssistantModel *model, VoiceInput *voice, QWidget *ball, QObject *parent = nullptr);
     ~BubbleWindowController() override;
@@ -31,6 +33,8 @@ public:
     bool shown() const { return m_shown; }
     bool revealed() const { return m_revealed; }
     QSize measured() const { return m_measured; }
+    // Whether a grown bubble still waits for its window to reach the new size.
+    bool holding() const { return m_hold.isActive(); }
 
     void present();
     void fadeOut();
@@ -43,6 +47,12 @@ protected:
 
 private:
     void setClickThrough(bool through);
+    // The window system resizes a window later than Qt lays it out: a bubble
+    // that grows paints nothing until the window has its new size, so no card
+    // is ever seen cut off by the old, smaller window.
+    void holdUntil(QSize size);
+    void windowResized(QSize size);
+    void releaseHold();
 
     QPointer<AssistantModel> m_model;
     QPointer<QWidget> m_ball;
@@ -53,6 +63,9 @@ private:
     bool m_shown = false;
     bool m_revealed = false;
     bool m_pendingLayout = false;
+    QTimer m_hold;
+    QSize m_holdSize;
+    bool m_watchingWindow = false;
 };
 
 } // namespace vellora

@@ -97,11 +97,19 @@ void ChipButton::paintEvent(QPaintEvent *)
         x += dotSize + spacing;
     }
     const QFont titleFont = Theme::bodyMedium();
-    const double titleWidth = QFontMetricsF(titleFont).horizontalAdvance(m_action.title);
+    const QFontMetricsF titleMetrics(titleFont);
+    // A chip narrower than its title (its row is narrower) ends the title
+    // with an ellipsis; the note keeps its room.
+    const double noteWidth = m_action.note ? spacing + QFontMetricsF(Theme::meta()).horizontalAdvance(*m_action.note) : 0;
+    const double room = std::max(0.0, bounds.width() - padding - x - noteWidth);
+    const QString title = titleMetrics.horizontalAdvance(m_action.title) > room + 0.5
+        ? titleMetrics.elidedText(m_action.title, Qt::ElideRight, room)
+        : m_action.title;
+    const double titleWidth = titleMetrics.horizontalAdvance(title);
     painter.setFont(titleFont);
     painter.setPen(colours.title);
     painter.drawText(QRectF(x, 0, titleWidth + 1, bounds.height()), Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine,
-                     m_action.title);
+                     title);
     if (m_action.note) {
         x += titleWidth + spacing;
         painter.setFont(Theme::meta());

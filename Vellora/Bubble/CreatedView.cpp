@@ -81,15 +81,24 @@ CreatedView::CreatedView(const CreatedBubble &info, QWidget *parent) : QWidget(p
     auto *status = new QHBoxLayout;
     status->setSpacing(6);
     status->addWidget(new Checkmark(this), 0, Qt::AlignVCenter);
-    auto *statusText = new BubbleText(info.status, Theme::meta(), Theme::text2(), 1, this);
-    statusText->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Preferred);
+    // The status and the hint wrap onto further lines rather than being cut:
+    // with the default hints they are wider than the card.
+    auto *statusText = new BubbleText(info.status, Theme::meta(), Theme::text2(), 0, this);
+    QSizePolicy statusPolicy(QSizePolicy::Maximum, QSizePolicy::Preferred);
+    statusPolicy.setHeightForWidth(true);
+    statusText->setSizePolicy(statusPolicy);
     status->addWidget(statusText, 0, Qt::AlignVCenter);
     if (info.hint) {
-        auto *hint = new BubbleText(QStringLiteral("· ") + *info.hint, Theme::meta(), Theme::text3(), 1, this);
-        hint->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
-        status->addWidget(hint, 0, Qt::AlignVCenter);
+        auto *hint = new BubbleText(QStringLiteral("· ") + *info.hint, Theme::meta(), Theme::text3(), 0, this);
+        QSizePolicy hintPolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+        hintPolicy.setHeightForWidth(true);
+        hint->setSizePolicy(hintPolicy);
+        // The hint takes all the room between the status and the source
+        // label, so it wraps only when it has to.
+        status->addWidget(hint, 1, Qt::AlignVCenter);
+    } else {
+        status->addStretch(1);
     }
-    status->addStretch(1);
     status->addSpacing(4);
     auto *source = new BubbleText(info.sourceLabel, monospaced(10), Theme::text3(), 1, this);
     source->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);

@@ -66,7 +66,11 @@ QSize FlowLayout::walk(const QRect &bounds, bool place) const
         if (item->isEmpty())
             continue;
         any = true;
-        const QSize size = item->sizeHint();
+        QSize size = item->sizeHint();
+        // An item wider than a whole line gets the line and no more; a chip
+        // then shortens its title instead of running past the bubble's edge.
+        if (bounds.width() > 0 && size.width() > bounds.width())
+            size.setWidth(bounds.width());
         if (x > 0 && x + size.width() > bounds.width()) {
             y += lineHeight + m_spacing;
             x = 0;

@@ -1,5 +1,7 @@
 #include "Platform/AudioPlayback.h"
 
+#include "Platform/SoundOutput.h"
+
 #include <QAudioDevice>
 #include <QAudioSink>
 #include <QBuffer>
@@ -15,6 +17,8 @@ SinkAudioPlayback::~SinkAudioPlayback()
 bool SinkAudioPlayback::play(const QByteArray &pcm, int sampleRate)
 {
     stop();
+    if (!SoundOutput::available())
+        return false;
     const QAudioDevice device = QMediaDevices::defaultAudioOutput();
     if (device.isNull())
         return false;

@@ -211,6 +211,10 @@ public:
     // Drops the unsaved changes of every handle and reads the store afresh.
     virtual void reset();
 
+    // The folder where the user adds calendars of this store, for messages
+    // that send them there; empty when the store has no such place.
+    virtual QString calendarsFolder() const { return {}; }
+
 signals:
     // Something in the store changed, by this process or another.
     void changed();

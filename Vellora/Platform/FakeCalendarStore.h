@@ -23,6 +23,7 @@ public:
     // Thrown by the next save or remove, which then changes nothing.
     std::optional<CalendarStoreError> failNextWrite;
     QString defaultCalendarId;
+    QString folder;
     int saves = 0;
     int removals = 0;
 
@@ -42,6 +43,7 @@ public:
     QList<EventRef> calendarItems(const QString &externalIdentifier) const override;
     void save(const EventRef &event) override;
     void remove(const EventRef &event) override;
+    QString calendarsFolder() const override { return folder; }
 
 private:
     struct Item {

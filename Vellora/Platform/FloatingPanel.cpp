@@ -7,6 +7,7 @@
 #include <xcb/shape.h>
 #include <xcb/xcb.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -141,37 +142,33 @@ void FloatingPanel::applyWindowManagerHints()
     if (!c)
         return;
     const xcb_window_t window = xcb_window_t(winId());
-    const xcb_window_t root = rootWindow(c);
     const xcb_atom_t netWmState = atom(c, "_NET_WM_STATE");
+    // On every desktop, out of taskbars, pagers and the window switcher
+    // (window managers leave skip-taskbar windows out of focus cycling), above
+    // ordinary windows.
     const xcb_atom_t states[] = {atom(c, "_NET_WM_STATE_STICKY"), atom(c, "_NET_WM_STATE_SKIP_TASKBAR"),
                                  atom(c, "_NET_WM_STATE_SKIP_PAGER"), atom(c, "_NET_WM_STATE_ABOVE")};
-    // A mapped window changes state through the window manager: one client
-    // message per state, _NET_WM_STATE_ADD.
-    for (xcb_atom_t state : states) {
-        xcb_client_message_event_t message{};
-        message.response_type = XCB_CLIENT_MESSAGE;
-        message.format = 32;
-        message.window = window;
-        message.type = netWmState;
-        message.data.data32[0] = 1;
-        message.data.data32[1] = state;
-        message.data.data32[3] = 1;
-        xcb_send_event(c, 0, root, XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
-                       reinterpret_cast<const char *>(&message));
-    }
-    // Every desktop.
     const uint32_t allDesktops = 0xFFFFFFFF;
+
+    // The show event comes before the window is mapped, and a window manager
+    // reads an unmapped window's states from its properties only: messages
+    // sent now would reach it before it manages the window and be lost. The
+    // states Qt itself writes at mapping are kept beside ours.
+    std::vector<xcb_atom_t> wanted;
+    if (xcb_get_property_reply_t *reply =
+            xcb_get_property_reply(c, xcb_get_property(c, 0, window, netWmState, XCB_ATOM_ATOM, 0, 64), nullptr)) {
+        const auto *present = static_cast<const xcb_atom_t *>(xcb_get_property_value(reply));
+        wanted.assign(present, present + xcb_get_property_value_length(reply) / int(sizeof(xcb_atom_t)));
+        free(reply);
+    }
+    for (xcb_atom_t state : states)
+        if (std::find(wanted.begin(), wanted.end(), state) == wanted.end())
+            wanted.push_back(state);
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, netWmState, XCB_ATOM_ATOM, 32, uint32_t(wanted.size()),
+                        wanted.data());
     xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, atom(c, "_NET_WM_DESKTOP"), XCB_ATOM_CARDINAL, 32, 1,
                         &allDesktops);
-    xcb_client_message_event_t desktop{};
-    desktop.response_type = XCB_CLIENT_MESSAGE;
-    desktop.format = 32;
-    desktop.window = window;
-    desktop.type = atom(c, "_NET_WM_DESKTOP");
-    desktop.data.data32[0] = allDesktops;
-    desktop.data.data32[1] = 1;
-    xcb_send_event(c, 0, root, XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
-                   reinterpret_cast<const char *>(&desktop));
+
     xcb_flush(c);
 }
 

@@ -23,6 +23,7 @@ public:
 
     static QString defaultRootPath();
     QString rootPath() const;
+    QString calendarsFolder() const override { return rootPath(); }
 
     AuthorizationStatus authorizationStatus() const override;
     void requestFullAccess(std::function<void(bool, std::optional<QString>)> done) override;

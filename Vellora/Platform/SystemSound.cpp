@@ -1,5 +1,7 @@
 #include "SystemSound.h"
 
+#include "Platform/SoundOutput.h"
+
 #include <QAudioOutput>
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -28,7 +30,7 @@ QString file(const QString &name)
 void play(const QString &name)
 {
     const QString path = file(name);
-    if (path.isEmpty() || !QFileInfo::exists(path) || !QCoreApplication::instance())
+    if (path.isEmpty() || !QFileInfo::exists(path) || !QCoreApplication::instance() || !SoundOutput::available())
         return;
     // Each sound plays on its own player, which goes away when it is done.
     auto *player = new QMediaPlayer(QCoreApplication::instance());

@@ -115,6 +115,13 @@ void CoreHelpersTest::regexCacheIsSharedAcrossThreads()
     for (auto &th : threads)
         th.join();
     QCOMPARE(hits.load(), 8 * 200);
+
+    // Patterns made from user names are many over a long run: the cache stays
+    // bounded (at 2048), and what it dropped still works.
+    for (int i = 0; i < 3000; ++i)
+        QVERIFY(Regex::matches(u"早"_s + QString::number(i), u"x早"_s + QString::number(i) + u'x'));
+    QVERIFY(RegexCache::shared().size() <= 2048);
+    QVERIFY(Regex::matches(u"早0"_s, u"早0"_s));
 }
 
 void CoreHelpersTest::trimmers_data()

@@ -124,6 +124,10 @@ private slots:
     void pastByAMinute_data();
     void pastByAMinute();
     void typedSentenceEndsTheVoiceTurn();
+    void noWritableCalendarNamesTheRealFolder_data();
+    void noWritableCalendarNamesTheRealFolder();
+    void reminderWaitsForTheCreatedCard_data();
+    void reminderWaitsForTheCreatedCard();
 };
 
 void ConversationControllerTest::initTestCase()
@@ -221,6 +225,14 @@ void ConversationControllerTest::dialogue_data()
         << Turns{{u"明天开会"_s, timeQuestion + timeChips, timeQuestion},
                  {u"算了"_s, u"已取消"_s, u"好的，已取消"_s}}
         << QStringList{};
+    QTest::newRow("a typed answer equal to a calendar's title")
+        << QStringList{u"工作"_s, u"日历"_s} << QStringList{}
+        << Turns{{u"明天下午三点开会"_s, u"放到哪个日历？ {*工作(默认)|日历|~取消}"_s,
+                  u"放到哪个日历？默认是工作，说“好”就用它"_s},
+                 {u" 日历 "_s,
+                  u"已添加到日历: 会议 明天 15:00 – 15:30 日历 提前 5 分钟提醒 (默认 30 分钟 · 默认提醒)"_s + undoAndAll,
+                  u"好的，已在日历日历添加明天下午3点的会议，会提前5分钟提醒你"_s}}
+        << QStringList{u"会议 明天 15:00"_s};
     QTest::newRow("no writable calendar")
         << QStringList{} << QStringList{}
         << Turns{{u"明天下午三点开会"_s, u"没有可写入的日历，请先在日历文件夹（~/.local/share/Vellora/calendars）中添加一个日历"_s, QString()}}
@@ -320,6 +332,7 @@ void ConversationControllerTest::dialogue()
     QFETCH(QStringList, after);
 
     ConversationRig rig(monday10());
+    rig.store.folder = QDir::homePath() + u"/.local/share/Vellora/calendars"_s;
     StoreCalendarRef first;
     for (const QString &title : calendars) {
         StoreCalendarRef ref = rig.addCalendar(u"cal-"_s + title, title);
@@ -658,6 +671,73 @@ void ConversationControllerTest::typedSentenceEndsTheVoiceTurn()
     QCOMPARE(rig.bubbleText(), u"[明天的会议] 没有会议"_s);
     QVERIFY(rig.allEvents().isEmpty());
     QVERIFY(!rig.controller->lastInputWasVoice());
+}
+
+void ConversationControllerTest::noWritableCalendarNamesTheRealFolder_data()
+{
+    QTest::addColumn<QString>("folder");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("under home") << QDir::homePath() + u"/data/Vellora/calendars"_s
+                                << u"没有可写入的日历，请先在日历文件夹（~/data/Vellora/calendars）中添加一个日历"_s;
+    QTest::newRow("elsewhere") << u"/srv/xdg/Vellora/calendars"_s
+                               << u"没有可写入的日历，请先在日历文件夹（/srv/xdg/Vellora/calendars）中添加一个日历"_s;
+    QTest::newRow("no folder") << QString() << u"没有可写入的日历，请先添加一个日历"_s;
+}
+
+void ConversationControllerTest::noWritableCalendarNamesTheRealFolder()
+{
+    QFETCH(QString, folder);
+    QFETCH(QString, shown);
+    ConversationRig rig(monday10());
+    rig.store.folder = folder;
+    rig.input(u"明天下午三点开会"_s);
+    QCOMPARE(rig.bubbleText(), shown);
+}
+
+void ConversationControllerTest::reminderWaitsForTheCreatedCard_data()
+{
+    QTest::addColumn<QString>("then");
+    QTest::addColumn<QString>("bubble");
+    QTest::addColumn<int>("queued");
+    QTest::newRow("undone: never reminded") << u"tap:撤销"_s << u"已撤销，会议已从日历删除"_s << 0;
+    QTest::newRow("card times out") << u"(8 s)"_s << u"reminder: 会议"_s << 0;
+    QTest::newRow("card hidden") << u"(hide)"_s << u"reminder: 会议"_s << 0;
+    QTest::newRow("replaced by another card") << u"明天有什么会"_s << u"reminder: 会议"_s << 0;
+    // Another meeting's reminder does not wait; this one queues behind it.
+    QTest::newRow("another meeting's reminder") << u"(other)"_s << u"reminder: 周会"_s << 1;
+}
+
+void ConversationControllerTest::reminderWaitsForTheCreatedCard()
+{
+    QFETCH(QString, then);
+    QFETCH(QString, bubble);
+    QFETCH(int, queued);
+    ConversationRig rig(monday10());
+    rig.addCalendar(u"work"_s, u"工作"_s);
+    // Three minutes ahead: inside the default five-minute lead, so the
+    // reminder falls due while the created card is still up.
+    rig.input(u"今天上午10点03分开会"_s);
+    QVERIFY(rig.controller->lastCreatedID());
+    MeetingReminder due = reminder(u"due"_s, u"会议"_s, monday10().addSecs(180), 30);
+    due.eventID = *rig.controller->lastCreatedID();
+
+    rig.controller->presentReminder(due);
+    QVERIFY2(rig.bubbleText().endsWith(undoAndAll), qPrintable(rig.bubbleText()));
+    QVERIFY(!rig.controller->activeReminder());
+
+    if (then == u"(8 s)"_s)
+        rig.queue.advance(8);
+    else if (then == u"(hide)"_s)
+        rig.model->hideBubble();
+    else if (then == u"(other)"_s)
+        rig.controller->presentReminder(reminder(u"other"_s, u"周会"_s, monday10().addSecs(240), 30));
+    else
+        rig.input(then);
+    rig.queue.advance(0);
+    QCOMPARE(rig.bubbleText(), bubble);
+    QCOMPARE(rig.controller->activeReminder().has_value(), bubble.startsWith(u"reminder"_s));
+    QCOMPARE(rig.controller->reminderQueue().size(), queued);
+    QVERIFY(rig.controller->heldReminders().isEmpty());
 }
 
 QTEST_MAIN(ConversationControllerTest)

@@ -292,12 +292,15 @@ void BubbleCardsTest::chipsWrap()
     QVERIFY(size.height() >= 2 * int(ChipButton::height) + ChipRow::spacing);
     QVERIFY(size.width() <= FlowLayout::defaultWidth);
 
-    // A chip wider than the line keeps its width, alone on its line.
+    // A chip wider than the line sits alone on its line and gets the line's
+    // width, not more: it shortens its title rather than running past the
+    // bubble's edge.
     ChipRow wide({action("短"), action(QString(30, QChar(u'长')))});
     auto *wideFlow = static_cast<FlowLayout *>(wide.layout());
     wideFlow->setGeometry(QRect(0, 0, 120, 200));
     QCOMPARE(wide.chips()[1]->geometry().topLeft(), QPoint(0, int(ChipButton::height) + ChipRow::spacing));
-    QCOMPARE(wide.chips()[1]->width(), wide.chips()[1]->sizeHint().width());
+    QVERIFY(wide.chips()[1]->sizeHint().width() > 120);
+    QCOMPARE(wide.chips()[1]->width(), 120);
     QCOMPARE(FlowLayout(8).sizeFor(200), QSize(0, 0));
 }
 
@@ -390,6 +393,8 @@ void BubbleCardsTest::renderEveryCard()
     message.text = QStringLiteral("明天 15:00 的「开会」还没有指定日历。");
     message.actions = {BubbleAction::make("工作", BubbleAction::Style::normal, {}, QColor(0x0A, 0x84, 0xFF)),
                        BubbleAction::make("家庭", BubbleAction::Style::normal, {}, QColor(0x34, 0xC7, 0x59)),
+                       BubbleAction::make("一个名字非常非常长的共享日历（公司的日历服务账号）", BubbleAction::Style::normal,
+                                          {}, QColor(0xFF, 0x9F, 0x0A), QStringLiteral("默认")),
                        BubbleAction::make("取消", BubbleAction::Style::subtle, {})};
     message.allowsInput = true;
 
@@ -401,8 +406,9 @@ void BubbleCardsTest::renderEveryCard()
     created.calendarColor = QColor(0x0A, 0x84, 0xFF);
     created.alarmText = QStringLiteral("提前 15 分钟提醒");
     created.location = QStringLiteral("三楼大会议室");
-    created.sourceLabel = QStringLiteral("本地规则");
-    created.hint = QStringLiteral("时长按默认 1 小时");
+    // The hints the conversation gives with the default settings.
+    created.sourceLabel = QStringLiteral("离线规则");
+    created.hint = QStringLiteral("默认 30 分钟 · 按下午理解 · 默认提醒");
     created.status = QStringLiteral("已添加到日历");
     created.actions = {BubbleAction::make("撤销", BubbleAction::Style::normal, {}),
                        BubbleAction::make("打开会议管理", BubbleAction::Style::subtle, {})};
@@ -441,6 +447,14 @@ void BubbleCardsTest::renderEveryCard()
             QCOMPARE(root.measure().width(), 336);
             QVERIFY2(root.measure().height() > 80, qPrintable(name));
             QCoreApplication::processEvents();
+            // Nothing runs past the card's edge, and the status line wraps
+            // instead of being cut.
+            for (const ChipButton *chip : root.card()->findChildren<ChipButton *>())
+                QVERIFY2(chip->mapTo(root.card(), QPoint(chip->width(), 0)).x() <= root.card()->width(),
+                         qPrintable(chip->action().title));
+            for (const BubbleText *text : root.card()->findChildren<BubbleText *>())
+                if (text->text().contains(QStringLiteral("默认提醒")))
+                    QVERIFY(text->height() >= text->heightForWidth(text->width()) && text->maxLines() == 0);
             const QImage image = root.grab().toImage();
             QVERIFY(image.save(folder + u'/' + name + (dark ? u"-dark.png"_qs : u"-light.png"_qs)));
         }

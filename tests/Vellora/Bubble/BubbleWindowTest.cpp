@@ -7,6 +7,7 @@
 
 #include <QGuiApplication>
 #include <QScreen>
+#include <QWindow>
 #include <QTest>
 
 using namespace vellora;
@@ -23,6 +24,7 @@ private slots:
     void followsTheBall();
     void fadesOutAndComesBack();
     void ignoresLayoutWhileHidden();
+    void grownCardWaitsForItsWindow();
 
 private:
     MessageBubble message(const QString &text) const;
@@ -112,6 +114,45 @@ void BubbleWindowTest::ignoresLayoutWhileHidden()
     bubble->layout();
     QCOMPARE(bubble->panel()->geometry(), before);
     QVERIFY(!bubble->panel()->isVisible());
+}
+
+void BubbleWindowTest::grownCardWaitsForItsWindow()
+{
+    model->show(BubbleContent{message(QStringLiteral("短"))});
+    QTRY_VERIFY(bubble->revealed());
+    QTRY_VERIFY(!bubble->holding());
+    const int small = bubble->panel()->height();
+
+    // A taller card: nothing is painted until the window system has made the
+    // window tall enough, then it is painted whole.
+    int paintedAt = 0;
+    QWindow *window = bubble->panel()->windowHandle();
+    int reported = window->height();
+    connect(window, &QWindow::heightChanged, this, [&](int height) { reported = height; });
+    struct PaintWatch : QObject {
+        std::function<void()> painted;
+        bool eventFilter(QObject *, QEvent *event) override
+        {
+            if (event->type() == QEvent::Paint)
+                painted();
+            return false;
+        }
+    } watch;
+    watch.painted = [&] {
+        QVERIFY2(bubble->panel()->height() <= reported, "painted taller than the window system's window");
+        ++paintedAt;
+    };
+    bubble->root()->installEventFilter(&watch);
+    model->show(BubbleContent{message(QString(400, QChar(u'长')))});
+    QTRY_VERIFY(bubble->panel()->height() > small);
+    QTRY_VERIFY(!bubble->holding());
+    QVERIFY(bubble->panel()->updatesEnabled());
+    QTRY_VERIFY(paintedAt > 0);
+
+    // Shrinking needs no wait.
+    model->show(BubbleContent{message(QStringLiteral("短"))});
+    QTRY_COMPARE(bubble->panel()->height(), small);
+    QVERIFY(!bubble->holding());
 }
 
 QTEST_MAIN(BubbleWindowTest)

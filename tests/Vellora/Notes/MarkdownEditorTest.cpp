@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QPainter>
+#include <QShortcut>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTextBlock>
@@ -113,6 +114,16 @@ void MarkdownEditorTest::ctrlKInsertsLinkAndCutsNothing()
     QCOMPARE(page.view()->plainText(), u"[链接文字](https://)abc"_s);
     QCOMPARE(page.selected(), u"https://"_s);
     QCOMPARE(page.text, page.view()->plainText());
+
+    // The same holds for any window command on a key the text control claims
+    // on every platform (Ctrl+A selects all).
+    int fired = 0;
+    auto *command = new QShortcut(QKeySequence::SelectAll, &page);
+    connect(command, &QShortcut::activated, &page, [&fired] { ++fired; });
+    page.select(0, 0);
+    QTest::keySequence(page.view(), QKeySequence::SelectAll);
+    QCOMPARE(fired, 1);
+    QVERIFY(!page.view()->textCursor().hasSelection());
 }
 
 void MarkdownEditorTest::ctrlBTwiceLeavesWordBareAndSelected()
