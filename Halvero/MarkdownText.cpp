@@ -52,8 +52,12 @@ public:
         m_from = position;
         m_searched = true;
         m_found = -1;
+        if (m_chars.size() == 1) {
+            m_found = m_text.indexOf(QChar(m_chars.first()), position);
+            return m_found;
+        }
         for (qsizetype i = position; i < m_text.size(); ++i) {
-            if (std::find(m_chars.begin(), m_chars.end(), m_text.at(i).unicode()) != m_chars.end()) {
+            if (m_chars.contains(m_text.at(i).unicode())) {
                 m_found = i;
                 break;
             }
@@ -128,8 +132,10 @@ QString excerpt(const QString &text, int limit)
     joined = plain(joined);
     joined.replace(u'\n', u' ');
     joined = Text::trimmingWhitespace(Regex::replace(u"\\s{2,}"_s, joined, u" "_s));
-    if (Text::graphemeCount(joined) > limit)
-        return Text::graphemePrefix(joined, std::max(limit, 0)) + u'…';
+    // The prefix stops counting at the limit: a long text is not walked whole.
+    const QString prefix = Text::graphemePrefix(joined, std::max(limit, 0));
+    if (prefix.size() < joined.size())
+        return prefix + u'…';
     return joined;
 }
 
