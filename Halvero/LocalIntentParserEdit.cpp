@@ -30,8 +30,11 @@ const QString cancelVerbLastPattern =
 // Changing
 const QString laterPattern =
     u"^(.*?)(推迟|延后|延迟|顺延|往后推|往后挪|往后延|向后推|向后挪|晚)了?((\\d+(?:\\.\\d+)?|半)(个半|个)?(分钟|分|小时|钟头|天))(.*)$"_s;
+// The rest after the amount must not name a reminder; it is checked one
+// character at a time as the rest is read, since a look-ahead over the whole
+// rest at every 提前 would read a long text once per 提前 in it.
 const QString earlierPattern =
-    u"^(.*?)(提前|提早|往前挪|往前推|向前挪|向前推|早)了?((\\d+(?:\\.\\d+)?|半)(个半|个)?(分钟|分|小时|钟头|天))(?!.*(提醒|通知|叫))(.*)$"_s;
+    u"^(.*?)(提前|提早|往前挪|往前推|向前挪|向前推|早)了?((\\d+(?:\\.\\d+)?|半)(个半|个)?(分钟|分|小时|钟头|天))((?:(?!(提醒|通知|叫)).)*)$"_s;
 const QString resizePattern = u"^(.*?)(延长|加长|多开|缩短|减少|少开)了?("_s + amountPattern + u")"_s;
 const QString renameFieldPattern = u"^(.*?)(?:的)?(?:标题|名字|名称|主题|题目)(?:改成|改为|换成|改叫|叫|改)(.+)$"_s;
 const QString renameVerbPattern = u"^(.*?)(?:改名|重命名|更名)(?:为|成|叫)?(.+)$"_s;

@@ -26,7 +26,7 @@ const QList<QString> &alarmPatterns()
         u"(?:提前|前)(?:" AMOUNT u")(?:提醒|通知|叫)(?:我|一下)?"_s,
         u"提醒(?:我)?(?:时间)?(?:是|为|设为|设成|设置为)?(?:提前)?(?:" AMOUNT u")前?"_s,
         u"设置?(?:提前)?(?:(\\d+)(个半)?(?:个)?(分钟|分|小时|钟头|天)|(半)(?:个)?(小时|钟头))前(?:提醒)?"_s,
-        u"(?:(\\d+)(个半)?(?:个)?(分钟|分|小时|钟头|天)|(半)(?:个)?(小时|钟头))前(?:提醒|通知|叫)(?:我|一下)?"_s,
+        u"(?:(?<!\\d)(\\d+)(个半)?(?:个)?(分钟|分|小时|钟头|天)|(半)(?:个)?(小时|钟头))前(?:提醒|通知|叫)(?:我|一下)?"_s,
         u"提前(?:(\\d+)(个半)?(?:个)?(分钟|分|小时|钟头|天)|(半)(?:个)?(小时|钟头))(?![到去出])"_s,
     };
     return patterns;
@@ -34,12 +34,17 @@ const QList<QString> &alarmPatterns()
 
 #undef AMOUNT
 
+// An amount is read from the first of its digits: starting inside a run of
+// digits finds nothing the run's start would not, and trying every such start
+// costs time that grows with the square of the run.
 #define LEAD u"(?:预计|预估|大概|大约|约|持续|时长|开|会议时长|总共|共)?"
-const QString hoursAndMinutesPattern = u"" LEAD u"(\\d+)(?:个)?(?:小时|钟头)(\\d+)(?:分钟|分)"_s;
-const QString hoursAndHalfPattern = u"" LEAD u"(\\d+)个半(?:小时|钟头)"_s;
-const QString decimalHoursPattern = u"" LEAD u"(\\d+(?:\\.\\d+)?)(?:个)?(?:小时|钟头)"_s;
+#define FIRST_DIGIT u"(?<!\\d)"
+const QString hoursAndMinutesPattern = u"" LEAD FIRST_DIGIT u"(\\d+)(?:个)?(?:小时|钟头)(\\d+)(?:分钟|分)"_s;
+const QString hoursAndHalfPattern = u"" LEAD FIRST_DIGIT u"(\\d+)个半(?:小时|钟头)"_s;
+const QString decimalHoursPattern = u"" LEAD FIRST_DIGIT u"(\\d+(?:\\.\\d+)?)(?:个)?(?:小时|钟头)"_s;
 const QString halfHourPattern = u"" LEAD u"半(?:个)?(?:小时|钟头)"_s;
-const QString minutesPattern = u"" LEAD u"(\\d+)(?:分钟|分)(?:钟)?(?:左右)?"_s;
+const QString minutesPattern = u"" LEAD FIRST_DIGIT u"(\\d+)(?:分钟|分)(?:钟)?(?:左右)?"_s;
+#undef FIRST_DIGIT
 #undef LEAD
 
 // The reminder amount in minutes; nullopt when it is too large to be meant.

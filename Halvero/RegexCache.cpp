@@ -1,5 +1,7 @@
 #include "RegexCache.h"
 
+#include "RegexPrefilter.h"
+
 #include <unicode/regex.h>
 #include <unicode/unistr.h>
 
@@ -48,20 +50,36 @@ RegexCache &RegexCache::shared()
     return *instance;
 }
 
-std::shared_ptr<const icu::RegexPattern> RegexCache::pattern(const QString &pattern)
+// What one thread keeps of a pattern it has run: the compiled pattern, a
+// matcher to reset for each text (making one costs more than most matches),
+// and the prefilter that spares running it on texts that cannot match.
+struct RegexCache::Prepared {
+    QString text;
+    std::shared_ptr<const icu::RegexPattern> compiled;
+    RegexPrefilter prefilter;
+    std::unique_ptr<icu::RegexMatcher> matcher; // declared last: it points into compiled
+};
+
+RegexCache::Prepared *RegexCache::prepared(const QString &pattern)
 {
     // The grammars pass the same few hundred literals again and again. A
     // per-thread table keyed by the text's address finds them without hashing
     // a long pattern or taking the lock; the stored text is compared in full,
-    // so an address reused for another pattern falls through to the dictionary.
-    struct Recent {
-        QString text;
-        std::shared_ptr<const icu::RegexPattern> compiled;
-    };
-    thread_local QHash<const QChar *, Recent> recent;
-    const auto hit = recent.constFind(pattern.constData());
-    if (hit != recent.constEnd() && hit->text == pattern)
-        return hit->compiled;
+    // so an address reused for another pattern falls through. Patterns built
+    // at run time have fresh addresses and are found by their text.
+    thread_local QHash<const QChar *, std::shared_ptr<Prepared>> byAddress;
+    thread_local QHash<QString, std::shared_ptr<Prepared>> byText;
+    const auto hit = byAddress.constFind(pattern.constData());
+    if (hit != byAddress.constEnd()) {
+        // The entry shares the pattern's buffer, which therefore cannot have
+        // been freed or changed: the same buffer is the same text.
+        const QString &known = (*hit)->text;
+        if ((known.constData() == pattern.constData() && known.size() == pattern.size()) || known == pattern)
+            return hit->get();
+    }
+    const auto same = byText.constFind(pattern);
+    if (same != byText.constEnd())
+        return same->get();
 
     std::shared_ptr<const icu::RegexPattern> shared;
     {
@@ -86,12 +104,49 @@ std::shared_ptr<const icu::RegexPattern> RegexCache::pattern(const QString &patt
             cache.insert(pattern, shared);
         }
     }
-    // Patterns built at run time have fresh addresses; keep the table small.
-    if (recent.size() >= 4096)
-        recent.clear();
-    recent.insert(pattern.constData(), Recent{pattern, shared});
-    return shared;
+    // Inputs can make patterns of their own (calendar names); keep the tables small.
+    if (byText.size() >= 4096) {
+        byText.clear();
+        byAddress.clear();
+    }
+    auto entry = std::make_shared<Prepared>();
+    entry->text = pattern;
+    entry->compiled = shared;
+    entry->prefilter = RegexPrefilter(pattern);
+    byText.insert(pattern, entry);
+    return byAddress.insert(pattern.constData(), entry)->get();
 }
+
+std::shared_ptr<const icu::RegexPattern> RegexCache::pattern(const QString &pattern)
+{
+    const Prepared *entry = prepared(pattern);
+    return entry ? entry->compiled : nullptr;
+}
+
+namespace {
+
+// A matcher already set on the text, or nullptr when the pattern does not
+// compile or cannot match the text. The input must outlive every use of the
+// matcher before the thread's next call.
+icu::RegexMatcher *matcherOn(const QString &pattern, const icu::UnicodeString &input, const QString &text)
+{
+    RegexCache::Prepared *entry = RegexCache::shared().prepared(pattern);
+    if (!entry || !entry->prefilter.mayMatch(text))
+        return nullptr;
+    UErrorCode status = U_ZERO_ERROR;
+    if (!entry->matcher) {
+        entry->matcher.reset(entry->compiled->matcher(input, status));
+        if (U_FAILURE(status)) {
+            entry->matcher.reset();
+            return nullptr;
+        }
+        return entry->matcher.get();
+    }
+    entry->matcher->reset(input);
+    return entry->matcher.get();
+}
+
+} // namespace
 
 int RegexCache::size() const
 {
@@ -134,15 +189,13 @@ bool matches(const QString &pattern, const QString &text)
 
 std::optional<RegexMatch> firstMatch(const QString &pattern, const QString &text, qsizetype from)
 {
-    auto compiled = RegexCache::shared().pattern(pattern);
-    if (!compiled || from < 0 || from > text.size())
+    if (from < 0 || from > text.size())
         return std::nullopt;
     const icu::UnicodeString input = aliasOf(text);
-    UErrorCode status = U_ZERO_ERROR;
-    std::unique_ptr<icu::RegexMatcher> m(compiled->matcher(input, status));
-    if (U_FAILURE(status))
+    icu::RegexMatcher *m = matcherOn(pattern, input, text);
+    if (!m)
         return std::nullopt;
-    status = U_ZERO_ERROR;
+    UErrorCode status = U_ZERO_ERROR;
     if (!m->find(int64_t(from), status) || U_FAILURE(status))
         return std::nullopt;
     return currentMatch(*m, text);
@@ -163,16 +216,12 @@ std::optional<QList<std::optional<QString>>> firstGroups(const QString &pattern,
 QList<RegexMatch> allMatches(const QString &pattern, const QString &text)
 {
     QList<RegexMatch> out;
-    auto compiled = RegexCache::shared().pattern(pattern);
-    if (!compiled)
-        return out;
     const icu::UnicodeString input = aliasOf(text);
-    UErrorCode status = U_ZERO_ERROR;
-    std::unique_ptr<icu::RegexMatcher> m(compiled->matcher(input, status));
-    if (U_FAILURE(status))
+    icu::RegexMatcher *m = matcherOn(pattern, input, text);
+    if (!m)
         return out;
     while (true) {
-        status = U_ZERO_ERROR;
+        UErrorCode status = U_ZERO_ERROR;
         if (!m->find(status) || U_FAILURE(status))
             break;
         if (auto match = currentMatch(*m, text))
@@ -183,16 +232,20 @@ QList<RegexMatch> allMatches(const QString &pattern, const QString &text)
 
 QString replace(const QString &pattern, const QString &text, const QString &replacement)
 {
-    auto compiled = RegexCache::shared().pattern(pattern);
-    if (!compiled)
-        return text;
     const icu::UnicodeString input = aliasOf(text);
-    UErrorCode status = U_ZERO_ERROR;
-    std::unique_ptr<icu::RegexMatcher> m(compiled->matcher(input, status));
-    if (U_FAILURE(status))
+    icu::RegexMatcher *m = matcherOn(pattern, input, text);
+    if (!m)
         return text;
-    status = U_ZERO_ERROR;
-    icu::UnicodeString result = m->replaceAll(aliasOf(replacement), status);
+    // Most texts hold no match: they come back as they are, without a copy.
+    UErrorCode status = U_ZERO_ERROR;
+    if (!m->find(status) || U_FAILURE(status))
+        return text;
+    const icu::UnicodeString with = aliasOf(replacement);
+    icu::UnicodeString result;
+    do {
+        m->appendReplacement(result, with, status);
+    } while (U_SUCCESS(status) && m->find(status) && U_SUCCESS(status));
+    m->appendTail(result);
     if (U_FAILURE(status))
         return text;
     return toQString(result);

@@ -19,10 +19,10 @@ namespace halvero {
 // Compiled ICU patterns, shared by every caller of the process, up to a bound
 // (some patterns are built from user names), past which the cache restarts.
 // The lock guards the dictionary and the compilation of a missing pattern; it
-// is never held while matching (a compiled pattern is immutable and ICU makes
-// a fresh matcher per call). Each thread also remembers the patterns it asked
-// for by the address of their text, so a literal passed again is found
-// without the lock.
+// is never held while matching (a compiled pattern is immutable, and each
+// thread matches with matchers of its own). Each thread also remembers the
+// patterns it asked for by the address of their text, so a literal passed
+// again is found without the lock.
 class RegexCache {
 public:
     static RegexCache &shared();
@@ -30,6 +30,12 @@ public:
     // nullptr when the pattern does not compile; a failure is not stored, so a
     // later call compiles again.
     std::shared_ptr<const icu::RegexPattern> pattern(const QString &pattern);
+
+    // The calling thread's own state of a pattern, for the Regex functions;
+    // nullptr when the pattern does not compile. Valid until the thread's
+    // next call.
+    struct Prepared;
+    Prepared *prepared(const QString &pattern);
 
     int size() const;
 

@@ -3,32 +3,41 @@
 #include "RegexCache.h"
 #include "Text.h"
 
+#include <array>
+
 namespace halvero {
 
 namespace {
 
+// A numeral is read from its first character: no unit word is a numeral, so
+// a match is always a whole run, and starting inside one only costs time.
 const QString numeralBeforeUnit = QStringLiteral(
-    "([零〇一二两三四五六七八九十百千]+)(?=(?:点|點|时|時|分钟|分|个半小时|个小时|个钟头|小时|钟头|天|号|日|月|年|周|个|刻))");
+    "(?<![零〇一二两三四五六七八九十百千])([零〇一二两三四五六七八九十百千]+)(?=(?:点|點|时|時|分钟|分|个半小时|个小时|个钟头|小时|钟头|天|号|日|月|年|周|个|刻))");
 const QString numeralAfterClock = QStringLiteral("(?<=[点點时時:])([零〇一二两三四五六七八九十百千]+)");
 const QString numeralAfterAdvance = QStringLiteral("(?<=提前)([零〇一二两三四五六七八九十百千]+)");
 
-// Rewrites group 1 of every match; later matches first so that earlier
-// offsets stay valid.
+// Rewrites group 1 of every match in one pass, so that a long text with
+// many numerals is copied once.
 QString replaceNumerals(const QString &text, const QString &pattern)
 {
     const QList<RegexMatch> matches = Regex::allMatches(pattern, text);
     if (matches.isEmpty())
         return text;
-    QString out = text;
-    for (auto it = matches.crbegin(); it != matches.crend(); ++it) {
-        const auto numeral = it->text(1);
+    QString out;
+    out.reserve(text.size());
+    qsizetype copied = 0;
+    for (const RegexMatch &match : matches) {
+        const auto numeral = match.text(1);
         if (!numeral)
             continue;
         const auto value = ChineseNumber::parse(*numeral);
         if (!value)
             continue;
-        out.replace(it->start(1), numeral->size(), QString::number(*value));
+        out.append(QStringView(text).sliced(copied, match.start(1) - copied));
+        out.append(QString::number(*value));
+        copied = match.start(1) + numeral->size();
     }
+    out.append(QStringView(text).sliced(copied));
     return out;
 }
 
@@ -73,9 +82,24 @@ QString TextNormalizer::basic(const QString &text)
 
 QString TextNormalizer::convertNumerals(const QString &text)
 {
+    // One sentence is converted again and again by the readers of the
+    // different grammars; each thread remembers the last few.
+    struct Converted {
+        QString from;
+        QString to;
+    };
+    thread_local std::array<Converted, 4> recent;
+    thread_local size_t next = 0;
+    for (const Converted &c : recent) {
+        if (c.from.size() == text.size() && c.from == text && !c.from.isNull())
+            return c.to;
+    }
     QString out = replaceNumerals(text, numeralBeforeUnit);
     out = replaceNumerals(out, numeralAfterClock);
-    return replaceNumerals(out, numeralAfterAdvance);
+    out = replaceNumerals(out, numeralAfterAdvance);
+    recent[next] = Converted{text, out};
+    next = (next + 1) % recent.size();
+    return out;
 }
 
 int ChineseNumber::digitValue(QChar c)

@@ -31,8 +31,9 @@ QString TodoParser::mask(const QString &text)
     QString t = Regex::replace(
         QStringLiteral("([0-9一二两三四五六七八九十])点(?=(?:改进|修改)?(意见|建议|内容|要求|问题|想法|共识|结论|事项|原因|补充|说明))"),
         text, QStringLiteral("$1") + QChar(hiddenPoint));
-    // V2.1 and 1.5倍 are no month and day.
-    t = Regex::replace(QStringLiteral("(?i)(v\\s?\\d+)[.](\\d+)|(\\d+)[.](\\d+)(?=\\s*(版|期|倍|%|万|亿|元|个|k|K|M))"), t,
+    // V2.1 and 1.5倍 are no month and day. A quantity is read from its first
+    // digit, which finds the same matches without retrying inside long runs.
+    t = Regex::replace(QStringLiteral("(?i)(v\\s?\\d+)[.](\\d+)|(?<!\\d)(\\d+)[.](\\d+)(?=\\s*(版|期|倍|%|万|亿|元|个|k|K|M))"), t,
                        QStringLiteral("$1$3") + QChar(hiddenDecimal) + QStringLiteral("$2$4"));
     return t;
 }

@@ -4,7 +4,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <chrono>
+#include <ctime>
 #include <vector>
 
 using namespace halvero;
@@ -19,6 +19,15 @@ const QStringList &sentences()
 
 const QStringList calendars = {QStringLiteral("工作"), QStringLiteral("家庭"), QStringLiteral("工作日历")};
 
+// CPU time of the calling thread, in µs: the machine is shared, and wall time
+// would count whatever other processes took of it meanwhile.
+double threadMicros()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) * 1e6 + double(ts.tv_nsec) / 1e3;
+}
+
 // Times each sentence on its own and reports the median over the sentences
 // (in µs), which one slow pattern on a few sentences cannot hide in.
 template <typename Parse>
@@ -28,9 +37,9 @@ void runPerSentence(benchmark::State &state, Parse parse)
     std::vector<double> total(size_t(list.size()), 0.0);
     for (auto _ : state) {
         for (qsizetype i = 0; i < list.size(); ++i) {
-            const auto start = std::chrono::steady_clock::now();
+            const double start = threadMicros();
             benchmark::DoNotOptimize(parse(list.at(i)));
-            total[size_t(i)] += std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count();
+            total[size_t(i)] += threadMicros() - start;
         }
     }
     std::vector<double> perSentence;
@@ -57,9 +66,19 @@ void BM_parse(benchmark::State &state)
     runPerSentence(state, [](const QString &s) { return LocalIntentParser::parse(s, calendars); });
 }
 
+// One long pasted text; the argument picks which (see longInput).
+void BM_parseLong(benchmark::State &state)
+{
+    const QString text = longInput(int(state.range(0)));
+    state.SetLabel(longInputName(int(state.range(0))));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(LocalIntentParser::parse(text, calendars));
+}
+
 } // namespace
 
 BENCHMARK(BM_parse)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_parseDraft)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_parseLong)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

@@ -167,3 +167,29 @@ inline QStringList benchmarkSentences()
     }
     return list;
 }
+
+// Typed or pasted text of 100,000 characters that the grammars must read in
+// linear time: a run of digits, a run of 点, and an everyday sentence
+// repeated.
+inline QString longInput(int kind)
+{
+    constexpr qsizetype length = 100000;
+    switch (kind) {
+    case 0:
+        return QString(length, u'7');
+    case 1:
+        return QString(length, u'点');
+    default: {
+        const QString sentence = QStringLiteral("明天下午三点到四点在3楼会议室开会，提前十分钟提醒我。");
+        QString text;
+        while (text.size() < length)
+            text += sentence;
+        return text.left(length);
+    }
+    }
+}
+
+inline const char *longInputName(int kind)
+{
+    return kind == 0 ? "digits" : kind == 1 ? "points" : "sentences";
+}

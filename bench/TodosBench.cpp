@@ -1,6 +1,7 @@
 #include <benchmark/benchmark.h>
 
 #include "Calendar.h"
+#include "LocalIntentParserSentences.h"
 #include "TodoParser.h"
 #include "Todos.h"
 
@@ -78,6 +79,18 @@ void parseMeetingText(benchmark::State &state)
         benchmark::DoNotOptimize(parser.parse(text, now));
 }
 BENCHMARK(parseMeetingText)->Unit(benchmark::kMillisecond);
+
+// One long pasted text; the argument picks which (see longInput).
+void parseLongText(benchmark::State &state)
+{
+    const QString text = longInput(int(state.range(0)));
+    state.SetLabel(longInputName(int(state.range(0))));
+    const TodoParser parser(Calendar::chinaWeek(QStringLiteral("Asia/Shanghai")));
+    const QDateTime now(QDate(2025, 3, 5), QTime(2, 0), Qt::UTC);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(parser.parse(text, now));
+}
+BENCHMARK(parseLongText)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
 
 void saveTenThousand(benchmark::State &state)
 {

@@ -325,6 +325,8 @@ void ConversationController::deleteConfirmed(const EventRef &event)
                      event->location(),
                      event->notes()};
     plan.isAllDay = event->isAllDay();
+    // Brought back by undo as the same meeting, not a look-alike.
+    plan.uid = event->calendarItemExternalIdentifier();
     try {
         m_calendar.deleteEvent(event);
     } catch (const CalendarStoreError &error) {

@@ -96,9 +96,11 @@ StoreCalendarRef CalendarStore::calendar(const QString &identifier) const
     return nullptr;
 }
 
-EventRef CalendarStore::newEvent()
+EventRef CalendarStore::newEvent(const QString &externalIdentifier)
 {
-    return makeEvent({}, {});
+    EventOrigin origin;
+    origin.wantedUid = externalIdentifier;
+    return makeEvent(std::move(origin), {});
 }
 
 void CalendarStore::reset()

@@ -109,6 +109,9 @@ struct EventOrigin {
     std::optional<QDateTime> occurrenceDate;
     bool recurring = false;
     bool detached = false; // an occurrence saved on its own
+    // For an event not saved yet: the UID to write when no other event has
+    // it, so that a deleted meeting brought back is the same meeting.
+    QString wantedUid = {};
 };
 
 // One event or one occurrence of a series, shared between the store and the
@@ -201,8 +204,9 @@ public:
     // Every series or event with this UID, in any calendar.
     virtual QList<EventRef> calendarItems(const QString &externalIdentifier) const = 0;
 
-    // A new unsaved event without a calendar.
-    EventRef newEvent();
+    // A new unsaved event without a calendar; it is written under the given
+    // UID when the store has no event with it.
+    EventRef newEvent(const QString &externalIdentifier = {});
     // Saves or removes this event, or this occurrence only. Throws
     // CalendarStoreError.
     virtual void save(const EventRef &event) = 0;
@@ -210,6 +214,9 @@ public:
 
     // Drops the unsaved changes of every handle and reads the store afresh.
     virtual void reset();
+    // The calendars whose occurrences the last query had to leave partly out
+    // (rules repeating too often to show), by identifier.
+    virtual QStringList cutCalendars() const { return {}; }
 
     // The folder where the user adds calendars of this store, for messages
     // that send them there; empty when the store has no such place.

@@ -148,7 +148,10 @@ void FakeCalendarStore::save(const EventRef &event)
         throw CalendarStoreError::store(CalendarStoreError::ReadOnlyCalendar, u"日历是只读的，不能修改"_s);
     EventOrigin origin = event->origin();
     if (event->isNew()) {
-        Item item{fields.calendar->id, u"fake-%1"_s.arg(m_nextId++), fields, {}, {}, {}};
+        QString uid = origin.wantedUid;
+        if (uid.isEmpty() || !calendarItems(uid).isEmpty())
+            uid = u"fake-%1"_s.arg(m_nextId++);
+        Item item{fields.calendar->id, uid, fields, {}, {}, {}};
         m_items.append(item);
         origin = EventOrigin{item.calendarId, item.uid, std::nullopt, false, false};
     } else {

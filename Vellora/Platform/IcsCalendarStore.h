@@ -4,9 +4,6 @@
 
 #include <memory>
 
-class QTimer;
-class QFileSystemWatcher;
-
 namespace vellora {
 
 // The embedded calendar store: one folder per calendar under the root, each
@@ -38,6 +35,10 @@ public:
     void save(const EventRef &event) override;
     void remove(const EventRef &event) override;
     void reset() override;
+
+    QStringList cutCalendars() const override;
+    // What the user is told about a calendar whose events a query cut.
+    static QString cutMessage(const QString &calendarTitle);
 
     // Reads changed files now instead of after the watcher's short delay.
     void rescan();

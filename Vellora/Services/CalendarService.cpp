@@ -111,7 +111,7 @@ EventRef CalendarService::create(const MeetingPlan &plan)
     const StoreCalendarRef calendar = m_store.calendar(plan.calendarID);
     if (!calendar)
         throw CalendarStoreError(QString::fromLatin1(errorDomain), calendarNotFoundCode, u"找不到目标日历"_s);
-    EventRef event = m_store.newEvent();
+    EventRef event = m_store.newEvent(plan.uid);
     apply(plan, *event, calendar);
     event->setAllDay(plan.isAllDay);
     m_store.save(event);

@@ -36,8 +36,9 @@ struct MeetingPlan {
     std::optional<QString> location;       // none clears it
     std::optional<QString> notes;          // none clears them
     // Read by create() only: a meeting brought back after its deletion keeps
-    // its whole days.
+    // its whole days and its UID (when no other event took it meanwhile).
     bool isAllDay = false;
+    QString uid = {};
 
     bool operator==(const MeetingPlan &) const = default;
 };

@@ -1,5 +1,6 @@
 // events(from:to:) over one year in a calendar of 2,000 events, 50 of them
-// weekly series, read from .ics files by the embedded store.
+// weekly series, read from .ics files by the embedded store; and the same
+// query over a calendar of runaway rules, which must stay cheap.
 #include <benchmark/benchmark.h>
 
 #include "Platform/IcsCalendarStore.h"
@@ -8,6 +9,8 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+
+#include <sys/resource.h>
 
 using namespace vellora;
 
@@ -74,6 +77,59 @@ void BM_FirstLoadAndQuery(benchmark::State &state)
     }
 }
 BENCHMARK(BM_FirstLoadAndQuery)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void writeHostileCalendar(const QString &folder)
+{
+    QDir().mkpath(folder);
+    const auto put = [&](const QString &name, const QByteArray &body) {
+        QFile file(folder + u'/' + name + QStringLiteral(".ics"));
+        file.open(QIODevice::WriteOnly);
+        file.write("BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//bench//EN\r\nBEGIN:VEVENT\r\nUID:" + name.toUtf8()
+                   + "\r\nDTSTAMP:20260101T000000Z\r\n" + body + "END:VEVENT\r\nEND:VCALENDAR\r\n");
+    };
+    // Two hundred rules repeating every second.
+    for (int i = 0; i < 200; ++i)
+        put(QStringLiteral("second-%1").arg(i), "DTSTART:20260101T000000Z\r\nRRULE:FREQ=SECONDLY\r\n");
+    // One event with 500 rules.
+    QByteArray rules;
+    for (int i = 0; i < 500; ++i)
+        rules += "RRULE:FREQ=DAILY;BYHOUR=" + QByteArray::number(i % 24) + ";BYMINUTE=" + QByteArray::number(i / 24)
+            + "\r\n";
+    put(QStringLiteral("many-rules"), "DTSTART:20260101T000000Z\r\n" + rules);
+    // Rules that start decades before the window.
+    for (int i = 0; i < 20; ++i) {
+        put(QStringLiteral("old-minutely-%1").arg(i), "DTSTART;TZID=Europe/Berlin:19900101T000000\r\nRRULE:FREQ=MINUTELY;INTERVAL=7\r\n");
+        put(QStringLiteral("old-counted-%1").arg(i), "DTSTART:19700101T000000Z\r\nRRULE:FREQ=HOURLY;COUNT=1000000\r\n");
+        put(QStringLiteral("old-monthly-%1").arg(i),
+            "DTSTART:19000101T000000Z\r\nRRULE:FREQ=MONTHLY;BYDAY=MO,TU,WE,TH,FR;BYHOUR=9,10,11,12,13,14,15,16\r\n");
+    }
+}
+
+long peakKilobytes()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
+}
+
+void BM_HostileYear(benchmark::State &state)
+{
+    QTemporaryDir dir;
+    writeHostileCalendar(dir.path() + QStringLiteral("/calendars/hostile"));
+    IcsCalendarStore store(dir.path() + QStringLiteral("/calendars"));
+    const QDateTime to = yearStart.addYears(1);
+    store.calendars(); // reads the files
+    const long before = peakKilobytes();
+    qsizetype found = 0;
+    for (auto _ : state) {
+        const QList<EventRef> events = store.events(yearStart, to);
+        found = events.size();
+        benchmark::DoNotOptimize(found);
+    }
+    state.counters["occurrences"] = double(found);
+    state.counters["peak_growth_MB"] = double(peakKilobytes() - before) / 1024.0;
+}
+BENCHMARK(BM_HostileYear)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -108,7 +108,7 @@ private slots:
     void dialogue_data();
     void dialogue();
     void createdMeetingLandsWithItsFields();
-    void restoredAllDayMeetingStaysAllDay();
+    void restoredMeetingKeepsItsDaysAndUid();
     void voiceQuestionReopensTheMicrophone();
     void questionSurvivesADoubleClick();
     void unintelligibleSentence_data();
@@ -366,7 +366,7 @@ void ConversationControllerTest::createdMeetingLandsWithItsFields()
     QVERIFY(!rig.controller->pending());
 }
 
-void ConversationControllerTest::restoredAllDayMeetingStaysAllDay()
+void ConversationControllerTest::restoredMeetingKeepsItsDaysAndUid()
 {
     ConversationRig rig(monday10());
     const StoreCalendarRef work = rig.addCalendar(u"work"_s, u"工作"_s);
@@ -377,7 +377,7 @@ void ConversationControllerTest::restoredAllDayMeetingStaysAllDay()
     fields.end = tomorrow.addDays(1);
     fields.isAllDay = true;
     fields.calendar = work;
-    rig.store.addEvent(fields);
+    const QString uid = rig.store.addEvent(fields)->calendarItemExternalIdentifier();
 
     play(rig, {{u"取消明天的团建"_s, u"取消明天 00:00的“团建”？ {*确定取消|~不了}"_s, u"确定要取消明天凌晨0点的团建吗？"_s},
                {u"确定取消"_s, u"已取消“团建”，已从日历删除 {~撤销}"_s, u"好的，已取消团建"_s},
@@ -389,6 +389,7 @@ void ConversationControllerTest::restoredAllDayMeetingStaysAllDay()
     QVERIFY(events.first()->isAllDay());
     QCOMPARE(events.first()->startDate(), tomorrow);
     QCOMPARE(events.first()->endDate(), tomorrow.addDays(1));
+    QCOMPARE(events.first()->calendarItemExternalIdentifier(), uid);
 }
 
 void ConversationControllerTest::voiceQuestionReopensTheMicrophone()

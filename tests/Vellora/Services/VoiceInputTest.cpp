@@ -28,7 +28,11 @@ QString describe(const Result &result)
 
 QString scriptPath()
 {
-    return QFINDTESTDATA("scripted-recognizer");
+    // From the tests folder: the shared compiler cache may record this
+    // file's path relative to the build folder, where QFINDTESTDATA would
+    // then look.
+    const QString path = QStringLiteral(QT_TESTCASE_SOURCEDIR "/Vellora/Services/scripted-recognizer");
+    return QFileInfo::exists(path) ? path : QString();
 }
 
 // A tone of the given RMS on every channel.

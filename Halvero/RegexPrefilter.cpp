@@ -1,0 +1,454 @@
+#include "RegexPrefilter.h"
+
+#include <unicode/uchar.h>
+
+#include <algorithm>
+#include <bitset>
+
+namespace halvero {
+
+namespace {
+
+using CharSet = RegexPrefilter::CharSet;
+using Requirement = QList<CharSet>; // every set must occur
+
+// Sets this wide say little and cost a pass each; they are left out.
+constexpr qsizetype widestUseful = 512;
+constexpr qsizetype keptSets = 3;
+
+// Whether a BMP code unit is a decimal digit (Nd), as \d reads it.
+bool isBmpDigit(char16_t c)
+{
+    static const std::bitset<0x10000> *digits = [] {
+        auto *bits = new std::bitset<0x10000>;
+        for (UChar32 u = 0; u < 0x10000; ++u) {
+            if (u_charType(u) == U_DECIMAL_DIGIT_NUMBER)
+                bits->set(size_t(u));
+        }
+        return bits;
+    }();
+    return digits->test(c);
+}
+
+bool isAsciiAlnum(QChar c)
+{
+    const char16_t u = c.unicode();
+    return (u >= u'a' && u <= u'z') || (u >= u'A' && u <= u'Z') || (u >= u'0' && u <= u'9');
+}
+
+// The one set of a requirement worth testing for it, or none.
+const CharSet *narrowest(const Requirement &requirement)
+{
+    const CharSet *best = nullptr;
+    for (const CharSet &set : requirement) {
+        if (!best || set.weight() < best->weight())
+            best = &set;
+    }
+    return best;
+}
+
+// Reads the subset of the ICU syntax the grammars use. A construct it does
+// not know sets `failed`, and the whole pattern then gets no requirement:
+// guessing at its length could misread everything after it.
+struct Reader {
+    QStringView p;
+    qsizetype i = 0;
+    bool failed = false;
+
+    bool atEnd() const { return i >= p.size(); }
+    QChar peek(qsizetype ahead = 0) const { return i + ahead < p.size() ? p.at(i + ahead) : QChar(); }
+
+    Requirement alternation()
+    {
+        QList<Requirement> alternatives{sequence()};
+        while (!failed && !atEnd() && peek() == u'|') {
+            ++i;
+            alternatives.append(sequence());
+        }
+        if (alternatives.size() == 1)
+            return alternatives.first();
+        // Every alternative must bring a set; the match holds one of them.
+        CharSet united;
+        bool allWords = true;
+        for (const Requirement &alternative : std::as_const(alternatives)) {
+            const CharSet *set = narrowest(alternative);
+            if (!set)
+                return {};
+            united.ranges += set->ranges;
+            united.digits = united.digits || set->digits;
+            QList<char16_t> word;
+            for (const CharSet &part : alternative) {
+                if (part.isSingle())
+                    word.append(part.ranges.first().first);
+            }
+            allWords = allWords && !word.isEmpty();
+            united.words.append(word);
+        }
+        if (!allWords)
+            united.words.clear();
+        united.seal();
+        return {united};
+    }
+
+    Requirement sequence()
+    {
+        Requirement all;
+        while (!failed && !atEnd() && peek() != u'|' && peek() != u')') {
+            Requirement item = atom();
+            if (failed)
+                break;
+            if (quantifierMinimum() > 0)
+                all += item;
+        }
+        return all;
+    }
+
+    // 1 when the atom before must occur, 0 when it may be absent.
+    int quantifierMinimum()
+    {
+        if (atEnd())
+            return 1;
+        int minimum = 1;
+        const QChar c = peek();
+        if (c == u'?' || c == u'*') {
+            minimum = 0;
+            ++i;
+        } else if (c == u'+') {
+            ++i;
+        } else if (c == u'{') {
+            const qsizetype close = p.indexOf(u'}', i);
+            if (close < 0) {
+                failed = true;
+                return 0;
+            }
+            const QStringView body = p.sliced(i + 1, close - i - 1);
+            const QStringView first = body.left(body.indexOf(u',') < 0 ? body.size() : body.indexOf(u','));
+            bool ok = false;
+            const int n = first.toInt(&ok);
+            if (!ok) {
+                failed = true;
+                return 0;
+            }
+            minimum = n > 0 ? 1 : 0;
+            i = close + 1;
+        } else {
+            return 1;
+        }
+        // Lazy and possessive forms match the same lengths' minimum.
+        if (!atEnd() && (peek() == u'?' || peek() == u'+'))
+            ++i;
+        return minimum;
+    }
+
+    Requirement atom()
+    {
+        const QChar c = peek();
+        if (c.isSurrogate()) {
+            failed = true;
+            return {};
+        }
+        switch (c.unicode()) {
+        case u'(':
+            return group();
+        case u'[':
+            return characterClass();
+        case u'.':
+        case u'^':
+        case u'$':
+            ++i;
+            return {};
+        case u'*':
+        case u'+':
+        case u'?':
+        case u'{':
+        case u'}':
+        case u']':
+            failed = true;
+            return {};
+        case u'\\':
+            return escape();
+        default:
+            ++i;
+            return {single(c.unicode())};
+        }
+    }
+
+    static CharSet single(char16_t c)
+    {
+        CharSet set;
+        set.ranges.append({c, c});
+        set.seal();
+        return set;
+    }
+
+    Requirement group()
+    {
+        ++i; // (
+        bool lookaround = false;
+        bool negative = false;
+        if (peek() == u'?') {
+            const QChar kind = peek(1);
+            if (kind == u':' || kind == u'>') {
+                i += 2;
+            } else if (kind == u'=' || kind == u'!') {
+                negative = kind == u'!';
+                i += 2;
+                lookaround = true;
+            } else if (kind == u'<' && (peek(2) == u'=' || peek(2) == u'!')) {
+                negative = peek(2) == u'!';
+                i += 3;
+                lookaround = true;
+            } else {
+                failed = true; // flags, named groups, comments
+                return {};
+            }
+        }
+        Requirement inner = alternation();
+        if (failed || atEnd() || peek() != u')') {
+            failed = true;
+            return {};
+        }
+        ++i;
+        // What a look-around sees is not part of the match, but what a
+        // positive one requires must still be in the text.
+        return lookaround && negative ? Requirement() : inner;
+    }
+
+    Requirement escape()
+    {
+        if (i + 1 >= p.size()) {
+            failed = true;
+            return {};
+        }
+        const QChar e = p.at(i + 1);
+        i += 2;
+        if (!isAsciiAlnum(e)) {
+            if (e.isSurrogate()) {
+                failed = true;
+                return {};
+            }
+            return {single(e.unicode())};
+        }
+        switch (e.unicode()) {
+        case u'd': {
+            CharSet set;
+            set.digits = true;
+            return {set};
+        }
+        case u'D': case u's': case u'S': case u'w': case u'W': case u'b': case u'B': case u'A': case u'z':
+        case u'Z': case u'G': case u'h': case u'H': case u'v': case u'V': case u'R': case u'X':
+            return {};
+        case u'p':
+        case u'P':
+            if (peek() == u'{') {
+                const qsizetype close = p.indexOf(u'}', i);
+                if (close >= 0) {
+                    i = close + 1;
+                    return {};
+                }
+            }
+            failed = true;
+            return {};
+        default:
+            failed = true; // \Q, \x, \u, \N, back references …
+            return {};
+        }
+    }
+
+    // One class member: a character, possibly escaped; nullopt for a member
+    // that stands for more (\d, \s, \p{…}), which `wide` then records.
+    std::optional<char16_t> member(bool &wide, bool &digits)
+    {
+        QChar c = peek();
+        if (c == u'[' || c.isSurrogate()) {
+            failed = true;
+            return std::nullopt;
+        }
+        if (c != u'\\') {
+            ++i;
+            return c.unicode();
+        }
+        const QChar e = peek(1);
+        i += 2;
+        if (e.isNull() || e.isSurrogate()) {
+            failed = true;
+            return std::nullopt;
+        }
+        if (!isAsciiAlnum(e))
+            return e.unicode();
+        if (e == u'd') {
+            digits = true;
+            return std::nullopt;
+        }
+        if (e == u's' || e == u'w' || e == u'S' || e == u'W' || e == u'D') {
+            wide = true;
+            return std::nullopt;
+        }
+        if ((e == u'p' || e == u'P') && peek() == u'{') {
+            const qsizetype close = p.indexOf(u'}', i);
+            if (close >= 0) {
+                i = close + 1;
+                wide = true;
+                return std::nullopt;
+            }
+        }
+        failed = true;
+        return std::nullopt;
+    }
+
+    Requirement characterClass()
+    {
+        ++i; // [
+        bool negated = false;
+        if (peek() == u'^') {
+            negated = true;
+            ++i;
+        }
+        if (peek() == u']' || peek() == u':') {
+            failed = true; // ICU's ranges of names and empty-looking classes
+            return {};
+        }
+        CharSet set;
+        bool wide = false;
+        while (!failed && !atEnd() && peek() != u']') {
+            if (peek() == u'&' && peek(1) == u'&') {
+                failed = true;
+                return {};
+            }
+            if (peek() == u'-' && (peek(1) == u'-' || peek(1) == u'[')) {
+                failed = true;
+                return {};
+            }
+            const auto low = member(wide, set.digits);
+            if (failed)
+                return {};
+            if (!low)
+                continue;
+            if (peek() == u'-' && peek(1) != u']' && !peek(1).isNull()) {
+                ++i;
+                const auto high = member(wide, set.digits);
+                if (failed || !high || *high < *low) {
+                    failed = true;
+                    return {};
+                }
+                set.ranges.append({*low, *high});
+            } else {
+                set.ranges.append({*low, *low});
+            }
+        }
+        if (failed || atEnd()) {
+            failed = true;
+            return {};
+        }
+        ++i; // ]
+        if (negated || wide)
+            return {};
+        set.seal();
+        return {set};
+    }
+};
+
+} // namespace
+
+bool RegexPrefilter::CharSet::isSingle() const
+{
+    return !digits && words.isEmpty() && ranges.size() == 1 && ranges.first().first == ranges.first().second;
+}
+
+qsizetype RegexPrefilter::CharSet::weight() const
+{
+    if (!words.isEmpty())
+        return words.size();
+    qsizetype n = digits ? 64 : 0; // \d reaches far beyond the ten ASCII digits
+    for (const auto &[low, high] : ranges)
+        n += qsizetype(high) - qsizetype(low) + 1;
+    return n;
+}
+
+void RegexPrefilter::CharSet::seal()
+{
+    std::sort(ranges.begin(), ranges.end());
+    QList<std::pair<char16_t, char16_t>> merged;
+    for (const auto &range : std::as_const(ranges)) {
+        if (!merged.isEmpty() && range.first <= merged.last().second + 1)
+            merged.last().second = std::max(merged.last().second, range.second);
+        else
+            merged.append(range);
+    }
+    ranges = merged;
+    lowBytes.fill(0);
+    for (const auto &[low, high] : std::as_const(ranges)) {
+        if (high - low >= 255) {
+            lowBytes.fill(~quint64(0));
+            break;
+        }
+        for (uint c = low; c <= high; ++c)
+            lowBytes[(c & 0xFF) >> 6] |= quint64(1) << (c & 63);
+    }
+}
+
+bool RegexPrefilter::CharSet::occursIn(QStringView text) const
+{
+    const qsizetype n = text.size();
+    const char16_t *s = text.utf16();
+    for (qsizetype k = 0; k < n; ++k) {
+        const char16_t c = s[k];
+        if (digits) {
+            if (c < 0x80 ? (c >= u'0' && c <= u'9') : isBmpDigit(c))
+                return true;
+            if (QChar::isHighSurrogate(c) && k + 1 < n && QChar::isLowSurrogate(s[k + 1])
+                && u_charType(UChar32(QChar::surrogateToUcs4(c, s[k + 1]))) == U_DECIMAL_DIGIT_NUMBER)
+                return true;
+        }
+        if (!(lowBytes[(c & 0xFF) >> 6] & (quint64(1) << (c & 63))))
+            continue;
+        // The last range that starts at or before c.
+        auto after = std::upper_bound(ranges.cbegin(), ranges.cend(), c,
+                                      [](char16_t v, const auto &range) { return v < range.first; });
+        if (after != ranges.cbegin() && c <= std::prev(after)->second)
+            return true;
+    }
+    return false;
+}
+
+RegexPrefilter::RegexPrefilter(const QString &pattern)
+{
+    Reader reader{pattern};
+    Requirement all = reader.alternation();
+    if (reader.failed || !reader.atEnd())
+        return;
+    all.erase(std::remove_if(all.begin(), all.end(),
+                             [](const CharSet &set) { return set.weight() == 0 || set.weight() > widestUseful; }),
+              all.end());
+    std::stable_sort(all.begin(), all.end(), [](const CharSet &a, const CharSet &b) { return a.weight() < b.weight(); });
+    required = all.mid(0, keptSets);
+}
+
+bool RegexPrefilter::mayMatch(QStringView text) const
+{
+    // Which characters occur, by their low ten bits: a word is possible when
+    // all of its characters' bits are set.
+    std::array<quint64, 16> present{};
+    bool counted = false;
+    for (const CharSet &set : required) {
+        if (set.words.isEmpty()) {
+            if (!set.occursIn(text))
+                return false;
+            continue;
+        }
+        if (!counted) {
+            for (QChar c : text)
+                present[(c.unicode() & 0x3FF) >> 6] |= quint64(1) << (c.unicode() & 63);
+            counted = true;
+        }
+        const auto occurs = [&present](char16_t c) { return present[(c & 0x3FF) >> 6] & (quint64(1) << (c & 63)); };
+        const bool someWord = std::any_of(set.words.cbegin(), set.words.cend(), [&occurs](const QList<char16_t> &word) {
+            return std::all_of(word.cbegin(), word.cend(), occurs);
+        });
+        if (!someWord)
+            return false;
+    }
+    return true;
+}
+
+} // namespace halvero

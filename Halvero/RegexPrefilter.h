@@ -1,0 +1,55 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QStringView>
+
+#include <array>
+
+namespace halvero {
+
+// A cheap test that a text cannot hold a match of a pattern: sets of
+// characters of which every match must contain at least one, read once from
+// the pattern's text. Most grammar patterns name words that a given sentence
+// does not contain, and running the engine only to learn that costs far more
+// than looking for a few characters.
+//
+// The reading is conservative: whatever it does not fully understand (inline
+// flags, rare escapes, nested classes …) adds no requirement, so `mayMatch`
+// only answers false where no match can exist.
+class RegexPrefilter {
+public:
+    RegexPrefilter() = default;
+    explicit RegexPrefilter(const QString &pattern);
+
+    bool mayMatch(QStringView text) const;
+    // Whether the pattern gave any requirement at all.
+    bool isTrivial() const { return required.isEmpty(); }
+
+    // Characters as inclusive ranges of UTF-16 code units, plus every decimal
+    // digit when `digits` is set (\d, which ICU reads as any Nd character).
+    struct CharSet {
+        QList<std::pair<char16_t, char16_t>> ranges; // sorted, disjoint
+        bool digits = false;
+        // One bit per low byte of the members: most characters of a text
+        // are ruled out by one test, without a search.
+        std::array<quint64, 4> lowBytes{};
+        // For an alternation of words, each alternative's characters that
+        // must all occur; then one of the words must be there in full, which
+        // rules out far more than any one of their characters.
+        QList<QList<char16_t>> words;
+
+        qsizetype weight() const;
+        // Exactly one character, no alternatives.
+        bool isSingle() const;
+        // Sorts and merges the ranges and fills lowBytes.
+        void seal();
+        bool occursIn(QStringView text) const;
+    };
+
+private:
+    // Every set must occur in the text; the few most selective are kept.
+    QList<CharSet> required;
+};
+
+} // namespace halvero

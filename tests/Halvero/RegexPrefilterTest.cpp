@@ -1,0 +1,135 @@
+#include <QTest>
+
+#include "RegexCache.h"
+#include "RegexPrefilter.h"
+
+#include <unicode/regex.h>
+
+#include <memory>
+#include <optional>
+#include <random>
+
+using namespace halvero;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// What the engine itself says, without the prefilter in front of it;
+// nullopt when it gives up (random patterns can loop on empty matches).
+std::optional<bool> engineFinds(const QString &pattern, const QString &text)
+{
+    const auto compiled = RegexCache::shared().pattern(pattern);
+    if (!compiled)
+        return false;
+    const icu::UnicodeString input(false, reinterpret_cast<const char16_t *>(text.utf16()), int32_t(text.size()));
+    UErrorCode status = U_ZERO_ERROR;
+    std::unique_ptr<icu::RegexMatcher> m(compiled->matcher(input, status));
+    if (U_FAILURE(status))
+        return std::nullopt;
+    m->setTimeLimit(5, status);
+    const bool found = m->find(status);
+    if (U_FAILURE(status))
+        return std::nullopt;
+    return found;
+}
+
+} // namespace
+
+// The prefilter may only rule out texts the engine finds nothing in; these
+// tests hold it to that on the constructs that are easy to misread.
+class RegexPrefilterTest : public QObject {
+    Q_OBJECT
+private slots:
+    void readsConstructs_data();
+    void readsConstructs();
+    void neverRulesOutAMatch();
+};
+
+void RegexPrefilterTest::readsConstructs_data()
+{
+    QTest::addColumn<QString>("pattern");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("mayMatch");
+
+    QTest::newRow("word absent") << u"(明天|后天)开会"_s << u"下午三点"_s << false;
+    QTest::newRow("word present") << u"(明天|后天)开会"_s << u"后天开会"_s << true;
+    QTest::newRow("optional part adds nothing") << u"(凌晨|上午)?(\\d{1,2})点"_s << u"3点"_s << true;
+    QTest::newRow("\\d is any decimal digit") << u"(\\d+)分钟"_s << u"٣分钟"_s << true;
+    QTest::newRow("\\d beyond the BMP") << u"\\d"_s << u"x𝟙"_s << true;
+    QTest::newRow("no digit") << u"(\\d+)分钟"_s << u"半分钟"_s << false;
+    QTest::newRow("{0,n} is optional") << u"有.{0,4}吗"_s << u"有吗"_s << true;
+    QTest::newRow("{2,} is required") << u"x(ab){2,}"_s << u"xa"_s << false;
+    QTest::newRow("negated class adds nothing") << u"[^，。]{1,3}"_s << u"好"_s << true;
+    QTest::newRow("class with a range") << u"[a-c]{1}"_s << u"zzb"_s << true;
+    QTest::newRow("class without a member") << u"[a-c]"_s << u"xyz"_s << false;
+    QTest::newRow("positive look-ahead needs its text") << u"x?(?=明天)"_s << u"后天"_s << false;
+    QTest::newRow("negative look-ahead adds nothing") << u"x?(?!明天)"_s << u"后天"_s << true;
+    QTest::newRow("one word must be whole") << u"(改到|调到)"_s << u"改天见"_s << false;
+    QTest::newRow("a whole word") << u"^(.*?)(改到|调到)"_s << u"那个会改到明天"_s << true;
+    QTest::newRow("negative look-behind") << u"(?<![\\d月])(\\d{1,2})号"_s << u"3月5号"_s << true;
+    QTest::newRow("empty alternative") << u"(明天|)开"_s << u"开"_s << true;
+    QTest::newRow("inline flag is not read") << u"(?i)abc"_s << u"ABC"_s << true;
+    QTest::newRow("escaped dot") << u"1\\.5"_s << u"1x5"_s << false;
+    QTest::newRow("escaped name pattern") << u"在"_s + Regex::escape(u"a+b"_s) << u"在a+b"_s << true;
+    QTest::newRow("property class") << u"\\p{Han}+"_s << u"好"_s << true;
+    QTest::newRow("anchors only") << u"^$"_s << QString() << true;
+}
+
+void RegexPrefilterTest::readsConstructs()
+{
+    QFETCH(QString, pattern);
+    QFETCH(QString, text);
+    QFETCH(bool, mayMatch);
+    QVERIFY(Regex::isValid(pattern));
+    QCOMPARE(RegexPrefilter(pattern).mayMatch(text), mayMatch);
+    // Whatever it says, a match the engine finds must stay possible.
+    if (engineFinds(pattern, text) == true)
+        QVERIFY(RegexPrefilter(pattern).mayMatch(text));
+    QCOMPARE(Regex::matches(pattern, text), engineFinds(pattern, text).value());
+}
+
+void RegexPrefilterTest::neverRulesOutAMatch()
+{
+    // Random patterns of the constructs the grammars use, over a small
+    // alphabet so that texts often do match.
+    const QStringList atoms = {u"a"_s,      u"b"_s,     u"点"_s,    u"\\d"_s,   u"."_s,       u"[ab]"_s,  u"[^a]"_s,
+                               u"[0-9]"_s,  u"\\."_s,   u"\\s"_s,   u"(a|b)"_s, u"(?:点|)"_s, u"(?=b)"_s, u"(?<!a)"_s,
+                               u"(?!点)"_s, u"(?<=点)"_s, u"(点b|ab)"_s, u"\\p{Han}"_s, u"^"_s,  u"$"_s,     u"(a|点b)"_s};
+    const QStringList quantifiers = {QString(), QString(), u"?"_s, u"*"_s, u"+"_s, u"{0,2}"_s, u"{1,2}"_s, u"+?"_s, u"*+"_s};
+    const QStringList letters = {u"a"_s, u"b"_s, u"点"_s, u"1"_s, u"٣"_s, u"𝟙"_s, u"."_s, u" "_s, u"x"_s};
+    std::mt19937 rng(7);
+    auto pick = [&rng](const QStringList &list) { return list.at(std::uniform_int_distribution<qsizetype>(0, list.size() - 1)(rng)); };
+
+    int ruledOut = 0;
+    for (int round = 0; round < 3000; ++round) {
+        QString pattern;
+        const int parts = std::uniform_int_distribution<int>(1, 4)(rng);
+        for (int i = 0; i < parts; ++i) {
+            const QString atom = pick(atoms);
+            // A quantifier after an anchor or a look-around does not compile.
+            const bool zeroWidth = atom.startsWith(u"(?=") || atom.startsWith(u"(?!") || atom.startsWith(u"(?<")
+                                   || atom == u"^" || atom == u"$";
+            pattern += atom + (zeroWidth ? QString() : pick(quantifiers));
+            if (std::uniform_int_distribution<int>(0, 5)(rng) == 0)
+                pattern += u"|"_s;
+        }
+        if (!Regex::isValid(pattern))
+            continue;
+        const RegexPrefilter filter(pattern);
+        for (int t = 0; t < 8; ++t) {
+            QString text;
+            const int length = std::uniform_int_distribution<int>(0, 5)(rng);
+            for (int i = 0; i < length; ++i)
+                text += pick(letters);
+            const std::optional<bool> finds = engineFinds(pattern, text);
+            if (finds == true && !filter.mayMatch(text))
+                QFAIL(qPrintable(u"the prefilter rules out a match of "_s + pattern + u" in \""_s + text + u"\""_s));
+            ruledOut += !filter.mayMatch(text);
+        }
+    }
+    // The test must also see it rule texts out, or it shows nothing.
+    QVERIFY(ruledOut > 1000);
+}
+
+QTEST_APPLESS_MAIN(RegexPrefilterTest)
+#include "RegexPrefilterTest.moc"
