@@ -3,6 +3,7 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QPainter>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QSet>
 #include <QSvgRenderer>
@@ -46,8 +47,11 @@ void SymbolsTest::everySymbolInTheCodeResolves()
     // Symbol names are lower-case dotted words in string literals on lines
     // that hand them to an icon, a symbol or a menu entry. Scan the
     // application's sources for them.
-    const QString root = QFINDTESTDATA("../../../Vellora");
-    QVERIFY(!root.isEmpty());
+    // Look for a file only the source tree has: a "Vellora" folder of the
+    // user's data may sit three levels above the build's test folder.
+    const QString table = QFINDTESTDATA("../../../Vellora/Support/Symbols.txt");
+    QVERIFY(!table.isEmpty());
+    const QString root = QFileInfo(table).absoluteDir().absoluteFilePath(u".."_s);
     const QRegularExpression context(uR"re(icon|Icon|symbol|Symbol|addEntry\(|\badd\()re"_s);
     const QRegularExpression literal(uR"re((?:\bu|QStringLiteral\()"([a-z][a-z0-9]*(?:\.[a-z0-9]+)*)")re"_s);
     // Symbol tables put the name first in each row: {u"calendar", u"会议日程", …}.
