@@ -1,5 +1,6 @@
 #include "Manager/AppServices.h"
 
+#include "Duo/DuoStore.h"
 #include "Notes/NoteStore.h"
 #include "Platform/CalendarStore.h"
 #include "Services/AIService.h"
@@ -140,6 +141,10 @@ QList<halvero::ArticleComposer::Source> AppServices::articleSources() const
     if (m_notes)
         for (const MeetingNote &note : m_notes->notes())
             sources.append({u"note:"_s + note.id, u"会议纪要"_s, note.meta.title, note.meta.date, note.markdown});
+    if (m_duo)
+        for (const halvero::DuoNote &note : m_duo->notes())
+            if (const std::optional<QString> text = m_duo->repo().read(note.id))
+                sources.append({u"duo:"_s + note.id, u"Duo 笔记"_s, note.title, note.modified, *text});
     return sources;
 }
 
