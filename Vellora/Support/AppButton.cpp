@@ -23,7 +23,7 @@ QSize AppButtonStyle::sizeFor(const QString &label) const
 {
     double width = QFontMetricsF(font()).horizontalAdvance(label) + 2 * horizontalPadding();
     if (!symbol.isEmpty())
-        width += symbolSide(font().pointSizeF()) + symbolGap;
+        width += symbolSide(font().pointSizeF()) + symbolSpacing;
     return QSize(int(std::ceil(width)), int(height()));
 }
 
@@ -49,9 +49,9 @@ void AppButtonStyle::paint(QPainter &painter, const QRectF &rect, const QString 
     } else {
         const double side = symbolSide(font().pointSizeF());
         const double textWidth = QFontMetricsF(font()).horizontalAdvance(label);
-        const double left = rect.center().x() - (side + symbolGap + textWidth) / 2;
+        const double left = rect.center().x() - (side + symbolSpacing + textWidth) / 2;
         Symbols::paint(painter, QRectF(left, rect.center().y() - side / 2, side, side), symbol, ink);
-        painter.drawText(QRectF(left + side + symbolGap, rect.top(), textWidth + 1, rect.height()),
+        painter.drawText(QRectF(left + side + symbolSpacing, rect.top(), textWidth + 1, rect.height()),
                          Qt::AlignVCenter | Qt::AlignLeft, label);
     }
     painter.restore();

@@ -16,11 +16,11 @@ enum class ControlSize { mini, small, regular, large };
 struct AppButtonStyle {
     bool prominent = false;
     ControlSize controlSize = ControlSize::regular;
-    // A symbol drawn before the label; empty: the label alone.
-    QString symbol;
+    // A symbol drawn before the label; empty for none.
+    QString symbol = {};
 
     static constexpr double cornerRadius = 8;
-    static constexpr double symbolGap = 5;
+    static constexpr double symbolSpacing = 5;
 
     bool compact() const { return controlSize == ControlSize::small || controlSize == ControlSize::mini; }
     QFont font() const;
