@@ -8,6 +8,8 @@ extern "C" {
 #include <libavutil/audio_fifo.h>
 #include <libavutil/channel_layout.h>
 #include <libavutil/error.h>
+#include <libavutil/log.h>
+#include <libavutil/opt.h>
 #include <libswresample/swresample.h>
 }
 
@@ -238,6 +240,9 @@ std::unique_ptr<AacFileWriter> AacFileWriter::create(const QString &path, const 
     };
     if (input.sampleRate <= 0 || input.channels <= 0)
         return fail(u"没有可用的音频格式"_s);
+    // The encoder's statistics would land on the user's terminal.
+    if (av_log_get_level() > AV_LOG_ERROR)
+        av_log_set_level(AV_LOG_ERROR);
     const AVCodec *encoder = aacEncoder();
     if (!encoder)
         return fail(u"没有 AAC 编码器"_s);
@@ -274,6 +279,9 @@ std::unique_ptr<AacFileWriter> AacFileWriter::create(const QString &path, const 
     d->codec->time_base = AVRational{1, d->output.sampleRate};
     if (d->format->oformat->flags & AVFMT_GLOBALHEADER)
         d->codec->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+    // At 64 kbit/s a channel the fast coder sounds the same for speech and
+    // costs a fraction of the default search, on a thread beside live audio.
+    av_opt_set(d->codec->priv_data, "aac_coder", "fast", 0);
     if ((code = avcodec_open2(d->codec, encoder, nullptr)) < 0)
         return abandon(describe(code));
 

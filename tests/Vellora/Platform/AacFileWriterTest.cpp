@@ -154,6 +154,9 @@ private slots:
         QVERIFY2(std::abs(file->duration - 3.0) <= 0.1, qPrintable(QString::number(file->duration)));
         QCOMPARE(peakFrequency(file->samples, fileRate), 440.0);
         QCOMPARE(mode(path), 0600);
+        // To listen to the files or open them in other players, name a folder.
+        if (const QString keep = qEnvironmentVariable("VELLORA_KEEP_TEST_RECORDINGS"); !keep.isEmpty())
+            QFile::copy(path, keep + u'/' + QString::fromUtf8(QTest::currentDataTag()).replace(u' ', u'-') + u".m4a"_s);
     }
 
     void setupAndWriteFailuresLeaveNothing()
