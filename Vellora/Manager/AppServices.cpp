@@ -3,6 +3,7 @@
 #include "Notes/NoteStore.h"
 #include "Platform/CalendarStore.h"
 #include "Services/AIService.h"
+#include "Todos/TodoStore.h"
 
 #include <QPointer>
 
@@ -26,6 +27,7 @@ AppServices::AppServices(CalendarService &calendar, SettingsStore &settings, Net
     // once they exist: to-dos, ideas, free notes (when none was given), the
     // keyword universe over all of them.
     if (m_notes) {
+        m_todos = new TodoStore(*m_notes, *m_ai, this);
         connect(m_notes, &NoteStore::notesChanged, this, &AppServices::notesChanged);
         QPointer<AppServices> self(this);
         m_notes->onRootChange = [self](const QString &root) {
@@ -145,8 +147,9 @@ QList<halvero::ArticleComposer::Source> AppServices::articleSources() const
 
 void AppServices::onRootChange(const QString &root)
 {
-    // The to-do and idea stores re-root here once they exist.
-    Q_UNUSED(root);
+    // The idea store re-roots here once it exists.
+    if (m_todos)
+        m_todos->switchRoot(root);
 }
 
 } // namespace vellora

@@ -5,6 +5,7 @@
 #include "Manager/RowDivider.h"
 #include "Manager/StatusFooter.h"
 #include "Notes/NoteStore.h"
+#include "Todos/TodoStore.h"
 #include "Support/AccentStore.h"
 #include "Support/Appearance.h"
 #include "Support/ContinuousCorners.h"
@@ -168,8 +169,10 @@ Sidebar::Sidebar(AppServices &services, QWidget *parent)
     connect(&services, &AppServices::tabChanged, this, &Sidebar::refresh);
     connect(&services, &AppServices::showSettingsChanged, this, &Sidebar::refresh);
     connect(&services, &AppServices::notesChanged, this, &Sidebar::refresh);
-    // The to-do and idea stores announce their changes here as they come to
-    // exist, so the counts follow them as the minutes count does.
+    if (TodoStore *todos = services.todos())
+        connect(todos, &TodoStore::itemsChanged, this, &Sidebar::refresh);
+    // The idea store announces its changes here once it exists, so the
+    // counts follow it as the minutes and to-do counts do.
     refresh();
 }
 
@@ -215,6 +218,8 @@ void Sidebar::refresh()
     // No store, no count.
     if (NoteStore *notes = m_services.notes())
         item(ManagerTab::notes)->setBadge(int(notes->notes().size()));
+    if (TodoStore *todos = m_services.todos())
+        item(ManagerTab::todos)->setBadge(todos->openCount());
     item(ManagerTab::inspirations)->setBadge(thisMonthSparks());
 }
 
