@@ -1,5 +1,6 @@
 #include "Manager/AppServices.h"
 
+#include "Inspirations/InspirationStore.h"
 #include "Notes/NoteStore.h"
 #include "Platform/CalendarStore.h"
 #include "Services/AIService.h"
@@ -28,6 +29,8 @@ AppServices::AppServices(CalendarService &calendar, SettingsStore &settings, Net
     // keyword universe over all of them.
     if (m_notes) {
         m_todos = new TodoStore(*m_notes, *m_ai, this);
+        m_inspirations = new InspirationStore(m_notes->repo().root(), *m_ai, this);
+        connect(m_inspirations, &InspirationStore::itemsChanged, this, &AppServices::inspirationsChanged);
         connect(m_notes, &NoteStore::notesChanged, this, &AppServices::notesChanged);
         QPointer<AppServices> self(this);
         m_notes->onRootChange = [self](const QString &root) {
@@ -142,14 +145,21 @@ QList<halvero::ArticleComposer::Source> AppServices::articleSources() const
     if (m_notes)
         for (const MeetingNote &note : m_notes->notes())
             sources.append({u"note:"_s + note.id, u"会议纪要"_s, note.meta.title, note.meta.date, note.markdown});
+    if (m_inspirations)
+        for (const halvero::Inspiration &idea : m_inspirations->items())
+            sources.append({u"insp:"_s + idea.id, u"灵感日记"_s, idea.title, idea.created,
+                            idea.content + u"\n\n"_s + idea.tags.join(u' ')});
     return sources;
 }
 
 void AppServices::onRootChange(const QString &root)
 {
-    // The idea store re-roots here once it exists.
+    // The minutes repository has carried todos.json and the ideas folder
+    // over already.
     if (m_todos)
         m_todos->switchRoot(root);
+    if (m_inspirations)
+        m_inspirations->switchRoot(root);
 }
 
 } // namespace vellora

@@ -4,6 +4,7 @@
 #include "Manager/AppServices.h"
 #include "Manager/RowDivider.h"
 #include "Manager/StatusFooter.h"
+#include "Inspirations/InspirationStore.h"
 #include "Notes/NoteStore.h"
 #include "Todos/TodoStore.h"
 #include "Support/AccentStore.h"
@@ -169,10 +170,9 @@ Sidebar::Sidebar(AppServices &services, QWidget *parent)
     connect(&services, &AppServices::tabChanged, this, &Sidebar::refresh);
     connect(&services, &AppServices::showSettingsChanged, this, &Sidebar::refresh);
     connect(&services, &AppServices::notesChanged, this, &Sidebar::refresh);
+    connect(&services, &AppServices::inspirationsChanged, this, &Sidebar::refresh);
     if (TodoStore *todos = services.todos())
         connect(todos, &TodoStore::itemsChanged, this, &Sidebar::refresh);
-    // The idea store announces its changes here once it exists, so the
-    // counts follow it as the minutes and to-do counts do.
     refresh();
 }
 
@@ -203,8 +203,8 @@ void Sidebar::activate(ManagerTab tab)
 
 int Sidebar::thisMonthSparks() const
 {
-    // Counted on the local zh_CN calendar once the idea store exists.
-    return 0;
+    InspirationStore *store = m_services.inspirations();
+    return store ? int(store->items(store->currentMonth()).size()) : 0;
 }
 
 void Sidebar::refresh()

@@ -5,6 +5,8 @@
 #include "Todos/TodoStore.h"
 #include "ManagerRig.h"
 
+#include "Inspirations/InspirationStore.h"
+
 #include <QFileInfo>
 #include <QSignalSpy>
 #include <QTest>
@@ -29,6 +31,7 @@ private slots:
     void writeNoteWithoutMinutesShowsTheMinutesPage();
     void writeNoteOpensTheNewestLinkedMinutesOrMakesOne();
     void todoStoreFollowsTheMinutesFolder();
+    void ideasJoinTheSourcesAndFollowTheFolder();
 };
 
 namespace {
@@ -287,6 +290,35 @@ void AppServicesTest::todoStoreFollowsTheMinutesFolder()
     QCOMPARE(todos->items().size(), 1);
     todos->toggle(todos->items().first().id);
     QCOMPARE(sidebar.item(ManagerTab::todos)->badge(), std::nullopt);
+}
+
+void AppServicesTest::ideasJoinTheSourcesAndFollowTheFolder()
+{
+    test::ManagerRig rig(true);
+    AppServices &hub = *rig.services;
+    InspirationStore *ideas = hub.inspirations();
+    QVERIFY(ideas);
+    QCOMPARE(ideas->repo().root(), rig.notes->repo().root());
+    bool stored = false;
+    ideas->capture(u"记到工作灵感里：周报改成一页纸"_s, std::nullopt, std::nullopt, std::nullopt,
+                   QDateTime::currentDateTime(), [&] { stored = true; });
+    QVERIFY(QTest::qWaitFor([&] { return stored; }));
+    const halvero::Inspiration idea = ideas->items().first();
+
+    const QList<halvero::ArticleComposer::Source> sources = hub.articleSources();
+    QCOMPARE(sources.size(), 1);
+    QCOMPARE(sources.first().id, u"insp:"_s + idea.id);
+    QCOMPARE(sources.first().kind, u"灵感日记"_s);
+    QCOMPARE(sources.first().title, idea.title);
+    QCOMPARE(sources.first().date, idea.created);
+    QCOMPARE(sources.first().text, idea.content + u"\n\n"_s + idea.tags.join(u' '));
+
+    // The minutes folder moves with its ideas; the store reads them there.
+    const QString target = rig.dir.filePath(u"moved"_s);
+    rig.notes->changeRoot(target, true);
+    QCOMPARE(ideas->repo().root(), QDir::cleanPath(rig.notes->repo().root()));
+    QCOMPARE(ideas->items().size(), 1);
+    QVERIFY(QFile::exists(target + u"/inspirations/inspirations.json"_s));
 }
 
 QTEST_MAIN(AppServicesTest)
