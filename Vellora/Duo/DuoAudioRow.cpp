@@ -149,7 +149,7 @@ void DuoAudioRow::paintEvent(QPaintEvent *)
                      Qt::AlignRight | Qt::AlignVCenter,
                      QFontMetricsF(timeFont).elidedText(time, Qt::ElideMiddle, timeWidth + 1));
 
-    const double side = symbolSide(Theme::bodyMedium().pointSizeF());
+    const double side = symbolSide(Theme::bodyMedium().pixelSize());
     Symbols::paint(painter, QRectF(left, top + (nameMetrics.height() - side) / 2, side, side), u"waveform"_s,
                    Theme::text().color());
     const double titleLeft = left + side + 6;

@@ -74,12 +74,10 @@ void DuoEditor::update(const QString &value, const std::optional<QString> &noteI
     // The view holds lines, not line ends: a CR-LF text equals its own
     // lines and must not replace them.
     const QString text = value.contains(u'\r') ? halvero::Text::normalizingLineEnds(value) : value;
-    // A renamed note comes back with the text the view already holds.
-    if (m_view->plainText() == text) {
-        if (!sameNote)
-            m_view->document()->clearUndoRedoStacks();
+    // A renamed note comes back with the text the view already holds, and
+    // keeps its undo history.
+    if (m_view->plainText() == text)
         return;
-    }
 
     m_replacing = true;
     if (sameNote) {

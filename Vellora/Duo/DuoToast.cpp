@@ -42,7 +42,7 @@ void DuoToast::setMessage(bool ok, const QString &text)
 QSize DuoToast::sizeHint() const
 {
     const QFontMetricsF metrics(Theme::caption());
-    const double side = symbolSide(Theme::caption().pointSizeF());
+    const double side = symbolSide(Theme::caption().pixelSize());
     const double width = paddingX * 2 + side + gap + metrics.horizontalAdvance(m_text) + 2 * shadowRoom;
     const double height = paddingY * 2 + std::max(side, metrics.height()) + 2 * shadowRoom;
     return QSize(int(std::ceil(width)), int(std::ceil(height)));
@@ -68,7 +68,7 @@ void DuoToast::paintEvent(QPaintEvent *)
     painter.setPen(QPen(Theme::cardBorder().color(), 1));
     painter.drawPath(border);
 
-    const double side = symbolSide(Theme::caption().pointSizeF());
+    const double side = symbolSide(Theme::caption().pixelSize());
     const QRectF symbol(capsule.left() + paddingX, capsule.center().y() - side / 2, side, side);
     Symbols::paint(painter, symbol, m_ok ? u"checkmark.circle"_s : u"exclamationmark.triangle"_s,
                    m_ok ? Theme::positive().color() : Theme::negative().color());

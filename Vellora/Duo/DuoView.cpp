@@ -184,7 +184,7 @@ protected:
         painter.setPen(pen);
         painter.drawPath(continuousRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 11.5));
         const QFontMetricsF metrics(Theme::body());
-        const double side = symbolSide(Theme::body().pointSizeF());
+        const double side = symbolSide(Theme::body().pixelSize());
         const double textWidth = metrics.horizontalAdvance(text());
         const double left = (width() - side - 6 - textWidth) / 2;
         Symbols::paint(painter, QRectF(left, (height() - side) / 2, side, side), u"square.and.pencil"_s,
@@ -256,6 +256,7 @@ DuoView::DuoView(AppServices &services, DuoStore &store, QWidget *parent)
     m_editShortcut = new QShortcut(QKeySequence(u"Ctrl+E"_s), this, [this] { setEditing(true); });
     m_editShortcut->setContext(Qt::WidgetWithChildrenShortcut);
 
+    connect(&Appearance::shared(), &Appearance::changed, this, qOverload<>(&QWidget::update));
     connect(&m_store, &DuoStore::notesChanged, this, [this] {
         refreshList();
         refreshArea();
@@ -309,10 +310,7 @@ QWidget *DuoView::buildListColumn()
     header->setSpacing(8);
     header->addWidget(new ThemedLabel(u"Duo 笔记"_s, Theme::font(20, QFont::DemiBold), Theme::text()), 0,
                       Qt::AlignBottom);
-    QFont countFont = Theme::font(11, QFont::Medium);
-    countFont.setStyleHint(QFont::Monospace);
-    countFont.setFamilies({u"monospace"_s});
-    m_count = new ThemedLabel(QString(), countFont, Theme::text3());
+    m_count = new ThemedLabel(QString(), Theme::monospacedDigits(11, QFont::Medium), Theme::text3());
     header->addWidget(m_count, 0, Qt::AlignBottom);
     header->addStretch(1);
     m_newButton = new IconButton(u"square.and.pencil"_s, u"新建笔记 Ctrl+N"_s, Theme::text(), 30);
@@ -353,6 +351,8 @@ QWidget *DuoView::buildListColumn()
     insetLayout->addWidget(m_list);
     insetLayout->addStretch(1);
     m_listScroll->setWidget(inset);
+    // The scroll area fills its page with the light window colour otherwise.
+    inset->setAutoFillBackground(false);
     connect(m_listScroll->verticalScrollBar(), &QScrollBar::rangeChanged, m_list, [this] { m_list->update(); });
     stack->addWidget(m_listScroll, 1);
 
@@ -387,7 +387,6 @@ QWidget *DuoView::buildArea()
         auto *caption = new ThemedLabel(u"用 Markdown 写，保存后显示排好版的预览。每篇笔记就是一个 .md 文件，存在本机"_s,
                                         Theme::caption(), Theme::text3());
         caption->setAlignment(Qt::AlignCenter);
-        caption->setWordWrap(true);
         outer->addWidget(caption, 0, Qt::AlignHCenter);
         outer->addSpacing(12);
         auto *buttons = new QHBoxLayout;
@@ -450,6 +449,7 @@ QWidget *DuoView::buildArea()
     previewOuter->addWidget(centred(m_previewColumn, maxTextWidth + 112));
     previewOuter->addStretch(1);
     m_previewScroll->setWidget(previewHolder);
+    previewHolder->setAutoFillBackground(false);
     m_body->addWidget(m_previewScroll);
     column->addWidget(m_body, 1);
 
@@ -464,7 +464,7 @@ QWidget *DuoView::buildArea()
     statusRow->setSpacing(12);
     m_hint = new ThemedLabel(QString(), Theme::meta(), Theme::text3());
     m_hint->setMinimumWidth(1);
-    m_charCount = new ThemedLabel(QString(), Theme::monospacedDigits(Theme::meta().pointSizeF()), Theme::text3());
+    m_charCount = new ThemedLabel(QString(), Theme::monospacedDigits(Theme::meta().pixelSize()), Theme::text3());
     m_file = new ThemedLabel(QString(), Theme::meta(), Theme::text3());
     m_file->setMaximumWidth(220);
     m_file->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
@@ -484,8 +484,10 @@ void DuoView::rebuildTopBar()
 {
     QLayout *old = m_topBar->layout();
     while (QLayoutItem *item = old->takeAt(0)) {
-        if (QWidget *w = item->widget())
+        if (QWidget *w = item->widget()) {
+            w->hide();
             w->deleteLater();
+        }
         delete item;
     }
     delete old;
@@ -805,6 +807,12 @@ void DuoView::placeOverlays()
     }
     if (m_lightboxView)
         m_lightboxView->raise();
+}
+
+void DuoView::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.fillRect(rect(), Theme::canvas().color());
 }
 
 void DuoView::resizeEvent(QResizeEvent *event)
