@@ -4,6 +4,7 @@
 #include "Notes/NoteStore.h"
 #include "Platform/CalendarStore.h"
 #include "Services/AIService.h"
+#include "Universe/UniverseStore.h"
 
 #include <QPointer>
 
@@ -35,6 +36,9 @@ AppServices::AppServices(CalendarService &calendar, SettingsStore &settings, Net
             if (self)
                 self->onRootChange(root);
         };
+        // Idle until its page shows; until then it only listens.
+        m_universe = new UniverseStore(UniverseStore::sources(m_notes, m_inspirations, calendar), this);
+        m_universe->observe(m_notes, m_inspirations, calendar);
     }
 }
 

@@ -20,6 +20,9 @@
 
 namespace vellora {
 
+class CalendarService;
+class InspirationStore;
+class NoteStore;
 class TimerSource;
 
 // The model behind the keyword universe: one calendar year of minutes,
@@ -54,6 +57,9 @@ public:
         TimerSource *timers = nullptr;    // the debounce; Qt timers when null
     };
 
+    // The application's own stores; a null store gives no records of its kind.
+    static Sources sources(NoteStore *notes, InspirationStore *inspirations, CalendarService &calendar);
+
     static constexpr double debounce = 0.6;
     static constexpr int maxNodes = 40;
 
@@ -73,6 +79,9 @@ public:
     void setPreviewPin(std::optional<QString> key);
     const std::optional<QString> &previewSearch() const { return m_previewSearch; }
     void setPreviewSearch(std::optional<QString> text);
+
+    // Feeds the stores' change signals to sourceChanged().
+    void observe(NoteStore *notes, InspirationStore *inspirations, CalendarService &calendar);
 
     // The page's handshake: active while shown; when it comes back and the
     // store is stale it refreshes.
