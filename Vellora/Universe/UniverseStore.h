@@ -21,6 +21,7 @@
 namespace vellora {
 
 class CalendarService;
+class DuoStore;
 class InspirationStore;
 class NoteStore;
 class TimerSource;
@@ -58,7 +59,8 @@ public:
     };
 
     // The application's own stores; a null store gives no records of its kind.
-    static Sources sources(NoteStore *notes, InspirationStore *inspirations, CalendarService &calendar);
+    static Sources sources(NoteStore *notes, InspirationStore *inspirations, DuoStore *duo,
+                           CalendarService &calendar);
 
     static constexpr double debounce = 0.6;
     static constexpr int maxNodes = 40;
@@ -81,7 +83,7 @@ public:
     void setPreviewSearch(std::optional<QString> text);
 
     // Feeds the stores' change signals to sourceChanged().
-    void observe(NoteStore *notes, InspirationStore *inspirations, CalendarService &calendar);
+    void observe(NoteStore *notes, InspirationStore *inspirations, DuoStore *duo, CalendarService &calendar);
 
     // The page's handshake: active while shown; when it comes back and the
     // store is stale it refreshes.
