@@ -18,6 +18,7 @@
 #include "Support/Theme.h"
 #include "Support/TimerSource.h"
 #include "Text.h"
+#include "Todos/TodoStore.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -109,6 +110,15 @@ NoteDetailView::NoteDetailView(AppServices &services, NoteStore &store, QString 
       m_inWindow(inWindow), m_editing(startEditing), m_proxy(std::make_unique<EditorProxy>())
 {
     setAutoFillBackground(false);
+    if (TodoStore *todos = m_services.todos()) {
+        QPointer<TodoStore> list(todos);
+        importTasks = [list](const QString &id, QObject *context, std::function<void(int)> done) {
+            if (list)
+                list->importTasks(id, context, std::move(done));
+            else
+                done(0);
+        };
+    }
     m_layout = new QVBoxLayout(this);
     m_layout->setContentsMargins(0, 0, 0, 0);
     m_layout->setSpacing(0);

@@ -78,7 +78,8 @@ public:
     bool organizing() const { return m_organizing; }
     EditorProxy &proxy() { return *m_proxy; }
 
-    // The to-do list the open tasks go to; none answers 0.
+    // The to-do list the open tasks go to (the hub's, when it has one);
+    // none answers 0.
     ImportTasks importTasks;
     // The banners' timers; tests give a manual one.
     void setTimers(TimerSource *timers) { m_timers = timers; }
