@@ -9,6 +9,7 @@
 #include "Notes/NoteDetailView.h"
 #include "Notes/NoteStore.h"
 #include "Notes/NotesView.h"
+#include "Todos/TodosView.h"
 
 namespace vellora {
 
@@ -38,7 +39,10 @@ QWidget *make(AppServices &services)
         return new NoteDetailView(
             services, *services.notes(), *services.openNoteID(),
             [&services] { services.setOpenNoteID(std::nullopt); }, false, services.editOpenNote());
-    case ManagerTab::todos: return placeholder(ManagerTab::todos);
+    case ManagerTab::todos:
+        if (services.todos())
+            return new TodosView(services, *services.todos());
+        return placeholder(ManagerTab::todos);
     case ManagerTab::inspirations: return placeholder(ManagerTab::inspirations);
     case ManagerTab::duo:
         if (services.duo())
