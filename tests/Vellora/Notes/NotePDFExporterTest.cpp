@@ -63,6 +63,10 @@ class NotePDFExporterTest : public QObject {
 private slots:
     void initTestCase()
     {
+        // A temporary folder of its own, so that what other programs leave in
+        // the shared one does not count as left behind by the export.
+        QVERIFY(m_temp.isValid());
+        qputenv("TMPDIR", m_temp.path().toUtf8());
         qputenv("TZ", "Asia/Shanghai");
         Fmt::setClock([] { return now; });
     }
@@ -82,6 +86,9 @@ private slots:
     void titleOnlyIsOnePage();
     void emptyFreeNotePrintsItsTitle();
     void failuresKeepTheOldFile();
+
+private:
+    QTemporaryDir m_temp;
 };
 
 void NotePDFExporterTest::layout_data()
