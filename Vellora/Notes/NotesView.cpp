@@ -171,6 +171,10 @@ NotesView::NotesView(AppServices &services, QWidget *parent)
     connect(&m_store, &NoteStore::notesChanged, this, &NotesView::relayout);
     connect(&m_store, &NoteStore::lastErrorChanged, this, &NotesView::showError);
     relayout();
+    // A message the store published before the page existed (records it had
+    // to leave out at start) shows once the page is up.
+    if (!m_store.lastError().isEmpty())
+        QMetaObject::invokeMethod(this, &NotesView::showError, Qt::QueuedConnection);
 }
 
 NotesView::~NotesView() = default;

@@ -265,6 +265,12 @@ void NotesViewTest::failuresShowOneAlert()
 
     rig.notes->importMarkdown(rig.sandbox.folder(u"in"_s) + u"/missing.md"_s);
     QVERIFY(view.errorAlert() && view.errorAlert()->isVisible());
+
+    // A message from before the page existed shows when it opens.
+    NotesView later(*rig.services);
+    later.show();
+    QTRY_VERIFY(later.errorAlert() && later.errorAlert()->isVisible());
+    QCOMPARE(later.errorAlert()->informativeText(), rig.notes->lastError());
 }
 
 void NotesViewTest::render()
