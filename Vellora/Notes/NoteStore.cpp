@@ -524,8 +524,16 @@ void NoteStore::keepOutsideEdits(const MeetingNote &record, QStringList &kept)
         if (print.exists && info.isFile() && info.size() == print.size && info.lastModified() == print.modified)
             continue;
         // What cannot be read as a record cannot be kept either, so the save
-        // stops here rather than replace it unseen.
-        const QByteArray bytes = halvero::FileOps::readRecord(path, root, file.cap);
+        // stops here rather than replace it unseen. A dangling link holds
+        // nothing to keep.
+        QByteArray bytes;
+        try {
+            bytes = halvero::FileOps::readRecord(path, root, file.cap);
+        } catch (const halvero::FileError &error) {
+            if (error.kind() == halvero::FileError::Kind::notFound)
+                continue;
+            throw;
+        }
         if (print.exists && hashOf(bytes) == print.hash)
             continue;
         const QString name = NoteRepository::uniqueName(file.outsideBase + stamp(now()) + file.extension, *folder);
