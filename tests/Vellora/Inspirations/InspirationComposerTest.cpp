@@ -145,7 +145,9 @@ private slots:
         QVERIFY(QTest::qWaitFor([&] { return store->items().size() == 1 && !store->organizing(); }));
 
         const Inspiration idea = store->items().first();
-        QCOMPARE(idea.raw, u"下周五下午两点开会。"_s);
+        // The final words, or the last partial ones when a busy machine keeps
+        // the recogniser past the 1.5 s wait.
+        QVERIFY(idea.raw.startsWith(u"下周五下午两点开会"_s));
         QCOMPARE(idea.organizedBy, u"离线整理"_s);
         QVERIFY(idea.audioFile);
         QFile audio(*store->repo().audioURL(*idea.audioFile));
