@@ -117,7 +117,8 @@ void NoteCard::refresh()
     }
     if (m_audio)
         m_audio->setDuration(recordings.first().duration);
-    setFixedHeight(heightForWidth(width() > 0 ? width() : 600));
+    m_layout.reset();
+    updateGeometry();
     placeAudioChip();
     update();
 }
@@ -126,7 +127,7 @@ void NoteCard::placeAudioChip()
 {
     if (!m_audio)
         return;
-    const Layout l = layoutFor(width());
+    const Layout &l = layoutFor(width());
     if (!l.recordings)
         return;
     const QSize size = m_audio->sizeHint();
@@ -157,8 +158,20 @@ QList<NoteCard::ChipSpec> NoteCard::metaChips() const
     return chips;
 }
 
-NoteCard::Layout NoteCard::layoutFor(double width) const
+double NoteCard::heightFor(int excerptLines, bool recordings)
 {
+    double y = paddingY + std::max(QFontMetricsF(titleFont()).height(), menuHeight);
+    if (excerptLines > 0)
+        y += rowSpacing + excerptLines * QFontMetricsF(excerptFont()).height() + (excerptLines - 1) * excerptLineSpacing;
+    if (recordings)
+        y += rowSpacing + recordingRowHeight;
+    return y + rowSpacing + Chip::fixedHeight + paddingY;
+}
+
+const NoteCard::Layout &NoteCard::layoutFor(double width) const
+{
+    if (m_layout && m_layout->first == width)
+        return m_layout->second;
     Layout l;
     const double inner = std::max(0.0, width - 2 * paddingX);
     double y = paddingY;
@@ -184,7 +197,8 @@ NoteCard::Layout NoteCard::layoutFor(double width) const
     l.meta = QRectF(paddingX, y, inner, Chip::fixedHeight);
     y += Chip::fixedHeight + paddingY;
     l.height = y;
-    return l;
+    m_layout.emplace(width, std::move(l));
+    return m_layout->second;
 }
 
 int NoteCard::heightForWidth(int width) const
@@ -199,7 +213,7 @@ QSize NoteCard::sizeHint() const
 
 void NoteCard::paintEvent(QPaintEvent *)
 {
-    const Layout l = layoutFor(width());
+    const Layout &l = layoutFor(width());
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF bounds = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
@@ -269,8 +283,6 @@ void NoteCard::paintEvent(QPaintEvent *)
 void NoteCard::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
-    if (event->oldSize().width() != width())
-        setFixedHeight(heightForWidth(width()));
     placeAudioChip();
 }
 
@@ -292,10 +304,11 @@ void NoteCard::mousePressEvent(QMouseEvent *event)
 {
     if (event->button() != Qt::LeftButton)
         return QWidget::mousePressEvent(event);
-    if (layoutFor(width()).menu.adjusted(-4, -4, 4, 4).contains(event->position())) {
+    const QRectF menuArea = layoutFor(width()).menu;
+    if (menuArea.adjusted(-4, -4, 4, 4).contains(event->position())) {
         QMenu *menu = makeMenu(this);
         menu->setAttribute(Qt::WA_DeleteOnClose);
-        menu->popup(mapToGlobal(layoutFor(width()).menu.bottomLeft().toPoint()));
+        menu->popup(mapToGlobal(menuArea.bottomLeft().toPoint()));
         return;
     }
     m_pressed = true;

@@ -20,7 +20,8 @@ class NoteStore;
 
 // The card of one minutes record on the list: title with its menu, excerpt,
 // recordings, and a row of meeting, picture and tag chips with the age of the
-// last change. Drawn in one piece, since the list holds one per record.
+// last change. Drawn in one piece, so the list can build and place cards
+// cheaply while it scrolls; the list sets its geometry.
 class NoteCard : public QWidget {
     Q_OBJECT
 public:
@@ -52,6 +53,11 @@ public:
     // "共 N 段录音" when there are two recordings or more.
     std::optional<QString> recordingCountText() const;
 
+    // The height of a card at a width, from how many excerpt lines it shows
+    // and whether it has a recordings row; the list guesses a card it has
+    // not built yet from this.
+    static double heightFor(int excerptLines, bool recordings);
+
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override;
     QSize sizeHint() const override;
@@ -80,7 +86,9 @@ private:
         QRectF meta;
         double height = 0;
     };
-    Layout layoutFor(double width) const;
+    // Kept for the last width asked, since wrapping the excerpt is the
+    // costly part and paint, hit tests and the list all need it.
+    const Layout &layoutFor(double width) const;
     void refresh();
     void placeAudioChip();
     void reveal();
@@ -91,6 +99,7 @@ private:
     std::function<void()> m_onOpenWindow;
     std::function<void()> m_onDelete;
     QString m_excerpt;
+    mutable std::optional<std::pair<double, Layout>> m_layout;
     AudioChip *m_audio = nullptr;
     bool m_hover = false;
     bool m_pressed = false;

@@ -12,7 +12,6 @@
 
 #include <QCryptographicHash>
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QSettings>
 #include <QStandardPaths>
@@ -71,7 +70,7 @@ NoteStore::NoteStore(std::optional<QString> root, Environment environment, QObje
         // A folder that cannot be made shows as an empty list; the first
         // save then reports why.
     }
-    reload();
+    report(reload());
 }
 
 NoteStore::~NoteStore()
@@ -283,12 +282,8 @@ bool NoteStore::write(const QString &id)
         return true;
     }
     try {
-        const QStringList kept = [&] {
-            QStringList names;
-            if (!keepOutsideEdits(*record, names))
-                throw halvero::FileError(halvero::FileError::Kind::copy, *m_repo->folder(id));
-            return names;
-        }();
+        QStringList kept;
+        keepOutsideEdits(*record, kept);
         m_repo->save(*record);
         m_dirty.remove(id);
         if (m_failed.remove(id))
@@ -414,10 +409,10 @@ void NoteStore::changeRoot(const QString &target, bool move)
         try {
             m_repo->moveAll(to);
         } catch (const std::exception &error) {
-            fail(messageOf(error));
             // Records that did move must leave the list, or their next save
             // would make them again in the old folder.
-            reload();
+            const QStringList problems = reload();
+            fail((QStringList{messageOf(error)} + problems).join(u'\n'));
             return;
         }
     }
@@ -430,12 +425,13 @@ void NoteStore::changeRoot(const QString &target, bool move)
     else
         preferences().setValue(folderKey, to);
     preferences().sync();
-    reload();
+    report(reload());
 }
 
 // Reads the list afresh. A record whose latest change never reached the disk
-// keeps that change while the folder still holds it.
-void NoteStore::reload()
+// keeps that change while the folder still holds it. Returns the messages of
+// the record folders that had to be left out.
+QStringList NoteStore::reload()
 {
     QHash<QString, MeetingNote> unsaved;
     for (const QString &id : std::as_const(m_dirty))
@@ -448,7 +444,8 @@ void NoteStore::reload()
     m_failed.clear();
     m_onDisk.clear();
 
-    m_notes = m_repo->loadAll();
+    NoteRepository::Listing listing = m_repo->loadAllReporting();
+    m_notes = std::move(listing.notes);
     for (MeetingNote &record : m_notes) {
         remember(record.id);
         // A body that could not be read shows as empty; it is not ours to
@@ -461,20 +458,38 @@ void NoteStore::reload()
         }
     }
     emit notesChanged();
+    QStringList problems;
+    for (const NoteRepository::UnreadableNote &unreadable : std::as_const(listing.unreadable))
+        problems << unreadable.message;
+    return problems;
+}
+
+// A record the list leaves out must not vanish without a word.
+void NoteStore::report(const QStringList &problems)
+{
+    if (!problems.isEmpty())
+        fail(problems.join(u'\n'));
 }
 
 // ---- What is on disk
 
 namespace {
 
-QByteArray hashOf(const QString &path)
+// The record files the store compares, read the way the repository reads
+// them: a pipe is never opened and a link out of the folder never followed.
+struct RecordFile {
+    QString name;
+    QString outsideBase;
+    QString extension;
+    qint64 cap;
+};
+
+const RecordFile noteFile{u"note.md"_s, u"note.outside-"_s, u".md"_s, halvero::FileOps::markdownCap};
+const RecordFile metaFile{u"meta.json"_s, u"meta.outside-"_s, u".json"_s, halvero::FileOps::metadataCap};
+
+QByteArray hashOf(const QByteArray &bytes)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    QCryptographicHash hash(QCryptographicHash::Sha1);
-    hash.addData(&file);
-    return hash.result();
+    return QCryptographicHash::hash(bytes, QCryptographicHash::Sha1);
 }
 
 } // namespace
@@ -484,48 +499,58 @@ void NoteStore::remember(const QString &id)
     const auto folder = m_repo->folder(id);
     if (!folder)
         return;
-    const auto print = [](const QString &path) {
+    const QString root = m_repo->root();
+    // A file that cannot be read as a record counts as unknown, so a later
+    // save looks at it again rather than trusting a stale print.
+    const auto print = [&](const RecordFile &file) {
         Fingerprint f;
-        const QFileInfo info(path);
-        f.exists = info.exists();
-        if (f.exists) {
-            f.size = info.size();
-            f.modified = info.lastModified();
-            f.hash = hashOf(path);
+        const QString path = *folder + u'/' + file.name;
+        try {
+            const QByteArray bytes = halvero::FileOps::readRecord(path, root, file.cap);
+            f.exists = true;
+            f.size = bytes.size();
+            f.modified = QFileInfo(path).lastModified();
+            f.hash = hashOf(bytes);
+        } catch (const halvero::FileError &) {
         }
         return f;
     };
-    m_onDisk.insert(id, {print(*folder + u"/note.md"_s), print(*folder + u"/meta.json"_s)});
+    m_onDisk.insert(id, {print(noteFile), print(metaFile)});
 }
 
-bool NoteStore::keepOutsideEdits(const MeetingNote &record, QStringList &kept)
+void NoteStore::keepOutsideEdits(const MeetingNote &record, QStringList &kept)
 {
     const auto folder = m_repo->folder(record.id);
     if (!folder)
-        return true;
+        return;
+    const QString root = m_repo->root();
     const Fingerprints known = m_onDisk.value(record.id);
-    struct File {
-        QString name;
-        QString outsideBase;
-        QString extension;
-        const Fingerprint &known;
-    };
-    const File files[] = {{u"note.md"_s, u"note.outside-"_s, u".md"_s, known.note},
-                          {u"meta.json"_s, u"meta.outside-"_s, u".json"_s, known.meta}};
-    for (const File &file : files) {
+    const std::pair<const RecordFile &, const Fingerprint &> files[] = {{noteFile, known.note},
+                                                                         {metaFile, known.meta}};
+    for (const auto &[file, print] : files) {
         const QString path = *folder + u'/' + file.name;
-        const QFileInfo info(path);
-        if (!info.exists() || !info.isFile())
+        if (!halvero::FileOps::exists(path))
             continue;
-        if (file.known.exists && info.size() == file.known.size
-            && (info.lastModified() == file.known.modified || hashOf(path) == file.known.hash))
+        const QFileInfo info(path);
+        if (print.exists && info.isFile() && info.size() == print.size && info.lastModified() == print.modified)
+            continue;
+        // What cannot be read as a record cannot be kept either, so the save
+        // stops here rather than replace it unseen. A dangling link holds
+        // nothing to keep.
+        QByteArray bytes;
+        try {
+            bytes = halvero::FileOps::readRecord(path, root, file.cap);
+        } catch (const halvero::FileError &error) {
+            if (error.kind() == halvero::FileError::Kind::notFound)
+                continue;
+            throw;
+        }
+        if (print.exists && hashOf(bytes) == print.hash)
             continue;
         const QString name = NoteRepository::uniqueName(file.outsideBase + stamp(now()) + file.extension, *folder);
-        if (!QFile::copy(path, *folder + u'/' + name))
-            return false;
+        halvero::FileOps::writeRecord(*folder + u'/' + name, bytes, root);
         kept << name;
     }
-    return true;
 }
 
 QString NoteStore::stamp(const QDateTime &date)

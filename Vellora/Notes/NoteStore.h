@@ -141,15 +141,16 @@ private:
     QDateTime now() const;
     QSettings &preferences();
     void makeRepository(const QString &root);
-    void reload();
+    QStringList reload();
+    void report(const QStringList &problems);
     std::optional<MeetingNote> inserted(MeetingNote note);
     bool write(const QString &id);
     void cancelTimer(const QString &id);
     void fail(const QString &message);
     void remember(const QString &id);
     // Keeps any file of the record that changed on disk since the store last
-    // read or wrote it; false when that could not be done.
-    bool keepOutsideEdits(const MeetingNote &note, QStringList &kept);
+    // read or wrote it; throws FileError when that cannot be done.
+    void keepOutsideEdits(const MeetingNote &note, QStringList &kept);
     // The text a repository failure carries for the user.
     static QString messageOf(const std::exception &error);
     void loadDuration(const NoteAttachment &attachment, const QString &id);

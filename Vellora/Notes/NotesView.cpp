@@ -4,6 +4,7 @@
 #include "Notes/DropHint.h"
 #include "Notes/MeetingPicker.h"
 #include "Notes/NoteCard.h"
+#include "Notes/NoteRows.h"
 #include "Notes/NoteStore.h"
 #include "Notes/NotesEmpty.h"
 #include "Notes/QuickActions.h"
@@ -155,10 +156,8 @@ NotesView::NotesView(AppServices &services, QWidget *parent)
 
     m_empty = new NotesEmpty(false, column);
     stack->addWidget(m_empty);
-    m_list = new QWidget(column);
-    m_listLayout = new QVBoxLayout(m_list);
-    m_listLayout->setContentsMargins(0, 0, 0, 0);
-    m_listLayout->setSpacing(10);
+    m_list = new NoteRows(
+        m_scroll, [this](const halvero::MeetingNote &note, QWidget *parent) { return makeCard(note, parent); }, column);
     stack->addWidget(m_list);
     stack->addStretch(1);
     m_scroll->setWidget(page);
@@ -171,6 +170,10 @@ NotesView::NotesView(AppServices &services, QWidget *parent)
     connect(&m_store, &NoteStore::notesChanged, this, &NotesView::relayout);
     connect(&m_store, &NoteStore::lastErrorChanged, this, &NotesView::showError);
     relayout();
+    // A message the store published before the page existed (records it had
+    // to leave out at start) shows once the page is up.
+    if (!m_store.lastError().isEmpty())
+        QMetaObject::invokeMethod(this, &NotesView::showError, Qt::QueuedConnection);
 }
 
 NotesView::~NotesView() = default;
@@ -203,30 +206,23 @@ QList<NoteGroup> NotesView::groups() const
     return NotesList::groups(filtered());
 }
 
+NoteCard *NotesView::card(const QString &id) const
+{
+    return m_list->card(id);
+}
+
 QList<NoteCard *> NotesView::visibleCards() const
 {
-    QList<NoteCard *> cards;
-    for (int i = 0; i < m_listLayout->count(); ++i)
-        if (auto *card = qobject_cast<NoteCard *>(m_listLayout->itemAt(i)->widget()))
-            cards.append(card);
-    return cards;
+    return m_list->placedCards();
 }
 
 QStringList NotesView::visibleSections() const
 {
-    QStringList titles;
-    for (int i = 0; i < m_listLayout->count(); ++i)
-        if (auto *label = qobject_cast<SectionLabel *>(m_listLayout->itemAt(i)->widget()))
-            titles << label->text();
-    return titles;
+    return m_list->placedSections();
 }
 
-NoteCard *NotesView::cardFor(const halvero::MeetingNote &note)
+NoteCard *NotesView::makeCard(const halvero::MeetingNote &note, QWidget *parent)
 {
-    if (NoteCard *card = m_cards.value(note.id)) {
-        card->setNote(note);
-        return card;
-    }
     const QString id = note.id;
     auto *card = new NoteCard(
         note, m_store, [this, id] { m_services.openNote(id, false); },
@@ -235,17 +231,15 @@ NoteCard *NotesView::cardFor(const halvero::MeetingNote &note)
             if (const auto record = m_store.note(id))
                 confirmDelete(*record);
         },
-        m_list);
+        parent);
     remoteFocus(card, u"note."_s + id, 12, [this, id] { m_services.openNote(id, false); });
-    m_cards.insert(id, card);
     return card;
 }
 
-// Each group gets a section label and its cards, in order; everything else
-// the list holds is hidden, and cards of records that are gone are dropped.
 void NotesView::relayout()
 {
-    m_header->countCapsule()->setCount(int(m_store.notes().size()));
+    const QList<halvero::MeetingNote> &all = m_store.notes();
+    m_header->countCapsule()->setCount(int(all.size()));
     for (NoteFilterChip *chip : std::as_const(m_chips))
         chip->setSelected(chip->filter() == m_filter);
 
@@ -256,40 +250,10 @@ void NotesView::relayout()
     m_list->setVisible(!shown.isEmpty());
 
     QSet<QString> alive;
-    for (const halvero::MeetingNote &note : m_store.notes())
+    alive.reserve(all.size());
+    for (const halvero::MeetingNote &note : all)
         alive.insert(note.id);
-    for (auto it = m_cards.begin(); it != m_cards.end();) {
-        if (!alive.contains(it.key())) {
-            delete it.value();
-            it = m_cards.erase(it);
-        } else {
-            ++it;
-        }
-    }
-
-    m_list->setUpdatesEnabled(false);
-    while (m_listLayout->takeAt(0)) {
-    }
-    QSet<QWidget *> placed;
-    for (const NoteGroup &group : NotesList::groups(shown)) {
-        SectionLabel *&label = m_sections[group.title];
-        if (!label)
-            label = new SectionLabel(group.title, m_list);
-        m_listLayout->addWidget(label);
-        placed.insert(label);
-        for (const halvero::MeetingNote &note : group.notes) {
-            NoteCard *card = cardFor(note);
-            m_listLayout->addWidget(card);
-            placed.insert(card);
-        }
-    }
-    for (QWidget *child : m_list->findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
-        child->setVisible(placed.contains(child));
-    // The list shrinks at once, not a turn of the event loop later, so a
-    // shorter result never shows spread over the old height.
-    m_listLayout->activate();
-    m_list->updateGeometry();
-    m_list->setUpdatesEnabled(true);
+    m_list->setGroups(NotesList::groups(shown), alive);
 }
 
 void NotesView::newBlank()

@@ -22,6 +22,7 @@ namespace vellora {
 class AppServices;
 class DropHint;
 class NoteCard;
+class NoteRows;
 class NoteStore;
 class NotesEmpty;
 class PageHeader;
@@ -35,8 +36,9 @@ class NoteFilterChip;
 // search and a filter chip, with the four ways to start a record, a drop
 // target for Markdown files and recordings, and a confirmation before a
 // record goes to the Trash. It keeps no records of its own: it redraws from
-// the store. Cards are kept per record, so a keystroke only hides, shows and
-// reorders them.
+// the store. Only the cards in and near the visible part exist (NoteRows);
+// a record keeps its card while it exists, so a keystroke only hides, shows
+// and moves cards.
 class NotesView : public QWidget {
     Q_OBJECT
 public:
@@ -61,10 +63,13 @@ public:
     void pickMeeting();
     void confirmDelete(const halvero::MeetingNote &note);
 
-    // For tests and snapshots.
-    NoteCard *card(const QString &id) const { return m_cards.value(id); }
+    // For tests and snapshots: the card of a record, when it has one; the
+    // cards and captions placed in and near the visible part, in order.
+    NoteCard *card(const QString &id) const;
     QList<NoteCard *> visibleCards() const;
     QStringList visibleSections() const;
+    NoteRows *rows() const { return m_list; }
+    QScrollArea *scrollArea() const { return m_scroll; }
     NotesEmpty *emptyState() const { return m_empty; }
     SearchField *searchField() const { return m_searchField; }
     QLabel *countLabel() const { return m_count; }
@@ -86,7 +91,7 @@ private:
     void applyCanvas();
     void showError();
     void setDropping(bool dropping);
-    NoteCard *cardFor(const halvero::MeetingNote &note);
+    NoteCard *makeCard(const halvero::MeetingNote &note, QWidget *parent);
 
     AppServices &m_services;
     NoteStore &m_store;
@@ -99,12 +104,9 @@ private:
     QList<NoteFilterChip *> m_chips;
     QLabel *m_count;
     NotesEmpty *m_empty;
-    QWidget *m_list;
-    QVBoxLayout *m_listLayout;
+    NoteRows *m_list;
     QScrollArea *m_scroll;
     DropHint *m_dropHint;
-    QHash<QString, NoteCard *> m_cards;
-    QHash<QString, SectionLabel *> m_sections;
     QPointer<MeetingPicker> m_picker;
     QPointer<QMessageBox> m_deleteBox;
     QPointer<QMessageBox> m_errorBox;

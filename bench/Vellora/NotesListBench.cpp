@@ -1,9 +1,11 @@
 // The minutes list over 1,000 records of about 5 KB: the first show of the
-// page, and one search keystroke (filter, regroup, relayout).
+// page, and one search keystroke (filter, regroup, relayout), each up to a
+// painted window.
 #include <benchmark/benchmark.h>
 
 #include "../../tests/Vellora/Notes/support/NotesRig.h"
 #include "Notes/NotesView.h"
+#include "Support/SearchField.h"
 
 #include <QApplication>
 
@@ -46,6 +48,7 @@ void BM_FirstShow(benchmark::State &state)
         view.resize(960, 800);
         view.show();
         QCoreApplication::processEvents();
+        view.repaint();
         benchmark::DoNotOptimize(view.visibleCards().size());
     }
 }
@@ -58,13 +61,18 @@ void BM_SearchKeystroke(benchmark::State &state)
     view.resize(960, 800);
     view.show();
     QCoreApplication::processEvents();
+    view.repaint();
+    // Alternates a narrow and a wide result, so every keystroke regroups and
+    // moves cards; typed into the field as a user would.
     bool narrow = false;
     for (auto _ : state) {
         narrow = !narrow;
-        view.setSearch(narrow ? QStringLiteral("q3") : QStringLiteral("会议"));
+        view.searchField()->setText(narrow ? QStringLiteral("q3") : QStringLiteral("会议"));
         QCoreApplication::processEvents();
+        view.repaint();
         benchmark::DoNotOptimize(view.visibleCards().size());
     }
+    state.counters["cards"] = double(view.visibleCards().size());
 }
 BENCHMARK(BM_SearchKeystroke)->Unit(benchmark::kMillisecond);
 

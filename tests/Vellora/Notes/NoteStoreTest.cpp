@@ -123,6 +123,9 @@ private slots:
     void outsideEditsAreKeptBeforeSaving();
     void unreadableBodyIsKeptOnFirstSave();
     void failedSaveStaysUnsavedUntilFlushSucceeds();
+    void unreadableRecordsAreReported();
+    void bodyNoRecordFileStopsTheSave_data();
+    void bodyNoRecordFileStopsTheSave();
 
     void configuredRootAndMigration();
     void isDefaultRootToleratesSpelling_data();
@@ -467,6 +470,64 @@ void NoteStoreTest::failedSaveStaysUnsavedUntilFlushSucceeds()
     QCOMPARE(rig.diskMarkdown(id), u"新内容"_s);
     QVERIFY(!rig.store->isUnsaved(id));
     QCOMPARE(failed.count(), 2);
+}
+
+void NoteStoreTest::unreadableRecordsAreReported()
+{
+    Rig rig(false);
+    const QString other = rig.sandbox.folder(u"other"_s);
+    {
+        NoteRepository(rig.root).create(u"好"_s, rig.clock);
+        NoteRepository(other).create(u"也好"_s, rig.clock);
+    }
+    writeAll(rig.root + u"/broken/meta.json"_s, "{\"title\":");
+    writeAll(other + u"/cut/meta.json"_s, "");
+
+    rig.reopen(rig.root);
+    QCOMPARE(titles(rig.store->notes()), QStringList{u"好"_s});
+    QVERIFY(rig.store->lastError().startsWith(u"纪要“broken”无法读取"_s));
+
+    rig.store->setLastError(QString());
+    rig.store->changeRoot(other, false);
+    QCOMPARE(titles(rig.store->notes()), QStringList{u"也好"_s});
+    QVERIFY(rig.store->lastError().startsWith(u"纪要“cut”无法读取"_s));
+    QCOMPARE(readAll(other + u"/cut/meta.json"_s), QByteArray()); // left as it was
+}
+
+// A body another program turned into a pipe or a link out of the folder is
+// neither read, copied nor written through; the change stays unsaved.
+void NoteStoreTest::bodyNoRecordFileStopsTheSave_data()
+{
+    QTest::addColumn<bool>("pipe");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("named pipe") << true << u"不是普通文件"_s;
+    QTest::newRow("link out of the folder") << false << u"链接到数据文件夹之外"_s;
+}
+
+void NoteStoreTest::bodyNoRecordFileStopsTheSave()
+{
+    QFETCH(bool, pipe);
+    QFETCH(QString, reason);
+    Rig rig;
+    const QString id = rig.store->create(u"周会"_s, rig.clock)->id;
+    const QString body = rig.folder(id) + u"/note.md"_s;
+    const QString outside = rig.sandbox.folder(u"outside"_s) + u"/theirs.md"_s;
+    writeAll(outside, "外面的正文");
+    QVERIFY(QFile::remove(body));
+    if (pipe)
+        QCOMPARE(::mkfifo(QFile::encodeName(body).constData(), 0600), 0);
+    else
+        QVERIFY(QFile::link(outside, body));
+
+    QVERIFY(!rig.store->update(id, false, [](MeetingNote &n) { n.markdown = u"新内容"_s; }));
+    QVERIFY(rig.store->isUnsaved(id));
+    QVERIFY2(rig.store->lastError().contains(reason), qPrintable(rig.store->lastError()));
+    QVERIFY(entries(rig.folder(id), u"*.outside-*"_s).isEmpty());
+    QCOMPARE(readAll(outside), QByteArray("外面的正文"));
+
+    rig.reopen(rig.root);
+    QVERIFY(!rig.store->note(id));
+    QVERIFY(rig.store->lastError().contains(reason));
 }
 
 void NoteStoreTest::configuredRootAndMigration()

@@ -79,6 +79,7 @@ private slots:
     void filtered_data();
     void filtered();
     void groups();
+    void groupsAgreeWithTheCalendar();
     void excerptFollowsEdits_data();
     void excerptFollowsEdits();
     void cardChips();
@@ -131,6 +132,32 @@ void NotesListTest::groups()
     QCOMPARE(ids(groups[0].notes), (QStringList{u"soon"_s, u"later"_s})); // soonest first
     QCOMPARE(ids(groups[3].notes), QStringList{u"month"_s});
     QVERIFY(NotesList::groups({}).isEmpty());
+}
+
+// The list groups many records at once; every caption must be the one the
+// calendar gives the record alone, around day and month edges too.
+void NotesListTest::groupsAgreeWithTheCalendar()
+{
+    QList<MeetingNote> notes;
+    const QDateTime midnight(QDate(2026, 3, 19), QTime(0, 0), zone);
+    for (int hours = 0; hours < 24 * 130; hours += 5) {
+        const QDateTime at = midnight.addSecs(-3600LL * hours);
+        for (const int second : {-1, 0})
+            notes.append(record(QString::number(notes.size()), u"x"_s, at.addSecs(second)));
+    }
+    for (const QDate first : {QDate(2026, 3, 1), QDate(2026, 2, 1), QDate(2026, 1, 1), QDate(2025, 12, 1)})
+        for (const int second : {-1, 0})
+            notes.append(record(first.toString(Qt::ISODate) + QString::number(second), u"x"_s,
+                                QDateTime(first, QTime(0, 0), zone).addSecs(second)));
+    notes.prepend(record(u"future"_s, u"x"_s, midnight.addDays(3)));
+    int checked = 0;
+    for (const NoteGroup &group : NotesList::groups(notes)) {
+        for (const MeetingNote &n : group.notes) {
+            QCOMPARE(group.title, Fmt::noteGroup(n.meta.date));
+            ++checked;
+        }
+    }
+    QCOMPARE(checked, notes.size());
 }
 
 void NotesListTest::excerptFollowsEdits_data()

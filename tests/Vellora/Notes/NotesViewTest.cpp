@@ -8,12 +8,15 @@
 #include "Support/Appearance.h"
 #include "Support/Fmt.h"
 #include "Support/PageHeader.h"
+#include "Support/RemoteFocus.h"
 #include "Support/SearchField.h"
 
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 #include <QTimeZone>
 
@@ -84,6 +87,7 @@ private slots:
     void emptyStates();
     void deletionNeedsConfirmation();
     void failuresShowOneAlert();
+    void longListBuildsCardsNearTheView();
     void render();
 };
 
@@ -265,6 +269,99 @@ void NotesViewTest::failuresShowOneAlert()
 
     rig.notes->importMarkdown(rig.sandbox.folder(u"in"_s) + u"/missing.md"_s);
     QVERIFY(view.errorAlert() && view.errorAlert()->isVisible());
+
+    // A message from before the page existed shows when it opens.
+    NotesView later(*rig.services);
+    later.show();
+    QTRY_VERIFY(later.errorAlert() && later.errorAlert()->isVisible());
+    QCOMPARE(later.errorAlert()->informativeText(), rig.notes->lastError());
+}
+
+// A long folder: only the cards around the visible part exist, they cover
+// it without gaps in list order wherever the list is scrolled, a search
+// reuses them, and the remote can walk past the cards built so far.
+void NotesViewTest::longListBuildsCardsNearTheView()
+{
+    NotesRig rig;
+    {
+        const NoteRepository repo(rig.root);
+        for (int i = 0; i < 150; ++i)
+            repo.create(u"会议 %1"_s.arg(i) + (i % 40 == 7 ? u" Q3"_s : QString()), now.addSecs(-3600 * 11 * i),
+                        std::nullopt, u"# 会议\n\n"_s + QString(i % 3 * 50, u'议'));
+        rig.notes->changeRoot(rig.sandbox.folder(u"elsewhere"_s), false);
+        rig.notes->changeRoot(rig.root, false);
+    }
+    QCOMPARE(rig.notes->notes().size(), 150);
+    NotesView view(*rig.services);
+    view.resize(960, 800);
+    view.show();
+    settle();
+    QScrollBar *bar = view.scrollArea()->verticalScrollBar();
+    QWidget *viewport = view.scrollArea()->viewport();
+
+    const auto coversViewport = [&] {
+        const QList<NoteCard *> cards = view.visibleCards();
+        QVERIFY(view.findChildren<NoteCard *>().size() < 80);
+        QStringList expected;
+        for (const halvero::MeetingNote &n : view.filtered())
+            expected << n.meta.title;
+        const QStringList shown = titles(cards);
+        const qsizetype start = expected.indexOf(shown.first());
+        QCOMPARE(expected.mid(start, shown.size()), shown); // a run of the list, in order
+        QVERIFY(start == 0 || cards.first()->mapTo(viewport, QPoint()).y() <= 0);
+        int covered = -viewport->height();
+        for (NoteCard *card : cards) {
+            const QRect r(card->mapTo(viewport, QPoint()), card->size());
+            QVERIFY(r.top() > covered); // no overlap
+            covered = r.bottom();
+            QCOMPARE(card->height(), card->heightForWidth(card->width()));
+        }
+        QVERIFY(covered >= viewport->height() - 1 || bar->value() == bar->maximum());
+    };
+    coversViewport();
+    QCOMPARE(view.visibleCards().first()->note().meta.title, u"会议 0"_s);
+
+    for (const double at : {0.5, 0.2, 1.0, 0.7}) {
+        bar->setValue(int(bar->maximum() * at));
+        settle();
+        coversViewport();
+    }
+    // At the end, the last card shows whole.
+    bar->setValue(bar->maximum());
+    settle();
+    NoteCard *lastCard = view.visibleCards().last();
+    QCOMPARE(lastCard->note().meta.title, u"会议 149"_s);
+    QVERIFY(lastCard->mapTo(viewport, QPoint(0, lastCard->height())).y() <= viewport->height());
+
+    // A keystroke keeps the cards it shows again.
+    bar->setValue(0);
+    settle();
+    NoteCard *first = view.visibleCards().first();
+    view.setSearch(u"q3"_s);
+    QCOMPARE(view.visibleCards().size(), 4);
+    view.setSearch(QString());
+    QCOMPARE(view.visibleCards().first(), first);
+    QCOMPARE(bar->value(), 0);
+
+    // Walking the remote down the list builds the cards ahead.
+    RemoteFocus::shared().setFocusedID(u"note."_s + first->note().id);
+    for (int step = 0; step < 40; ++step) {
+        RemoteFocus::shared().move(1, &view, std::nullopt);
+        settle();
+    }
+    const QString focused = RemoteFocus::shared().focusedID().value_or(QString());
+    QVERIFY2(focused.startsWith(u"note."_s), qPrintable(focused));
+    NoteCard *reached = view.card(focused.mid(5));
+    QVERIFY(reached && reached->isVisible());
+    QVERIFY(view.filtered().indexOf(*rig.notes->note(focused.mid(5))) >= 35);
+    QVERIFY(viewport->rect().intersects(QRect(reached->mapTo(viewport, QPoint()), reached->size())));
+    RemoteFocus::shared().setFocusedID(std::nullopt);
+    for (const bool dark : {false, true}) {
+        Appearance::setOverride(dark);
+        settle();
+        QVERIFY(view.grab().save(looks() + (dark ? u"/list-scrolled-dark.png"_s : u"/list-scrolled-light.png"_s)));
+    }
+    Appearance::setOverride(std::nullopt);
 }
 
 void NotesViewTest::render()
