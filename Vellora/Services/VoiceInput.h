@@ -65,6 +65,8 @@ public:
     void cancel();
 
     bool isListening() const { return m_isListening; }
+    // The Mandarin recogniser; null when none was given.
+    SpeechRecognizer *recognizer() const { return m_recognizer.get(); }
     const QString &transcript() const { return m_transcript; }
     float level() const { return m_level; }
     const QList<float> &levelHistory() const { return m_levelHistory; }
