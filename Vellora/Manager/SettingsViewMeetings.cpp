@@ -115,7 +115,7 @@ SettingsCard *SettingsView::defaultsCard()
     card->addContent(new RowDivider);
 
     SettingsControls::Entries alarms;
-    for (const MeetingEditor::AlarmOption &option : MeetingEditor::alarmOptions())
+    for (const AlarmOption &option : MeetingEditor::alarmOptions())
         alarms.append({option.label, option.minutes});
     card->addContent(new SettingRow(
         u"默认提醒"_s, std::nullopt,

@@ -2,6 +2,8 @@
 #include "Support/AppButton.h"
 
 #include "Support/Appearance.h"
+#include "Support/IconButton.h"
+#include "Support/Symbols.h"
 #include "Support/Theme.h"
 
 #include <QFontMetricsF>
@@ -19,7 +21,9 @@ QFont AppButtonStyle::font() const
 
 QSize AppButtonStyle::sizeFor(const QString &label) const
 {
-    const double width = QFontMetricsF(font()).horizontalAdvance(label) + 2 * horizontalPadding();
+    double width = QFontMetricsF(font()).horizontalAdvance(label) + 2 * horizontalPadding();
+    if (!symbol.isEmpty())
+        width += symbolSide(font().pointSizeF()) + symbolSpacing;
     return QSize(int(std::ceil(width)), int(height()));
 }
 
@@ -38,8 +42,18 @@ void AppButtonStyle::paint(QPainter &painter, const QRectF &rect, const QString 
         painter.drawPath(inner);
     }
     painter.setFont(font());
-    painter.setPen(prominent ? Theme::canvas().color() : Theme::text().color());
-    painter.drawText(rect, Qt::AlignCenter, label);
+    const QColor ink = prominent ? Theme::canvas().color() : Theme::text().color();
+    painter.setPen(ink);
+    if (symbol.isEmpty()) {
+        painter.drawText(rect, Qt::AlignCenter, label);
+    } else {
+        const double side = symbolSide(font().pointSizeF());
+        const double textWidth = QFontMetricsF(font()).horizontalAdvance(label);
+        const double left = rect.center().x() - (side + symbolSpacing + textWidth) / 2;
+        Symbols::paint(painter, QRectF(left, rect.center().y() - side / 2, side, side), symbol, ink);
+        painter.drawText(QRectF(left + side + symbolSpacing, rect.top(), textWidth + 1, rect.height()),
+                         Qt::AlignVCenter | Qt::AlignLeft, label);
+    }
     painter.restore();
 }
 
@@ -61,6 +75,13 @@ void AppButton::setProminent(bool prominent)
 void AppButton::setControlSize(ControlSize size)
 {
     m_style.controlSize = size;
+    updateGeometry();
+    update();
+}
+
+void AppButton::setSymbol(const QString &symbol)
+{
+    m_style.symbol = symbol;
     updateGeometry();
     update();
 }

@@ -3,6 +3,7 @@
 #include <QAbstractButton>
 #include <QFont>
 #include <QSize>
+#include <QString>
 
 namespace vellora {
 
@@ -15,8 +16,11 @@ enum class ControlSize { mini, small, regular, large };
 struct AppButtonStyle {
     bool prominent = false;
     ControlSize controlSize = ControlSize::regular;
+    // A symbol drawn before the label; empty for none.
+    QString symbol = {};
 
     static constexpr double cornerRadius = 8;
+    static constexpr double symbolSpacing = 5;
 
     bool compact() const { return controlSize == ControlSize::small || controlSize == ControlSize::mini; }
     QFont font() const;
@@ -39,6 +43,7 @@ public:
     AppButtonStyle buttonStyle() const { return m_style; }
     void setProminent(bool prominent);
     void setControlSize(ControlSize size);
+    void setSymbol(const QString &symbol);
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }
