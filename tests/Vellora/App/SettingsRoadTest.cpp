@@ -68,13 +68,15 @@ void SettingsRoadTest::aChangeOutlivesThePanel()
     panel->reminderCardView()->findChild<SmallSwitch *>()->click();
     QCOMPARE(SettingsStore::shared().reminderSound(), !before);
 
+    QPointer<SettingsView> first(panel);
     panel->closeButton()->click();
     QVERIFY(!app.services()->showSettings());
     QTRY_VERIFY(!layer->panel());
+    QVERIFY(!first);
 
     settings->action();
     auto *reopened = qobject_cast<SettingsView *>(layer->panel());
-    QVERIFY(reopened && reopened != panel);
+    QVERIFY(reopened);
     QCOMPARE(reopened->current(), SettingsSection::general);
     QVERIFY(reopened->navItem(SettingsSection::general)->selected());
     auto *sound = reopened->reminderCardView()->findChild<SmallSwitch *>();

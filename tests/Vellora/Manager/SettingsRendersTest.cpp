@@ -30,6 +30,12 @@ void SettingsRendersTest::renders()
     rig.store.addCalendar(StoreCalendar{u"home"_s, u"家庭"_s, QColor(u"#5AA3D8"_s), true, u"本机"_s, {}});
     rig.store.defaultCalendarId = u"work"_s;
     rig.calendar->reload();
+    {
+        // What the overlay grows in from: the panel drawn before it is shown.
+        SettingsView hidden(*rig.services, {}, false);
+        hidden.resize(900, 760);
+        QVERIFY(hidden.grab().save(folder + u"/settings-before-shown.png"_s));
+    }
     for (bool dark : {false, true}) {
         Appearance::setOverride(dark);
         SettingsView view(*rig.services, {}, false);
