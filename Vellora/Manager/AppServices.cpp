@@ -4,6 +4,7 @@
 #include "Notes/NoteStore.h"
 #include "Platform/CalendarStore.h"
 #include "Services/AIService.h"
+#include "Todos/TodoStore.h"
 
 #include <QPointer>
 
@@ -27,6 +28,7 @@ AppServices::AppServices(CalendarService &calendar, SettingsStore &settings, Net
     // once they exist: to-dos, ideas, free notes (when none was given), the
     // keyword universe over all of them.
     if (m_notes) {
+        m_todos = new TodoStore(*m_notes, *m_ai, this);
         m_inspirations = new InspirationStore(m_notes->repo().root(), *m_ai, this);
         connect(m_inspirations, &InspirationStore::itemsChanged, this, &AppServices::inspirationsChanged);
         connect(m_notes, &NoteStore::notesChanged, this, &AppServices::notesChanged);
@@ -152,8 +154,10 @@ QList<halvero::ArticleComposer::Source> AppServices::articleSources() const
 
 void AppServices::onRootChange(const QString &root)
 {
-    // The to-do store re-roots here once it exists. The minutes repository
-    // has carried the ideas folder over already.
+    // The minutes repository has carried todos.json and the ideas folder
+    // over already.
+    if (m_todos)
+        m_todos->switchRoot(root);
     if (m_inspirations)
         m_inspirations->switchRoot(root);
 }
