@@ -1,5 +1,6 @@
 #include "Manager/AppServices.h"
 
+#include "Duo/DuoStore.h"
 #include "Inspirations/InspirationStore.h"
 #include "Notes/NoteStore.h"
 #include "Platform/CalendarStore.h"
@@ -149,6 +150,10 @@ QList<halvero::ArticleComposer::Source> AppServices::articleSources() const
         for (const halvero::Inspiration &idea : m_inspirations->items())
             sources.append({u"insp:"_s + idea.id, u"灵感日记"_s, idea.title, idea.created,
                             idea.content + u"\n\n"_s + idea.tags.join(u' ')});
+    if (m_duo)
+        for (const halvero::DuoNote &note : m_duo->notes())
+            if (const std::optional<QString> text = m_duo->repo().read(note.id))
+                sources.append({u"duo:"_s + note.id, u"Duo 笔记"_s, note.title, note.modified, *text});
     return sources;
 }
 
