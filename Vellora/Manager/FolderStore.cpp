@@ -1,5 +1,6 @@
 #include "Manager/FolderStore.h"
 
+#include "Duo/DuoStore.h"
 #include "Inspirations.h"
 #include "Notes/NoteStore.h"
 #include "Todos.h"
@@ -56,6 +57,48 @@ bool NoteFolderStore::hasCompanions() const
     const QDir folder(root());
     return QFileInfo::exists(folder.filePath(halvero::TodoRepository::fileName))
            || QFileInfo(folder.filePath(QString::fromUtf16(halvero::InspirationRepository::folderName))).isDir();
+}
+
+DuoFolderStore::DuoFolderStore(DuoStore &store, QObject *parent) : FolderStore(parent), m_store(store)
+{
+    connect(&store, &DuoStore::notesChanged, this, &FolderStore::changed);
+    connect(&store, &DuoStore::repoChanged, this, &FolderStore::changed);
+    connect(&store, &DuoStore::lastErrorChanged, this, &FolderStore::changed);
+}
+
+QString DuoFolderStore::root() const
+{
+    return m_store.repo().root();
+}
+
+int DuoFolderStore::count() const
+{
+    return int(m_store.notes().size());
+}
+
+QString DuoFolderStore::defaultRoot() const
+{
+    return DuoStore::defaultRoot();
+}
+
+bool DuoFolderStore::isDefaultRoot() const
+{
+    return m_store.isDefaultRoot();
+}
+
+void DuoFolderStore::changeRoot(const QString &to, bool move)
+{
+    m_store.changeRoot(to, move);
+}
+
+QString DuoFolderStore::lastError() const
+{
+    return m_store.lastError().value_or(QString());
+}
+
+void DuoFolderStore::setLastError(const QString &message)
+{
+    m_store.setLastError(message.isEmpty() ? std::nullopt : std::optional<QString>(message));
 }
 
 } // namespace vellora

@@ -5,6 +5,7 @@
 
 namespace vellora {
 
+class DuoStore;
 class NoteStore;
 
 // What a folder card needs of a record store that lives in a folder of its
@@ -51,6 +52,25 @@ public:
 
 private:
     NoteStore &m_store;
+};
+
+// The free notes' folder.
+class DuoFolderStore final : public FolderStore {
+    Q_OBJECT
+
+public:
+    explicit DuoFolderStore(DuoStore &store, QObject *parent = nullptr);
+
+    QString root() const override;
+    int count() const override;
+    QString defaultRoot() const override;
+    bool isDefaultRoot() const override;
+    void changeRoot(const QString &to, bool move) override;
+    QString lastError() const override;
+    void setLastError(const QString &message) override;
+
+private:
+    DuoStore &m_store;
 };
 
 } // namespace vellora

@@ -60,6 +60,8 @@ SettingsView::SettingsView(AppServices &services, std::function<void()> onClose,
     m_apiKey = settings.apiKey();
     if (services.notes())
         m_notesFolder = std::make_unique<NoteFolderStore>(*services.notes());
+    if (services.duo())
+        m_duoFolder = std::make_unique<DuoFolderStore>(*services.duo());
 
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
@@ -158,7 +160,8 @@ QWidget *SettingsView::section(SettingsSection which)
         cards->addWidget(generalCard());
         if (m_notesFolder)
             cards->addWidget(new NotesFolderCard(*m_notesFolder));
-        // The free-notes card joins here once its store gives an adapter.
+        if (m_duoFolder)
+            cards->addWidget(new DuoFolderCard(*m_duoFolder));
         break;
     case SettingsSection::ball: cards->addWidget(new BallAppearanceCard(settings, m_clock)); break;
     case SettingsSection::model:

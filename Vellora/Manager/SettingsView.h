@@ -194,6 +194,7 @@ private:
     // Rows whose last re-check found the permission still missing.
     QSet<QString> m_failedChecks;
     std::unique_ptr<FolderStore> m_notesFolder;
+    std::unique_ptr<FolderStore> m_duoFolder;
 };
 
 } // namespace vellora

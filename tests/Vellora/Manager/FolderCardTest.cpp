@@ -3,6 +3,7 @@
 #include "Manager/FolderCard.h"
 #include "Manager/FolderStore.h"
 #include "Manager/StatusPill.h"
+#include "Duo/DuoStore.h"
 #include "Notes/NoteStore.h"
 #include "Platform/FakeFilePanels.h"
 #include "Platform/FakeWorkspace.h"
@@ -35,6 +36,7 @@ private slots:
     void restoreShowsOnlyAwayFromTheDefault();
     void duoTexts();
     void minutesWithoutRecordsTakeTheirTodosAlong();
+    void duoFolderMovesWithItsNotes();
 };
 
 namespace {
@@ -198,6 +200,36 @@ void FolderCardTest::minutesWithoutRecordsTakeTheirTodosAlong()
     QVERIFY(!card.error());
     QCOMPARE(QDir::cleanPath(adapter.root()), QDir::cleanPath(target));
     QVERIFY(QFile::exists(QDir(target).filePath(halvero::TodoRepository::fileName)));
+}
+
+void FolderCardTest::duoFolderMovesWithItsNotes()
+{
+    QTemporaryDir dir;
+    QSettings preferences(dir.filePath(u"duo.ini"_s), QSettings::IniFormat);
+    ManualTimerSource timers;
+    DuoStore::Environment environment;
+    environment.timers = &timers;
+    environment.preferences = &preferences;
+    const QString old = dir.filePath(u"duo"_s);
+    QVERIFY(QDir().mkpath(old));
+    QFile note(QDir(old).filePath(u"周会.md"_s));
+    QVERIFY(note.open(QIODevice::WriteOnly));
+    note.write("# 周会\n");
+    note.close();
+    DuoStore store(old, false, environment);
+    DuoFolderStore adapter(store);
+    QCOMPARE(adapter.count(), 1);
+    QVERIFY(!adapter.isDefaultRoot());
+
+    DuoFolderCard card(adapter);
+    QCOMPARE(card.countLine(), u"1 篇笔记"_s);
+    const QString target = dir.filePath(u"elsewhere"_s);
+    card.ask(target);
+    QVERIFY(card.dialog());
+    dialogButton(card, u"搬过去"_s)->click();
+    QVERIFY(!card.error());
+    QCOMPARE(QDir::cleanPath(adapter.root()), QDir::cleanPath(target));
+    QVERIFY(QFile::exists(QDir(target).filePath(u"周会.md"_s)));
 }
 
 QTEST_MAIN(FolderCardTest)
