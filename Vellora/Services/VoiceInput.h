@@ -69,6 +69,9 @@ public:
     bool isListening() const { return m_isListening; }
     // The Mandarin recogniser; null when none was given.
     SpeechRecognizer *recognizer() const { return m_recognizer.get(); }
+    // Counts the runs started so far, so a caller can tell its own run from
+    // one that replaced it.
+    int session() const { return m_session; }
     const QString &transcript() const { return m_transcript; }
     float level() const { return m_level; }
     const QList<float> &levelHistory() const { return m_levelHistory; }
