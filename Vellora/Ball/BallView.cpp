@@ -85,6 +85,14 @@ MiniBall::MiniBall(double size, BallMood mood, std::optional<FidgetExpression> e
 
 QSize MiniBall::sizeHint() const { return QSize(int(std::ceil(m_size)), int(std::ceil(m_size))); }
 
+void MiniBall::setExpression(std::optional<FidgetExpression> expression)
+{
+    if (m_expression == expression)
+        return;
+    m_expression = expression;
+    update();
+}
+
 void MiniBall::paintEvent(QPaintEvent *)
 {
     QPainter p(this);

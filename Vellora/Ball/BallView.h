@@ -34,6 +34,8 @@ public:
     MiniBall(double size, BallMood mood, std::optional<FidgetExpression> expression, SettingsStore &settings,
              QWidget *parent = nullptr);
     QSize sizeHint() const override;
+    std::optional<FidgetExpression> expression() const { return m_expression; }
+    void setExpression(std::optional<FidgetExpression> expression);
 
 protected:
     void paintEvent(QPaintEvent *event) override;

@@ -5,10 +5,11 @@
 #include "Manager/AppServices.h"
 #include "Manager/HelpView.h"
 #include "Manager/PlaceholderPage.h"
-#include "Manager/SettingsPanel.h"
+#include "Manager/SettingsView.h"
 #include "Notes/NoteDetailView.h"
 #include "Notes/NoteStore.h"
 #include "Notes/NotesView.h"
+#include "Platform/LoginItem.h"
 #include "Todos/TodosView.h"
 
 namespace vellora {
@@ -59,7 +60,7 @@ QWidget *make(AppServices &services)
 
 QWidget *settingsPanel(AppServices &services, std::function<void()> onClose)
 {
-    return new SettingsPanel(services, std::move(onClose));
+    return new SettingsView(services, std::move(onClose), LoginItem::isEnabled());
 }
 
 } // namespace ManagerPages

@@ -66,6 +66,9 @@ public:
     IntentEngine(SettingsStore &settings, NetworkMonitor &network, OnDeviceLLM *onDevice = nullptr,
                  std::function<QDateTime()> clock = {}, QObject *parent = nullptr);
 
+    // The on-device model the engine falls back to.
+    OnDeviceLLM &onDevice() const { return m_onDevice; }
+
     // Never fails: every model failure ends in the rules' result. done is
     // called once, later, on the main thread, and not at all once context
     // is gone.

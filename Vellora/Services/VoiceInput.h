@@ -67,6 +67,8 @@ public:
     void cancel();
 
     bool isListening() const { return m_isListening; }
+    // The Mandarin recogniser; null when none was given.
+    SpeechRecognizer *recognizer() const { return m_recognizer.get(); }
     // Counts the runs started so far, so a caller can tell its own run from
     // one that replaced it.
     int session() const { return m_session; }

@@ -16,6 +16,8 @@ signals:
     void resetBallPosition();
     // The ball settings page's try-it button: the ball plays a fidget now.
     void previewFidget();
+    // The remote's up or down key while the settings are shown: -1 or +1.
+    void remoteSettingsStep(int step);
 };
 
 } // namespace vellora
