@@ -2,6 +2,7 @@
 
 #include "Manager/AppServices.h"
 #include "Manager/HelpView.h"
+#include "Manager/MeetingsView.h"
 #include "Manager/PlaceholderPage.h"
 #include "Manager/SettingsPanel.h"
 #include "Notes/NoteStore.h"
@@ -26,7 +27,7 @@ QWidget *make(AppServices &services)
 {
     const auto placeholder = [&](ManagerTab tab) { return new PlaceholderPage(tab, services.settings); };
     switch (services.tab()) {
-    case ManagerTab::meetings: return placeholder(ManagerTab::meetings);
+    case ManagerTab::meetings: return new MeetingsView(services);
     case ManagerTab::notes:
         // The minutes page of an open record comes with its own subsystem;
         // until then an open record shows the placeholder.
