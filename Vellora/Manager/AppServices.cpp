@@ -1,5 +1,6 @@
 #include "Manager/AppServices.h"
 
+#include "Inspirations/InspirationStore.h"
 #include "Notes/NoteStore.h"
 #include "Platform/CalendarStore.h"
 #include "Services/AIService.h"
@@ -26,6 +27,8 @@ AppServices::AppServices(CalendarService &calendar, SettingsStore &settings, Net
     // once they exist: to-dos, ideas, free notes (when none was given), the
     // keyword universe over all of them.
     if (m_notes) {
+        m_inspirations = new InspirationStore(m_notes->repo().root(), *m_ai, this);
+        connect(m_inspirations, &InspirationStore::itemsChanged, this, &AppServices::inspirationsChanged);
         connect(m_notes, &NoteStore::notesChanged, this, &AppServices::notesChanged);
         QPointer<AppServices> self(this);
         m_notes->onRootChange = [self](const QString &root) {
@@ -140,13 +143,19 @@ QList<halvero::ArticleComposer::Source> AppServices::articleSources() const
     if (m_notes)
         for (const MeetingNote &note : m_notes->notes())
             sources.append({u"note:"_s + note.id, u"会议纪要"_s, note.meta.title, note.meta.date, note.markdown});
+    if (m_inspirations)
+        for (const halvero::Inspiration &idea : m_inspirations->items())
+            sources.append({u"insp:"_s + idea.id, u"灵感日记"_s, idea.title, idea.created,
+                            idea.content + u"\n\n"_s + idea.tags.join(u' ')});
     return sources;
 }
 
 void AppServices::onRootChange(const QString &root)
 {
-    // The to-do and idea stores re-root here once they exist.
-    Q_UNUSED(root);
+    // The to-do store re-roots here once it exists. The minutes repository
+    // has carried the ideas folder over already.
+    if (m_inspirations)
+        m_inspirations->switchRoot(root);
 }
 
 } // namespace vellora

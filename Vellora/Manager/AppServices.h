@@ -109,6 +109,8 @@ signals:
     void focusInspirationChanged();
     // The minutes records changed: counts of linked minutes may be stale.
     void notesChanged();
+    // The ideas changed: the month's count may be stale.
+    void inspirationsChanged();
 
 private:
     std::unique_ptr<AIService> m_ai;

@@ -4,6 +4,7 @@
 #include "Manager/AppServices.h"
 #include "Manager/RowDivider.h"
 #include "Manager/StatusFooter.h"
+#include "Inspirations/InspirationStore.h"
 #include "Notes/NoteStore.h"
 #include "Support/AccentStore.h"
 #include "Support/Appearance.h"
@@ -168,8 +169,9 @@ Sidebar::Sidebar(AppServices &services, QWidget *parent)
     connect(&services, &AppServices::tabChanged, this, &Sidebar::refresh);
     connect(&services, &AppServices::showSettingsChanged, this, &Sidebar::refresh);
     connect(&services, &AppServices::notesChanged, this, &Sidebar::refresh);
-    // The to-do and idea stores announce their changes here as they come to
-    // exist, so the counts follow them as the minutes count does.
+    connect(&services, &AppServices::inspirationsChanged, this, &Sidebar::refresh);
+    // The to-do store announces its changes here once it exists, so the
+    // counts follow it as the minutes and idea counts do.
     refresh();
 }
 
@@ -200,8 +202,8 @@ void Sidebar::activate(ManagerTab tab)
 
 int Sidebar::thisMonthSparks() const
 {
-    // Counted on the local zh_CN calendar once the idea store exists.
-    return 0;
+    InspirationStore *store = m_services.inspirations();
+    return store ? int(store->items(store->currentMonth()).size()) : 0;
 }
 
 void Sidebar::refresh()

@@ -164,6 +164,17 @@ void AIService::formatNote(const QString &title, const QString &markdown, QObjec
         });
 }
 
+void AIService::inspiration(const QString &user, QObject *context,
+                            std::function<void(std::optional<std::pair<QString, QString>>)> done)
+{
+    ask(InspirationOrganizer::system(), user, {20, true, std::nullopt}, context, [done](Outcome<Reply> reply) {
+        if (reply.hasValue())
+            done(std::pair{reply.value().text, reply.value().source});
+        else
+            done(std::nullopt);
+    });
+}
+
 void AIService::todos(const QString &text, const QDateTime &now, QObject *context, std::function<void(Todos)> done)
 {
     const Calendar calendar = Calendar::chinaWeek();

@@ -12,6 +12,7 @@
 
 #include <functional>
 #include <optional>
+#include <utility>
 
 namespace vellora {
 
@@ -71,6 +72,12 @@ public:
     // Exactly one draft per line, in the lines' order.
     void todos(const QStringList &lines, const QDateTime &now, QObject *context,
                std::function<void(QList<halvero::TodoDraft>)> done);
+
+    // The idea organiser's prompt through the model chain (cloud, then the
+    // on-device model), in JSON mode with no token limit. done gets the
+    // reply and its label, or none when no model answered.
+    void inspiration(const QString &user, QObject *context,
+                     std::function<void(std::optional<std::pair<QString, QString>>)> done);
 
     // How results of the chat-completions model name their source.
     static QString cloudLabel(const QString &model);

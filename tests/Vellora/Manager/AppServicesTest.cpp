@@ -3,6 +3,8 @@
 #include "Manager/MeetingRange.h"
 #include "ManagerRig.h"
 
+#include "Inspirations/InspirationStore.h"
+
 #include <QSignalSpy>
 #include <QTest>
 
@@ -25,6 +27,7 @@ private slots:
     void openNoteReplacesRecordAndMode();
     void writeNoteWithoutMinutesShowsTheMinutesPage();
     void writeNoteOpensTheNewestLinkedMinutesOrMakesOne();
+    void ideasJoinTheSourcesAndFollowTheFolder();
 };
 
 namespace {
@@ -260,6 +263,35 @@ void AppServicesTest::writeNoteOpensTheNewestLinkedMinutesOrMakesOne()
     }
     QCOMPARE(ids.size(), 3);
     QVERIFY(ids.contains(u"note:"_s + *hub.openNoteID()));
+}
+
+void AppServicesTest::ideasJoinTheSourcesAndFollowTheFolder()
+{
+    test::ManagerRig rig(true);
+    AppServices &hub = *rig.services;
+    InspirationStore *ideas = hub.inspirations();
+    QVERIFY(ideas);
+    QCOMPARE(ideas->repo().root(), rig.notes->repo().root());
+    bool stored = false;
+    ideas->capture(u"记到工作灵感里：周报改成一页纸"_s, std::nullopt, std::nullopt, std::nullopt,
+                   QDateTime::currentDateTime(), [&] { stored = true; });
+    QVERIFY(QTest::qWaitFor([&] { return stored; }));
+    const halvero::Inspiration idea = ideas->items().first();
+
+    const QList<halvero::ArticleComposer::Source> sources = hub.articleSources();
+    QCOMPARE(sources.size(), 1);
+    QCOMPARE(sources.first().id, u"insp:"_s + idea.id);
+    QCOMPARE(sources.first().kind, u"灵感日记"_s);
+    QCOMPARE(sources.first().title, idea.title);
+    QCOMPARE(sources.first().date, idea.created);
+    QCOMPARE(sources.first().text, idea.content + u"\n\n"_s + idea.tags.join(u' '));
+
+    // The minutes folder moves with its ideas; the store reads them there.
+    const QString target = rig.dir.filePath(u"moved"_s);
+    rig.notes->changeRoot(target, true);
+    QCOMPARE(ideas->repo().root(), QDir::cleanPath(rig.notes->repo().root()));
+    QCOMPARE(ideas->items().size(), 1);
+    QVERIFY(QFile::exists(target + u"/inspirations/inspirations.json"_s));
 }
 
 QTEST_MAIN(AppServicesTest)

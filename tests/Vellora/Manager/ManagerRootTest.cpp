@@ -5,6 +5,7 @@
 #include "Manager/Sidebar.h"
 #include "Manager/StatusFooter.h"
 #include "ManagerRig.h"
+#include "Inspirations/InspirationStore.h"
 #include "Support/Appearance.h"
 
 #include <QPointer>
@@ -209,6 +210,16 @@ void ManagerRootTest::minutesCountFollowsTheStore()
     QVERIFY(rig.notes->create(u"评审纪要"_s, QDateTime(QDate(2026, 3, 3), QTime(10, 0))));
     QCOMPARE(sidebar.item(ManagerTab::notes)->badge(), 2);
     QVERIFY(!sidebar.item(ManagerTab::todos)->badge());
+
+    // Ideas count for the month they were had in, this month only.
+    InspirationStore &ideas = *rig.services->inspirations();
+    QVERIFY(!sidebar.item(ManagerTab::inspirations)->badge());
+    int stored = 0;
+    const QDateTime now = QDateTime::currentDateTime();
+    ideas.capture(u"周末去海边"_s, std::nullopt, std::nullopt, std::nullopt, now, [&] { ++stored; });
+    ideas.capture(u"去年的想法"_s, std::nullopt, std::nullopt, std::nullopt, now.addYears(-1), [&] { ++stored; });
+    QVERIFY(QTest::qWaitFor([&] { return stored == 2; }));
+    QCOMPARE(sidebar.item(ManagerTab::inspirations)->badge(), 1);
 }
 
 void ManagerRootTest::footer_data()

@@ -1,0 +1,117 @@
+#pragma once
+
+#include "InspirationOrganizer.h"
+#include "Inspirations.h"
+
+#include <QDateTime>
+#include <QList>
+#include <QObject>
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace vellora {
+
+using halvero::Inspiration;
+using halvero::InspirationCategory;
+using halvero::InspirationDraft;
+using halvero::InspirationMonth;
+using halvero::InspirationRepository;
+
+class AIService;
+
+// The one owner of the user's ideas and their categories, kept in
+// inspirations/inspirations.json of the minutes folder. Every change is
+// saved at once as a whole file; a failed save keeps the state in memory and
+// says why in lastError.
+class InspirationStore : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(std::optional<QString> organizing READ organizing NOTIFY organizingChanged)
+    Q_PROPERTY(std::optional<QString> lastError READ lastError NOTIFY lastErrorChanged)
+    Q_PROPERTY(std::optional<QString> justAdded READ justAdded WRITE setJustAdded NOTIFY justAddedChanged)
+
+public:
+    using Clock = std::function<QDateTime()>;
+
+    struct Environment {
+        Clock clock; // "now" for the current month; the system clock when empty
+        // Stops the shared player when it plays that file; the real player when empty.
+        std::function<void(const QString &path)> stopPlaying;
+    };
+
+    // What organised an idea when no model did.
+    static inline const QString offlineLabel = QStringLiteral("离线整理");
+    static inline const QString manualLabel = QStringLiteral("手动修改");
+    static constexpr int nameLimit = 12;
+
+    InspirationStore(const QString &root, AIService &ai, QObject *parent = nullptr);
+    InspirationStore(const QString &root, AIService &ai, Environment environment, QObject *parent = nullptr);
+    ~InspirationStore() override;
+
+    const QList<Inspiration> &items() const { return m_items; }
+    const QList<InspirationCategory> &categories() const { return m_categories; }
+    const std::optional<QString> &organizing() const { return m_organizing; }
+    const std::optional<QString> &lastError() const { return m_lastError; }
+    const std::optional<QString> &justAdded() const { return m_justAdded; }
+    void setJustAdded(std::optional<QString> id);
+    const InspirationRepository &repo() const { return *m_repo; }
+    AIService &ai() const { return m_ai; }
+
+    // Reads the file again; a file that exists but cannot be used is reported
+    // in lastError and kept aside by the next save.
+    void load();
+    // The minutes folder moved (its files were carried over beforehand).
+    void switchRoot(const QString &root);
+
+    std::optional<InspirationCategory> category(const std::optional<QString> &id) const;
+    // Organises the words and puts the idea in front; done runs when it is
+    // stored (or at once for empty words). A recording that cannot be moved
+    // in stays where it is and lastError says where.
+    void capture(const QString &words, const std::optional<QString> &audio, std::optional<double> duration,
+                 std::optional<QString> categoryID, const QDateTime &now, std::function<void()> done = {});
+    // Saves only when the change leaves the idea different.
+    void update(const QString &id, const std::function<void(Inspiration &)> &change);
+    // The idea and its recording (to the Trash, stopping it first when it plays).
+    void remove(const QString &id);
+    std::optional<InspirationCategory> addCategory(const QString &name);
+    void renameCategory(const QString &id, const QString &name);
+    void deleteCategory(const QString &id);
+
+    QList<Inspiration> items(const InspirationMonth &month) const;
+    // Every month with ideas plus the current one, newest first.
+    QList<InspirationMonth> months() const;
+    InspirationMonth currentMonth() const;
+
+    // The model chain: cloud, on-device, rules. Never fails; done gets the
+    // draft and the label of what made it, unless the store is gone.
+    void organize(const QString &words, const QDateTime &now,
+                  std::function<void(InspirationDraft, QString label)> done);
+    void reorganize(const QString &id, std::function<void()> done = {});
+
+signals:
+    void itemsChanged();
+    void categoriesChanged();
+    void organizingChanged();
+    void lastErrorChanged();
+    void justAddedChanged();
+
+private:
+    void save();
+    void fail(const QString &message);
+    void setOrganizing(std::optional<QString> words);
+    // A trimmed name as it would be stored.
+    static QString storedName(const QString &trimmed);
+
+    AIService &m_ai;
+    Environment m_environment;
+    std::unique_ptr<InspirationRepository> m_repo;
+    QList<Inspiration> m_items;
+    QList<InspirationCategory> m_categories;
+    std::optional<QString> m_organizing;
+    std::optional<QString> m_lastError;
+    std::optional<QString> m_justAdded;
+};
+
+} // namespace vellora

@@ -1,0 +1,287 @@
+#include "InspirationsRig.h"
+
+#include "Text.h"
+
+#include <QtTest>
+
+#include <ctime>
+
+using namespace Qt::StringLiterals;
+using namespace vellora;
+using namespace vellora::test;
+using halvero::Inspiration;
+
+namespace {
+
+Inspiration idea(const QString &id, const QDateTime &created, const QString &raw = u"随便想想"_s,
+                 std::optional<QString> category = std::nullopt)
+{
+    Inspiration i;
+    i.id = id;
+    i.created = created;
+    i.title = id;
+    i.content = raw;
+    i.raw = raw;
+    i.categoryID = std::move(category);
+    return i;
+}
+
+void seed(const QString &root, const QList<InspirationCategory> &categories, const QList<Inspiration> &items)
+{
+    InspirationRepository(root).save(InspirationRepository::Snapshot(categories, items));
+}
+
+QDateTime local(int y, int m, int d, int h = 12, int min = 0)
+{
+    return QDateTime(QDate(y, m, d), QTime(h, min));
+}
+
+QStringList ids(const QList<Inspiration> &items)
+{
+    QStringList list;
+    for (const Inspiration &i : items)
+        list.append(i.id);
+    return list;
+}
+
+QString write(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        qFatal("cannot write %s", qPrintable(path));
+    file.write(bytes);
+    return path;
+}
+
+} // namespace
+
+class InspirationStoreTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        qputenv("TZ", "Asia/Shanghai");
+        tzset();
+    }
+
+    void loadSortsNewestFirstAndReportsAnUnreadableFile()
+    {
+        InspirationsRig rig;
+        // Equal dates keep the file's order.
+        seed(rig.root(), InspirationCategory::defaults(),
+             {idea(u"a"_s, local(2025, 11, 1)), idea(u"b"_s, local(2025, 12, 1)), idea(u"c"_s, local(2025, 11, 1))});
+        auto store = rig.makeStore();
+        QCOMPARE(ids(store->items()), (QStringList{u"b"_s, u"a"_s, u"c"_s}));
+        QVERIFY(!store->lastError());
+
+        InspirationsRig broken;
+        QDir().mkpath(broken.root() + u"/inspirations"_s);
+        write(broken.root() + u"/inspirations/inspirations.json"_s, "{ not json");
+        auto second = broken.makeStore();
+        QCOMPARE(second->categories(), InspirationCategory::defaults());
+        QVERIFY(second->lastError());
+        QVERIFY(second->lastError()->contains(u"无法读取"_s));
+        // The next save keeps the unreadable file aside instead of writing over it.
+        second->addCategory(u"产品点子"_s);
+        const QStringList aside =
+            QDir(broken.root() + u"/inspirations"_s).entryList({u"inspirations.json.unreadable-*"_s});
+        QCOMPARE(aside.size(), 1);
+    }
+
+    void captureFilesTheIdeaWithItsRecording()
+    {
+        InspirationsRig rig;
+        rig.offline();
+        auto store = rig.makeStore();
+        QSignalSpy organizing(store.get(), &InspirationStore::organizingChanged);
+
+        // Only blanks: nothing happens, organizing is not touched.
+        InspirationsRig::captureAndWait(*store, u"  \n "_s);
+        QVERIFY(store->items().isEmpty());
+        QCOMPARE(organizing.count(), 0);
+
+        const QString recording = write(rig.dir.filePath(u"inspiration-X.m4a"_s), "aac");
+        store->capture(u"  记到工作灵感里：周报改成一页纸  "_s, recording, 4.5, std::nullopt, rig.now);
+        QCOMPARE(store->organizing(), u"记到工作灵感里：周报改成一页纸"_s);
+        QVERIFY(QTest::qWaitFor([&] { return !store->items().isEmpty(); }));
+        const Inspiration added = store->items().first();
+        QCOMPARE(added.raw, u"记到工作灵感里：周报改成一页纸"_s);
+        QCOMPARE(added.created, rig.now);
+        QCOMPARE(added.categoryID, u"work"_s);
+        QCOMPARE(added.organizedBy, InspirationStore::offlineLabel);
+        QCOMPARE(added.audioDuration, 4.5);
+        QCOMPARE(added.audioFile, added.id + u".m4a"_s);
+        QVERIFY(QFile::exists(*store->repo().audioURL(*added.audioFile)));
+        QVERIFY(!QFile::exists(recording));
+        QCOMPARE(store->justAdded(), added.id);
+        QVERIFY(!store->organizing());
+        QCOMPARE(InspirationRepository(rig.root()).load().items, store->items());
+    }
+
+    void captureChoosesTheUsersCategoryOnlyWhileItExists_data()
+    {
+        QTest::addColumn<QString>("chosen");
+        QTest::addColumn<QString>("expected");
+        // The words name work; the user's choice wins while it is a category.
+        QTest::newRow("chosen") << u"life"_s << u"life"_s;
+        QTest::newRow("deleted meanwhile") << u"gone"_s << u"work"_s;
+    }
+
+    void captureChoosesTheUsersCategoryOnlyWhileItExists()
+    {
+        QFETCH(QString, chosen);
+        QFETCH(QString, expected);
+        InspirationsRig rig;
+        rig.offline();
+        auto store = rig.makeStore();
+        InspirationsRig::captureAndWait(*store, u"记到工作灵感里：季度复盘换个形式"_s, std::nullopt, std::nullopt,
+                                        chosen);
+        QCOMPARE(store->items().first().categoryID, expected);
+    }
+
+    void failuresKeepTheDataAndSayWhy()
+    {
+        // Tests run as root, so a file where a folder must be is the failure
+        // that permissions cannot hide.
+        InspirationsRig rig;
+        rig.offline();
+        QDir().mkpath(rig.root() + u"/inspirations"_s);
+        write(rig.root() + u"/inspirations/audio"_s, "not a folder");
+        auto store = rig.makeStore();
+        const QString recording = write(rig.dir.filePath(u"inspiration-Y.m4a"_s), "aac");
+        InspirationsRig::captureAndWait(*store, u"晚上试试新的跑步路线"_s, recording, 12.0);
+        QCOMPARE(store->items().size(), 1);
+        QVERIFY(!store->items().first().audioFile);
+        QCOMPARE(store->items().first().audioDuration, 12.0);
+        QVERIFY(QFile::exists(recording));
+        QVERIFY(store->lastError()->startsWith(u"录音没保存下来："_s));
+        QVERIFY(store->lastError()->endsWith(u"。录音还在“"_s + recording + u"”"_s));
+
+        InspirationsRig blocked;
+        blocked.offline();
+        QDir().mkpath(blocked.root());
+        write(blocked.root() + u"/inspirations"_s, "not a folder");
+        auto second = blocked.makeStore();
+        QVERIFY(second->addCategory(u"产品点子"_s));
+        QCOMPARE(second->categories().size(), 4);
+        QVERIFY(second->lastError());
+        QVERIFY(second->lastError()->contains(u"inspirations"_s));
+    }
+
+    void deleteStopsOnlyItsOwnRecording()
+    {
+        InspirationsRig rig;
+        rig.offline();
+        auto store = rig.makeStore();
+        InspirationsRig::captureAndWait(*store, u"第一条"_s, write(rig.dir.filePath(u"one.m4a"_s), "1"));
+        InspirationsRig::captureAndWait(*store, u"第二条"_s);
+        const Inspiration withAudio = store->items().last();
+        const QString path = *store->repo().audioURL(*withAudio.audioFile);
+
+        store->remove(store->items().first().id);
+        QVERIFY(rig.stopped.isEmpty());
+        store->remove(u"nobody"_s);
+        QCOMPARE(store->items().size(), 1);
+
+        store->remove(withAudio.id);
+        QCOMPARE(rig.stopped, QStringList{path});
+        QVERIFY(!QFile::exists(path));
+        QCOMPARE(QDir(rig.dir.filePath(u"data/Trash/files"_s)).entryList(QDir::Files).size(), 1);
+        QVERIFY(InspirationRepository(rig.root()).load().items.isEmpty());
+    }
+
+    void addingCategories()
+    {
+        InspirationsRig rig;
+        seed(rig.root(), InspirationCategory::defaults(),
+             {idea(u"loose"_s, local(2025, 12, 1), u"产品点子：番茄钟加白噪音"_s),
+              idea(u"filed"_s, local(2025, 12, 2), u"产品点子：周报模板"_s, u"work"_s)});
+        const QString path = rig.root() + u"/inspirations/inspirations.json"_s;
+        const QDateTime old(QDate(2020, 1, 1), QTime(0, 0));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadWrite) && file.setFileTime(old, QFileDevice::FileModificationTime));
+        file.close();
+        auto store = rig.makeStore();
+
+        // Empty and already there: nothing is saved.
+        QVERIFY(!store->addCategory(u" \t"_s));
+        QCOMPARE(store->addCategory(u"  工作灵感 "_s)->id, u"work"_s);
+        QCOMPARE(QFileInfo(path).lastModified(), old);
+
+        // The defaults use no palette colour; the uncategorised idea that
+        // names it moves in, the filed one stays.
+        const auto product = store->addCategory(u"产品点子"_s);
+        QCOMPARE(product->color, InspirationCategory::palette().first());
+        QCOMPARE(store->categories().last(), *product);
+        QCOMPARE(store->items().last().categoryID, product->id);
+        QCOMPARE(store->items().first().categoryID, u"work"_s);
+        QVERIFY(QFileInfo(path).lastModified() > old);
+
+        // Fifteen characters keep twelve; a longer name that cuts to a
+        // stored one is that category.
+        const QString long15 = u"一二三四五六七八九十壹贰叁肆伍"_s;
+        const auto cut = store->addCategory(long15);
+        QCOMPARE(cut->name, long15.left(12));
+        QCOMPARE(store->addCategory(long15.left(12) + u"陆柒"_s)->id, cut->id);
+    }
+
+    void paletteWrapsOnceEveryColourIsUsed()
+    {
+        InspirationsRig rig;
+        QList<InspirationCategory> nine = InspirationCategory::defaults();
+        for (int i = 0; i < 6; ++i)
+            nine.append({u"c%1"_s.arg(i), u"分类%1"_s.arg(i), InspirationCategory::palette().at(i)});
+        seed(rig.root(), nine, {});
+        auto store = rig.makeStore();
+        QCOMPARE(store->addCategory(u"第十个"_s)->color, InspirationCategory::palette().at(9 % 6));
+    }
+
+    void renamingAndDeletingCategories()
+    {
+        InspirationsRig rig;
+        seed(rig.root(), InspirationCategory::defaults(),
+             {idea(u"w"_s, local(2025, 12, 1), u"周会"_s, u"work"_s)});
+        auto store = rig.makeStore();
+        auto name = [&](const QString &id) { return store->category(id)->name; };
+
+        store->renameCategory(u"work"_s, u"生活灵感"_s); // another's name
+        QCOMPARE(name(u"work"_s), u"工作灵感"_s);
+        store->renameCategory(u"work"_s, u"生活灵感呀呀呀呀呀呀呀呀"_s.left(12) + u"多"_s);
+        QCOMPARE(name(u"work"_s), u"生活灵感呀呀呀呀呀呀呀呀"_s);
+        // Its stored form is taken: refused.
+        store->renameCategory(u"life"_s, u"生活灵感呀呀呀呀呀呀呀呀再多"_s);
+        QCOMPARE(name(u"life"_s), u"生活灵感"_s);
+        store->renameCategory(u"work"_s, u"   "_s);
+        store->renameCategory(u"nobody"_s, u"新名字"_s);
+        store->renameCategory(u"work"_s, u" 工作 "_s);
+        QCOMPARE(name(u"work"_s), u"工作"_s);
+        QCOMPARE(InspirationRepository(rig.root()).load().categories.at(1).name, u"工作"_s);
+
+        store->deleteCategory(u"work"_s);
+        QVERIFY(!store->category(u"work"_s));
+        QCOMPARE(store->items().size(), 1);
+        QVERIFY(!store->items().first().categoryID);
+        QVERIFY(!InspirationRepository(rig.root()).load().items.first().categoryID);
+    }
+
+    void monthsAndMonthItems()
+    {
+        InspirationsRig rig;
+        auto empty = rig.makeStore();
+        QCOMPARE(empty->months(), QList<InspirationMonth>{InspirationMonth(2025, 12)});
+
+        InspirationsRig filled;
+        filled.now = local(2026, 2, 10);
+        seed(filled.root(), InspirationCategory::defaults(),
+             {idea(u"nov"_s, local(2025, 11, 30, 23, 50)), idea(u"jan"_s, local(2026, 1, 3)),
+              idea(u"dec"_s, local(2025, 12, 1, 0, 30)), idea(u"dec2"_s, local(2025, 12, 20))});
+        auto store = filled.makeStore();
+        QCOMPARE(store->months(), (QList<InspirationMonth>{{2026, 2}, {2026, 1}, {2025, 12}, {2025, 11}}));
+        QCOMPARE(ids(store->items(InspirationMonth(2025, 12))), (QStringList{u"dec2"_s, u"dec"_s}));
+        QCOMPARE(ids(store->items(InspirationMonth(2025, 11))), QStringList{u"nov"_s});
+    }
+};
+
+QTEST_MAIN(InspirationStoreTest)
+#include "InspirationStoreTest.moc"
