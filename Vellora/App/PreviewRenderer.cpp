@@ -3,6 +3,7 @@
 #include "Manager/MonthPreview.h"
 #include "Support/Appearance.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QPainter>
@@ -41,6 +42,10 @@ std::optional<QImage> render(QWidget *view, bool dark)
     layout->addWidget(view);
     // Laid out and polished as on screen, but never mapped.
     frame.show();
+    // Pages rebuild their content when shown; their layouts settle through
+    // posted requests, which are delivered here without running a loop.
+    for (int i = 0; i < 4; ++i)
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
     frame.adjustSize();
     const QSize size = frame.size();
     std::optional<QImage> result;

@@ -63,6 +63,7 @@ DayPopover::DayPopover(const QDateTime &day, const QList<MeetingItem> &items, Mo
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->viewport()->setAutoFillBackground(false);
     scroll->setWidget(list);
+    list->setAutoFillBackground(false);
     scroll->setFixedHeight(std::min(list->sizeHint().height(), maxListHeight));
     column->addWidget(scroll);
 }

@@ -241,6 +241,7 @@ void MeetingsView::rebuildContent()
     }
     m_column->addWidget(m_content, 1);
     m_content->show();
+    m_column->activate();
 }
 
 QWidget *MeetingsView::buildList()
@@ -303,6 +304,8 @@ QWidget *MeetingsView::buildList()
     }
     sections->addStretch(1);
     scroll->setWidget(centred(list, listWidth, QMargins(36, 0, 36, 28)));
+    // The page shows through, as everywhere else on the page card.
+    scroll->widget()->setAutoFillBackground(false);
     return scroll;
 }
 

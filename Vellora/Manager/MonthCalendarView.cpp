@@ -120,14 +120,18 @@ void MonthCalendarView::load(int page)
 {
     if (m_cache.contains(page))
         return;
-    const halvero::MonthGrid grid = halvero::MonthGrid::page(page, m_base, Fmt::cal());
+    m_cache.insert(page, loadItems(m_calendar, halvero::MonthGrid::page(page, m_base, Fmt::cal())));
+}
+
+DayItems MonthCalendarView::loadItems(const CalendarService &calendar, const halvero::MonthGrid &grid)
+{
     const auto [start, end] = grid.interval();
     DayItems items;
-    for (const EventRef &event : m_calendar.events(start, end)) {
+    for (const EventRef &event : calendar.events(start, end)) {
         MeetingItem item(event);
         items[Fmt::cal().startOfDay(item.start).toMSecsSinceEpoch()].append(std::move(item));
     }
-    m_cache.insert(page, std::move(items));
+    return items;
 }
 
 MonthPage *MonthCalendarView::makePage(int page)

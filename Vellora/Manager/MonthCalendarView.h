@@ -39,6 +39,9 @@ public:
     const DayItems *cached(int page) const;
     MonthPage *currentPage() const { return m_current; }
     QString title() const;
+    // One page's meetings: a single query over the grid's 42 days, grouped
+    // by the day each meeting starts.
+    static DayItems loadItems(const CalendarService &calendar, const halvero::MonthGrid &grid);
     ScrollWheelCatcher *catcher() const { return m_catcher; }
     QWidget *pageArea() const { return m_area; }
     AppButton *todayButton() const { return m_today; }

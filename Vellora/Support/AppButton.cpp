@@ -23,7 +23,7 @@ QSize AppButtonStyle::sizeFor(const QString &label) const
 {
     double width = QFontMetricsF(font()).horizontalAdvance(label) + 2 * horizontalPadding();
     if (!symbol.isEmpty())
-        width += symbolSide(font().pointSizeF()) + symbolSpacing;
+        width += symbolSide(font().pixelSize()) + symbolSpacing;
     return QSize(int(std::ceil(width)), int(height()));
 }
 
@@ -47,7 +47,7 @@ void AppButtonStyle::paint(QPainter &painter, const QRectF &rect, const QString 
     if (symbol.isEmpty()) {
         painter.drawText(rect, Qt::AlignCenter, label);
     } else {
-        const double side = symbolSide(font().pointSizeF());
+        const double side = symbolSide(font().pixelSize());
         const double textWidth = QFontMetricsF(font()).horizontalAdvance(label);
         const double left = rect.center().x() - (side + symbolSpacing + textWidth) / 2;
         Symbols::paint(painter, QRectF(left, rect.center().y() - side / 2, side, side), symbol, ink);
