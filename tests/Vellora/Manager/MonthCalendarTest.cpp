@@ -28,9 +28,12 @@ QDateTime at(int day, int hour = 0, int minute = 0, int month = 3, int year = 20
 
 const QPointingDevice *touchpad()
 {
-    static QPointingDevice device(u"touchpad"_s, 42, QInputDevice::DeviceType::TouchPad,
-                                  QPointingDevice::PointerType::Finger, QInputDevice::Capability::Scroll, 2, 0);
-    return &device;
+    // Owned by the application, which outlives every test and is gone
+    // before static destructors would run.
+    static QPointingDevice *device =
+        new QPointingDevice(u"touchpad"_s, 42, QInputDevice::DeviceType::TouchPad, QPointingDevice::PointerType::Finger,
+                            QInputDevice::Capability::Scroll, 2, 0, QString(), QPointingDeviceUniqueId(), qApp);
+    return device;
 }
 
 // A wheel event over the middle of the widget.
