@@ -436,6 +436,37 @@ QUrl DuoNoteRepository::resolve(const QString &target) const
     return QUrl::fromLocalFile(m_root + u'/' + path);
 }
 
+DuoNoteRepository::MoveError::MoveError(QString message)
+    : m_message(std::move(message)), m_what(m_message.toUtf8())
+{
+}
+
+namespace {
+
+bool sameBytes(const QString &a, const QString &b)
+{
+    if (!isRegularFile(a) || !isRegularFile(b))
+        return false;
+    QFile first(a);
+    QFile second(b);
+    if (first.size() != second.size() || !first.open(QIODevice::ReadOnly) || !second.open(QIODevice::ReadOnly))
+        return false;
+    while (!first.atEnd()) {
+        if (first.read(1 << 16) != second.read(1 << 16))
+            return false;
+    }
+    return true;
+}
+
+QString messageOf(const std::exception &error)
+{
+    if (const auto *file = dynamic_cast<const FileError *>(&error))
+        return file->message();
+    return QString::fromUtf8(error.what());
+}
+
+} // namespace
+
 int DuoNoteRepository::moveAll(const QString &target) const
 {
     const QString from = FileOps::canonicalPath(m_root);
@@ -444,31 +475,72 @@ int DuoNoteRepository::moveAll(const QString &target) const
         return 0;
     if (to.startsWith(from == u"/"_s ? from : from + u'/'))
         throw NoteRepository::StorageError(NoteRepository::StorageError::Kind::NestedFolder);
-    FileOps::makeFolder(to);
 
-    int moved = 0;
-    for (const DuoNote &note : list()) {
-        const QString destination = to + u'/' + note.id;
-        if (FileOps::exists(destination))
+    struct Step {
+        QString from;
+        QString to;
+    };
+    QList<Step> plan;
+
+    // Every note file, readable or not: one left behind would vanish from
+    // the list once the folder has changed.
+    const QDir folder(m_root);
+    QSet<QString> taken;
+    for (const QString &id : folder.entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name)) {
+        if (!id.toLower().endsWith(u".md"_s) || id.startsWith(u'.') || !isRegularFile(m_root + u'/' + id))
             continue;
-        FileOps::moveItem(m_root + u'/' + note.id, destination);
-        ++moved;
+        const QString base = id.left(id.size() - 3);
+        const QString ext = id.right(3);
+        QString name = id;
+        for (int n = 2; taken.contains(name) || FileOps::exists(to + u'/' + name); ++n)
+            name = base + u' ' + QString::number(n) + ext;
+        taken.insert(name);
+        plan.append({m_root + u'/' + id, to + u'/' + name});
+    }
+    const int notes = int(plan.size());
+
+    // Notes link attachments by name, so an attachment cannot be renamed:
+    // a different file under its name in the target stops everything.
+    const QString newAssets = to + u'/' + assetsFolder;
+    const QDir oldAssets(assets());
+    const QStringList names = oldAssets.exists()
+        ? oldAssets.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name)
+        : QStringList();
+    for (const QString &name : names) {
+        const QString source = assets() + u'/' + name;
+        const QString destination = newAssets + u'/' + name;
+        if (!FileOps::exists(destination)) {
+            plan.append({source, destination});
+            continue;
+        }
+        if (!sameBytes(source, destination))
+            throw MoveError(u"新目录的 assets 里已有另一个“"_s + name + u"”，为免覆盖，什么都没有移动"_s);
     }
 
-    const QDir oldAssets(assets());
-    if (!oldAssets.exists())
-        return moved;
-    const QStringList names = oldAssets.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
-    if (names.isEmpty())
-        return moved;
-    const QString newAssets = to + u'/' + assetsFolder;
-    FileOps::makeFolder(newAssets);
-    for (const QString &name : names) {
-        const QString destination = newAssets + u'/' + name;
-        if (!FileOps::exists(destination))
-            FileOps::moveItem(assets() + u'/' + name, destination);
+    QList<Step> done;
+    try {
+        FileOps::makeFolder(to);
+        for (qsizetype i = 0; i < plan.size(); ++i) {
+            if (i == notes)
+                FileOps::makeFolder(newAssets);
+            FileOps::moveItem(plan[i].from, plan[i].to);
+            done.append(plan[i]);
+        }
+    } catch (const std::exception &error) {
+        QStringList stranded;
+        for (qsizetype i = done.size() - 1; i >= 0; --i) {
+            try {
+                FileOps::moveItem(done[i].to, done[i].from);
+            } catch (const std::exception &) {
+                stranded.append(done[i].to);
+            }
+        }
+        QString message = messageOf(error);
+        if (!stranded.isEmpty())
+            message += u"；这些文件没能移回原目录："_s + stranded.join(u"、"_s);
+        throw MoveError(message);
     }
-    return moved;
+    return notes;
 }
 
 int DuoNoteRepository::exportNote(const QString &markdown, const Resolver &resolve, const QString &destination)

@@ -6,6 +6,7 @@
 #include <QString>
 #include <QUrl>
 
+#include <exception>
 #include <functional>
 #include <optional>
 
@@ -73,9 +74,26 @@ public:
     QString addAudio(const QString &source, const QString &name) const;
 
     QUrl resolve(const QString &target) const;
-    // Moves every note and attachment whose name is free in target; returns
-    // the number of notes moved. Throws NoteRepository::StorageError
-    // (nested folder) or FileError.
+
+    // A move of the folder that did not happen; the message names what could
+    // not be put back, if anything.
+    class MoveError : public std::exception {
+    public:
+        explicit MoveError(QString message);
+        const QString &message() const { return m_message; }
+        const char *what() const noexcept override { return m_what.constData(); }
+
+    private:
+        QString m_message;
+        QByteArray m_what;
+    };
+
+    // Moves every note and attachment into target; returns the number of
+    // notes moved. A note whose name is taken there takes the next free
+    // numbered name; an attachment whose name is taken by the same bytes
+    // stays behind, by other bytes stops the move before anything moved. A
+    // failure part-way moves back what had moved. Throws
+    // NoteRepository::StorageError (nested folder) or MoveError.
     int moveAll(const QString &target) const;
     // Writes the note to destination with its local pictures copied into a
     // sibling "<name>.assets" folder and the links rewritten; returns the

@@ -7,6 +7,7 @@
 #include "Ball/BallWindowController.h"
 #include "Bubble/BubbleWindowController.h"
 #include "Bubble/TypingActivity.h"
+#include "Duo/DuoStore.h"
 #include "Manager/AppServices.h"
 #include "Manager/ManagerWindowController.h"
 #include "Notes/NoteStore.h"
@@ -69,10 +70,13 @@ void AppDelegate::applicationDidFinishLaunching()
     onBallDoubleClicked = [this] { conversation->ballDoubleClicked(); };
     // 3. Reminder scheduler (calendar, settings), not started yet.
     reminders = std::make_unique<ReminderScheduler>(*calendar, settings);
-    // 4. Services hub with calendar, settings, network, engine, voice and the
-    //    minutes store, no Duo store; it builds the AI service and the other
+    // 4. Services hub with calendar, settings, network, engine, voice, the
+    //    minutes store and the free-notes store on the configured folder
+    //    (welcome note allowed); it builds the AI service and the other
     //    stores and re-roots to-dos and ideas when the minutes folder moves.
-    m_services = std::make_unique<AppServices>(*calendar, settings, network, *engine, *voice, m_notes.get());
+    m_duo = std::make_unique<DuoStore>(std::nullopt, true);
+    m_services = std::make_unique<AppServices>(*calendar, settings, network, *engine, *voice, m_notes.get(),
+                                               m_duo.get());
     // 5. Manager window controller on the hub; from then on the menus open
     //    its pages through m_destinations.showManager.
     m_manager = std::make_unique<ManagerWindowController>(*m_services);

@@ -20,6 +20,7 @@ class BallWindowController;
 class BubbleWindowController;
 class CalendarService;
 class CalendarStore;
+class DuoStore;
 class ConversationController;
 class IntentEngine;
 class ManagerWindowController;
@@ -90,6 +91,7 @@ private:
     std::unique_ptr<SpeakerOutput> speech; // the speaker as the dialogue's voice
     std::unique_ptr<AssistantModel> m_model;
     std::unique_ptr<NoteStore> m_notes;
+    std::unique_ptr<DuoStore> m_duo;
 
     // Filled during launch in this order: intent engine, conversation
     // controller, reminder scheduler, manager window controller, note window

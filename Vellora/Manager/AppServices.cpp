@@ -1,9 +1,11 @@
 #include "Manager/AppServices.h"
 
+#include "Duo/DuoStore.h"
 #include "Inspirations/InspirationStore.h"
 #include "Notes/NoteStore.h"
 #include "Platform/CalendarStore.h"
 #include "Services/AIService.h"
+#include "Todos/TodoStore.h"
 
 #include <QPointer>
 
@@ -27,6 +29,7 @@ AppServices::AppServices(CalendarService &calendar, SettingsStore &settings, Net
     // once they exist: to-dos, ideas, free notes (when none was given), the
     // keyword universe over all of them.
     if (m_notes) {
+        m_todos = new TodoStore(*m_notes, *m_ai, this);
         m_inspirations = new InspirationStore(m_notes->repo().root(), *m_ai, this);
         connect(m_inspirations, &InspirationStore::itemsChanged, this, &AppServices::inspirationsChanged);
         connect(m_notes, &NoteStore::notesChanged, this, &AppServices::notesChanged);
@@ -147,13 +150,19 @@ QList<halvero::ArticleComposer::Source> AppServices::articleSources() const
         for (const halvero::Inspiration &idea : m_inspirations->items())
             sources.append({u"insp:"_s + idea.id, u"灵感日记"_s, idea.title, idea.created,
                             idea.content + u"\n\n"_s + idea.tags.join(u' ')});
+    if (m_duo)
+        for (const halvero::DuoNote &note : m_duo->notes())
+            if (const std::optional<QString> text = m_duo->repo().read(note.id))
+                sources.append({u"duo:"_s + note.id, u"Duo 笔记"_s, note.title, note.modified, *text});
     return sources;
 }
 
 void AppServices::onRootChange(const QString &root)
 {
-    // The to-do store re-roots here once it exists. The minutes repository
-    // has carried the ideas folder over already.
+    // The minutes repository has carried todos.json and the ideas folder
+    // over already.
+    if (m_todos)
+        m_todos->switchRoot(root);
     if (m_inspirations)
         m_inspirations->switchRoot(root);
 }

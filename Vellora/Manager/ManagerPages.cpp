@@ -1,5 +1,7 @@
 #include "Manager/ManagerPages.h"
 
+#include "Duo/DuoStore.h"
+#include "Duo/DuoView.h"
 #include "Manager/AppServices.h"
 #include "Manager/HelpView.h"
 #include "Manager/MeetingsView.h"
@@ -36,7 +38,10 @@ QWidget *make(AppServices &services)
         return placeholder(ManagerTab::notes);
     case ManagerTab::todos: return placeholder(ManagerTab::todos);
     case ManagerTab::inspirations: return placeholder(ManagerTab::inspirations);
-    case ManagerTab::duo: return placeholder(ManagerTab::duo);
+    case ManagerTab::duo:
+        if (services.duo())
+            return new DuoView(services, *services.duo());
+        return placeholder(ManagerTab::duo);
     case ManagerTab::universe: return placeholder(ManagerTab::universe);
     // The hub opens the settings as an overlay; a raw write of the settings
     // tab shows the help page.

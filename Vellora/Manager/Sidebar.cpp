@@ -6,6 +6,7 @@
 #include "Manager/StatusFooter.h"
 #include "Inspirations/InspirationStore.h"
 #include "Notes/NoteStore.h"
+#include "Todos/TodoStore.h"
 #include "Support/AccentStore.h"
 #include "Support/Appearance.h"
 #include "Support/ContinuousCorners.h"
@@ -170,8 +171,8 @@ Sidebar::Sidebar(AppServices &services, QWidget *parent)
     connect(&services, &AppServices::showSettingsChanged, this, &Sidebar::refresh);
     connect(&services, &AppServices::notesChanged, this, &Sidebar::refresh);
     connect(&services, &AppServices::inspirationsChanged, this, &Sidebar::refresh);
-    // The to-do store announces its changes here once it exists, so the
-    // counts follow it as the minutes and idea counts do.
+    if (TodoStore *todos = services.todos())
+        connect(todos, &TodoStore::itemsChanged, this, &Sidebar::refresh);
     refresh();
 }
 
@@ -217,6 +218,8 @@ void Sidebar::refresh()
     // No store, no count.
     if (NoteStore *notes = m_services.notes())
         item(ManagerTab::notes)->setBadge(int(notes->notes().size()));
+    if (TodoStore *todos = m_services.todos())
+        item(ManagerTab::todos)->setBadge(todos->openCount());
     item(ManagerTab::inspirations)->setBadge(thisMonthSparks());
 }
 

@@ -54,9 +54,10 @@ std::optional<VoiceError> VoiceInput::requestPermissions()
     return std::nullopt;
 }
 
-void VoiceInput::start(Completion completion)
+void VoiceInput::start(Completion completion, std::optional<double> silenceLimit)
 {
     cancel();
+    m_runSilence = silenceLimit;
 
     if (!m_recognizer || !(m_recognizer->isAvailable() || m_recognizer->supportsOnDeviceRecognition())) {
         completion(VoiceError::unavailable(recognizerUnavailable));
@@ -185,7 +186,8 @@ void VoiceInput::scheduleSilence(bool initial)
 {
     cancelTimer(m_silenceTimer);
     const int session = m_session;
-    m_silenceTimer = m_timers->schedule(initial ? initialSilence : m_silenceTimeout, [this, session] {
+    const double limit = initial ? initialSilence : m_runSilence.value_or(m_silenceTimeout);
+    m_silenceTimer = m_timers->schedule(limit, [this, session] {
         m_silenceTimer.reset();
         if (m_session == session)
             stop();

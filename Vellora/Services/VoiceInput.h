@@ -57,7 +57,9 @@ public:
     // is reported by start() itself.
     static std::optional<VoiceError> requestPermissions();
 
-    void start(Completion completion);
+    // silenceLimit lengthens or shortens the after-words silence of this run
+    // only; silenceTimeout stays as it is for every other caller.
+    void start(Completion completion, std::optional<double> silenceLimit = std::nullopt);
     // Ends the audio and lets the recogniser finish; the result follows within
     // about a second. Does nothing when not listening or already finished.
     void stop();
@@ -99,6 +101,7 @@ private:
     float m_level = 0;
     QList<float> m_levelHistory = QList<float>(historyLength, 0.0f);
     double m_silenceTimeout = defaultSilenceTimeout;
+    std::optional<double> m_runSilence;
     std::unique_ptr<SpeechRecognizer> m_recognizer;
     std::unique_ptr<AudioCapture> m_engine;
     std::unique_ptr<TimerSource> m_timers;

@@ -54,6 +54,7 @@ private slots:
     void attachments();
     void resolveTargets();
     void moveAll();
+    void moveAllKeepsTheOldFolderWholeOnFailure();
     void moveAllRefusesNestedAndSameFolder();
     void exportCopiesPictures();
     void exportCopiesOnlyPictures();
@@ -260,18 +261,61 @@ void DuoNotesTest::moveAll()
     repository.create(u"甲"_s);
     repository.create(u"乙"_s);
     writeFile(target + u"/乙.md"_s, "# 目标的乙\n");
+    writeFile(target + u"/乙 2.md"_s, "# 目标的乙 2\n");
     writeFile(repository.root() + u"/说明.txt"_s, "stays");
     writeFile(repository.assets() + u"/a.png"_s, "a");
-    writeFile(repository.assets() + u"/b.png"_s, "old b");
-    writeFile(target + u"/assets/b.png"_s, "new b");
+    writeFile(repository.assets() + u"/b.png"_s, "same b");
+    writeFile(target + u"/assets/b.png"_s, "same b");
 
-    QCOMPARE(repository.moveAll(target), 1);
-    QCOMPARE(entries(repository.root()), (QStringList{u"assets"_s, u"乙.md"_s, u"说明.txt"_s}));
+    // A taken note name gives way to a numbered one; an attachment already
+    // there with the same bytes is not needed twice.
+    QCOMPARE(repository.moveAll(target), 2);
+    QCOMPARE(entries(repository.root()), (QStringList{u"assets"_s, u"说明.txt"_s}));
     QCOMPARE(entries(repository.assets()), QStringList{u"b.png"_s});
     QCOMPARE(readFile(target + u"/甲.md"_s), QByteArray("# 甲\n\n"));
     QCOMPARE(readFile(target + u"/乙.md"_s), QByteArray("# 目标的乙\n"));
+    QCOMPARE(readFile(target + u"/乙 3.md"_s), QByteArray("# 乙\n\n"));
     QCOMPARE(readFile(target + u"/assets/a.png"_s), QByteArray("a"));
-    QCOMPARE(readFile(target + u"/assets/b.png"_s), QByteArray("new b"));
+}
+
+void DuoNotesTest::moveAllKeepsTheOldFolderWholeOnFailure()
+{
+    // Another picture under the same name stops the move before it starts.
+    {
+        const DuoNoteRepository repository(sandbox->folder(u"clash"_s));
+        const QString target = sandbox->folder(u"clash-target"_s);
+        repository.create(u"甲"_s);
+        writeFile(repository.assets() + u"/b.png"_s, "old b");
+        writeFile(target + u"/assets/b.png"_s, "new b");
+        try {
+            repository.moveAll(target);
+            QFAIL("a clashing attachment was accepted");
+        } catch (const DuoNoteRepository::MoveError &error) {
+            QVERIFY(error.message().contains(u"b.png"_s));
+        }
+        QCOMPARE(entries(repository.root()), (QStringList{u"assets"_s, u"甲.md"_s}));
+        QCOMPARE(entries(target), QStringList{u"assets"_s});
+        QCOMPARE(readFile(target + u"/assets/b.png"_s), QByteArray("new b"));
+    }
+    // A failure after the notes moved brings them back.
+    {
+        const DuoNoteRepository repository(sandbox->folder(u"partway"_s));
+        const QString target = sandbox->folder(u"partway-target"_s);
+        repository.create(u"甲"_s);
+        repository.create(u"乙"_s);
+        writeFile(repository.assets() + u"/a.png"_s, "a");
+        writeFile(target + u"/assets"_s, "a file where the assets folder goes");
+        try {
+            repository.moveAll(target);
+            QFAIL("a move that failed part-way was reported as done");
+        } catch (const DuoNoteRepository::MoveError &error) {
+            QVERIFY(!error.message().isEmpty());
+            QVERIFY(!error.message().contains(u"没能移回"_s));
+        }
+        QCOMPARE(entries(repository.root()), (QStringList{u"assets"_s, u"乙.md"_s, u"甲.md"_s}));
+        QCOMPARE(entries(repository.assets()), QStringList{u"a.png"_s});
+        QCOMPARE(entries(target), QStringList{u"assets"_s});
+    }
 }
 
 void DuoNotesTest::moveAllRefusesNestedAndSameFolder()

@@ -1,10 +1,13 @@
 #include "Manager/AppServices.h"
 #include "Manager/ManagerTab.h"
 #include "Manager/MeetingRange.h"
+#include "Manager/Sidebar.h"
+#include "Todos/TodoStore.h"
 #include "ManagerRig.h"
 
 #include "Inspirations/InspirationStore.h"
 
+#include <QFileInfo>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -27,6 +30,7 @@ private slots:
     void openNoteReplacesRecordAndMode();
     void writeNoteWithoutMinutesShowsTheMinutesPage();
     void writeNoteOpensTheNewestLinkedMinutesOrMakesOne();
+    void todoStoreFollowsTheMinutesFolder();
     void ideasJoinTheSourcesAndFollowTheFolder();
 };
 
@@ -263,6 +267,29 @@ void AppServicesTest::writeNoteOpensTheNewestLinkedMinutesOrMakesOne()
     }
     QCOMPARE(ids.size(), 3);
     QVERIFY(ids.contains(u"note:"_s + *hub.openNoteID()));
+}
+
+// The hub builds the to-do store on the minutes store; a move of the
+// minutes folder takes the to-do list with it, and the sidebar counts the
+// open to-dos.
+void AppServicesTest::todoStoreFollowsTheMinutesFolder()
+{
+    test::ManagerRig rig(true);
+    TodoStore *todos = rig.services->todos();
+    QVERIFY(todos);
+    QCOMPARE(todos->repo().root(), rig.notes->repo().root());
+    todos->setDrafts({halvero::TodoDraft(u"买票"_s, halvero::TodoOwner::me, std::nullopt, std::nullopt, false,
+                                         std::nullopt)});
+    todos->confirmDrafts({todos->drafts().first().id});
+    Sidebar sidebar(*rig.services);
+    QCOMPARE(sidebar.item(ManagerTab::todos)->badge(), std::optional(1));
+
+    const QString moved = rig.dir.filePath(u"moved"_s);
+    rig.notes->changeRoot(moved, true);
+    QCOMPARE(QFileInfo(todos->repo().root()), QFileInfo(moved));
+    QCOMPARE(todos->items().size(), 1);
+    todos->toggle(todos->items().first().id);
+    QCOMPARE(sidebar.item(ManagerTab::todos)->badge(), std::nullopt);
 }
 
 void AppServicesTest::ideasJoinTheSourcesAndFollowTheFolder()

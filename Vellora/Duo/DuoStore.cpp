@@ -1,0 +1,529 @@
+#include "Duo/DuoStore.h"
+
+#include "FileError.h"
+#include "FileOps.h"
+#include "MarkdownTasks.h"
+#include "MarkdownText.h"
+#include "NoteRepository.h"
+#include "Support/SettingsStore.h"
+#include "Support/TimerSource.h"
+#include "Text.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QFileInfo>
+#include <QPointer>
+#include <QSettings>
+
+using namespace Qt::StringLiterals;
+
+namespace vellora {
+
+namespace {
+
+const QString folderKey = u"duoFolder"_s;
+const QString welcomedKey = u"duoWelcomed"_s;
+const QString welcomeTitle = u"欢迎使用 Duo 笔记"_s;
+
+QString standardized(const QString &path)
+{
+    return QDir::cleanPath(QDir::current().absoluteFilePath(path));
+}
+
+} // namespace
+
+QString DuoStore::messageOf(const std::exception &error)
+{
+    if (const auto *file = dynamic_cast<const halvero::FileError *>(&error))
+        return file->message();
+    if (const auto *storage = dynamic_cast<const halvero::NoteRepository::StorageError *>(&error))
+        return storage->message();
+    if (const auto *move = dynamic_cast<const DuoNoteRepository::MoveError *>(&error))
+        return move->message();
+    return QString::fromUtf8(error.what());
+}
+
+DuoStore::DuoStore(std::optional<QString> root, bool welcome, QObject *parent)
+    : DuoStore(std::move(root), welcome, Environment{}, parent)
+{
+}
+
+DuoStore::DuoStore(std::optional<QString> root, bool welcome, Environment environment, QObject *parent)
+    : QObject(parent), m_env(std::move(environment))
+{
+    if (!m_env.timers) {
+        m_ownTimers = std::make_unique<QtTimerSource>();
+        m_env.timers = m_ownTimers.get();
+    }
+    if (!m_env.clock)
+        m_env.clock = [] { return QDateTime::currentDateTime(); };
+
+    const bool given = root.has_value();
+    setRepo(given ? *root : configuredRoot(preferences()));
+    try {
+        halvero::FileOps::makeFolder(m_repo->root());
+    } catch (const std::exception &) {
+        // The store opens with whatever the folder lists; the first save
+        // then says why it cannot write.
+    }
+    reload();
+    if (m_notes.isEmpty() && welcome && (given || !preferences().value(welcomedKey).toBool()))
+        seedWelcome();
+    setSelected(m_notes.isEmpty() ? std::nullopt : std::optional<QString>(m_notes.first().id));
+    load();
+}
+
+DuoStore::~DuoStore()
+{
+    // The work items hold the store weakly; with the store gone they would
+    // find nothing to do, so they are simply dropped.
+    if (m_countWork)
+        m_env.timers->cancel(*m_countWork);
+    if (m_saveWork)
+        m_env.timers->cancel(*m_saveWork);
+}
+
+// Looked up only when needed, so a store on a folder of its own (previews,
+// demonstrations) never touches the user's preferences.
+QSettings &DuoStore::preferences()
+{
+    return m_env.preferences ? *m_env.preferences : SettingsStore::shared().preferences();
+}
+
+QDateTime DuoStore::now() const
+{
+    return m_env.clock();
+}
+
+void DuoStore::setRepo(const QString &root)
+{
+    m_repo = std::make_unique<DuoNoteRepository>(root, m_env.clock);
+    emit repoChanged();
+}
+
+void DuoStore::setSelected(const std::optional<QString> &id)
+{
+    m_selected = id;
+    emit selectedChanged();
+}
+
+void DuoStore::setNotes(QList<DuoNote> notes)
+{
+    m_notes = std::move(notes);
+    emit notesChanged();
+}
+
+void DuoStore::setLastError(std::optional<QString> message)
+{
+    m_lastError = std::move(message);
+    emit lastErrorChanged();
+}
+
+void DuoStore::fail(const QString &message)
+{
+    setLastError(message);
+}
+
+void DuoStore::setEditRequest(int request)
+{
+    m_editRequest = request;
+    emit editRequestChanged();
+}
+
+// ---- Folders
+
+QString DuoStore::defaultRoot()
+{
+    return QDir::cleanPath(QDir::homePath() + u"/Vellora/Duo笔记"_s);
+}
+
+QString DuoStore::configuredRoot(QSettings &preferences)
+{
+    const QString configured = preferences.value(folderKey).toString();
+    return configured.isEmpty() ? defaultRoot() : configured;
+}
+
+bool DuoStore::isDefaultRoot() const
+{
+    return standardized(m_repo->root()) == standardized(defaultRoot());
+}
+
+int DuoStore::count(const QString &text)
+{
+    int count = 0;
+    for (const QString &character : halvero::Text::graphemes(text)) {
+        const QList<uint> scalars = character.toUcs4();
+        if (!scalars.isEmpty() && halvero::Text::isWhitespaceOrNewline(scalars.first()))
+            continue;
+        ++count;
+    }
+    return count;
+}
+
+QString DuoStore::welcomeText()
+{
+    return u"# 欢迎使用 Duo 笔记\n"
+           u"\n"
+           u"在编辑视图里写 Markdown 原文，点右上角的 **保存**（Ctrl+S）就变成排好版的预览；"
+           u"预览里点 **编辑**（Ctrl+E）回到原文。\n"
+           u"\n"
+           u"## 试试这些\n"
+           u"\n"
+           u"- **粗体**、*斜体*、~~删除线~~、`行内代码`\n"
+           u"- [链接](https://commonmark.org/help/)\n"
+           u"- [ ] 预览里点一下方框就能勾选待办\n"
+           u"- [x] 已完成的待办\n"
+           u"\n"
+           u"> 引用：好记性不如烂笔头。\n"
+           u"\n"
+           u"```js\n"
+           u"const note = \"每篇笔记就是一个 .md 文件\";\n"
+           u"```\n"
+           u"\n"
+           u"---\n"
+           u"\n"
+           u"粘贴截图或拖进图片，会存进 assets 文件夹并显示在正文里；右上角可以导出 Markdown 或 PDF。\n"_s;
+}
+
+void DuoStore::seedWelcome()
+{
+    try {
+        m_repo->create(welcomeTitle, welcomeText());
+        // Only the configured folder counts: a demonstration folder seeded
+        // on the side must not keep the user's own folder from its welcome.
+        if (m_repo->root() == configuredRoot(preferences()))
+            preferences().setValue(welcomedKey, true);
+    } catch (const std::exception &) {
+        // A folder that cannot take the note opens empty; the next start
+        // tries again, as nothing was marked.
+    }
+    reload();
+}
+
+// ---- Listing and opening
+
+void DuoStore::reload()
+{
+    setNotes(m_repo->list());
+    if (!m_selected)
+        return;
+    for (const DuoNote &note : std::as_const(m_notes))
+        if (note.id == *m_selected)
+            return;
+    setSelected(m_notes.isEmpty() ? std::nullopt : std::optional<QString>(m_notes.first().id));
+    load();
+}
+
+void DuoStore::load()
+{
+    m_text = m_selected ? m_repo->read(*m_selected).value_or(QString()) : QString();
+    m_dirty = false;
+    ++m_revision;
+    emit revisionChanged();
+    m_charCount = count(m_text);
+    emit charCountChanged();
+}
+
+void DuoStore::select(const std::optional<QString> &id)
+{
+    if (id == m_selected)
+        return;
+    flush();
+    setSelected(id);
+    load();
+    ++m_opened;
+    emit openedChanged();
+}
+
+// ---- Typing and saving
+
+void DuoStore::edit(const QString &text)
+{
+    if (text == m_text)
+        return;
+    m_text = text;
+    m_dirty = true;
+
+    QPointer<DuoStore> self(this);
+    if (m_countWork)
+        m_env.timers->cancel(*m_countWork);
+    m_countWork = m_env.timers->schedule(countDelay, [self] {
+        if (!self)
+            return;
+        self->m_countWork.reset();
+        const int count = DuoStore::count(self->m_text);
+        if (count != self->m_charCount) {
+            self->m_charCount = count;
+            emit self->charCountChanged();
+        }
+    });
+    cancelSave();
+    m_saveWork = m_env.timers->schedule(saveDelay, [self] {
+        if (!self)
+            return;
+        self->m_saveWork.reset();
+        self->flush();
+    });
+}
+
+void DuoStore::cancelSave()
+{
+    if (m_saveWork)
+        m_env.timers->cancel(*m_saveWork);
+    m_saveWork.reset();
+}
+
+void DuoStore::flush()
+{
+    cancelSave();
+    if (!m_dirty || !m_selected)
+        return;
+    try {
+        m_repo->save(*m_selected, m_text);
+    } catch (const std::exception &error) {
+        fail(u"保存失败："_s + messageOf(error));
+        return;
+    }
+    m_dirty = false;
+    QString id = *m_selected;
+    try {
+        id = m_repo->syncFileName(id, m_text);
+    } catch (const std::exception &error) {
+        fail(u"保存失败："_s + messageOf(error));
+        return;
+    }
+    // A new file name changes neither the text nor the counters, so the
+    // editor keeps its cursor and undo history.
+    if (id != *m_selected)
+        setSelected(id);
+    updateSummary(id);
+}
+
+void DuoStore::updateSummary(const QString &id)
+{
+    const QDateTime time = now();
+    QDateTime created = time;
+    for (const DuoNote &note : std::as_const(m_notes))
+        if (note.id == id) {
+            created = note.created;
+            break;
+        }
+    const DuoNote summary = DuoNoteRepository::summary(id, m_text, time, created);
+    // Only the saved entry changes; entries whose files went away meanwhile
+    // (renamed by this save, or removed outside) leave with it.
+    QList<DuoNote> notes;
+    notes.reserve(m_notes.size() + 1);
+    notes.append(summary);
+    for (const DuoNote &note : std::as_const(m_notes))
+        if (note.id != id && QFileInfo::exists(m_repo->root() + u'/' + note.id))
+            notes.append(note);
+    setNotes(std::move(notes));
+}
+
+void DuoStore::refreshFromDisk()
+{
+    if (!m_dirty && m_selected) {
+        // Unsaved edits are never replaced from disk, and an unreadable file
+        // keeps the text shown.
+        const std::optional<QString> disk = m_repo->read(*m_selected);
+        if (disk && *disk != m_text) {
+            m_text = *disk;
+            ++m_revision;
+            emit revisionChanged();
+            m_charCount = count(m_text);
+            emit charCountChanged();
+        }
+    }
+    reload();
+}
+
+// ---- Notes
+
+void DuoStore::create()
+{
+    flush();
+    QString id;
+    try {
+        id = m_repo->create(u"未命名笔记"_s);
+    } catch (const std::exception &error) {
+        fail(messageOf(error));
+        return;
+    }
+    reload();
+    setSelected(id);
+    load();
+    ++m_opened;
+    emit openedChanged();
+}
+
+void DuoStore::toggleTask(int line)
+{
+    const QString text = halvero::Markdown::toggleTask(m_text, line);
+    if (text == m_text)
+        return;
+    m_text = text;
+    m_dirty = true;
+    ++m_revision;
+    emit revisionChanged();
+    flush();
+}
+
+void DuoStore::deleteNote(const QString &id)
+{
+    const bool open = m_selected == id;
+    try {
+        m_repo->deleteNote(id);
+    } catch (const std::exception &error) {
+        fail(messageOf(error));
+        // The file is still there, so its edits are too: written now rather
+        // than dropped with a deletion that did not happen.
+        if (open)
+            flush();
+        return;
+    }
+    // Only now that the file sits in the Trash are its unsaved edits moot.
+    if (open) {
+        cancelSave();
+        m_dirty = false;
+    }
+    reload();
+    if (!m_selected || *m_selected == id) {
+        setSelected(m_notes.isEmpty() ? std::nullopt : std::optional<QString>(m_notes.first().id));
+        load();
+    }
+}
+
+void DuoStore::duplicate(const QString &id)
+{
+    flush();
+    const std::optional<QString> text = m_repo->read(id);
+    if (!text)
+        return;
+    const QString title = DuoNoteRepository::title(*text).value_or(u"笔记"_s) + u" 副本"_s;
+    QStringList lines = text->split(u'\n');
+    for (QString &line : lines)
+        if (line.startsWith(u"# "_s)) {
+            line = u"# "_s + title;
+            break;
+        }
+    QString copy;
+    try {
+        copy = m_repo->create(title, lines.join(u'\n'));
+    } catch (const std::exception &) {
+        return;
+    }
+    reload();
+    select(copy);
+}
+
+std::optional<QString> DuoStore::createArticle(const QString &title, const QString &markdown)
+{
+    flush();
+    QString id;
+    try {
+        id = m_repo->create(title, markdown);
+    } catch (const std::exception &error) {
+        fail(messageOf(error));
+        return std::nullopt;
+    }
+    reload();
+    setSelected(id);
+    load();
+    ++m_opened;
+    emit openedChanged();
+    return id;
+}
+
+// ---- Attachments
+
+std::optional<QString> DuoStore::keepAudio(const QString &path)
+{
+    const QString name = u"rero-"_s + now().toLocalTime().toString(u"yyyyMMdd-HHmmss"_s);
+    try {
+        return m_repo->addAudio(path, name);
+    } catch (const std::exception &error) {
+        fail(u"录音没保存下来："_s + messageOf(error));
+        return std::nullopt;
+    }
+}
+
+std::optional<QString> DuoStore::addImage(const QImage &image)
+{
+    if (image.isNull())
+        return std::nullopt;
+    QByteArray png;
+    QBuffer buffer(&png);
+    if (!buffer.open(QIODevice::WriteOnly) || !image.save(&buffer, "PNG") || png.isEmpty())
+        return std::nullopt;
+    try {
+        const QString path = m_repo->addImage(png, u"png"_s);
+        return u"![]("_s + halvero::Markdown::linkPath(path) + u')';
+    } catch (const std::exception &error) {
+        fail(messageOf(error));
+        return std::nullopt;
+    }
+}
+
+std::optional<QString> DuoStore::addFiles(const QList<QUrl> &urls)
+{
+    static const QStringList pictures{u"png"_s, u"jpg"_s,  u"jpeg"_s, u"gif"_s,
+                                      u"heic"_s, u"webp"_s, u"tiff"_s, u"bmp"_s};
+    QStringList lines;
+    for (const QUrl &url : urls) {
+        if (!url.isLocalFile())
+            continue;
+        const QString source = url.toLocalFile();
+        QString path;
+        try {
+            path = m_repo->addFile(source);
+        } catch (const std::exception &) {
+            continue;
+        }
+        const QFileInfo info(source);
+        const QString link = halvero::Markdown::linkPath(path);
+        if (pictures.contains(info.suffix().toLower()))
+            lines.append(u"![]("_s + link + u')');
+        else
+            lines.append(u'[' + info.fileName() + u"]("_s + link + u')');
+    }
+    if (lines.isEmpty())
+        return std::nullopt;
+    return lines.join(u'\n');
+}
+
+// ---- Moving the folder
+
+void DuoStore::changeRoot(const QString &target, bool move)
+{
+    const QString to = standardized(target);
+    if (to == standardized(m_repo->root()))
+        return;
+    flush();
+    try {
+        halvero::FileOps::makeFolder(to);
+    } catch (const std::exception &error) {
+        fail(messageOf(error));
+        return;
+    }
+    if (move) {
+        // A move that fails puts back what it moved, so the old folder stays
+        // whole and stays in use.
+        try {
+            m_repo->moveAll(to);
+        } catch (const std::exception &error) {
+            fail(messageOf(error));
+            return;
+        }
+    }
+    setRepo(to);
+    if (isDefaultRoot())
+        preferences().remove(folderKey);
+    else
+        preferences().setValue(folderKey, to);
+    m_selected.reset();
+    reload();
+    setSelected(m_notes.isEmpty() ? std::nullopt : std::optional<QString>(m_notes.first().id));
+    load();
+}
+
+} // namespace vellora

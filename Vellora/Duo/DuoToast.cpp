@@ -1,0 +1,82 @@
+#include "Duo/DuoToast.h"
+
+#include "Support/Appearance.h"
+#include "Support/IconButton.h"
+#include "Support/Symbols.h"
+#include "Support/Theme.h"
+
+#include <QFontMetricsF>
+#include <QPainter>
+#include <QPainterPath>
+
+#include <cmath>
+
+using namespace Qt::StringLiterals;
+
+namespace vellora {
+
+namespace {
+
+constexpr double paddingX = 14;
+constexpr double paddingY = 8;
+constexpr double gap = 8;
+constexpr double shadowRoom = 10; // the shadow's blur and drop fit inside the widget
+
+} // namespace
+
+DuoToast::DuoToast(QWidget *parent) : QWidget(parent)
+{
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    connect(&Appearance::shared(), &Appearance::changed, this, qOverload<>(&QWidget::update));
+}
+
+void DuoToast::setMessage(bool ok, const QString &text)
+{
+    m_ok = ok;
+    m_text = text;
+    setAccessibleName(text);
+    resize(sizeHint());
+    update();
+}
+
+QSize DuoToast::sizeHint() const
+{
+    const QFontMetricsF metrics(Theme::caption());
+    const double side = symbolSide(Theme::caption().pointSizeF());
+    const double width = paddingX * 2 + side + gap + metrics.horizontalAdvance(m_text) + 2 * shadowRoom;
+    const double height = paddingY * 2 + std::max(side, metrics.height()) + 2 * shadowRoom;
+    return QSize(int(std::ceil(width)), int(std::ceil(height)));
+}
+
+void DuoToast::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF capsule = QRectF(rect()).adjusted(shadowRoom, shadowRoom, -shadowRoom, -shadowRoom);
+    const double radius = capsule.height() / 2;
+    // A soft drop shadow: a few widening, fading rings below the capsule.
+    for (int i = 4; i >= 1; --i) {
+        QPainterPath ring;
+        ring.addRoundedRect(capsule.translated(0, 2).adjusted(-i, -i, i, i), radius + i, radius + i);
+        painter.fillPath(ring, QColor(0, 0, 0, int(255 * 0.08 / 4)));
+    }
+    QPainterPath shape;
+    shape.addRoundedRect(capsule, radius, radius);
+    painter.fillPath(shape, Theme::canvas().color());
+    QPainterPath border;
+    border.addRoundedRect(capsule.adjusted(0.5, 0.5, -0.5, -0.5), radius - 0.5, radius - 0.5);
+    painter.setPen(QPen(Theme::cardBorder().color(), 1));
+    painter.drawPath(border);
+
+    const double side = symbolSide(Theme::caption().pointSizeF());
+    const QRectF symbol(capsule.left() + paddingX, capsule.center().y() - side / 2, side, side);
+    Symbols::paint(painter, symbol, m_ok ? u"checkmark.circle"_s : u"exclamationmark.triangle"_s,
+                   m_ok ? Theme::positive().color() : Theme::negative().color());
+    painter.setFont(Theme::caption());
+    painter.setPen(Theme::text2().color());
+    painter.drawText(QRectF(symbol.right() + gap, capsule.top(), capsule.right() - paddingX - symbol.right() - gap + 1,
+                            capsule.height()),
+                     Qt::AlignLeft | Qt::AlignVCenter, m_text);
+}
+
+} // namespace vellora
