@@ -8,6 +8,7 @@
 #include "Support/AccentStore.h"
 #include "Support/AppButton.h"
 #include "Support/Appearance.h"
+#include "Support/Easing.h"
 #include "Support/Fmt.h"
 #include "Support/IconButton.h"
 #include "Support/RemoteFocus.h"
@@ -27,6 +28,7 @@
 #include <QTextBlock>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <QVariantAnimation>
 
 using namespace Qt::StringLiterals;
 
@@ -163,7 +165,31 @@ public:
         row->setContentsMargins(0, 0, 0, 0);
         row->addStretch(1);
         row->addWidget(cancel);
-        connect(&recorder, &InspirationRecorder::levelsChanged, this, qOverload<>(&QWidget::update));
+        m_shown = recorder.levels();
+        m_from = m_shown;
+        // Bars glide to each new level over 0.08 s, linearly.
+        m_glide.setDuration(80);
+        m_glide.setStartValue(0.0);
+        m_glide.setEndValue(1.0);
+        connect(&m_glide, &QVariantAnimation::valueChanged, this, [this](const QVariant &value) {
+            const QList<float> &target = m_recorder.levels();
+            const double t = value.toDouble();
+            m_shown = target;
+            if (m_from.size() == target.size())
+                for (qsizetype i = 0; i < target.size(); ++i)
+                    m_shown[i] = float(m_from[i] + (target[i] - m_from[i]) * t);
+            update();
+        });
+        connect(&recorder, &InspirationRecorder::levelsChanged, this, [this] {
+            m_glide.stop();
+            m_from = m_shown;
+            if (Motion::reduced() || !isVisible() || m_from.size() != m_recorder.levels().size()) {
+                m_shown = m_recorder.levels();
+                update();
+                return;
+            }
+            m_glide.start();
+        });
         connect(&recorder, &InspirationRecorder::elapsedChanged, this, qOverload<>(&QWidget::update));
         connect(&recorder, &InspirationRecorder::transcriptChanged, this, qOverload<>(&QWidget::update));
         m_cancel = cancel;
@@ -196,7 +222,7 @@ protected:
 
         painter.setPen(Qt::NoPen);
         painter.setBrush(InspoStyle::mint().color());
-        for (const float level : m_recorder.levels()) {
+        for (const float level : m_shown) {
             const double h = double(level) * 20 + 3;
             painter.drawRoundedRect(QRectF(x, mid - h / 2, barWidth, h), barWidth / 2, barWidth / 2);
             x += barWidth + meterSpacing;
@@ -223,17 +249,41 @@ protected:
 private:
     InspirationRecorder &m_recorder;
     AppButton *m_cancel = nullptr;
+    QVariantAnimation m_glide;
+    QList<float> m_from;
+    QList<float> m_shown;
 };
 
 // The rounded card behind the menu, the field or strip, and the button.
 class Bar : public QWidget {
 public:
-    std::function<bool()> recording;
-
     explicit Bar(QWidget *parent)
         : QWidget(parent)
     {
         setMinimumHeight(barMinHeight);
+        m_turn.setDuration(200);
+        m_turn.setEasingCurve(bubbleEasing());
+        connect(&m_turn, &QVariantAnimation::valueChanged, this, [this](const QVariant &value) {
+            m_live = value.toDouble();
+            update();
+        });
+    }
+
+    // The outline turns mint while recording, on the pages' curve.
+    void setRecording(bool recording)
+    {
+        const double target = recording ? 1 : 0;
+        if (m_turn.endValue().toDouble() == target && (m_turn.state() == QAbstractAnimation::Running || m_live == target))
+            return;
+        m_turn.stop();
+        if (Motion::reduced() || !isVisible()) {
+            m_live = target;
+            update();
+            return;
+        }
+        m_turn.setStartValue(m_live);
+        m_turn.setEndValue(target);
+        m_turn.start();
     }
 
 protected:
@@ -248,10 +298,18 @@ protected:
             painter.drawRoundedRect(card.translated(0, 4).adjusted(-i, -i + 1, i, i), barRadius + i, barRadius + i);
         }
         painter.setBrush(InspoStyle::card().color());
-        const bool live = recording && recording();
-        painter.setPen(QPen(withAlpha((live ? InspoStyle::mint() : InspoStyle::line()).color(), 0.6), 1));
+        const QColor line = InspoStyle::line().color();
+        const QColor mint = InspoStyle::mint().color();
+        const QColor stroke = QColor::fromRgbF(line.redF() + (mint.redF() - line.redF()) * float(m_live),
+                                               line.greenF() + (mint.greenF() - line.greenF()) * float(m_live),
+                                               line.blueF() + (mint.blueF() - line.blueF()) * float(m_live));
+        painter.setPen(QPen(withAlpha(stroke, 0.6), 1));
         painter.drawRoundedRect(card.adjusted(0.5, 0.5, -0.5, -0.5), barRadius, barRadius);
     }
+
+private:
+    QVariantAnimation m_turn;
+    double m_live = 0;
 };
 
 } // namespace
@@ -292,8 +350,6 @@ InspirationComposer::InspirationComposer(InspirationStore &store, InspirationRec
     chips->addStretch(1);
     column->addWidget(m_suggestions);
 
-    auto *bar = static_cast<Bar *>(m_bar);
-    bar->recording = [this] { return isRecording(); };
     auto *row = new QHBoxLayout(m_bar);
     row->setContentsMargins(12, 8, 10, 12);
     row->setSpacing(10);
@@ -449,7 +505,7 @@ void InspirationComposer::refresh()
     else if (!organizing)
         m_spinner->stop();
     m_mic->update();
-    m_bar->update();
+    static_cast<Bar *>(m_bar)->setRecording(recording);
     update();
 }
 

@@ -9,6 +9,7 @@
 #include "Manager/SettingsPanel.h"
 #include "Notes/NoteStore.h"
 #include "Notes/NotesView.h"
+#include "Todos/TodosView.h"
 
 namespace vellora {
 
@@ -36,7 +37,10 @@ QWidget *make(AppServices &services)
         if (services.notes() && !pageKey(services).contains(u':'))
             return new NotesView(services);
         return placeholder(ManagerTab::notes);
-    case ManagerTab::todos: return placeholder(ManagerTab::todos);
+    case ManagerTab::todos:
+        if (services.todos())
+            return new TodosView(services, *services.todos());
+        return placeholder(ManagerTab::todos);
     case ManagerTab::inspirations: return placeholder(ManagerTab::inspirations);
     case ManagerTab::duo:
         if (services.duo())

@@ -67,6 +67,9 @@ public:
     void cancel();
 
     bool isListening() const { return m_isListening; }
+    // Counts the runs started so far, so a caller can tell its own run from
+    // one that replaced it.
+    int session() const { return m_session; }
     const QString &transcript() const { return m_transcript; }
     float level() const { return m_level; }
     const QList<float> &levelHistory() const { return m_levelHistory; }

@@ -222,7 +222,7 @@ private slots:
             for (int i = 0; i < 28; ++i)
                 levels.append(float(0.5 + 0.45 * std::sin(i * 0.7)));
             recorder->debugFill(levels, u"刚想到一个点子：把周报改成一页纸，只写结论和下周要别人帮忙的事"_s, 65);
-            QCoreApplication::processEvents();
+            QTest::qWait(250); // the outline's turn to mint
             render(composer, u"composer-recording-"_s + look + u".png"_s);
             recorder->cancel();
             composer.setText(u"打到一半的字"_s);

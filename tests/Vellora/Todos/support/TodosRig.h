@@ -5,7 +5,12 @@
 // the loopback model server, or only the rules when told so.
 #include "../../../Halvero/support/TrashSandbox.h"
 #include "../../Services/support/ModelRig.h"
+#include "Manager/AppServices.h"
 #include "Notes/NoteStore.h"
+#include "Platform/FakeCalendarStore.h"
+#include "Services/CalendarService.h"
+#include "Services/IntentEngine.h"
+#include "Services/VoiceInput.h"
 #include "Services/AIService.h"
 #include "Support/TimerSource.h"
 #include "Todos/TodoStore.h"
@@ -27,6 +32,12 @@ struct TodosRig {
     std::unique_ptr<AIService> ai;
     std::unique_ptr<NoteStore> notes;
     std::unique_ptr<TodoStore> store;
+    // The hub, for the page; built on demand.
+    FakeCalendarStore calendarStore;
+    std::unique_ptr<CalendarService> calendar;
+    std::unique_ptr<IntentEngine> engine;
+    std::unique_ptr<VoiceInput> voice;
+    std::unique_ptr<AppServices> services;
 
     enum class Models { rulesOnly, loopback };
 
@@ -39,6 +50,18 @@ struct TodosRig {
         ai = std::make_unique<AIService>(model.settings(), model.network, &model.onDevice);
         makeNotes();
         makeStore();
+    }
+
+    // The voice input defaults to one with no recogniser and no microphone.
+    AppServices &makeServices(std::unique_ptr<VoiceInput> input = nullptr)
+    {
+        calendarStore.status = CalendarStore::AuthorizationStatus::FullAccess;
+        calendar = std::make_unique<CalendarService>(calendarStore);
+        engine = std::make_unique<IntentEngine>(model.settings(), model.network, &model.onDevice);
+        voice = input ? std::move(input) : std::make_unique<VoiceInput>(VoiceInput::Backends{});
+        services = std::make_unique<AppServices>(*calendar, model.settings(), model.network, *engine, *voice,
+                                                 notes.get());
+        return *services;
     }
 
     NoteStore::Environment notesEnvironment()
