@@ -10,6 +10,7 @@
 #include "Duo/DuoStore.h"
 #include "Manager/AppServices.h"
 #include "Manager/ManagerWindowController.h"
+#include "Notes/NoteWindowController.h"
 #include "Notes/NoteStore.h"
 #include "Ball/EyeTracker.h"
 #include "Ball/FanMenuController.h"
@@ -82,7 +83,9 @@ void AppDelegate::applicationDidFinishLaunching()
     m_manager = std::make_unique<ManagerWindowController>(*m_services);
     m_destinations.showManager = [this](ManagerTab tab) { m_manager->show(tab); };
     // 6. Note window controller on the hub.
+    m_noteWindows = std::make_unique<NoteWindowController>(*m_services);
     // 7. The hub's note-window opener.
+    m_services->openNoteWindow = [this](const QString &id) { m_noteWindows->open(id); };
     // 8. Ball window controller (model, voice, conversation, fanItems() as
     //    the item provider) with its hover-open rule.
     m_ball = std::make_unique<BallWindowController>(*m_model, settings, [this] { return fanItems(); });

@@ -24,6 +24,7 @@ class DuoStore;
 class ConversationController;
 class IntentEngine;
 class ManagerWindowController;
+class NoteWindowController;
 class NoteStore;
 class NetworkMonitor;
 class ReminderScheduler;
@@ -102,6 +103,7 @@ private:
     std::unique_ptr<ReminderScheduler> reminders;
     std::unique_ptr<AppServices> m_services;
     std::unique_ptr<ManagerWindowController> m_manager;
+    std::unique_ptr<NoteWindowController> m_noteWindows;
     std::unique_ptr<BallWindowController> m_ball;
     std::unique_ptr<BubbleWindowController> m_bubble;
 

@@ -3,6 +3,7 @@
 #include "Ball/FanSelfTest.h"
 #include "Bubble/BubbleSelfTest.h"
 #include "Notes/EditorSelfTest.h"
+#include "Notes/NotePDFSample.h"
 
 namespace vellora {
 
@@ -11,7 +12,6 @@ void registerDeveloperRoutines(SwitchTable &table)
     // Each developer mode adds its routine here when it exists; until then
     // its switch is ignored and the assistant starts normally.
     //   --render-manager       SwitchTable::render(ManagerSnapshot::run)
-    //   --render-note-pdf      the sample minutes export (demo library, PDF)
     //   --render-rudeveru      SwitchTable::render(RudeveruSnapshot::run)
     //   --bench-universe       SwitchTable::bench(ManagerSnapshot::benchUniverse)
     //   --selftest-balloon     SwitchTable::selfTest(BalloonSelfTest::run)
@@ -22,6 +22,7 @@ void registerDeveloperRoutines(SwitchTable &table)
     table.setRoutine(QStringLiteral("--render-fan"), SwitchTable::render(FanSnapshot::run));
     table.setRoutine(QStringLiteral("--selftest-fan"), SwitchTable::selfTest(FanSelfTest::run));
     table.setRoutine(QStringLiteral("--selftest-bubble"), SwitchTable::selfTest(BubbleSelfTest::run));
+    table.setRoutine(QStringLiteral("--render-note-pdf"), NotePDFSample::run);
     table.setRoutine(QStringLiteral("--selftest-editor"), SwitchTable::selfTest(EditorSelfTest::notesHighlighter));
 }
 

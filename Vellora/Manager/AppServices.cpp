@@ -6,6 +6,7 @@
 #include "Platform/CalendarStore.h"
 #include "Services/AIService.h"
 #include "Todos/TodoStore.h"
+#include "Universe/UniverseStore.h"
 
 #include <QPointer>
 
@@ -38,6 +39,9 @@ AppServices::AppServices(CalendarService &calendar, SettingsStore &settings, Net
             if (self)
                 self->onRootChange(root);
         };
+        // Idle until its page shows; until then it only listens.
+        m_universe = new UniverseStore(UniverseStore::sources(m_notes, m_inspirations, m_duo, calendar), this);
+        m_universe->observe(m_notes, m_inspirations, m_duo, calendar);
     }
 }
 

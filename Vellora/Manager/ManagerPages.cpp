@@ -7,6 +7,7 @@
 #include "Manager/MeetingsView.h"
 #include "Manager/PlaceholderPage.h"
 #include "Manager/SettingsPanel.h"
+#include "Notes/NoteDetailView.h"
 #include "Notes/NoteStore.h"
 #include "Notes/NotesView.h"
 #include "Todos/TodosView.h"
@@ -32,11 +33,13 @@ QWidget *make(AppServices &services)
     switch (services.tab()) {
     case ManagerTab::meetings: return new MeetingsView(services);
     case ManagerTab::notes:
-        // The minutes page of an open record comes with its own subsystem;
-        // until then an open record shows the placeholder.
-        if (services.notes() && !pageKey(services).contains(u':'))
+        if (!services.notes())
+            return placeholder(ManagerTab::notes);
+        if (!pageKey(services).contains(u':'))
             return new NotesView(services);
-        return placeholder(ManagerTab::notes);
+        return new NoteDetailView(
+            services, *services.notes(), *services.openNoteID(),
+            [&services] { services.setOpenNoteID(std::nullopt); }, false, services.editOpenNote());
     case ManagerTab::todos:
         if (services.todos())
             return new TodosView(services, *services.todos());

@@ -266,6 +266,11 @@ bool NoteStore::isUnsaved(const QString &id) const
     return m_dirty.contains(id);
 }
 
+bool NoteStore::hasFailedSave(const QString &id) const
+{
+    return m_failed.contains(id);
+}
+
 // Saves the record now. A record whose save fails stays marked, so that the
 // next flush tries again rather than leaving the disk behind for good.
 bool NoteStore::write(const QString &id)
@@ -274,6 +279,7 @@ bool NoteStore::write(const QString &id)
     const auto record = note(id);
     if (!record) {
         m_dirty.remove(id);
+        m_failed.remove(id);
         return true;
     }
     try {
@@ -285,6 +291,8 @@ bool NoteStore::write(const QString &id)
         }();
         m_repo->save(*record);
         m_dirty.remove(id);
+        if (m_failed.remove(id))
+            emit saveFailedChanged(id);
         remember(id);
         if (!kept.isEmpty())
             fail(u"“"_s + record->meta.title + u"”在别处被改过，那一版已另存为“"_s + kept.join(u"”“"_s)
@@ -292,6 +300,7 @@ bool NoteStore::write(const QString &id)
         return true;
     } catch (const std::exception &error) {
         fail(messageOf(error));
+        m_failed.insert(id);
         emit saveFailed(id);
         return false;
     }
@@ -315,6 +324,7 @@ void NoteStore::deleteNote(const QString &id)
         return;
     }
     m_dirty.remove(id);
+    m_failed.remove(id);
     m_onDisk.remove(id);
     const qsizetype before = m_notes.size();
     m_notes.removeIf([&](const MeetingNote &n) { return n.id == id; });
@@ -435,6 +445,7 @@ void NoteStore::reload()
         m_env.timers->cancel(timer);
     m_pending.clear();
     m_dirty.clear();
+    m_failed.clear();
     m_onDisk.clear();
 
     m_notes = m_repo->loadAll();

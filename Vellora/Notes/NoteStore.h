@@ -92,6 +92,8 @@ public:
     void flush();
     // Whether the record has changes the disk does not have yet.
     bool isUnsaved(const QString &id) const;
+    // Whether the last save of the record failed and none has succeeded since.
+    bool hasFailedSave(const QString &id) const;
     // Moves the record's folder to the Trash.
     void deleteNote(const QString &id);
 
@@ -121,6 +123,8 @@ signals:
     void lastErrorChanged();
     // A save of this record failed; it stays unsaved until a save succeeds.
     void saveFailed(const QString &id);
+    // A record's failed save succeeded after all.
+    void saveFailedChanged(const QString &id);
 
 private:
     struct Fingerprint {
@@ -157,6 +161,7 @@ private:
     QString m_lastError;
     QHash<QString, quint64> m_pending; // id -> debounce timer
     QSet<QString> m_dirty;             // ids whose latest change is not on disk
+    QSet<QString> m_failed;            // ids whose last save failed
     QHash<QString, Fingerprints> m_onDisk;
 };
 

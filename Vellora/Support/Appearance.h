@@ -18,6 +18,7 @@ public:
     static bool isDark();
     // nullopt follows the palette again.
     static void setOverride(std::optional<bool> dark);
+    static std::optional<bool> overridden() { return shared().m_override; }
 
 signals:
     // The palette or the override changed: colours must be resolved again.
@@ -29,6 +30,19 @@ protected:
 private:
     Appearance();
     std::optional<bool> m_override;
+};
+
+// Draws in one look for as long as it lives (a PDF is always light), then
+// puts back what was there before.
+class ScopedAppearance {
+public:
+    explicit ScopedAppearance(bool dark) : m_before(Appearance::overridden()) { Appearance::setOverride(dark); }
+    ~ScopedAppearance() { Appearance::setOverride(m_before); }
+    ScopedAppearance(const ScopedAppearance &) = delete;
+    ScopedAppearance &operator=(const ScopedAppearance &) = delete;
+
+private:
+    std::optional<bool> m_before;
 };
 
 // The user's wish for less motion. Linux desktops keep it in places Qt does

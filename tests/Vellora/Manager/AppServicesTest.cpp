@@ -6,6 +6,7 @@
 #include "ManagerRig.h"
 
 #include "Inspirations/InspirationStore.h"
+#include "Universe/UniverseStore.h"
 
 #include <QFileInfo>
 #include <QSignalSpy>
@@ -312,6 +313,15 @@ void AppServicesTest::ideasJoinTheSourcesAndFollowTheFolder()
     QCOMPARE(sources.first().title, idea.title);
     QCOMPARE(sources.first().date, idea.created);
     QCOMPARE(sources.first().text, idea.content + u"\n\n"_s + idea.tags.join(u' '));
+
+    // The universe reads the same idea under its own id, idle until its page shows.
+    UniverseStore *universe = hub.universe();
+    QVERIFY(universe);
+    QVERIFY(!universe->building() && universe->generation() == 0);
+    const QList<halvero::KnowledgeDoc> docs = universe->documents(idea.created.date().year());
+    QCOMPARE(docs.size(), 1);
+    QCOMPARE(docs.first().id, u"insp:"_s + idea.id);
+    QCOMPARE(docs.first().text, idea.content);
 
     // The minutes folder moves with its ideas; the store reads them there.
     const QString target = rig.dir.filePath(u"moved"_s);

@@ -1,0 +1,87 @@
+// Printing a long record: a 20-page minutes record with tables, lists and
+// two pictures, from the record to the finished PDF file.
+#include "Notes/NotePDFExporter.h"
+#include "Notes/NoteStore.h"
+#include "Support/DemoNotes.h"
+
+#include <QApplication>
+#include <QEventLoop>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QSettings>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+using namespace vellora;
+
+namespace {
+
+QString longBody(const QString &picture)
+{
+    const QString section = QStringLiteral(
+        "## 第 %1 项议题\n"
+        "\n"
+        "会议讨论了**范围**、*节奏*和 `原始文件` 的保存。这一段写得长一些，好让排版真正换行："
+        "新版首页的信息架构、会议纪要功能的上线节奏、录音转写是否放进下一个版本。\n"
+        "\n"
+        "1. 新版首页的信息架构\n"
+        "2. 会议纪要功能的范围和上线节奏\n"
+        "   - 今天、过去 7 天、过去 30 天\n"
+        "- [x] 整理评审意见\n"
+        "- [ ] 输出交互稿 v2\n"
+        "\n"
+        "| 事项 | 负责人 | 截止 |\n"
+        "| :--- | :---: | ---: |\n"
+        "| 交互稿 | 设计师 | 周三 |\n"
+        "| 存储方案 | 工程师 | 周五 |\n"
+        "\n");
+    QString body = QStringLiteral("# 长纪要\n\n");
+    for (int i = 0; i < 34; ++i) {
+        body += section.arg(i + 1);
+        if (i == 10 || i == 25)
+            body += QStringLiteral("![白板](%1)\n\n").arg(picture);
+    }
+    return body;
+}
+
+void BM_ExportTwentyPages(benchmark::State &state)
+{
+    QTemporaryDir dir;
+    QSettings preferences(dir.filePath(QStringLiteral("prefs.ini")), QSettings::IniFormat);
+    NoteStore::Environment env;
+    env.preferences = &preferences;
+    env.durations = [](const QString &, QObject *, std::function<void(std::optional<double>)>) {};
+    NoteStore store(dir.filePath(QStringLiteral("minutes")), env);
+    auto note = store.create(QStringLiteral("长纪要"), QDateTime::currentDateTime());
+    const QImage whiteboard = QImage::fromData(DemoNotes::whiteboard().value_or(QByteArray()));
+    const auto image = store.addImage(whiteboard, note->id);
+    store.update(note->id, false, [&](MeetingNote &n) { n.markdown = longBody(image ? image->path() : QString()); });
+    const MeetingNote record = *store.note(note->id);
+    const QString pdf = dir.filePath(QStringLiteral("long.pdf"));
+    for (auto _ : state) {
+        QEventLoop loop;
+        NotePDFExporter::exportNote(record, store, pdf, &store, [&](std::optional<QString>) { loop.quit(); });
+        loop.exec();
+    }
+    QFile written(pdf);
+    written.open(QIODevice::ReadOnly);
+    const QByteArray bytes = written.readAll();
+    state.counters["bytes"] = double(bytes.size());
+    state.counters["pages"] = double(bytes.count("/Type /Page"))
+                              - double(bytes.count("/Type /Pages"));
+}
+BENCHMARK(BM_ExportTwentyPages)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
