@@ -1,3 +1,4 @@
+#include "App/PreviewRenderer.h"
 #include "App/ProcessEntry.h"
 #include "Ball/FanSelfTest.h"
 #include "Bubble/BubbleSelfTest.h"
@@ -10,7 +11,6 @@ void registerDeveloperRoutines(SwitchTable &table)
 {
     // Each developer mode adds its routine here when it exists; until then
     // its switch is ignored and the assistant starts normally.
-    //   --render-previews      SwitchTable::render(PreviewRenderer::run)
     //   --render-manager       SwitchTable::render(ManagerSnapshot::run)
     //   --render-rudeveru      SwitchTable::render(RudeveruSnapshot::run)
     //   --bench-universe       SwitchTable::bench(ManagerSnapshot::benchUniverse)
@@ -18,6 +18,7 @@ void registerDeveloperRoutines(SwitchTable &table)
     //   --render-balloon       SwitchTable::render(BalloonSnapshot::run)
     //   --selftest-remote-nav  SwitchTable::selfTest(RemoteNavSelfTest::run)
     //   --selftest-remote      SwitchTable::selfTest(RemoteSelfTest::run)
+    table.setRoutine(QStringLiteral("--render-previews"), SwitchTable::render(PreviewRenderer::run));
     table.setRoutine(QStringLiteral("--render-fan"), SwitchTable::render(FanSnapshot::run));
     table.setRoutine(QStringLiteral("--selftest-fan"), SwitchTable::selfTest(FanSelfTest::run));
     table.setRoutine(QStringLiteral("--selftest-bubble"), SwitchTable::selfTest(BubbleSelfTest::run));

@@ -4,6 +4,7 @@
 #include "Duo/DuoView.h"
 #include "Manager/AppServices.h"
 #include "Manager/HelpView.h"
+#include "Manager/MeetingsView.h"
 #include "Manager/PlaceholderPage.h"
 #include "Manager/SettingsView.h"
 #include "Notes/NoteDetailView.h"
@@ -31,7 +32,7 @@ QWidget *make(AppServices &services)
 {
     const auto placeholder = [&](ManagerTab tab) { return new PlaceholderPage(tab, services.settings); };
     switch (services.tab()) {
-    case ManagerTab::meetings: return placeholder(ManagerTab::meetings);
+    case ManagerTab::meetings: return new MeetingsView(services);
     case ManagerTab::notes:
         if (!services.notes())
             return placeholder(ManagerTab::notes);

@@ -296,8 +296,9 @@ void MeetingEditor::buildForm()
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_scroll->setAutoFillBackground(false);
     m_scroll->viewport()->setAutoFillBackground(false);
-    m_content->setAutoFillBackground(false);
     m_scroll->setWidget(m_content);
+    // The sheet paints its own canvas behind the form.
+    m_content->setAutoFillBackground(false);
     m_outer->addWidget(m_scroll, 1);
     m_outer->addWidget(buildFooter());
 
@@ -468,6 +469,7 @@ void MeetingEditor::setScrolls(bool scrolls)
     if (scrolls) {
         m_outer->removeWidget(m_content);
         m_scroll->setWidget(m_content);
+        m_content->setAutoFillBackground(false);
         m_scroll->show();
     } else {
         m_scroll->takeWidget();

@@ -3,6 +3,8 @@
 #include <QHashFunctions>
 #include <QUuid>
 
+#include "Text.h"
+
 using namespace Qt::StringLiterals;
 
 namespace vellora {
@@ -39,6 +41,19 @@ bool MeetingItem::operator==(const MeetingItem &other) const
 size_t qHash(const MeetingItem &item, size_t seed)
 {
     return qHash(item.id, seed);
+}
+
+QList<MeetingItem> filterMeetings(const QList<MeetingItem> &items, const QString &search)
+{
+    const QString q = halvero::Text::trimmingWhitespace(search);
+    if (q.isEmpty())
+        return items;
+    QList<MeetingItem> found;
+    for (const MeetingItem &item : items) {
+        if (item.title.contains(q, Qt::CaseInsensitive) || item.location.value_or(QString()).contains(q, Qt::CaseInsensitive))
+            found.append(item);
+    }
+    return found;
 }
 
 } // namespace vellora

@@ -4,6 +4,7 @@
 
 #include <QColor>
 #include <QDateTime>
+#include <QList>
 #include <QString>
 
 #include <optional>
@@ -36,5 +37,9 @@ struct MeetingItem {
 };
 
 size_t qHash(const MeetingItem &item, size_t seed = 0);
+
+// The items whose title or place contains the search text, in order; blanks
+// around the text are ignored, and a blank text keeps everything.
+QList<MeetingItem> filterMeetings(const QList<MeetingItem> &items, const QString &search);
 
 } // namespace vellora

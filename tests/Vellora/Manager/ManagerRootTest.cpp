@@ -1,5 +1,6 @@
 #include "Manager/AppServices.h"
 #include "Manager/ManagerRoot.h"
+#include "Manager/MeetingsView.h"
 #include "Manager/PlaceholderPage.h"
 #include "Manager/SettingsLayer.h"
 #include "Manager/Sidebar.h"
@@ -39,8 +40,7 @@ void ManagerRootTest::reselectedTabBuildsAFreshPage()
     ManagerRoot root(*rig.services);
     root.resize(1060, 720);
     QPointer<QWidget> meetings = root.page();
-    QVERIFY(qobject_cast<PlaceholderPage *>(meetings.data()));
-    QCOMPARE(static_cast<PlaceholderPage *>(meetings.data())->tab(), ManagerTab::meetings);
+    QVERIFY(qobject_cast<MeetingsView *>(meetings.data()));
 
     // An unchanged tab keeps its page (and its state).
     rig.services->setTab(ManagerTab::meetings);

@@ -1,0 +1,295 @@
+#include "Manager/DayCell.h"
+
+#include "Manager/DayPopover.h"
+#include "Support/Appearance.h"
+#include "Support/ContinuousCorners.h"
+#include "Support/Fmt.h"
+#include "Support/RemoteFocus.h"
+#include "Support/Theme.h"
+
+#include <QApplication>
+#include <QFontMetricsF>
+#include <QHelpEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QScreen>
+#include <QStyleHints>
+#include <QToolTip>
+
+#include <cmath>
+
+using namespace Qt::StringLiterals;
+
+namespace vellora {
+
+namespace MeetingChip {
+
+QString tooltip(const MeetingItem &item)
+{
+    return item.title + u"  "_s + (item.isAllDay ? u"全天"_s : Fmt::range(item.start, item.end));
+}
+
+void paint(QPainter &painter, const QRectF &rect, const MeetingItem &item, bool dimmed, bool hover)
+{
+    painter.save();
+    painter.setOpacity(dimmed ? 0.55 : 1);
+    if (item.isAllDay || hover) {
+        QColor fill = item.color;
+        fill.setAlphaF(item.isAllDay ? 0.16 : 0.12);
+        painter.fillPath(continuousRoundedRect(rect, 4), fill);
+    }
+    double x = rect.left() + 4;
+    painter.fillPath(continuousRoundedRect(QRectF(x, rect.center().y() - 6, 3, 12), 1), item.color);
+    x += 3 + 4;
+    if (!item.isAllDay) {
+        const QFont timeFont = Theme::monospacedDigits(10.5);
+        painter.setFont(timeFont);
+        painter.setPen(Theme::text3().color());
+        const QString time = Fmt::hm(item.start);
+        const double width = QFontMetricsF(timeFont).horizontalAdvance(time);
+        painter.drawText(QRectF(x, rect.top(), width + 1, rect.height()), Qt::AlignVCenter | Qt::AlignLeft, time);
+        x += width + 4;
+    }
+    const QFont titleFont = Theme::font(11);
+    painter.setFont(titleFont);
+    painter.setPen(Theme::text().color());
+    const double room = std::max(0.0, rect.right() - 4 - x);
+    painter.drawText(QRectF(x, rect.top(), room, rect.height()), Qt::AlignVCenter | Qt::AlignLeft,
+                     QFontMetricsF(titleFont).elidedText(item.title, Qt::ElideRight, room));
+    painter.restore();
+}
+
+} // namespace MeetingChip
+
+DayCell::Fit DayCell::fit(double height, int count)
+{
+    const int rows = int((height - 30) / 19);
+    if (std::max(rows, 0) >= count)
+        return {count, 0};
+    const int shown = std::max(rows - 1, 0);
+    return {shown, count - shown};
+}
+
+DayCell::DayCell(QDateTime day, bool inMonth, QList<MeetingItem> items, int row, int column, const MonthPage *page,
+                 MonthActions actions, QWidget *parent)
+    : QWidget(parent), m_day(std::move(day)), m_inMonth(inMonth), m_items(std::move(items)), m_row(row),
+      m_column(column), m_page(page), m_actions(std::move(actions))
+{
+    setAttribute(Qt::WA_Hover);
+    setMouseTracking(true);
+    m_singleClick.setSingleShot(true);
+    connect(&m_singleClick, &QTimer::timeout, this, &DayCell::showDay);
+    remoteFocus(this, u"day."_s + QString::number(m_day.toSecsSinceEpoch()), 4, [this] { showDay(); });
+    setAccessibleName(Fmt::dayFull(m_day) + u"，"_s + QString::number(m_items.size()) + u" 个会议"_s);
+}
+
+bool DayCell::isToday() const
+{
+    return Fmt::cal().isSameDay(m_day, Fmt::now());
+}
+
+bool DayCell::dimmed() const
+{
+    return !m_inMonth || m_day < Fmt::cal().startOfDay(Fmt::now());
+}
+
+QString DayCell::badge() const
+{
+    const int d = Fmt::cal().component(halvero::Calendar::Unit::Day, m_day);
+    return d == 1 ? Fmt::month(m_day) + QString::number(d) + u"日"_s : QString::number(d);
+}
+
+QList<QRectF> DayCell::chipRects() const
+{
+    const Fit f = fit(height(), int(m_items.size()));
+    QList<QRectF> rects;
+    double y = inset + numberRow + lineSpacing;
+    for (int i = 0; i < f.shown; ++i) {
+        rects.append(QRectF(inset, y, width() - 2 * inset, MeetingChip::chipHeight));
+        y += MeetingChip::chipHeight + lineSpacing;
+    }
+    return rects;
+}
+
+int DayCell::chipAt(const QPointF &point) const
+{
+    const QList<QRectF> rects = chipRects();
+    for (int i = 0; i < rects.size(); ++i)
+        if (rects.at(i).contains(point))
+            return i;
+    return -1;
+}
+
+DayPopover *DayCell::popover() const
+{
+    return m_popover;
+}
+
+void DayCell::showDay()
+{
+    m_singleClick.stop();
+    if (m_popover)
+        return;
+    MonthActions actions = m_actions;
+    QPointer<DayCell> self(this);
+    // Each action closes the popover first; a cell gone meanwhile still
+    // passes the action on.
+    const auto closing = [self](auto action) {
+        return [self, action](auto &&...args) {
+            if (self && self->m_popover)
+                self->m_popover->close();
+            action(args...);
+        };
+    };
+    actions.onNew = closing(m_actions.onNew);
+    actions.onEdit = closing(m_actions.onEdit);
+    actions.onDelete = closing(m_actions.onDelete);
+    actions.onNote = closing(m_actions.onNote);
+    auto *popover = new DayPopover(m_day, m_items, actions, this);
+    popover->setAttribute(Qt::WA_DeleteOnClose);
+    popover->adjustSize();
+    // Beside the cell's trailing edge, on the other side when the screen
+    // has no room there.
+    QPoint at = mapToGlobal(QPoint(width(), 0));
+    if (const QScreen *screen = this->screen()) {
+        const QRect area = screen->availableGeometry();
+        if (at.x() + popover->width() > area.right())
+            at.setX(mapToGlobal(QPoint(0, 0)).x() - popover->width());
+        at.setY(std::clamp(at.y(), area.top(), std::max(area.top(), area.bottom() - popover->height())));
+    }
+    popover->move(at);
+    m_popover = popover;
+    popover->show();
+}
+
+void DayCell::chipClicked(const MeetingItem &item)
+{
+    // A meeting that cannot be changed is looked at, not edited.
+    if (item.editable)
+        m_actions.onEdit(item);
+    else
+        showDay();
+}
+
+void DayCell::mousePressEvent(QMouseEvent *event)
+{
+    if (event->button() != Qt::LeftButton)
+        return QWidget::mousePressEvent(event);
+    m_pressedChip = chipAt(event->position());
+    m_pressed = true;
+}
+
+// A single click waits out the double-click interval, so that a double click
+// only asks for a new meeting.
+void DayCell::mouseReleaseEvent(QMouseEvent *event)
+{
+    if (event->button() != Qt::LeftButton || !m_pressed)
+        return;
+    m_pressed = false;
+    if (!rect().contains(event->position().toPoint()))
+        return;
+    const int chip = chipAt(event->position());
+    if (chip >= 0 && chip == m_pressedChip) {
+        chipClicked(m_items.at(chip));
+        return;
+    }
+    m_singleClick.start(QGuiApplication::styleHints()->mouseDoubleClickInterval());
+}
+
+void DayCell::mouseDoubleClickEvent(QMouseEvent *event)
+{
+    if (event->button() != Qt::LeftButton)
+        return;
+    m_singleClick.stop();
+    m_pressed = false;
+    if (chipAt(event->position()) >= 0)
+        return;
+    m_actions.onNew(m_day);
+}
+
+void DayCell::mouseMoveEvent(QMouseEvent *event)
+{
+    const int chip = chipAt(event->position());
+    if (chip != m_hoverChip) {
+        m_hoverChip = chip;
+        update();
+    }
+    QWidget::mouseMoveEvent(event);
+}
+
+void DayCell::enterEvent(QEnterEvent *)
+{
+    m_hover = true;
+    update();
+}
+
+void DayCell::leaveEvent(QEvent *)
+{
+    m_hover = false;
+    m_hoverChip = -1;
+    update();
+}
+
+bool DayCell::event(QEvent *event)
+{
+    if (event->type() == QEvent::ToolTip) {
+        auto *help = static_cast<QHelpEvent *>(event);
+        const int chip = chipAt(help->pos());
+        if (chip >= 0)
+            QToolTip::showText(help->globalPos(), MeetingChip::tooltip(m_items.at(chip)), this);
+        else
+            QToolTip::hideText();
+        return true;
+    }
+    return QWidget::event(event);
+}
+
+void DayCell::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setClipPath(m_page->shapeFor(this));
+    if (m_hover)
+        painter.fillRect(rect(), Theme::cardHover().color());
+    else if (!m_inMonth)
+        painter.fillRect(rect(), Theme::raised().withAlpha(0.45).color());
+    painter.setClipping(false);
+
+    // Hairlines on the inner edges only; the card border draws the outer.
+    const QColor hairline = Theme::hairline().color();
+    if (m_column <= 5)
+        painter.fillRect(QRectF(width() - 1, 0, 1, height()), hairline);
+    if (m_row <= 4)
+        painter.fillRect(QRectF(0, height() - 1, width(), 1), hairline);
+
+    // Day badge.
+    const bool today = isToday();
+    const QFont font = Theme::monospacedDigits(12, today ? QFont::DemiBold : QFont::Normal);
+    const QString label = badge();
+    const double textWidth = QFontMetricsF(font).horizontalAdvance(label);
+    const double badgeWidth = std::max(22.0, textWidth + 2 * (today ? 6 : 4));
+    const QRectF badgeRect(width() - inset - badgeWidth, inset + (numberRow - 22) / 2, badgeWidth, 22);
+    if (today)
+        painter.fillPath(continuousRoundedRect(badgeRect, 11), Theme::negative().color());
+    painter.setFont(font);
+    painter.setPen(today ? Theme::canvas().color()
+                         : !m_inMonth ? Theme::text3().withAlpha(0.7).color() : Theme::text().color());
+    painter.drawText(badgeRect, Qt::AlignCenter, label);
+
+    // Chips and the note of the rest.
+    const QList<QRectF> rects = chipRects();
+    const bool dim = dimmed();
+    for (int i = 0; i < rects.size(); ++i)
+        MeetingChip::paint(painter, rects.at(i), m_items.at(i), dim, i == m_hoverChip);
+    const Fit f = fit(height(), int(m_items.size()));
+    if (f.more > 0) {
+        const double y = inset + numberRow + lineSpacing + f.shown * (MeetingChip::chipHeight + lineSpacing);
+        painter.setFont(Theme::font(10.5));
+        painter.setPen(Theme::text3().color());
+        painter.drawText(QRectF(inset + 6, y, width() - 2 * inset - 6, 18), Qt::AlignVCenter | Qt::AlignLeft,
+                         u"还有 "_s + QString::number(f.more) + u" 个"_s);
+    }
+}
+
+} // namespace vellora

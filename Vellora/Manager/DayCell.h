@@ -1,0 +1,82 @@
+#pragma once
+
+#include "Manager/MonthPage.h"
+
+#include <QPointer>
+#include <QTimer>
+#include <QWidget>
+
+namespace vellora {
+
+class DayPopover;
+
+// The chip of one meeting in a day cell, drawn by the cell.
+namespace MeetingChip {
+constexpr double chipHeight = 18;
+QString tooltip(const MeetingItem &item);
+void paint(QPainter &painter, const QRectF &rect, const MeetingItem &item, bool dimmed, bool hover);
+} // namespace MeetingChip
+
+// One day of a month page: its number, as many meeting chips as fit and a
+// note of the rest. A click shows the day's popover, a double click asks for
+// a new meeting there, a chip edits its meeting.
+class DayCell : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr double inset = 4;
+    static constexpr double numberRow = 24;
+    static constexpr double lineSpacing = 1;
+
+    // How many chips fit in a cell of this height for n items, and whether
+    // a "还有 N 个" line is needed.
+    struct Fit {
+        int shown;
+        int more;
+    };
+    static Fit fit(double height, int count);
+
+    DayCell(QDateTime day, bool inMonth, QList<MeetingItem> items, int row, int column, const MonthPage *page,
+            MonthActions actions, QWidget *parent = nullptr);
+
+    const QDateTime &day() const { return m_day; }
+    bool inMonth() const { return m_inMonth; }
+    const QList<MeetingItem> &items() const { return m_items; }
+    bool isToday() const;
+    bool dimmed() const;
+    QString badge() const;
+    // The chip rectangles now shown, in item order.
+    QList<QRectF> chipRects() const;
+
+    void showDay();
+    DayPopover *popover() const;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void mouseDoubleClickEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void enterEvent(QEnterEvent *event) override;
+    void leaveEvent(QEvent *event) override;
+    bool event(QEvent *event) override;
+
+private:
+    int chipAt(const QPointF &point) const;
+    void chipClicked(const MeetingItem &item);
+
+    QDateTime m_day;
+    bool m_inMonth;
+    QList<MeetingItem> m_items;
+    int m_row;
+    int m_column;
+    const MonthPage *m_page;
+    MonthActions m_actions;
+    bool m_hover = false;
+    int m_hoverChip = -1;
+    int m_pressedChip = -1;
+    bool m_pressed = false;
+    QTimer m_singleClick;
+    QPointer<DayPopover> m_popover;
+};
+
+} // namespace vellora

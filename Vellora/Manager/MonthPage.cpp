@@ -1,0 +1,61 @@
+#include "Manager/MonthPage.h"
+
+#include "Manager/DayCell.h"
+#include "Support/Appearance.h"
+#include "Support/CardSurface.h"
+#include "Support/ContinuousCorners.h"
+#include "Support/Fmt.h"
+#include "Support/Theme.h"
+
+#include <QPainter>
+
+namespace vellora {
+
+MonthPage::MonthPage(halvero::MonthGrid grid, DayItems items, QString search, MonthActions actions, QWidget *parent)
+    : QWidget(parent), m_grid(std::move(grid)), m_items(std::move(items)), m_search(std::move(search))
+{
+    const halvero::Calendar &cal = Fmt::cal();
+    m_cells.reserve(halvero::MonthGrid::dayCount);
+    for (int index = 0; index < halvero::MonthGrid::dayCount; ++index) {
+        const QDateTime &day = m_grid.days.at(index);
+        m_cells.append(new DayCell(day, m_grid.isInMonth(day, cal), filtered(day), index / 7, index % 7, this,
+                                   actions, this));
+    }
+    // Drawn over the cells, so their backgrounds never cover it.
+    m_border = new CardBorder(radius, this);
+    connect(&Appearance::shared(), &Appearance::changed, this, qOverload<>(&QWidget::update));
+}
+
+QList<MeetingItem> MonthPage::filtered(const QDateTime &day) const
+{
+    return filterMeetings(m_items.value(day.toMSecsSinceEpoch()), m_search);
+}
+
+QPainterPath MonthPage::shapeFor(const QWidget *cell) const
+{
+    return continuousRoundedRect(QRectF(rect()), radius).translated(-QPointF(cell->pos()));
+}
+
+void MonthPage::resizeEvent(QResizeEvent *)
+{
+    const double w = width() / 7.0;
+    const double h = height() / 6.0;
+    for (int index = 0; index < m_cells.size(); ++index) {
+        const int r = index / 7;
+        const int c = index % 7;
+        const int left = qRound(c * w);
+        const int top = qRound(r * h);
+        m_cells.at(index)->setGeometry(left, top, qRound((c + 1) * w) - left, qRound((r + 1) * h) - top);
+    }
+    m_border->setGeometry(rect());
+    m_border->raise();
+}
+
+void MonthPage::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.fillPath(continuousRoundedRect(QRectF(rect()), radius), Theme::card().color());
+}
+
+} // namespace vellora
