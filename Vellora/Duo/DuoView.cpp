@@ -17,6 +17,7 @@
 #include "Notes/EditorToolbar.h"
 #include "Notes/ImageLightbox.h"
 #include "Notes/MarkdownView.h"
+#include "Notes/NotePDFExporter.h"
 #include "Platform/FilePanels.h"
 #include "Platform/Workspace.h"
 #include "Services/VoiceRouter.h"
@@ -949,8 +950,24 @@ void DuoView::exportPDF(const halvero::DuoNote &note)
     const std::optional<QUrl> url = FilePanels::shared().chooseSave(window(), options);
     if (!url || !url->isLocalFile())
         return;
-    // The PDF exporter of the minutes takes over here once it exists.
-    show(false, u"导出失败：PDF 导出还不可用"_s);
+    const QString destination = url->toLocalFile();
+    // The export goes on after this returns; its own copy of the repository
+    // keeps resolving pictures in this folder even if the folder changes.
+    const DuoNoteRepository repo = m_store.repo();
+    NotePDFExporter::exportMarkdown(
+        m_store.text(), note.title,
+        [repo](const QString &source) -> std::optional<QUrl> {
+            const QUrl url = repo.resolve(source);
+            return url.isValid() ? std::optional<QUrl>(url) : std::nullopt;
+        },
+        destination, this, [this, destination](std::optional<QString> error) {
+            if (error) {
+                show(false, u"导出失败："_s + *error);
+                return;
+            }
+            show(true, u"已导出 "_s + QFileInfo(destination).fileName());
+            Workspace::shared().reveal({QUrl::fromLocalFile(destination)});
+        });
 }
 
 void DuoView::revealNote(const halvero::DuoNote &note)

@@ -188,6 +188,22 @@ void DuoViewTest::endToEnd()
     QCOMPARE(view.toast()->text(), u"已导出 周会.md，3 张图片放在旁边的 .assets 文件夹"_s);
     QCOMPARE(rig.workspace.revealed.last(), QList<QUrl>{QUrl::fromLocalFile(exported)});
 
+    // The same note as a PDF, then to a folder that does not exist.
+    const QString pdf = rig.sandbox.folder(u"export"_s) + u"/周会.pdf"_s;
+    rig.panels.saveAnswers.append(QUrl::fromLocalFile(pdf));
+    view.exportPDF(*view.current());
+    QCOMPARE(rig.panels.saveCalls.last().fileName, u"周会.pdf"_s);
+    QTRY_COMPARE_WITH_TIMEOUT(view.toast()->text(), u"已导出 周会.pdf"_s, 20000);
+    QVERIFY(view.toast()->ok());
+    QFile written(pdf);
+    QVERIFY(written.open(QIODevice::ReadOnly));
+    QVERIFY(written.read(5) == "%PDF-");
+    QCOMPARE(rig.workspace.revealed.last(), QList<QUrl>{QUrl::fromLocalFile(pdf)});
+    rig.panels.saveAnswers.append(QUrl::fromLocalFile(rig.sandbox.folder(u"export"_s) + u"/无此文件夹/周会.pdf"_s));
+    view.exportPDF(*view.current());
+    QTRY_COMPARE_WITH_TIMEOUT(view.toast()->text(), u"导出失败：无法创建 PDF 文件"_s, 20000);
+    QVERIFY(!view.toast()->ok());
+
     // "用其他应用打开" writes pending edits before another program sees the file.
     rig.duo->edit(rig.duo->text() + u"\n别处打开前写的"_s);
     view.openWithOtherApp(*view.current());
