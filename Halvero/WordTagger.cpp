@@ -346,7 +346,9 @@ namespace {
 void cutHanRun(const WordTagger::Table &table, const QString &text, qsizetype from, qsizetype to,
                QList<WordTagger::Word> &out)
 {
-    const auto *units = reinterpret_cast<const char16_t *>(text.utf16());
+    // constData, never utf16(): utf16() reallocates a string of static data
+    // in place, which races when several threads read the same text.
+    const auto *units = reinterpret_cast<const char16_t *>(text.constData());
     // Runs are short and many; their work arrays are kept per thread.
     thread_local std::vector<qsizetype> bounds;
     thread_local std::vector<double> score;
@@ -408,7 +410,7 @@ void breakHanRun(const QString &text, qsizetype from, qsizetype to, QList<WordTa
         out.append({from, to - from, to - from >= 2 ? WordTagger::WordClass::noun : WordTagger::WordClass::other});
         return;
     }
-    icu::UnicodeString alias(false, reinterpret_cast<const char16_t *>(text.utf16()) + from, int32_t(to - from));
+    icu::UnicodeString alias(false, reinterpret_cast<const char16_t *>(text.constData()) + from, int32_t(to - from));
     it->setText(alias);
     int32_t start = it->first();
     for (int32_t end = it->next(); end != icu::BreakIterator::DONE; start = end, end = it->next()) {
