@@ -11,6 +11,7 @@
 #include "Platform/FilePanels.h"
 #include "Support/Appearance.h"
 #include "Support/ContinuousCorners.h"
+#include "Support/FailureAlert.h"
 #include "Support/Fmt.h"
 #include "Support/PageHeader.h"
 #include "Support/RemoteFocus.h"
@@ -336,25 +337,7 @@ void NotesView::confirmDelete(const halvero::MeetingNote &note)
 
 void NotesView::showError()
 {
-    const QString message = m_store.lastError();
-    if (message.isEmpty()) {
-        if (m_errorBox)
-            m_errorBox->close();
-        return;
-    }
-    if (!m_errorBox) {
-        auto *box = new QMessageBox(QMessageBox::Warning, u"操作失败"_s, u"操作失败"_s, QMessageBox::NoButton, window());
-        box->setTextFormat(Qt::PlainText);
-        box->addButton(u"好"_s, QMessageBox::AcceptRole);
-        box->setWindowModality(Qt::WindowModal);
-        box->setAttribute(Qt::WA_DeleteOnClose);
-        // However the alert goes away, the store's message goes with it.
-        connect(box, &QDialog::finished, this, [this] { m_store.setLastError(QString()); });
-        m_errorBox = box;
-    }
-    m_errorBox->setInformativeText(message);
-    if (!m_errorBox->isVisible())
-        m_errorBox->open();
+    showFailureAlert(this, m_errorBox, m_store.lastError(), [this] { m_store.setLastError(QString()); });
 }
 
 void NotesView::setDropping(bool dropping)
