@@ -237,8 +237,12 @@ void FileOps::makeFolder(const QString &path)
 
 void FileOps::writeAtomically(const QString &path, const QByteArray &data)
 {
+    // Unbuffered: a write that fails when the buffer is flushed at commit
+    // (a full disk, a size limit) would otherwise go unnoticed, and commit
+    // would put a cut-off file in place of the old one.
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(data) != data.size() || !file.commit())
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered) || file.write(data) != data.size()
+        || !file.commit())
         throw FileError(FileError::Kind::write, path);
 }
 

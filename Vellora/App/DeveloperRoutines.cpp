@@ -2,6 +2,7 @@
 #include "App/ProcessEntry.h"
 #include "Ball/FanSelfTest.h"
 #include "Bubble/BubbleSelfTest.h"
+#include "Duo/RudeveruSnapshot.h"
 #include "Notes/EditorSelfTest.h"
 #include "Notes/NotePDFSample.h"
 
@@ -12,7 +13,6 @@ void registerDeveloperRoutines(SwitchTable &table)
     // Each developer mode adds its routine here when it exists; until then
     // its switch is ignored and the assistant starts normally.
     //   --render-manager       SwitchTable::render(ManagerSnapshot::run)
-    //   --render-rudeveru      SwitchTable::render(RudeveruSnapshot::run)
     //   --bench-universe       SwitchTable::bench(ManagerSnapshot::benchUniverse)
     //   --selftest-balloon     SwitchTable::selfTest(BalloonSelfTest::run)
     //   --render-balloon       SwitchTable::render(BalloonSnapshot::run)
@@ -23,6 +23,7 @@ void registerDeveloperRoutines(SwitchTable &table)
     table.setRoutine(QStringLiteral("--selftest-fan"), SwitchTable::selfTest(FanSelfTest::run));
     table.setRoutine(QStringLiteral("--selftest-bubble"), SwitchTable::selfTest(BubbleSelfTest::run));
     table.setRoutine(QStringLiteral("--render-note-pdf"), NotePDFSample::run);
+    table.setRoutine(QStringLiteral("--render-rudeveru"), SwitchTable::render(RudeveruSnapshot::run));
     table.setRoutine(QStringLiteral("--selftest-editor"), SwitchTable::selfTest(EditorSelfTest::notesHighlighter));
 }
 

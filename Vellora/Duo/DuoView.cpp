@@ -11,6 +11,8 @@
 #include "Duo/DuoTextView.h"
 #include "Duo/DuoToast.h"
 #include "Duo/RudeveruButton.h"
+#include "Duo/RudeveruSheet.h"
+#include "Inspirations/InspirationRecorder.h"
 #include "LiveMarkdown.h"
 #include "Manager/AppServices.h"
 #include "Notes/EditorProxy.h"
@@ -295,6 +297,8 @@ DuoView::DuoView(AppServices &services, DuoStore &store, QWidget *parent)
 
 DuoView::~DuoView()
 {
+    // The sheet uses the page's recorder: it goes first.
+    delete m_sheet.data();
     VoiceRouter::shared().unregister(m_voiceRoute);
 }
 
@@ -578,13 +582,17 @@ void DuoView::setComposing(bool composing)
         return;
     m_composing = composing;
     emit composingChanged();
-    // The article writer's sheet comes with its own subsystem; until then
-    // there is nothing to present, and the request ends at once.
-    if (m_composing) {
-        m_composing = false;
+    if (!m_composing) {
         m_autoStart = false;
-        emit composingChanged();
+        return;
     }
+    if (!m_recorder)
+        m_recorder = std::make_unique<InspirationRecorder>(RudeveruSheet::recordingLimit);
+    auto *sheet = new RudeveruSheet(m_services, m_store, *m_recorder, std::nullopt, m_autoStart, this);
+    sheet->setAttribute(Qt::WA_DeleteOnClose);
+    m_sheet = sheet;
+    connect(sheet, &QDialog::finished, this, [this] { setComposing(false); });
+    sheet->open();
 }
 
 void DuoView::setLightbox(const std::optional<QUrl> &url)

@@ -10,6 +10,7 @@
 #include <QUuid>
 #include <QWidget>
 
+#include <memory>
 #include <optional>
 
 class QAbstractButton;
@@ -39,6 +40,9 @@ class SearchField;
 // the open note on the right as Markdown source or rendered preview, with a
 // top bar (save, edit, export menu), a status line and a toast for results.
 // It keeps no notes of its own: everything is drawn from the store.
+class InspirationRecorder;
+class RudeveruSheet;
+
 class DuoView : public QWidget {
     Q_OBJECT
 
@@ -138,6 +142,9 @@ private:
     bool m_editing = false;
     std::optional<QUrl> m_lightbox;
     bool m_composing = false;
+    // Made on the first use and kept for every later sheet.
+    std::unique_ptr<InspirationRecorder> m_recorder;
+    QPointer<RudeveruSheet> m_sheet;
     std::optional<QUuid> m_voiceRoute;
     bool m_autoStart = false;
     bool m_hadNote = false;

@@ -474,7 +474,7 @@ void NotePDFExporter::draw(const QList<Piece> &pieces, const QString &title, con
     // it only when finished: a failed export never leaves half a PDF over
     // one the user had.
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
         throw ExportError();
     QByteArray pdf;
     QBuffer buffer(&pdf);

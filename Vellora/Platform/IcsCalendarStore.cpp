@@ -85,7 +85,7 @@ void IcsCalendarStore::requestFullAccess(std::function<void(bool, std::optional<
             error = u"无法创建日历文件夹：%1"_s.arg(d->root);
         } else {
             QSaveFile name(folder + u"/displayname"_s);
-            if (name.open(QIODevice::WriteOnly)) {
+            if (name.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
                 name.write(defaultCalendarTitle.toUtf8());
                 name.commit();
             }

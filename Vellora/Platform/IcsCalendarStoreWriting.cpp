@@ -271,8 +271,11 @@ ComponentPtr calendarFor(const Unit &unit, ComponentPtr event)
 
 void IcsCalendarStore::Data::write(const QString &path, const QByteArray &bytes)
 {
+    // Unbuffered, so a full disk fails the write instead of committing a
+    // cut-off calendar file.
     QSaveFile out(path);
-    if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size() || !out.commit())
+    if (!out.open(QIODevice::WriteOnly | QIODevice::Unbuffered) || out.write(bytes) != bytes.size()
+        || !out.commit())
         fail(CalendarStoreError::WriteFailed, u"无法写入日历文件：%1"_s.arg(out.errorString()));
 }
 

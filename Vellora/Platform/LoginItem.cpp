@@ -67,12 +67,12 @@ std::optional<QString> enable(const QString &program)
     if (!QDir().mkpath(QFileInfo(target).absolutePath()))
         return u"无法创建文件夹："_s + QFileInfo(target).absolutePath();
     QSaveFile file(target);
-    if (!file.open(QIODevice::WriteOnly))
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
         return u"无法写入自动启动项："_s + file.errorString();
     const QString entry = u"[Desktop Entry]\nType=Application\nName=澜序\nExec="_s + execArgument(absolute)
                           + u"\n"_s;
-    file.write(entry.toUtf8());
-    if (!file.commit())
+    const QByteArray bytes = entry.toUtf8();
+    if (file.write(bytes) != bytes.size() || !file.commit())
         return u"无法写入自动启动项："_s + file.errorString();
     return std::nullopt;
 }

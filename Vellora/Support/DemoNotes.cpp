@@ -313,7 +313,7 @@ std::optional<QString> tone(const QString &folder)
 
     const QString path = QDir(folder).filePath(toneName);
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(wav) != wav.size() || !file.commit())
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered) || file.write(wav) != wav.size() || !file.commit())
         return std::nullopt;
     return path;
 }

@@ -21,9 +21,12 @@ QDebug operator<<(QDebug debug, const halvero::NoteRepository::UnreadableNote &n
 
 #include "TestPrinting.h"
 
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/time.h>
 #include <unistd.h>
+
+#include <csignal>
 
 using namespace halvero;
 using namespace Qt::StringLiterals;
@@ -119,6 +122,7 @@ private slots:
     void freeNotesReportHostileFiles_data();
     void freeNotesReportHostileFiles();
     void staleTemporariesGoOnNextSave();
+    void writeCutShortKeepsTheOldRecord();
 
 private:
     std::unique_ptr<QTemporaryDir> tmp;
@@ -388,6 +392,34 @@ void HostileFilesTest::staleTemporariesGoOnNextSave()
     age(root + u'/' + note.id + u"/note.md.XyZabc"_s, 120);
     repo.save(note);
     QVERIFY(!QFileInfo::exists(root + u'/' + note.id + u"/note.md.XyZabc"_s));
+}
+
+// A disk that fills up in the middle of a save (a file size limit stands in
+// for it): the save fails and the record keeps its old text, with no
+// temporary left beside it.
+void HostileFilesTest::writeCutShortKeepsTheOldRecord()
+{
+    const QString path = root + u"/record.md"_s;
+    FileOps::writeRecord(path, "旧的内容", root);
+    rlimit saved{};
+    getrlimit(RLIMIT_FSIZE, &saved);
+    const auto previous = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit small = saved;
+    small.rlim_cur = 16;
+    setrlimit(RLIMIT_FSIZE, &small);
+    bool failed = false;
+    try {
+        FileOps::writeRecord(path, QByteArray(4096, 'x'), root);
+    } catch (const FileError &) {
+        failed = true;
+    }
+    setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, previous);
+    QVERIFY(failed);
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), QByteArray("旧的内容"));
+    QCOMPARE(QDir(root).entryList(QDir::Files | QDir::Hidden), QStringList{u"record.md"_s});
 }
 
 QTEST_GUILESS_MAIN(HostileFilesTest)

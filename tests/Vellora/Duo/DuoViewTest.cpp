@@ -6,6 +6,7 @@
 #include "Duo/DuoTextView.h"
 #include "Duo/DuoToast.h"
 #include "Duo/DuoView.h"
+#include "Duo/RudeveruSheet.h"
 #include "Notes/MarkdownView.h"
 #include "Services/VoiceRouter.h"
 #include "Support/AppButton.h"
@@ -242,6 +243,15 @@ void DuoViewTest::voiceKeyOpensTheWriter()
         QSignalSpy composing(&view, &DuoView::composingChanged);
         VoiceRouter::shared().top()->begin();
         QVERIFY(composing.size() >= 1);
+        QVERIFY(view.composing());
+        // The writer's sheet is open and takes the voice key while it is.
+        auto *sheet = view.findChild<RudeveruSheet *>();
+        QVERIFY(sheet);
+        QTRY_VERIFY(sheet->isVisible());
+        QCOMPARE(VoiceRouter::shared().stack.size(), before + 2);
+        sheet->reject();
+        QTRY_VERIFY(!view.composing());
+        QCOMPARE(VoiceRouter::shared().stack.size(), before + 1);
         view.hide();
         QCOMPARE(VoiceRouter::shared().stack.size(), before);
     }

@@ -18,12 +18,25 @@
 #include "Support/SettingsStore.h"
 #include "Support/TimerSource.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QSettings>
+#include <QTest>
 
 #include <memory>
 #include <optional>
 
 namespace vellora::test {
+
+// Writes a file the way another program would, folders included.
+inline void writeFile(const QString &path, const QByteArray &bytes)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+}
 
 struct DuoRig {
     TrashSandbox sandbox;

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <QAbstractButton>
+
+namespace vellora {
+
+// The writer's large microphone button: a halo that breathes, a spinning
+// gradient ring, a starting arc and ripples while listening. Every frame is
+// computed from the time it is given and its inputs; it keeps no state.
+class MicOrb : public QAbstractButton {
+    Q_OBJECT
+
+public:
+    enum class Mode { idle, starting, listening };
+
+    explicit MicOrb(QWidget *parent = nullptr);
+
+    Mode mode() const { return m_mode; }
+    void setMode(Mode mode);
+    double level() const { return m_level; }
+    void setLevel(double level);
+    // Diameter of the ring; clicks land in a circle of 1.9 times it.
+    double orbSize() const { return m_size; }
+    void setOrbSize(double size);
+    // Seconds since 2001-01-01 UTC of the frame to draw.
+    void setTime(double t);
+
+    // The ring's turn in degrees a second.
+    static double ringSpeed(Mode mode);
+    static constexpr double arcSpeed = 420;
+    // Where ripple i (0, 1, 2) is in its cycle, 0 to 1.
+    static double ripplePhase(int index, double level, double t);
+    static double haloScale(Mode mode, double level, double t);
+
+    QSize sizeHint() const override;
+    bool hitButton(const QPoint &pos) const override;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    Mode m_mode = Mode::idle;
+    double m_level = 0;
+    double m_size = 116;
+    double m_t = 0;
+};
+
+} // namespace vellora

@@ -1,0 +1,1233 @@
+#include "Duo/RudeveruSheet.h"
+
+#include "Ball/BallClock.h"
+#include "Calendar.h"
+#include "Duo/ArticleReveal.h"
+#include "Duo/BlinkingCursor.h"
+#include "Duo/DuoStore.h"
+#include "Duo/MicOrb.h"
+#include "Duo/Neon.h"
+#include "Duo/RudeveruRecorder.h"
+#include "Duo/StageBar.h"
+#include "Duo/SynthesisView.h"
+#include "Duo/Voiceprint.h"
+#include "Manager/AppServices.h"
+#include "Services/AIService.h"
+#include "Services/VoiceInput.h"
+#include "Services/VoiceRouter.h"
+#include "Support/AccentStore.h"
+#include "Support/AppButton.h"
+#include "Support/Appearance.h"
+#include "Support/ContinuousCorners.h"
+#include "Support/Easing.h"
+#include "Support/Fmt.h"
+#include "Support/IconButton.h"
+#include "Support/RemoteFocus.h"
+#include "Support/Symbols.h"
+#include "Support/Theme.h"
+#include "Support/ThemedLabel.h"
+#include "Trash.h"
+
+#include <QCloseEvent>
+#include <QFile>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPlainTextEdit>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QShortcut>
+#include <QStackedWidget>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <QVariantAnimation>
+
+#include <cmath>
+
+using namespace Qt::StringLiterals;
+using halvero::ArticleComposer::Pick;
+
+namespace vellora {
+
+const QString RudeveruSheet::demoText =
+    u"嗯，我想把这次产品评审的结论整理一下。首页还是保留快捷入口，列表按时间分组，纪要要支持图片和录音。然后周报那块可以每周五根据纪要和待办自动生成草稿。"_s;
+
+namespace {
+
+using Kind = RudeveruSheet::Phase::Kind;
+
+// The orb's square is 1.9 times its ring; the slot is a little shorter so
+// the record area fits the sheet's fixed height with its buttons.
+constexpr int orbSlotHeight = 208;
+
+DynamicColor violet()
+{
+    return AccentStore::shared().color(u"#C45CE0"_s, 0.55, 1);
+}
+
+DynamicColor cyan()
+{
+    return AccentStore::shared().color(u"#2BB8E0"_s, 0.6, 1);
+}
+
+QString trimmed(const QString &text)
+{
+    return text.trimmed();
+}
+
+// The accent-tinted tile with the wand in the header.
+class WandTile : public QWidget {
+public:
+    explicit WandTile(QWidget *parent = nullptr) : QWidget(parent) { setFixedSize(36, 36); }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.fillPath(continuousRoundedRect(QRectF(rect()), 10), Neon::accentTint());
+        const QRectF icon(10, 10, 16, 16);
+        Neon::paintSymbol(painter, icon, u"wand.and.stars"_s, Neon::gradient(icon));
+    }
+};
+
+// The glowing dot of the listening line; its opacity follows the level.
+class ListeningDot : public QWidget {
+public:
+    explicit ListeningDot(QWidget *parent = nullptr) : QWidget(parent) { setFixedSize(18, 18); }
+    void setLevel(double level)
+    {
+        m_level = level;
+        update();
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setOpacity(std::clamp(0.6 + 0.4 * m_level, 0.0, 1.0));
+        QPainterPath dot;
+        dot.addEllipse(QRectF(5, 5, 8, 8));
+        Neon::paintShadow(painter, dot, Neon::violetMix(), 5);
+        painter.fillPath(dot, Neon::violetMix());
+    }
+
+private:
+    double m_level = 0;
+};
+
+// The box of dictated text: raised, with a gradient border while listening.
+class LiveBox : public QWidget {
+public:
+    explicit LiveBox(QWidget *parent = nullptr) : QWidget(parent) { setFixedHeight(96); }
+    void setListening(bool listening)
+    {
+        m_listening = listening;
+        update();
+    }
+    void setDimmed(bool dimmed)
+    {
+        m_dimmed = dimmed;
+        update();
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        if (m_dimmed)
+            painter.setOpacity(0.5);
+        const QRectF box = QRectF(rect());
+        painter.fillPath(continuousRoundedRect(box, 12), Theme::raised().color());
+        const QRectF inner = box.adjusted(0.5, 0.5, -0.5, -0.5);
+        if (m_listening) {
+            painter.setOpacity(painter.opacity() * 0.55);
+            painter.setPen(QPen(QBrush(Neon::gradient(box)), 1));
+        } else {
+            painter.setPen(QPen(Theme::cardBorder().color(), 1));
+        }
+        painter.setBrush(Qt::NoBrush);
+        painter.drawPath(continuousRoundedRect(inner, 11.5));
+    }
+
+private:
+    bool m_listening = false;
+    bool m_dimmed = false;
+};
+
+// A still picture of the content before a phase change, fading out over the
+// new content: the phase's transition without an effect on the live widgets.
+class FadeOut : public QWidget {
+public:
+    FadeOut(const QPixmap &picture, QWidget *parent) : QWidget(parent), m_picture(picture)
+    {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        m_animation.setStartValue(1.0);
+        m_animation.setEndValue(0.0);
+        m_animation.setDuration(350);
+        m_animation.setEasingCurve(bubbleEasing());
+        QObject::connect(&m_animation, &QVariantAnimation::valueChanged, this, [this] { update(); });
+        QObject::connect(&m_animation, &QVariantAnimation::finished, this, [this] { deleteLater(); });
+        m_animation.start();
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.setOpacity(m_animation.currentValue().toDouble());
+        painter.drawPixmap(0, 0, m_picture);
+    }
+
+private:
+    QPixmap m_picture;
+    QVariantAnimation m_animation;
+};
+
+QFont sheetFont(double size, QFont::Weight weight = QFont::Normal)
+{
+    return Theme::font(size, weight);
+}
+
+// A phase's area: a column without margins.
+QVBoxLayout *areaColumn(QWidget *area, int spacing)
+{
+    auto *column = new QVBoxLayout(area);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(spacing);
+    return column;
+}
+
+QHBoxLayout *row(int spacing)
+{
+    auto *layout = new QHBoxLayout;
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(spacing);
+    return layout;
+}
+
+} // namespace
+
+QString RudeveruSheet::Phase::name() const
+{
+    switch (kind) {
+    case Kind::idle:
+        return u"idle"_s;
+    case Kind::starting:
+        return u"starting"_s;
+    case Kind::listening:
+        return u"listening"_s;
+    case Kind::review:
+        return u"review"_s;
+    case Kind::generating:
+        return u"generating"_s;
+    case Kind::reveal:
+        return u"reveal"_s;
+    case Kind::failed:
+        return u"failed"_s;
+    }
+    return {};
+}
+
+RudeveruSheet::RudeveruSheet(AppServices &services, DuoStore &store, InspirationRecorder &recorder,
+                             std::optional<Phase> demo, bool autoStart, QWidget *parent)
+    : RudeveruSheet(services, store, recorder, demo, autoStart, parent, Environment())
+{
+}
+
+RudeveruSheet::RudeveruSheet(AppServices &services, DuoStore &store, InspirationRecorder &recorder,
+                             std::optional<Phase> demo, bool autoStart, QWidget *parent, Environment environment)
+    : RudeveruSheet(services, store, *new InspirationRudeveruRecorder(recorder), demo, autoStart, parent,
+                    std::move(environment))
+{
+    m_ownedRecorder.reset(m_recorder.data());
+}
+
+RudeveruSheet::RudeveruSheet(AppServices &services, DuoStore &store, RudeveruRecorder &recorder,
+                             std::optional<Phase> demo, bool autoStart, QWidget *parent, Environment environment)
+    : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint)
+    , m_services(&services)
+    , m_store(&store)
+    , m_recorder(&recorder)
+    , m_demo(demo)
+    , m_autoStart(autoStart)
+    , m_env(std::move(environment))
+{
+    if (!m_env.timers) {
+        m_ownedTimers = std::make_unique<QtTimerSource>();
+        m_env.timers = m_ownedTimers.get();
+    }
+    if (!m_env.monotonic)
+        m_env.monotonic = [] { return monotonicNow(); };
+    if (!m_env.clock)
+        m_env.clock = [] { return QDateTime::currentDateTime(); };
+    if (!m_env.permissions)
+        m_env.permissions = [] { return VoiceInput::requestPermissions(); };
+    m_genStart = now();
+
+    setWindowModality(Qt::WindowModal);
+    setFixedSize(680, 600);
+    setProperty(RemoteFocus::groupProperty, u"rudeveru"_s);
+    setAccessibleName(halvero::ArticleComposer::name);
+    build();
+
+    connect(m_recorder, &RudeveruRecorder::isRecordingChanged, this, [this] {
+        // Only the start of the take moves the sheet on; its end arrives
+        // through the completion.
+        if (m_recorder && m_recorder->isRecording() && m_phase.kind == Kind::starting)
+            setPhase({Kind::listening});
+    });
+    connect(m_recorder, &RudeveruRecorder::transcriptChanged, this, [this] {
+        refresh();
+        if (m_liveScroll)
+            QTimer::singleShot(0, this, [this] {
+                m_liveScroll->verticalScrollBar()->setValue(m_liveScroll->verticalScrollBar()->maximum());
+            });
+    });
+    connect(m_recorder, &RudeveruRecorder::levelsChanged, this, [this] {
+        if (m_phase.kind == Kind::listening)
+            refresh();
+    });
+    connect(m_recorder, &RudeveruRecorder::elapsedChanged, this, [this] {
+        if (m_phase.kind == Kind::listening)
+            refresh();
+    });
+    connect(&Appearance::shared(), &Appearance::changed, this, qOverload<>(&QWidget::update));
+    connect(&AccentStore::shared(), &AccentStore::ballChanged, this, qOverload<>(&QWidget::update));
+    if (parent && parent->window()) {
+        m_watchedWindow = parent->window();
+        m_watchedWindow->installEventFilter(this);
+    }
+    refresh();
+}
+
+RudeveruSheet::~RudeveruSheet()
+{
+    m_destroying = true;
+    // Quitting may take the sheet down in the middle of a run: an article
+    // already on screen is kept; a run still waiting for the model is
+    // dropped, and its answer never reaches this sheet (it is the context).
+    if (!m_demo && m_phase.kind == Kind::reveal && m_result && !m_saving) {
+        const Result result = *m_result;
+        m_saving = true;
+        save(result.title, result.body, result.model);
+    }
+    for (TimerSource::Id id : std::as_const(m_timerIds))
+        m_env.timers->cancel(id);
+    m_timerIds.clear();
+    cleanUp();
+    if (m_watchedWindow)
+        m_watchedWindow->removeEventFilter(this);
+}
+
+QDateTime RudeveruSheet::now() const
+{
+    return m_env.clock();
+}
+
+TimerSource::Id RudeveruSheet::schedule(double seconds, std::function<void()> action)
+{
+    const TimerSource::Id id = m_env.timers->schedule(seconds, std::move(action));
+    m_timerIds.append(id);
+    return id;
+}
+
+// MARK: - State
+
+void RudeveruSheet::setTranscript(const QString &text)
+{
+    if (text == m_transcript)
+        return;
+    m_transcript = text;
+    if (m_editor && m_editor->toPlainText() != text)
+        m_editor->setPlainText(text);
+    refresh();
+    emit stateChanged();
+}
+
+void RudeveruSheet::setTyping(bool typing)
+{
+    if (typing == m_typing)
+        return;
+    m_typing = typing;
+    refresh();
+    emit stateChanged();
+}
+
+bool RudeveruSheet::hasText() const
+{
+    return !trimmed(m_transcript).isEmpty();
+}
+
+double RudeveruSheet::level() const
+{
+    if (!m_recorder)
+        return 0;
+    const QList<float> levels = m_recorder->levels();
+    return levels.isEmpty() ? 0.0 : double(levels.last());
+}
+
+QString RudeveruSheet::stageText() const
+{
+    const bool found = !m_picks.isEmpty();
+    switch (m_stage) {
+    case 0:
+        return u"正在分析你的口述，提炼关键词…"_s;
+    case 1:
+        return found ? u"找到 "_s + QString::number(m_picks.size()) + u" 篇相关记录"_s
+                     : u"在你的记录里没找到相关内容，只根据口述来写"_s;
+    case 2:
+        return found ? u"正在汇总相关信息…"_s : u"整理口述的要点…"_s;
+    default:
+        return u"AI 正在撰写文章…"_s;
+    }
+}
+
+bool RudeveruSheet::canClose() const
+{
+    return m_phase.kind != Kind::generating && m_phase.kind != Kind::reveal;
+}
+
+void RudeveruSheet::setPhase(const Phase &phase)
+{
+    if (phase == m_phase)
+        return;
+    crossFade();
+    m_phase = phase;
+    refresh();
+    emit phaseChanged();
+    emit stateChanged();
+}
+
+// MARK: - Takes
+
+void RudeveruSheet::tapMic()
+{
+    if (m_phase.kind == Kind::listening) {
+        if (m_recorder)
+            m_recorder->stop();
+        return;
+    }
+    if (m_phase.kind == Kind::starting)
+        return;
+    m_hint.reset();
+    setPhase({Kind::starting});
+    QTimer::singleShot(0, this, [this] {
+        if (m_phase.kind != Kind::starting)
+            return;
+        if (const std::optional<VoiceError> refused = m_env.permissions()) {
+            m_hint = refused->message();
+            setPhase({hasText() ? Kind::review : Kind::idle});
+            refresh();
+            return;
+        }
+        // Closed while the permissions were asked: the microphone stays off.
+        if (m_cleanedUp || !isVisible() || !m_recorder)
+            return;
+        QPointer<RudeveruSheet> self(this);
+        m_recorder->start([self](const InspirationRecorder::Result &result) {
+            if (!self)
+                return;
+            if (const auto *recording = std::get_if<InspirationRecorder::Recording>(&result))
+                self->deliver(recording->text, recording->audio, recording->duration);
+            else
+                self->failTake(std::get<VoiceError>(result));
+        });
+    });
+}
+
+void RudeveruSheet::deliver(const QString &text, const std::optional<QString> &audio, double duration)
+{
+    m_transcript = m_transcript.isEmpty() ? text : m_transcript + u'\n' + text;
+    if (m_editor)
+        m_editor->setPlainText(m_transcript);
+    if (audio)
+        m_audios.append({*audio, duration});
+    setPhase({Kind::review});
+    refresh();
+    emit stateChanged();
+}
+
+void RudeveruSheet::failTake(const VoiceError &error)
+{
+    m_hint = error.message();
+    afterTake();
+}
+
+void RudeveruSheet::afterTake()
+{
+    setPhase({hasText() ? Kind::review : Kind::idle});
+    refresh();
+    emit stateChanged();
+}
+
+void RudeveruSheet::cancelTake()
+{
+    if (m_recorder)
+        m_recorder->cancel();
+    afterTake();
+}
+
+void RudeveruSheet::finishTake()
+{
+    if (m_phase.kind == Kind::listening && m_recorder)
+        m_recorder->stop();
+}
+
+void RudeveruSheet::showReview()
+{
+    setPhase({Kind::review});
+}
+
+// MARK: - Generation
+
+void RudeveruSheet::generate()
+{
+    const QString text = trimmed(m_transcript);
+    if (text.isEmpty() || !m_services || !m_store)
+        return;
+    if (m_phase.kind == Kind::generating || m_phase.kind == Kind::reveal)
+        return;
+    m_hint.reset();
+    m_store->flush();
+    m_keywords = halvero::ArticleComposer::keywords(text, 8);
+    m_picks = halvero::ArticleComposer::pick(text, m_services->articleSources(), 4, 900, 3);
+    if (const std::optional<QString> reason = m_services->ai().unavailableReason()) {
+        setPhase(Phase::failed(*reason));
+        return;
+    }
+    m_stage = 0;
+    m_genStart = now();
+    m_genStartMonotonic = m_env.monotonic();
+    const int run = ++m_run;
+    setPhase({Kind::generating});
+    for (int stage = 1; stage <= 3; ++stage) {
+        schedule(stage == 1 ? 0.9 : stage == 2 ? 1.9 : 3.0, [this, stage] {
+            if (m_phase.kind != Kind::generating)
+                return;
+            m_stage = std::max(m_stage, stage);
+            refresh();
+            emit stateChanged();
+        });
+    }
+    m_services->ai().article(text, m_picks, m_genStart, this, [this, run](Outcome<AIService::Article> outcome) {
+        if (run != m_run || m_phase.kind != Kind::generating)
+            return;
+        if (!outcome.hasValue()) {
+            setPhase(Phase::failed(u"生成失败："_s + outcome.errorDescription()));
+            return;
+        }
+        const AIService::Article &article = outcome.value();
+        const Result result{article.title, article.body, article.source};
+        const double wait = std::max(0.0, minimumRun - (m_env.monotonic() - m_genStartMonotonic));
+        if (wait <= 0) {
+            reveal(result);
+            return;
+        }
+        schedule(wait, [this, result, run] {
+            if (run == m_run && m_phase.kind == Kind::generating)
+                reveal(result);
+        });
+    });
+}
+
+void RudeveruSheet::reveal(const Result &result)
+{
+    m_result = result;
+    m_genStart = now();
+    if (m_reveal) {
+        m_reveal->setArticle(result.title, result.body);
+        m_reveal->setStart(m_genStart);
+    }
+    setPhase({Kind::reveal});
+    schedule(saveDelay, [this, result] {
+        if (m_phase.kind == Kind::reveal)
+            save(result.title, result.body, result.model);
+    });
+}
+
+void RudeveruSheet::save(const std::optional<QString> &title, const std::optional<QString> &body,
+                         const QString &model)
+{
+    if (!m_store)
+        return;
+    m_saving = true;
+    const QString text = trimmed(m_transcript);
+    const halvero::ArticleComposer::Article fallback = halvero::ArticleComposer::offline(text);
+    for (const Take &take : std::as_const(m_audios)) {
+        // A recording that cannot be moved stays where it is and out of the
+        // article; the store says why.
+        if (const std::optional<QString> path = m_store->keepAudio(take.url))
+            m_kept.append({*path, take.duration});
+    }
+    m_audios.clear();
+    const QString finalTitle = title.value_or(fallback.title);
+    const QString finalBody = body.value_or(fallback.body);
+    const QList<Pick> references = body ? m_picks : QList<Pick>{};
+    const QString markdown = halvero::ArticleComposer::note(finalTitle, finalBody, text, m_kept, references, model,
+                                                            now(), halvero::Calendar::chinaWeek());
+    const std::optional<QString> created = m_store->createArticle(finalTitle, markdown);
+    m_saving = false;
+    if (!created) {
+        // The dictation and the recordings already in the assets stay with
+        // the sheet, so nothing is lost and a retry links them again.
+        setPhase(Phase::failed(u"保存失败："_s + m_store->lastError().value_or(u"未知错误"_s)));
+        emit stateChanged();
+        return;
+    }
+    m_kept.clear();
+    emit stateChanged();
+    if (!m_destroying && !m_cleanedUp) {
+        cleanUp();
+        QDialog::done(QDialog::Accepted);
+    }
+}
+
+// MARK: - Demo
+
+void RudeveruSheet::setUpDemo(const Phase &phase)
+{
+    switch (phase.kind) {
+    case Kind::listening: {
+        QList<float> levels;
+        for (int i = 0; i < 28; ++i)
+            levels.append(std::abs(std::sin(0.55f * float(i))) * 0.6f + 0.25f);
+        if (m_recorder)
+            m_recorder->debugFill(levels, demoText, 23);
+        break;
+    }
+    case Kind::review:
+        setTranscript(demoText);
+        break;
+    case Kind::generating:
+        setTranscript(demoText);
+        m_keywords = halvero::ArticleComposer::keywords(demoText, 8);
+        if (m_services)
+            m_picks = halvero::ArticleComposer::pick(demoText, m_services->articleSources(), 4, 900, 3);
+        m_stage = 2;
+        m_genStart = now().addMSecs(-2600);
+        break;
+    case Kind::reveal:
+        m_result = Result{u"首页改版与周报自动化"_s,
+                          u"本次产品评审确定了首页和会议纪要功能的方向，并提出用纪要和待办自动生成周报的设想。\n\n## 首页\n\n- 保留快捷入口，列表按时间分组"_s,
+                          u"DeepSeek"_s};
+        m_genStart = now().addMSecs(-800);
+        if (m_reveal) {
+            m_reveal->setArticle(m_result->title, m_result->body);
+            m_reveal->setStart(m_genStart);
+        }
+        break;
+    default:
+        break;
+    }
+    setPhase(phase);
+    refresh();
+}
+
+// MARK: - Closing
+
+void RudeveruSheet::reject()
+{
+    if (!canClose())
+        return;
+    QDialog::reject();
+}
+
+void RudeveruSheet::done(int result)
+{
+    if (!canClose())
+        return;
+    cleanUp();
+    QDialog::done(result);
+}
+
+void RudeveruSheet::closeEvent(QCloseEvent *event)
+{
+    if (!canClose()) {
+        event->ignore();
+        return;
+    }
+    QDialog::closeEvent(event);
+}
+
+bool RudeveruSheet::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_orbSlot && m_orb && (event->type() == QEvent::Resize || event->type() == QEvent::Move)) {
+        const QPoint centre = m_orbSlot->geometry().center();
+        m_orb->move(centre - QPoint(m_orb->width() / 2, m_orb->height() / 2));
+        return false;
+    }
+    // The window underneath may not close while an article is being
+    // written or shown: the run would end on a page that is gone.
+    if (watched == m_watchedWindow && event->type() == QEvent::Close && isVisible() && !canClose()) {
+        event->ignore();
+        return true;
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void RudeveruSheet::cleanUp()
+{
+    if (m_cleanedUp)
+        return;
+    m_cleanedUp = true;
+    VoiceRouter::shared().unregister(m_voiceRoute);
+    m_voiceRoute.reset();
+    if (m_recorder)
+        m_recorder->cancel();
+    for (const Take &take : std::as_const(m_audios))
+        QFile::remove(take.url);
+    m_audios.clear();
+    // Recordings a failed save had already moved go where a deleted note's
+    // would: the Trash, not oblivion.
+    if (m_store) {
+        for (const halvero::ArticleComposer::Recording &kept : std::as_const(m_kept))
+            halvero::Trash::moveToTrash(m_store->repo().root() + u'/' + kept.path);
+    }
+    m_kept.clear();
+    if (m_frames)
+        m_frames->stop();
+}
+
+// MARK: - Showing
+
+void RudeveruSheet::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    if (parentWidget() && parentWidget()->window()) {
+        const QRect host = parentWidget()->window()->geometry();
+        move(host.center() - QPoint(width() / 2, height() / 2));
+    }
+    if (!m_presented) {
+        m_presented = true;
+        if (m_demo) {
+            setUpDemo(*m_demo);
+        } else {
+            QPointer<RudeveruSheet> self(this);
+            m_voiceRoute = VoiceRouter::shared().push({
+                [self] {
+                    if (!self)
+                        return;
+                    const Kind kind = self->m_phase.kind;
+                    if (kind == Kind::listening || kind == Kind::starting || kind == Kind::generating
+                        || kind == Kind::reveal)
+                        return;
+                    self->tapMic();
+                },
+                [self] {
+                    if (self && self->m_phase.kind == Kind::listening && self->m_recorder)
+                        self->m_recorder->stop();
+                },
+                [self] {
+                    return self
+                        && (self->m_phase.kind == Kind::listening || self->m_phase.kind == Kind::starting);
+                },
+            });
+            if (m_autoStart)
+                tapMic();
+        }
+    }
+    refresh();
+}
+
+void RudeveruSheet::hideEvent(QHideEvent *event)
+{
+    QDialog::hideEvent(event);
+    refreshFrames();
+}
+
+void RudeveruSheet::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    Neon::paintBackground(painter, QRectF(rect()));
+    painter.setPen(QPen(Theme::hairline().color(), 1));
+    painter.drawRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5));
+}
+
+void RudeveruSheet::crossFade()
+{
+    if (!m_areas || !isVisible() || Motion::reduced() || m_demo)
+        return;
+    if (m_fade)
+        m_fade->deleteLater();
+    const QPixmap picture = m_areas->grab();
+    m_fade = new FadeOut(picture, m_areas);
+    m_fade->setGeometry(m_areas->rect());
+    m_fade->show();
+    m_fade->raise();
+}
+
+// MARK: - Frames
+
+void RudeveruSheet::refreshFrames()
+{
+    if (!m_frames)
+        return;
+    const bool effects = m_phase.kind == Kind::idle || m_phase.kind == Kind::starting
+        || m_phase.kind == Kind::listening || m_phase.kind == Kind::generating || m_phase.kind == Kind::reveal;
+    const bool run = m_env.frames && isVisible() && !m_cleanedUp && effects && !Motion::reduced()
+        && !(m_phase.kind == Kind::idle && m_typing);
+    if (run && !m_frames->isActive())
+        m_frames->start();
+    else if (!run)
+        m_frames->stop();
+}
+
+QString RudeveruSheet::elapsedText() const
+{
+    // Whole seconds, truncated.
+    return u"已用 "_s + QString::number(qint64(std::max(0.0, double(m_genStart.msecsTo(now())) / 1000.0)))
+        + u" 秒"_s;
+}
+
+void RudeveruSheet::tick()
+{
+    const double t = Neon::referenceSeconds(now());
+    switch (m_phase.kind) {
+    case Kind::idle:
+    case Kind::starting:
+    case Kind::listening:
+        m_orb->setTime(t);
+        m_voiceprint->setTime(t);
+        if (auto *cursor = static_cast<BlinkingCursor *>(m_liveCursor))
+            cursor->setTime(t);
+        break;
+    case Kind::generating:
+        m_synthesis->setTime(t);
+        m_stageBar->setTime(t);
+        m_stageElapsed->setText(elapsedText());
+        break;
+    case Kind::reveal:
+        m_reveal->setTime(t);
+        break;
+    default:
+        break;
+    }
+}
+
+// MARK: - Layout
+
+void RudeveruSheet::build()
+{
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    QWidget *header = buildHeader();
+    auto *headerBox = new QVBoxLayout;
+    headerBox->setContentsMargins(26, 22, 26, 0);
+    headerBox->addWidget(header);
+    column->addLayout(headerBox);
+
+    m_areas = new QStackedWidget;
+    m_recordArea = buildRecordArea();
+    m_reviewArea = buildReviewArea();
+    m_generatingArea = buildGeneratingArea();
+    m_revealArea = buildRevealArea();
+    m_failedArea = buildFailedArea();
+    for (QWidget *area : {m_recordArea, m_reviewArea, m_generatingArea, m_revealArea, m_failedArea})
+        m_areas->addWidget(area);
+    auto *contentBox = new QVBoxLayout;
+    contentBox->setContentsMargins(26, 18, 26, 18);
+    contentBox->addWidget(m_areas, 1);
+    column->addLayout(contentBox, 1);
+
+    m_returnShortcut = new QShortcut(QKeySequence(Qt::Key_Return), this);
+    connect(m_returnShortcut, &QShortcut::activated, this, &RudeveruSheet::finishTake);
+    m_generateShortcut = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Return), this);
+    connect(m_generateShortcut, &QShortcut::activated, this, [this] {
+        if (hasText())
+            generate();
+    });
+
+    m_frames = new QTimer(this);
+    m_frames->setInterval(16);
+    m_frames->setTimerType(Qt::PreciseTimer);
+    connect(m_frames, &QTimer::timeout, this, &RudeveruSheet::tick);
+}
+
+QWidget *RudeveruSheet::buildHeader()
+{
+    auto *header = new QWidget;
+    auto *layout = row(12);
+    header->setLayout(layout);
+    layout->addWidget(new WandTile, 0, Qt::AlignVCenter);
+    auto *names = new QVBoxLayout;
+    names->setSpacing(2);
+    names->addWidget(new ThemedLabel(halvero::ArticleComposer::name, sheetFont(19, QFont::DemiBold), Theme::text()));
+    names->addWidget(
+        new ThemedLabel(u"语音生成文章 · 结合你的会议纪要、灵感日记和笔记"_s, Theme::caption(), Theme::text3()));
+    layout->addLayout(names);
+    layout->addStretch(1);
+    m_close = new IconButton(u"xmark"_s, u"关闭（Esc）"_s, Theme::text2(), 30);
+    connect(m_close, &QAbstractButton::clicked, this, &RudeveruSheet::reject);
+    layout->addWidget(m_close, 0, Qt::AlignVCenter);
+    return header;
+}
+
+QWidget *RudeveruSheet::buildRecordArea()
+{
+    auto *area = new QWidget;
+    auto *column = areaColumn(area, 0);
+    column->addStretch(1);
+
+    // The ripples reach past the orb's square, so the orb floats over a slot
+    // of the layout instead of sitting in it (a widget clips its painting).
+    m_orbSlot = new QWidget;
+    m_orbSlot->setFixedHeight(orbSlotHeight);
+    m_orbSlot->installEventFilter(this);
+    column->addWidget(m_orbSlot);
+    m_orb = new MicOrb(area);
+    m_orb->setOrbSize(116);
+    m_orb->lower();
+    connect(m_orb, &QAbstractButton::clicked, this, &RudeveruSheet::tapMic);
+    remoteFocus(m_orb, u"rudeveru.orb"_s, 60, [this] { tapMic(); });
+    column->addSpacing(4);
+
+    auto *status = new QWidget;
+    status->setMaximumWidth(460);
+    auto *statusColumn = new QVBoxLayout(status);
+    statusColumn->setContentsMargins(0, 0, 0, 0);
+    statusColumn->setSpacing(5);
+    m_listeningLine = new QWidget;
+    auto *listening = row(8);
+    m_listeningLine->setLayout(listening);
+    listening->addStretch(1);
+    m_dot = new ListeningDot;
+    listening->addWidget(m_dot);
+    listening->addWidget(new ThemedLabel(u"正在聆听"_s, sheetFont(15, QFont::DemiBold), Theme::text()));
+    m_elapsed = new ThemedLabel(Fmt::timecode(0), Theme::monospacedDigits(13, QFont::Medium), cyan());
+    listening->addWidget(m_elapsed);
+    listening->addStretch(1);
+    statusColumn->addWidget(m_listeningLine);
+    m_statusTitle = new ThemedLabel({}, sheetFont(15, QFont::DemiBold), Theme::text());
+    m_statusTitle->setAlignment(Qt::AlignCenter);
+    statusColumn->addWidget(m_statusTitle);
+    m_statusDetail = new ThemedLabel({}, sheetFont(11.5), Theme::text3());
+    m_statusDetail->setAlignment(Qt::AlignCenter);
+    m_statusDetail->setWordWrap(true);
+    statusColumn->addWidget(m_statusDetail);
+    auto *statusRow = row(0);
+    statusRow->addStretch(1);
+    statusRow->addWidget(status, 4);
+    statusRow->addStretch(1);
+    column->addLayout(statusRow);
+    column->addSpacing(18);
+
+    m_voiceprint = new Voiceprint(56, 72);
+    auto *printRow = row(0);
+    printRow->addStretch(1);
+    printRow->addWidget(m_voiceprint);
+    printRow->addStretch(1);
+    column->addLayout(printRow);
+    column->addSpacing(18);
+
+    auto *box = new LiveBox;
+    m_liveBox = box;
+    auto *boxLayout = new QVBoxLayout(box);
+    boxLayout->setContentsMargins(1, 1, 1, 1);
+    m_liveScroll = new QScrollArea;
+    m_liveScroll->setFrameShape(QFrame::NoFrame);
+    m_liveScroll->setWidgetResizable(true);
+    m_liveScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_liveScroll->setStyleSheet(u"QScrollArea { background: transparent; }"_s);
+    m_liveScroll->viewport()->setAutoFillBackground(false);
+    auto *content = new QWidget;
+    content->setAutoFillBackground(false);
+    auto *textRow = new QHBoxLayout(content);
+    textRow->setContentsMargins(14, 14, 14, 14);
+    textRow->setSpacing(2);
+    m_liveText = new QLabel;
+    m_liveText->setTextFormat(Qt::PlainText);
+    m_liveText->setWordWrap(true);
+    m_liveText->setFont(sheetFont(14));
+    m_liveText->setAlignment(Qt::AlignLeft | Qt::AlignBottom);
+    m_liveText->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    textRow->addWidget(m_liveText, 1, Qt::AlignBottom);
+    m_liveCursor = new BlinkingCursor;
+    textRow->addWidget(m_liveCursor, 0, Qt::AlignBottom);
+    m_liveScroll->setWidget(content);
+    // setWidget turns the fill on; the box underneath draws the background.
+    content->setAutoFillBackground(false);
+    boxLayout->addWidget(m_liveScroll);
+    column->addWidget(box);
+    column->addSpacing(12);
+
+    auto *buttons = row(10);
+    buttons->addStretch(1);
+    m_typeButton = new AppButton(u"改为打字"_s);
+    m_typeButton->setSymbol(u"keyboard"_s);
+    connect(m_typeButton, &QAbstractButton::clicked, this, [this] { setTyping(true); });
+    remoteFocus(m_typeButton, u"rudeveru.type"_s, 8, [this] { setTyping(true); });
+    m_reviewButton = new AppButton(u"查看已录内容"_s);
+    m_reviewButton->setSymbol(u"text.alignleft"_s);
+    connect(m_reviewButton, &QAbstractButton::clicked, this, &RudeveruSheet::showReview);
+    m_cancelButton = new AppButton(u"取消"_s);
+    connect(m_cancelButton, &QAbstractButton::clicked, this, &RudeveruSheet::cancelTake);
+    m_finishButton = new AppButton(u"说完了"_s, true);
+    m_finishButton->setSymbol(u"checkmark"_s);
+    connect(m_finishButton, &QAbstractButton::clicked, this, &RudeveruSheet::finishTake);
+    for (AppButton *button : {m_typeButton, m_reviewButton, m_cancelButton, m_finishButton})
+        buttons->addWidget(button);
+    buttons->addStretch(1);
+    column->addLayout(buttons);
+    column->addStretch(1);
+    return area;
+}
+
+QWidget *RudeveruSheet::buildReviewArea()
+{
+    auto *area = new QWidget;
+    auto *column = areaColumn(area, 12);
+    auto *top = row(6);
+    m_reviewTitle = new ThemedLabel({}, sheetFont(12, QFont::Medium), Theme::text2());
+    top->addWidget(m_reviewTitle);
+    top->addStretch(1);
+    m_recordings = new ThemedLabel({}, sheetFont(11.5), cyan());
+    top->addWidget(m_recordings);
+    column->addLayout(top);
+
+    m_editor = new QPlainTextEdit;
+    m_editor->setFrameShape(QFrame::NoFrame);
+    m_editor->setFont(sheetFont(14));
+    m_editor->setStyleSheet(u"QPlainTextEdit { background: transparent; padding: 12px; }"_s);
+    m_editor->viewport()->setAutoFillBackground(false);
+    connect(m_editor, &QPlainTextEdit::textChanged, this, [this] {
+        const QString text = m_editor->toPlainText();
+        if (text != m_transcript) {
+            m_transcript = text;
+            refresh();
+            emit stateChanged();
+        }
+    });
+    auto *editorBox = new LiveBox;
+    editorBox->setMinimumHeight(0);
+    editorBox->setMaximumHeight(QWIDGETSIZE_MAX);
+    editorBox->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    auto *editorLayout = new QVBoxLayout(editorBox);
+    editorLayout->setContentsMargins(0, 0, 0, 0);
+    editorLayout->addWidget(m_editor);
+    column->addWidget(editorBox, 1);
+
+    m_reviewHint = new ThemedLabel({}, sheetFont(11.5), violet());
+    m_reviewHint->setWordWrap(true);
+    column->addWidget(m_reviewHint);
+
+    auto *buttons = row(10);
+    m_speakButton = new AppButton(u"改为说话"_s);
+    m_speakButton->setSymbol(u"mic.fill"_s);
+    auto speak = [this] {
+        setTyping(false);
+        tapMic();
+    };
+    connect(m_speakButton, &QAbstractButton::clicked, this, speak);
+    remoteFocus(m_speakButton, u"rudeveru.speak"_s, 8, speak);
+    buttons->addWidget(m_speakButton);
+    buttons->addStretch(1);
+    m_generateButton = new AppButton(u"生成文章"_s, true);
+    m_generateButton->setSymbol(u"wand.and.stars"_s);
+    m_generateButton->setToolTip(u"Ctrl+Return"_s);
+    connect(m_generateButton, &QAbstractButton::clicked, this, &RudeveruSheet::generate);
+    remoteFocus(m_generateButton, u"rudeveru.generate"_s, 8, [this] {
+        if (hasText())
+            generate();
+    });
+    buttons->addWidget(m_generateButton);
+    column->addLayout(buttons);
+    return area;
+}
+
+QWidget *RudeveruSheet::buildGeneratingArea()
+{
+    auto *area = new QWidget;
+    auto *column = areaColumn(area, 16);
+    m_synthesis = new SynthesisView;
+    column->addWidget(m_synthesis, 1);
+    auto *texts = new QVBoxLayout;
+    texts->setSpacing(6);
+    m_stageText = new ThemedLabel({}, sheetFont(14, QFont::DemiBold), Theme::text());
+    m_stageText->setAlignment(Qt::AlignCenter);
+    texts->addWidget(m_stageText);
+    m_stageElapsed = new ThemedLabel(u"已用 0 秒"_s, Theme::monospacedDigits(11), Theme::text3());
+    m_stageElapsed->setAlignment(Qt::AlignCenter);
+    texts->addWidget(m_stageElapsed);
+    column->addLayout(texts);
+    m_stageBar = new StageBar;
+    column->addWidget(m_stageBar);
+    return area;
+}
+
+QWidget *RudeveruSheet::buildRevealArea()
+{
+    auto *area = new QWidget;
+    auto *column = areaColumn(area, 14);
+    m_reveal = new ArticleReveal;
+    column->addWidget(m_reveal, 1);
+    auto *saving = new ThemedLabel(u"正在存入 Duo 笔记…"_s, sheetFont(11.5), Theme::text3());
+    saving->setAlignment(Qt::AlignCenter);
+    column->addWidget(saving);
+    return area;
+}
+
+QWidget *RudeveruSheet::buildFailedArea()
+{
+    auto *area = new QWidget;
+    auto *column = areaColumn(area, 14);
+    column->addStretch(1);
+    auto *messageRow = row(6);
+    auto *icon = new QLabel;
+    icon->setPixmap(Symbols::pixmap(u"exclamationmark.triangle.fill"_s, 16, violet().color(), devicePixelRatioF()));
+    messageRow->addWidget(icon, 0, Qt::AlignTop);
+    m_failedMessage = new ThemedLabel({}, sheetFont(14, QFont::DemiBold), violet());
+    m_failedMessage->setWordWrap(true);
+    m_failedMessage->setTextFormat(Qt::PlainText);
+    messageRow->addWidget(m_failedMessage, 1);
+    column->addLayout(messageRow);
+    auto *explain = new ThemedLabel(
+        u"口述内容还在，可以重试；或者先做基础整理（去掉口头禅、分好段），之后再自己改。"_s, sheetFont(12.5),
+        Theme::text2());
+    explain->setWordWrap(true);
+    column->addWidget(explain);
+    auto *buttons = row(10);
+    auto *back = new AppButton(u"返回修改"_s);
+    connect(back, &QAbstractButton::clicked, this, &RudeveruSheet::showReview);
+    auto *basic = new AppButton(u"只做基础整理"_s);
+    connect(basic, &QAbstractButton::clicked, this,
+            [this] { save(std::nullopt, std::nullopt, u"离线整理"_s); });
+    auto *retry = new AppButton(u"重试"_s, true);
+    retry->setSymbol(u"arrow.clockwise"_s);
+    connect(retry, &QAbstractButton::clicked, this, &RudeveruSheet::generate);
+    remoteFocus(retry, u"rudeveru.retry"_s, 8, [this] { generate(); });
+    buttons->addWidget(back);
+    buttons->addWidget(basic);
+    buttons->addStretch(1);
+    buttons->addWidget(retry);
+    column->addLayout(buttons);
+    column->addStretch(1);
+    return area;
+}
+
+void RudeveruSheet::refresh()
+{
+    if (!m_areas)
+        return;
+    const Kind kind = m_phase.kind;
+    const bool text = hasText();
+    const bool listening = kind == Kind::listening;
+
+    QWidget *area = m_recordArea;
+    if (kind == Kind::review || (kind == Kind::idle && m_typing))
+        area = m_reviewArea;
+    else if (kind == Kind::generating)
+        area = m_generatingArea;
+    else if (kind == Kind::reveal)
+        area = m_revealArea;
+    else if (kind == Kind::failed)
+        area = m_failedArea;
+    m_areas->setCurrentWidget(area);
+    m_close->setEnabled(canClose());
+
+    if (area == m_recordArea) {
+        m_orb->setMode(kind == Kind::starting ? MicOrb::Mode::starting
+                           : listening        ? MicOrb::Mode::listening
+                                              : MicOrb::Mode::idle);
+        const double level = this->level();
+        m_orb->setLevel(level);
+        m_listeningLine->setVisible(listening);
+        static_cast<ListeningDot *>(m_dot)->setLevel(level);
+        if (m_recorder)
+            m_elapsed->setText(Fmt::timecode(m_recorder->elapsed()));
+        m_statusTitle->setVisible(!listening);
+        if (listening) {
+            m_statusDetail->setText(u"想到哪说到哪，AI 会帮你理顺。点光球或按回车结束"_s);
+            m_statusDetail->setColour(Theme::text3());
+        } else if (kind == Kind::starting) {
+            m_statusTitle->setText(u"正在唤醒麦克风…"_s);
+            m_statusDetail->setText(u"第一次使用需要允许麦克风和语音识别"_s);
+            m_statusDetail->setColour(Theme::text3());
+        } else {
+            m_statusTitle->setText(text ? u"点光球接着补充"_s : u"点光球，开始说"_s);
+            m_statusDetail->setText(m_hint.value_or(u"最长 10 分钟，原声会和文章一起保存"_s));
+            m_statusDetail->setColour(m_hint ? violet() : Theme::text3());
+        }
+        if (m_recorder)
+            m_voiceprint->setLevels(m_recorder->levels());
+        m_voiceprint->setActive(listening);
+        m_voiceprint->setOpacity(kind == Kind::idle ? 0.35 : 1.0);
+
+        QStringList shown;
+        if (!m_transcript.isEmpty())
+            shown.append(m_transcript);
+        if (listening && m_recorder && !m_recorder->transcript().isEmpty())
+            shown.append(m_recorder->transcript());
+        const QString joined = shown.join(u'\n');
+        const bool empty = joined.isEmpty();
+        m_liveText->setText(empty ? (listening ? u"开始说吧…"_s : u" "_s) : joined);
+        QPalette palette = m_liveText->palette();
+        palette.setColor(QPalette::WindowText, (empty ? Theme::text3() : Theme::text()).color());
+        m_liveText->setPalette(palette);
+        m_liveCursor->setVisible(listening);
+        static_cast<LiveBox *>(m_liveBox)->setListening(listening);
+        static_cast<LiveBox *>(m_liveBox)->setDimmed(kind == Kind::idle && !text);
+
+        m_typeButton->setVisible(kind == Kind::idle);
+        m_reviewButton->setVisible(kind == Kind::idle && text);
+        m_cancelButton->setVisible(listening);
+        m_finishButton->setVisible(listening);
+    } else if (area == m_reviewArea) {
+        const bool recorded = !m_audios.isEmpty() || !m_kept.isEmpty();
+        m_reviewTitle->setText(m_typing && !recorded ? u"输入要写成文章的内容"_s : u"口述内容 · 识别错的字可以直接改"_s);
+        if (recorded) {
+            double total = 0;
+            for (const Take &take : std::as_const(m_audios))
+                total += take.duration;
+            for (const auto &kept : std::as_const(m_kept))
+                total += kept.duration.value_or(0);
+            const qsizetype count = m_audios.size() + m_kept.size();
+            m_recordings->setText(u"原声 "_s + (count >= 2 ? QString::number(count) + u" 段 · "_s : QString())
+                                  + Fmt::clock(total));
+        }
+        m_recordings->setVisible(recorded);
+        if (m_editor->toPlainText() != m_transcript)
+            m_editor->setPlainText(m_transcript);
+        m_reviewHint->setVisible(m_hint.has_value());
+        m_reviewHint->setText(m_hint.value_or(QString()));
+        m_speakButton->setText(recorded ? u"接着说"_s : u"改为说话"_s);
+        m_speakButton->updateGeometry();
+        m_generateButton->setEnabled(text);
+    } else if (area == m_generatingArea) {
+        m_synthesis->setKeywords(m_keywords);
+        m_synthesis->setSources(m_picks);
+        m_synthesis->setStage(m_stage);
+        m_synthesis->setStart(m_genStart);
+        m_stageBar->setStage(m_stage);
+        m_stageText->setText(stageText());
+        const double t = Neon::referenceSeconds(now());
+        m_synthesis->setTime(t);
+        m_stageBar->setTime(t);
+        m_stageElapsed->setText(elapsedText());
+    } else if (area == m_revealArea) {
+        if (m_result) {
+            m_reveal->setArticle(m_result->title, m_result->body);
+            m_reveal->setStart(m_genStart);
+        }
+        m_reveal->setComplete(Motion::reduced());
+        m_reveal->setTime(Neon::referenceSeconds(now()));
+    } else if (area == m_failedArea) {
+        m_failedMessage->setText(m_phase.message);
+    }
+
+    m_returnShortcut->setEnabled(listening);
+    m_generateShortcut->setEnabled(area == m_reviewArea);
+    if (area == m_recordArea) {
+        const double t = Neon::referenceSeconds(now());
+        m_orb->setTime(t);
+        m_voiceprint->setTime(t);
+    }
+    refreshFrames();
+}
+
+} // namespace vellora

@@ -1,0 +1,142 @@
+#include "Duo/StageBar.h"
+
+#include "Duo/Neon.h"
+#include "Support/Appearance.h"
+#include "Support/Easing.h"
+#include "Support/Symbols.h"
+#include "Support/Theme.h"
+
+#include <QFontMetricsF>
+#include <QPainter>
+#include <QPainterPath>
+
+#include <cmath>
+
+using namespace Qt::StringLiterals;
+
+namespace vellora {
+
+const QStringList StageBar::names{u"分析口述"_s, u"检索记录"_s, u"汇总信息"_s, u"撰写文章"_s};
+const QStringList StageBar::icons{u"waveform"_s, u"magnifyingglass"_s, u"point.3.connected.trianglepath.dotted"_s,
+                                  u"pencil.and.outline"_s};
+
+namespace {
+
+constexpr double badge = 22;
+constexpr double gap = 6;
+constexpr double connectorPadding = 8;
+
+} // namespace
+
+StageBar::StageBar(QWidget *parent) : QWidget(parent)
+{
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    m_change.setStartValue(0.0);
+    m_change.setEndValue(1.0);
+    m_change.setDuration(300);
+    m_change.setEasingCurve(bubbleEasing());
+    connect(&m_change, &QVariantAnimation::valueChanged, this, qOverload<>(&QWidget::update));
+}
+
+void StageBar::setStage(int stage)
+{
+    if (stage == m_stage)
+        return;
+    m_previous = m_stage;
+    m_stage = stage;
+    m_change.stop();
+    if (!Motion::reduced() && isVisible())
+        m_change.start();
+    update();
+}
+
+void StageBar::setTime(double t)
+{
+    m_t = t;
+    update();
+}
+
+StageBar::Step StageBar::step(int index, int stage)
+{
+    return index < stage ? Step::done : index == stage ? Step::current : Step::ahead;
+}
+
+QSize StageBar::sizeHint() const
+{
+    return QSize(520, int(badge));
+}
+
+void StageBar::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    if (m_change.state() == QAbstractAnimation::Running) {
+        const double p = m_change.currentValue().toDouble();
+        painter.setOpacity(1 - p);
+        paintStages(painter, m_previous);
+        painter.setOpacity(p);
+    }
+    paintStages(painter, m_stage);
+}
+
+void StageBar::paintStages(QPainter &painter, int stage)
+{
+    const double mid = height() / 2.0;
+    QList<double> labelWidths;
+    double fixed = 0;
+    for (int i = 0; i < 4; ++i) {
+        const QFont font = Theme::font(11.5, step(i, stage) == Step::current ? QFont::DemiBold : QFont::Normal);
+        labelWidths.append(QFontMetricsF(font).horizontalAdvance(names[i]));
+        fixed += badge + gap + labelWidths[i];
+    }
+    fixed += 3 * (gap + 2 * connectorPadding);
+    const double connector = std::max(0.0, (width() - fixed) / 3);
+    double x = 0;
+    for (int i = 0; i < 4; ++i) {
+        const Step state = step(i, stage);
+        const QRectF circle(x, mid - badge / 2, badge, badge);
+        QPainterPath disc;
+        disc.addEllipse(circle);
+        if (state == Step::current)
+            Neon::paintShadow(painter, disc, Neon::accent(0.45), 5);
+        if (state == Step::done) {
+            painter.fillPath(disc, Neon::accent());
+            const double side = 10;
+            Symbols::paint(painter, QRectF(circle.center() - QPointF(side / 2, side / 2), QSizeF(side, side)),
+                           u"checkmark"_s, Qt::white);
+        } else if (state == Step::current) {
+            painter.fillPath(disc, Theme::raised().color());
+            // A small indeterminate spinner: a short arc that keeps turning.
+            const QRectF ring = circle.adjusted(6, 6, -6, -6);
+            painter.save();
+            painter.setPen(QPen(Neon::cyanMix(), 1.6, Qt::SolidLine, Qt::RoundCap));
+            const int start = int(std::fmod(-360.0 * m_t, 360.0) * 16);
+            painter.drawArc(ring, start, 270 * 16);
+            painter.restore();
+        } else {
+            QColor fill = Theme::raised().color();
+            fill.setAlphaF(fill.alphaF() * 0.6);
+            painter.fillPath(disc, fill);
+            const double side = 10;
+            Symbols::paint(painter, QRectF(circle.center() - QPointF(side / 2, side / 2), QSizeF(side, side)),
+                           icons[i], Theme::text3().color());
+        }
+        x += badge + gap;
+        painter.setFont(Theme::font(11.5, state == Step::current ? QFont::DemiBold : QFont::Normal));
+        painter.setPen(state == Step::ahead ? Theme::text3().color() : Theme::text().color());
+        painter.drawText(QRectF(x, 0, labelWidths[i] + 1, height()), Qt::AlignLeft | Qt::AlignVCenter, names[i]);
+        x += labelWidths[i];
+        if (i < 3) {
+            x += gap + connectorPadding;
+            const QRectF bar(x, mid - 0.75, connector, 1.5);
+            if (state == Step::done)
+                painter.fillRect(bar, Neon::gradient(bar));
+            else
+                painter.fillRect(bar, Theme::cardBorder().color());
+            x += connector + connectorPadding;
+        }
+    }
+}
+
+} // namespace vellora

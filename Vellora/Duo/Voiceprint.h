@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QList>
+#include <QWidget>
+
+namespace vellora {
+
+// A strip of bars mirroring the recent microphone levels around its middle:
+// the newest level in the middle, older ones outward. Stateless: each frame
+// follows from the levels and the time it is given.
+class Voiceprint : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit Voiceprint(int bars = 56, double height = 72, QWidget *parent = nullptr);
+
+    void setLevels(const QList<float> &levels);
+    void setActive(bool active);
+    void setTime(double t);
+    // The whole strip's opacity (dimmed while nothing is recorded).
+    void setOpacity(double opacity);
+
+    // Bar heights in points for a frame at t (seconds since 2001-01-01 UTC).
+    static QList<double> heights(const QList<float> &levels, bool active, int bars, double height, double t);
+    static double stripWidth(int bars) { return bars > 0 ? 3.0 * bars + 3.0 * (bars - 1) : 0; }
+
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    QList<float> m_levels;
+    bool m_active = false;
+    int m_bars;
+    double m_height;
+    double m_t = 0;
+    double m_opacity = 1;
+};
+
+} // namespace vellora

@@ -1,0 +1,184 @@
+#include "DuoRig.h"
+#include "Duo/ArticleReveal.h"
+#include "Duo/BlinkingCursor.h"
+#include "Duo/MicOrb.h"
+#include "Duo/RudeveruSheet.h"
+#include "Duo/SourceCard.h"
+#include "Duo/StageBar.h"
+#include "Duo/SynthesisView.h"
+#include "Duo/Voiceprint.h"
+#include "Inspirations/InspirationRecorder.h"
+#include "Support/Appearance.h"
+
+#include <QDir>
+#include <QTest>
+
+using namespace Qt::StringLiterals;
+using namespace vellora;
+using namespace vellora::test;
+
+// The writer's pure drawing rules, and pictures of each phase to look at.
+class RudeveruDrawingTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void readable_data();
+    void readable();
+    void revealCutsByCharacter();
+    void voiceprintHeights();
+    void orbAndStageTimings();
+    void synthesisPlacement();
+    void renders();
+};
+
+void RudeveruDrawingTest::readable_data()
+{
+    QTest::addColumn<QString>("markdown");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("heading") << u"# 标题"_s << u"标题"_s;
+    QTest::newRow("deep heading") << u"### 小节"_s << u"小节"_s;
+    QTest::newRow("hash tag") << u"#标签"_s << u"标签"_s;
+    QTest::newRow("open task") << u"- [ ] 买票"_s << u"☐ 买票"_s;
+    QTest::newRow("done task") << u"- [x] 完成"_s << u"☑ 完成"_s;
+    QTest::newRow("capital X is a bullet") << u"- [X] 大写"_s << u"• [X] 大写"_s;
+    QTest::newRow("star bullet") << u"* 点"_s << u"• 点"_s;
+    QTest::newRow("indented bullet") << u"  - 点"_s << u"• 点"_s;
+    QTest::newRow("ideographic space and tab") << u"\u3000\t- 点\t"_s << u"• 点"_s;
+    QTest::newRow("quote") << u"> 引用"_s << u"引用"_s;
+    QTest::newRow("marks") << u"**重点** 与`代码`"_s << u"重点 与代码"_s;
+    QTest::newRow("fences dropped, inside kept") << u"a\n```\ncode\n```\nb"_s << u"a\ncode\nb"_s;
+    QTest::newRow("rule dropped") << u"a\n---\nb"_s << u"a\nb"_s;
+    QTest::newRow("one blank line kept") << u"a\n\nb"_s << u"a\n\nb"_s;
+    QTest::newRow("blank runs collapse") << u"a\n\n\n\nb"_s << u"a\n\nb"_s;
+    QTest::newRow("dropped lines leave no run") << u"a\n\n---\n\nb"_s << u"a\n\nb"_s;
+}
+
+void RudeveruDrawingTest::readable()
+{
+    QFETCH(QString, markdown);
+    QFETCH(QString, expected);
+    QCOMPARE(ArticleReveal::readable(markdown), expected);
+}
+
+void RudeveruDrawingTest::revealCutsByCharacter()
+{
+    // Four user-perceived characters, one of them a flag of two code points.
+    const QString text = u"甲🇨🇳乙丙"_s;
+    QCOMPARE(ArticleReveal::shown(text, 0), QString());
+    QCOMPARE(ArticleReveal::shown(text, 0.5), u"甲🇨🇳"_s);
+    QCOMPARE(ArticleReveal::shown(text, 1), text);
+    // The card never shows more than its 360-character preview, without an ellipsis.
+    const QString longText = QString(400, u'字');
+    QCOMPARE(ArticleReveal::shown(longText, 1), QString(360, u'字'));
+    QCOMPARE(ArticleReveal::shown(longText, 0.5), QString(180, u'字'));
+}
+
+void RudeveruDrawingTest::voiceprintHeights()
+{
+    // Nothing recorded and at rest: a flat strip, about 4.3 in the middle, 3 at the ends.
+    const QList<double> flat = Voiceprint::heights({}, false, 56, 72, 8e8);
+    QCOMPARE(flat.size(), 56);
+    QCOMPARE(flat.first(), 3.0);
+    QCOMPARE(flat.last(), 3.0);
+    QVERIFY(std::abs(flat[28] - 0.06 * 72) < 0.01);
+    // The newest level sits at bars / 2 (right of the middle for an even
+    // count) and its neighbours; the outer bars repeat the oldest level.
+    const QList<float> levels{0.2f, 0.9f};
+    const QList<double> bars = Voiceprint::heights(levels, false, 10, 100, 0);
+    auto expected = [](int i, double level) {
+        return std::max(3.0, (level * 0.95 + 0.06) * 100 * std::sin(M_PI * (i + 1) / 11));
+    };
+    const double newest = double(levels[1]), oldest = double(levels[0]);
+    QCOMPARE(bars[5], expected(5, newest));
+    QCOMPARE(bars[4], expected(4, newest));
+    QCOMPARE(bars[6], expected(6, newest));
+    QCOMPARE(bars[3], expected(3, oldest));
+    QCOMPARE(bars[0], expected(0, oldest));
+    QCOMPARE(bars[9], expected(9, oldest));
+    QVERIFY(Voiceprint::heights(levels, true, 0, 72, 0).isEmpty());
+    // An active strip moves with time.
+    QVERIFY(Voiceprint::heights(levels, true, 10, 72, 8e8) != Voiceprint::heights(levels, true, 10, 72, 8e8 + 0.1));
+}
+
+void RudeveruDrawingTest::orbAndStageTimings()
+{
+    QCOMPARE(360 / MicOrb::ringSpeed(MicOrb::Mode::idle), 12.0);
+    QVERIFY(std::abs(360 / MicOrb::ringSpeed(MicOrb::Mode::starting) - 1.38) < 0.01);
+    QVERIFY(std::abs(360 / MicOrb::arcSpeed - 0.86) < 0.01);
+    // Ripples run at 0.55 cycles a second in silence, a third apart, even at t ≈ 8e8.
+    const double t = 8.1e8 + 0.25;
+    const double a = MicOrb::ripplePhase(0, 0, t);
+    QVERIFY(std::abs(MicOrb::ripplePhase(0, 0, t + 1) - std::fmod(a + 0.55, 1.0)) < 1e-5);
+    QVERIFY(std::abs(MicOrb::ripplePhase(1, 0, t) - std::fmod(a + 1.0 / 3, 1.0)) < 1e-5);
+    QCOMPARE(MicOrb::haloScale(MicOrb::Mode::starting, 0, t), 1.0);
+    QCOMPARE(BlinkingCursor::opacity(100.2), 1.0);
+    QCOMPARE(BlinkingCursor::opacity(100.7), 0.15);
+
+    using Step = StageBar::Step;
+    QCOMPARE(StageBar::step(0, 0), Step::current);
+    QCOMPARE(StageBar::step(1, 0), Step::ahead);
+    QCOMPARE(StageBar::step(3, 0), Step::ahead);
+    for (int i = 0; i < 4; ++i)
+        QCOMPARE(StageBar::step(i, 4), Step::done);
+}
+
+void RudeveruDrawingTest::synthesisPlacement()
+{
+    const QPointF c(300, 200);
+    // A single keyword starts right of the core, invisible, and fades in within 0.5 s.
+    const SynthesisView::Chip first = SynthesisView::chip(0, 1, 0, 0, c);
+    QCOMPARE(first.centre, QPointF(300 + 0.925 * 150, 200));
+    QCOMPARE(first.opacity, 0.0);
+    QVERIFY(SynthesisView::chip(0, 1, 0, 0.5, c).opacity > 0.5);
+    // Cards start 60 pt outside, 0.9 s in, and are all in place after 1.89 s.
+    const QList<QPointF> anchors = SynthesisView::anchors(QSizeF(600, 400));
+    QCOMPARE(anchors, (QList<QPointF>{{100, 34}, {500, 34}, {100, 366}, {500, 366}}));
+    QCOMPARE(SynthesisView::card(0, 0.9, anchors[0], c).opacity, 0.0);
+    QCOMPARE(SynthesisView::card(0, 0.9, anchors[0], c).centre.x(), 40.0);
+    for (int i = 0; i < 4; ++i) {
+        const SynthesisView::Card card = SynthesisView::card(i, 1.9, anchors[i], c);
+        QCOMPARE(card.opacity, 1.0);
+        QCOMPARE(card.centre, anchors[i]);
+    }
+    QCOMPARE(SourceCard::symbol(u"会议纪要"_s), u"doc.text"_s);
+    QCOMPARE(SourceCard::symbol(u"灵感日记"_s), u"sparkles"_s);
+    QCOMPARE(SourceCard::symbol(u"Duo 笔记"_s), u"square.and.pencil"_s);
+}
+
+void RudeveruDrawingTest::renders()
+{
+    // build/tests/rudeveru, beside the test folders of the areas.
+    QDir dir(QCoreApplication::applicationDirPath());
+    while (dir.dirName() != u"tests"_s && dir.cdUp()) {
+    }
+    const QString folder = dir.filePath(u"rudeveru"_s);
+    QDir().mkpath(folder);
+    using Kind = RudeveruSheet::Phase::Kind;
+    for (const bool dark : {false, true}) {
+        ScopedAppearance look(dark);
+        DuoPageRig rig;
+        writeFile(rig.root() + u"/产品评审.md"_s,
+                  u"# 产品评审\n\n首页保留快捷入口，列表按时间分组，纪要支持图片和录音。周报每周五根据纪要和待办生成草稿。\n"_s.toUtf8());
+        rig.duo->reload();
+        for (const Kind kind : {Kind::idle, Kind::starting, Kind::listening, Kind::review, Kind::generating,
+                                Kind::reveal, Kind::failed}) {
+            InspirationRecorder recorder(600);
+            RudeveruSheet::Environment env;
+            env.frames = false;
+            const RudeveruSheet::Phase phase = kind == Kind::failed
+                ? RudeveruSheet::Phase::failed(u"生成失败：大模型返回的内容太短，换个说法再试一次"_s)
+                : RudeveruSheet::Phase{kind};
+            RudeveruSheet sheet(*rig.services, *rig.duo, recorder, phase, false, nullptr, env);
+            sheet.show();
+            QCoreApplication::processEvents();
+            if (kind == Kind::failed)
+                sheet.setTranscript(RudeveruSheet::demoText);
+            const QImage picture = sheet.grab().toImage();
+            QCOMPARE(picture.size() / picture.devicePixelRatio(), QSize(680, 600));
+            QVERIFY(picture.save(folder + u"/rudeveru-"_s + phase.name() + (dark ? u"-dark.png"_s : u".png"_s)));
+        }
+    }
+}
+
+QTEST_MAIN(RudeveruDrawingTest)
+#include "RudeveruDrawingTest.moc"
