@@ -16,6 +16,23 @@ using Requirement = QList<CharSet>; // every set must occur
 constexpr qsizetype widestUseful = 512;
 constexpr qsizetype keptSets = 3;
 
+// One bit per member by its low bits (8 for four words, 10 for sixteen);
+// all bits for a range as wide as the table.
+template <size_t N>
+void markMembers(const QList<std::pair<char16_t, char16_t>> &ranges, std::array<quint64, N> &bits)
+{
+    constexpr uint span = N * 64;
+    bits.fill(0);
+    for (const auto &[low, high] : ranges) {
+        if (uint(high - low) >= span - 1) {
+            bits.fill(~quint64(0));
+            return;
+        }
+        for (uint c = low; c <= high; ++c)
+            bits[(c & (span - 1)) >> 6] |= quint64(1) << (c & 63);
+    }
+}
+
 // Whether a BMP code unit is a decimal digit (Nd), as \d reads it.
 bool isBmpDigit(char16_t c)
 {
@@ -376,15 +393,7 @@ void RegexPrefilter::CharSet::seal()
             merged.append(range);
     }
     ranges = merged;
-    lowBytes.fill(0);
-    for (const auto &[low, high] : std::as_const(ranges)) {
-        if (high - low >= 255) {
-            lowBytes.fill(~quint64(0));
-            break;
-        }
-        for (uint c = low; c <= high; ++c)
-            lowBytes[(c & 0xFF) >> 6] |= quint64(1) << (c & 63);
-    }
+    markMembers(ranges, lowBytes);
     wordMasks.clear();
     for (const QList<char16_t> &word : std::as_const(words)) {
         quint64 mask = 0;
@@ -392,20 +401,11 @@ void RegexPrefilter::CharSet::seal()
             mask |= quint64(1) << (c & 63);
         wordMasks.append(mask);
     }
-    lowTen.fill(0);
     // \d takes digits of every script and of the supplementary planes.
-    if (digits) {
+    if (digits)
         lowTen.fill(~quint64(0));
-        return;
-    }
-    for (const auto &[low, high] : std::as_const(ranges)) {
-        if (high - low >= 1023) {
-            lowTen.fill(~quint64(0));
-            break;
-        }
-        for (uint c = low; c <= high; ++c)
-            lowTen[(c & 0x3FF) >> 6] |= quint64(1) << (c & 63);
-    }
+    else
+        markMembers(ranges, lowTen);
 }
 
 bool RegexPrefilter::CharSet::occursIn(QStringView text) const

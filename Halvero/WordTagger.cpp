@@ -116,8 +116,9 @@ struct WordTagger::Table {
     double logTotal = 0;
     bool loaded = false;
 
-    // The entry of the span whose running hash is h, or -1.
-    qint64 find(const char16_t *text, qsizetype length, quint64 h) const
+    // The first entry along h's probe sequence that `same` accepts, or -1.
+    template <typename Same>
+    qint64 probe(quint64 h, Same same) const
     {
         if (buckets.empty())
             return -1;
@@ -130,33 +131,27 @@ struct WordTagger::Table {
             if (quint32(stored >> 32) != mark)
                 continue;
             const quint32 index = quint32(stored) - 1;
-            const Entry &entry = entries[index];
-            if (entry.length == length
-                && std::equal(text, text + length, chars.data() + entry.offset))
+            if (same(entries[index]))
                 return qint64(index);
         }
+    }
+
+    // The entry of the span whose running hash is h, or -1.
+    qint64 find(const char16_t *text, qsizetype length, quint64 h) const
+    {
+        return probe(h, [&](const Entry &entry) {
+            return entry.length == length && std::equal(text, text + length, chars.data() + entry.offset);
+        });
     }
 
     // The entry that extends `parent` (an index, or -1 for the empty span)
     // by one unit; h is the running hash of the longer span.
     qint64 child(qint64 parent, qsizetype length, char16_t unit, quint64 h) const
     {
-        if (buckets.empty())
-            return -1;
-        const quint64 mask = buckets.size() - 1;
         const quint32 parentKey = quint32(parent + 1);
-        const quint32 mark = quint32(h >> 32);
-        for (quint64 slot = h & mask;; slot = (slot + 1) & mask) {
-            const quint64 stored = buckets[slot];
-            if (stored == 0)
-                return -1;
-            if (quint32(stored >> 32) != mark)
-                continue;
-            const quint32 index = quint32(stored) - 1;
-            const Entry &entry = entries[index];
-            if (entry.length == length && entry.last == unit && entry.parent == parentKey)
-                return qint64(index);
-        }
+        return probe(h, [&](const Entry &entry) {
+            return entry.length == length && entry.last == unit && entry.parent == parentKey;
+        });
     }
 
     static quint64 hashOf(const char16_t *text, qsizetype length)
