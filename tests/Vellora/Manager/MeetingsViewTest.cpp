@@ -30,6 +30,8 @@
 #include <QScrollBar>
 #include <QTest>
 
+#include <algorithm>
+
 using namespace vellora;
 using namespace vellora::test;
 using namespace Qt::StringLiterals;
@@ -225,13 +227,17 @@ void MeetingsViewTest::hoverButtonsFade()
     row.setHover(true);
     QVERIFY(row.editButton()->isVisible());
     QVERIFY(row.editButton()->graphicsEffect()); // on its way in
+    row.setHover(false); // nothing showed yet: gone at once
+    QVERIFY(row.editButton()->isHidden());
+    row.setHover(true);
+    QTRY_VERIFY(!row.editButton()->graphicsEffect());
+    QVERIFY(row.editButton()->isVisible() && row.deleteButton()->isVisible() && row.minutesButton()->isVisible());
     row.setHover(false);
     QVERIFY(row.editButton()->isVisible()); // still leaving
     QVERIFY(isFadingOut(row.minutesButton()));
     row.setHover(true); // back before it went
     QVERIFY(!isFadingOut(row.editButton()));
-    QTRY_VERIFY(!row.editButton()->graphicsEffect());
-    QVERIFY(row.editButton()->isVisible() && row.deleteButton()->isVisible() && row.minutesButton()->isVisible());
+    QVERIFY(row.editButton()->isVisible());
 
     Motion::setReduced(true);
     row.setHover(false);
@@ -262,11 +268,15 @@ void MeetingsViewTest::longSpanBuildsDaysAsTheyNear()
     QVERIFY(scroll);
     QScrollBar *bar = scroll->verticalScrollBar();
     bar->setValue(bar->maximum());
-    QTRY_COMPARE(view.rows().size(), 29 * 4);
-    QCOMPARE(view.rows().last()->item().title, u"会议 33-16"_s);
+    QTRY_COMPARE(view.rows().last()->item().title, u"会议 33-16"_s);
+    // Days jumped over stay unbuilt; what is built keeps the list's order.
+    QVERIFY(view.rows().size() < 29 * 4);
     QCOMPARE(view.rows().at(4)->item().title, u"会议 6-9"_s);
-    // The rows of the days met last are shown, and a search starts over.
+    const QList<MeetingRow *> built = view.rows();
+    QVERIFY(std::is_sorted(built.cbegin(), built.cend(),
+                           [](MeetingRow *a, MeetingRow *b) { return a->item().start < b->item().start; }));
     QTRY_VERIFY(view.rows().last()->isVisible());
+    // A search starts over.
     view.setSearch(u"会议 5-"_s);
     QCOMPARE(view.rows().size(), 4);
 }
