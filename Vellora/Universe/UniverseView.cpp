@@ -170,6 +170,7 @@ UniverseView::UniverseView(AppServices &services, UniverseStore &store, bool liv
             Symbols::paint(painter, QRectF(0, 0, 26, 26), QStringLiteral("sparkles"), QColor::fromRgbF(1, 1, 1, 0.5f));
         }
         symbol->setPixmap(pixmap);
+        column->addSpacing(120); // below the ball
         column->addWidget(symbol, 0, Qt::AlignHCenter);
         m_emptyTitle = new ThemedLabel(QString(), Theme::font(15, QFont::Medium),
                                        DynamicColor{QColor::fromRgbF(1, 1, 1, 0.85f), QColor::fromRgbF(1, 1, 1, 0.85f)},

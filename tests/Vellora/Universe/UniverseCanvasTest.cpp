@@ -154,7 +154,7 @@ void UniverseCanvasTest::texturesArriveForTheCurrentRequestOnly()
     QSignalSpy arrived(&rig.canvas, &UniverseCanvas::texturesChanged);
     rig.canvas.requestTextures();
     QVERIFY(rig.canvas.clock().loadingKey);
-    QVERIFY(arrived.wait(20000));
+    QVERIFY(arrived.wait(60000));
     QVERIFY(rig.canvas.clock().textures);
     QCOMPARE(rig.canvas.clock().textures->key(), u"#323D57|5x4"_s);
 

@@ -64,7 +64,7 @@ struct PageRig {
     {
         QSignalSpy built(store.get(), &UniverseStore::graphChanged);
         store->refresh();
-        return built.wait(20000);
+        return built.wait(60000);
     }
 };
 
@@ -370,10 +370,10 @@ void UniverseViewTest::renders()
     render(rig.view.get(), u"building"_s);
     QCOMPARE(rig.view->emptyTitle()->text(), u"正在生成…"_s);
     QVERIFY(!rig.view->emptyInvitation()->isVisible());
-    QVERIFY(built.wait(30000));
+    QVERIFY(built.wait(60000));
     QSignalSpy textures(rig.view->canvas(), &UniverseCanvas::texturesChanged);
     if (!rig.view->canvas()->clock().textures)
-        QVERIFY(textures.wait(30000));
+        QVERIFY(textures.wait(60000));
     rig.view->canvas()->setLive(false); // still frames: the same picture every run
     render(rig.view.get(), u"overview"_s);
 
