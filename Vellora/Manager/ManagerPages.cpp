@@ -12,6 +12,7 @@
 #include "Notes/NotesView.h"
 #include "Platform/LoginItem.h"
 #include "Todos/TodosView.h"
+#include "Universe/UniverseView.h"
 
 namespace vellora {
 
@@ -50,7 +51,10 @@ QWidget *make(AppServices &services)
         if (services.duo())
             return new DuoView(services, *services.duo());
         return placeholder(ManagerTab::duo);
-    case ManagerTab::universe: return placeholder(ManagerTab::universe);
+    case ManagerTab::universe:
+        if (services.universe())
+            return new UniverseView(services, *services.universe(), true);
+        return placeholder(ManagerTab::universe);
     // The hub opens the settings as an overlay; a raw write of the settings
     // tab shows the help page.
     case ManagerTab::settings:

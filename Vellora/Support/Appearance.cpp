@@ -4,6 +4,8 @@
 #include <QEvent>
 #include <QGuiApplication>
 #include <QPalette>
+#include <QVariant>
+#include <QWidget>
 
 namespace vellora {
 
@@ -28,6 +30,27 @@ bool Appearance::isDark()
         return false;
     const QColor window = QGuiApplication::palette().color(QPalette::Window);
     return window.lightnessF() < 0.5;
+}
+
+namespace {
+constexpr const char *darkProperty = "velloraDark";
+}
+
+bool Appearance::isDark(const QWidget *widget)
+{
+    for (const QWidget *w = widget; w; w = w->parentWidget()) {
+        const QVariant dark = w->property(darkProperty);
+        if (dark.isValid())
+            return dark.toBool();
+    }
+    return isDark();
+}
+
+void Appearance::setDark(QWidget *widget, std::optional<bool> dark)
+{
+    widget->setProperty(darkProperty, dark ? QVariant(*dark) : QVariant());
+    // Colours already resolved below the widget must be resolved again.
+    emit shared().changed();
 }
 
 void Appearance::setOverride(std::optional<bool> dark)

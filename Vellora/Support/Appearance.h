@@ -4,6 +4,8 @@
 
 #include <optional>
 
+class QWidget;
+
 namespace vellora {
 
 // Light or dark, for everything drawn now. Qt has no colour-scheme setting
@@ -16,6 +18,11 @@ public:
     static Appearance &shared();
 
     static bool isDark();
+    // A page may insist on one look for itself and its children (the galaxy
+    // is always dark) without touching the rest of the window.
+    static bool isDark(const QWidget *widget);
+    // nullopt lets the widget follow its parent again.
+    static void setDark(QWidget *widget, std::optional<bool> dark);
     // nullopt follows the palette again.
     static void setOverride(std::optional<bool> dark);
     static std::optional<bool> overridden() { return shared().m_override; }

@@ -10,3 +10,12 @@ namespace vellora {
 void blurAlpha(QImage &image, int radius);
 
 } // namespace vellora
+
+namespace vellora {
+
+// A true Gaussian blur of all four channels of a premultiplied image with
+// standard deviation sigma in pixels; outside the image counts as clear, so
+// edges fade. Returns a premultiplied ARGB32 image of the same size.
+QImage gaussianBlur(const QImage &image, double sigma);
+
+} // namespace vellora

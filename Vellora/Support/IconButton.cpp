@@ -49,11 +49,11 @@ void IconButton::paintEvent(QPaintEvent *)
     const QRectF square(rect());
     if (m_hover) {
         const QPainterPath path = continuousRoundedRect(square, cornerRadius);
-        painter.fillPath(path, Theme::raised().color());
+        painter.fillPath(path, Theme::raised().color(this));
     }
     const double side = symbolSide(symbolSize);
     const QRectF symbol(square.center().x() - side / 2, square.center().y() - side / 2, side, side);
-    Symbols::paint(painter, symbol, m_icon, m_tint.color());
+    Symbols::paint(painter, symbol, m_icon, m_tint.color(this));
 }
 
 void IconButton::enterEvent(QEnterEvent *event)

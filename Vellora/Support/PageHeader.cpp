@@ -49,9 +49,9 @@ void CountCapsule::paintEvent(QPaintEvent *)
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF bounds(rect());
     const QPainterPath capsule = continuousRoundedRect(bounds, bounds.height() / 2);
-    painter.fillPath(capsule, Theme::raised().color());
+    painter.fillPath(capsule, Theme::raised().color(this));
     painter.setFont(countFont());
-    painter.setPen(Theme::text2().color());
+    painter.setPen(Theme::text2().color(this));
     painter.drawText(bounds, Qt::AlignCenter, QString::number(m_count));
 }
 

@@ -8,6 +8,7 @@
 
 #include <QHBoxLayout>
 #include <QLineEdit>
+#include <QEvent>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -61,10 +62,17 @@ void SearchField::applyColours()
 {
     QPalette p = m_editor->palette();
     p.setColor(QPalette::Base, Qt::transparent);
-    p.setColor(QPalette::Text, Theme::text().color());
-    p.setColor(QPalette::PlaceholderText, Theme::text3().color());
+    p.setColor(QPalette::Text, Theme::text().color(this));
+    p.setColor(QPalette::PlaceholderText, Theme::text3().color(this));
     m_editor->setPalette(p);
     update();
+}
+
+void SearchField::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::ParentChange)
+        applyColours();
 }
 
 void SearchField::paintEvent(QPaintEvent *)
@@ -72,10 +80,10 @@ void SearchField::paintEvent(QPaintEvent *)
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const QPainterPath path = continuousRoundedRect(QRectF(rect()), cornerRadius);
-    painter.fillPath(path, Theme::raised().color());
+    painter.fillPath(path, Theme::raised().color(this));
     const double glass = symbolSide(glassPointSize);
     Symbols::paint(painter, QRectF(padding, (fixedHeight - glass) / 2, glass, glass), QStringLiteral("magnifyingglass"),
-                   Theme::text3().color());
+                   Theme::text3().color(this));
 }
 
 } // namespace vellora

@@ -11,6 +11,11 @@ QColor DynamicColor::color() const
     return resolved(Appearance::isDark());
 }
 
+QColor DynamicColor::color(const QWidget *widget) const
+{
+    return resolved(Appearance::isDark(widget));
+}
+
 DynamicColor DynamicColor::withAlpha(double alpha) const
 {
     DynamicColor copy = *this;

@@ -3,6 +3,8 @@
 #include <QColor>
 #include <QFont>
 
+class QWidget;
+
 namespace vellora {
 
 // A colour with a light and a dark value, resolved by the appearance at the
@@ -14,6 +16,8 @@ struct DynamicColor {
     QColor resolved(bool darkAppearance) const { return darkAppearance ? dark : light; }
     // In the current appearance.
     QColor color() const;
+    // In the look of the widget, which a page may hold dark on its own.
+    QColor color(const QWidget *widget) const;
     DynamicColor withAlpha(double alpha) const;
 };
 

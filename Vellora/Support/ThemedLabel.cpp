@@ -23,14 +23,17 @@ void ThemedLabel::setColour(DynamicColor colour)
 void ThemedLabel::changeEvent(QEvent *event)
 {
     QLabel::changeEvent(event);
-    if (event->type() == QEvent::PaletteChange && palette().color(QPalette::WindowText) != m_colour.color())
+    // Moving under a page that holds its own look changes the colour.
+    if (event->type() == QEvent::ParentChange)
+        applyColour();
+    else if (event->type() == QEvent::PaletteChange && palette().color(QPalette::WindowText) != m_colour.color(this))
         applyColour();
 }
 
 void ThemedLabel::applyColour()
 {
     QPalette p = palette();
-    p.setColor(QPalette::WindowText, m_colour.color());
+    p.setColor(QPalette::WindowText, m_colour.color(this));
     setPalette(p);
 }
 

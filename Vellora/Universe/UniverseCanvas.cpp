@@ -1,0 +1,626 @@
+#include "Universe/UniverseCanvas.h"
+
+#include "Support/Appearance.h"
+#include "Universe/FoggyBall.h"
+#include "Universe/NebulaTextures.h"
+#include "Universe/UniverseStyle.h"
+
+#include <QEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QRadialGradient>
+#include <QThreadPool>
+#include <QWindow>
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+namespace vellora {
+
+using halvero::BallColor;
+using halvero::KnowledgeGraph;
+using Galaxy::hash;
+
+namespace {
+
+constexpr double pi = std::numbers::pi;
+
+QColor rgba(const BallColor &c, double alpha)
+{
+    return QColor::fromRgbF(float(c.r), float(c.g), float(c.b), float(std::clamp(alpha, 0.0, 1.0)));
+}
+
+QColor white(double alpha)
+{
+    return QColor::fromRgbF(1, 1, 1, float(std::clamp(alpha, 0.0, 1.0)));
+}
+
+void glow(QPainter &painter, QPointF at, double radius, const QColor &colour)
+{
+    if (radius <= 0)
+        return;
+    QRadialGradient gradient(at, radius);
+    QColor clear = colour;
+    clear.setAlphaF(0);
+    gradient.setColorAt(0, colour);
+    gradient.setColorAt(1, clear);
+    painter.setBrush(gradient);
+    painter.drawEllipse(at, radius, radius);
+}
+
+void dot(QPainter &painter, QPointF at, double radius, const QColor &colour)
+{
+    painter.setBrush(colour);
+    painter.drawEllipse(at, radius, radius);
+}
+
+QPointF bezier(QPointF a, QPointF c, QPointF b, double u)
+{
+    const double v = 1 - u;
+    return v * v * a + 2 * v * u * c + u * u * b;
+}
+
+// A jittering lightning line from one word toward another, with its head
+// while it grows and two sparks running along it.
+void drawCurrent(QPainter &painter, QPointF from, QPointF to, int seed, double progress, double t,
+                 const BallColor &colour, double strength)
+{
+    const QPointF d = to - from;
+    const double L = std::max(std::hypot(d.x(), d.y()), 1.0);
+    const QPointF n(-d.y() / L, d.x() / L);
+    const QPointF control = (from + to) / 2 + n * (0.12 * L) * (seed % 2 ? -1 : 1);
+    const int m = int(14 * t);
+    const int N = std::max(1, int(22 * progress));
+    QPainterPath path(from);
+    for (int i = 1; i <= N; ++i) {
+        const double u = progress * i / N;
+        const double j = 1.8 * std::sin(pi * u) * (2 * hash(m * 97 + i, seed) - 1);
+        path.lineTo(bezier(from, control, to, u) + n * j);
+    }
+    const double k = 0.82 + 0.18 * std::sin(37 * t + seed);
+    painter.setBrush(Qt::NoBrush);
+    const auto stroke = [&](const QColor &c, double width) {
+        QPen pen(c, width, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+        painter.setPen(pen);
+        painter.drawPath(path);
+    };
+    stroke(rgba(colour, 0.18 * strength * k), 7);
+    stroke(rgba(colour, 0.45 * strength * k), 3);
+    stroke(white(0.85 * strength * k), 1);
+    painter.setPen(Qt::NoPen);
+    if (progress < 1) {
+        const QPointF head = bezier(from, control, to, progress);
+        glow(painter, head, 10.24, rgba(colour, 0.55));
+        dot(painter, head, 1.6, Qt::white);
+    }
+    const double base = 0.55 * t;
+    const double q = hash(seed, 9);
+    for (double u : {std::fmod(base + q, 1.0), std::fmod(base + 0.5 + q, 1.0)}) {
+        if (u > progress)
+            continue;
+        const QPointF at = bezier(from, control, to, u);
+        glow(painter, at, 6.4, rgba(colour, 0.4675));
+        dot(painter, at, 1, white(0.85));
+    }
+}
+
+} // namespace
+
+UniverseCanvas::UniverseCanvas(GalaxyClock::Now now, QWidget *parent)
+    : QWidget(parent), m_now(std::move(now)), m_clock(std::make_unique<GalaxyClock>(m_now))
+{
+    setMouseTracking(true);
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    m_timer.setTimerType(Qt::PreciseTimer);
+    m_timer.setInterval(frameInterval);
+    connect(&m_timer, &QTimer::timeout, this, [this] {
+        // Nobody announces a change of the motion preference; notice it here.
+        if (Motion::reduced())
+            updateTimer();
+        update();
+    });
+}
+
+UniverseCanvas::~UniverseCanvas() = default;
+
+void UniverseCanvas::setGraph(const KnowledgeGraph &graph)
+{
+    if (m_graph == graph)
+        return;
+    m_graph = graph;
+    m_nodeColours.clear();
+    for (const KnowledgeGraph::Node &node : m_graph.nodes)
+        m_nodeColours.append(UniverseStyle::nodeColor(node));
+    update();
+}
+
+void UniverseCanvas::setHoveredKey(const std::optional<QString> &key)
+{
+    if (key == m_hovered)
+        return;
+    const std::optional<QString> before = primaryKey();
+    m_hovered = key;
+    primaryMayHaveChanged(before);
+    emit hoveredKeyChanged(key);
+}
+
+void UniverseCanvas::setPinnedKey(const std::optional<QString> &key)
+{
+    if (key == m_pinned)
+        return;
+    const std::optional<QString> before = primaryKey();
+    m_pinned = key;
+    primaryMayHaveChanged(before);
+    emit pinnedKeyChanged(key);
+}
+
+void UniverseCanvas::setHighlights(const QStringList &keys)
+{
+    if (keys == m_highlights)
+        return;
+    const std::optional<QString> before = primaryKey();
+    m_highlights = keys;
+    primaryMayHaveChanged(before);
+}
+
+void UniverseCanvas::primaryMayHaveChanged(const std::optional<QString> &before)
+{
+    // Currents and dots unfold afresh for each new primary word.
+    if (primaryKey() != before)
+        m_clock->activeSince = m_clock->now();
+    update();
+}
+
+void UniverseCanvas::setBall(const BallColor &ball)
+{
+    if (ball == m_ball)
+        return;
+    m_ball = ball;
+    requestTextures();
+    update();
+}
+
+void UniverseCanvas::setInsets(const QMarginsF &insets)
+{
+    m_insets = insets;
+    update();
+}
+
+void UniverseCanvas::setLive(bool live)
+{
+    m_live = live;
+    updateTimer();
+}
+
+void UniverseCanvas::setEffects(bool effects)
+{
+    if (effects == m_effects)
+        return;
+    m_effects = effects;
+    if (effects) {
+        requestTextures();
+    } else {
+        m_clock->textures.reset();
+        m_clock->loadingKey.reset();
+    }
+    updateTimer();
+    update();
+}
+
+void UniverseCanvas::setInert(bool inert)
+{
+    m_inert = inert;
+    if (inert)
+        setCursor(Qt::ArrowCursor);
+}
+
+std::optional<QString> UniverseCanvas::primaryKey() const
+{
+    return Galaxy::primaryKey(m_hovered, m_pinned, m_highlights);
+}
+
+QStringList UniverseCanvas::activeKeys() const
+{
+    return Galaxy::activeKeys(m_hovered, m_pinned, m_highlights);
+}
+
+void UniverseCanvas::resetClock()
+{
+    m_clock = std::make_unique<GalaxyClock>(m_now);
+    requestTextures();
+    update();
+}
+
+void UniverseCanvas::requestTextures()
+{
+    if (!m_effects)
+        return;
+    const QSizeF canvas = size();
+    const QString key = NebulaTextures::key(m_ball, canvas);
+    GalaxyClock &clock = *m_clock;
+    if ((clock.textures && clock.textures->key() == key) || clock.loadingKey == key || canvas.width() <= 50)
+        return;
+    clock.loadingKey = key;
+    QPointer<UniverseCanvas> self(this);
+    GalaxyClock *target = &clock;
+    const BallColor ball = m_ball;
+    QThreadPool::globalInstance()->start([self, target, ball, canvas, key] {
+        std::shared_ptr<const NebulaTextures> made = NebulaTextures::make(ball, canvas);
+        if (!self)
+            return;
+        QMetaObject::invokeMethod(
+            self.data(),
+            [self, target, made, key] {
+                // A newer request, another clock or effects turned off all
+                // outdate this build.
+                if (!self || self->m_clock.get() != target || target->loadingKey != key)
+                    return;
+                target->textures = made;
+                target->loadingKey.reset();
+                self->update();
+                emit self->texturesChanged();
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+void UniverseCanvas::updateTimer()
+{
+    const QWidget *top = window();
+    const bool minimised = top && (top->windowState() & Qt::WindowMinimized);
+    const bool run = m_live && m_effects && !Motion::reduced() && isVisible() && !minimised;
+    if (run == m_timer.isActive())
+        return;
+    if (run) {
+        m_clock->last.reset(); // time does not jump over the pause
+        m_timer.start();
+    } else {
+        m_timer.stop();
+    }
+    update();
+}
+
+void UniverseCanvas::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    drawFrame(painter, m_timer.isActive() ? std::optional<double>(m_clock->now()) : std::nullopt);
+}
+
+void UniverseCanvas::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    requestTextures();
+}
+
+void UniverseCanvas::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (QWidget *top = window(); top != m_watchedWindow) {
+        if (m_watchedWindow)
+            m_watchedWindow->removeEventFilter(this);
+        m_watchedWindow = top;
+        top->installEventFilter(this);
+    }
+    requestTextures();
+    updateTimer();
+}
+
+void UniverseCanvas::hideEvent(QHideEvent *event)
+{
+    QWidget::hideEvent(event);
+    updateTimer();
+}
+
+bool UniverseCanvas::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_watchedWindow && event->type() == QEvent::WindowStateChange)
+        updateTimer();
+    return QWidget::eventFilter(watched, event);
+}
+
+void UniverseCanvas::mouseMoveEvent(QMouseEvent *event)
+{
+    if (m_inert)
+        return;
+    m_clock->mouse = event->position();
+    const std::optional<int> index = m_clock->hit(event->position());
+    const std::optional<QString> key = index ? std::optional(m_graph.nodes[*index].key) : std::nullopt;
+    setCursor(key ? Qt::PointingHandCursor : Qt::ArrowCursor);
+    setHoveredKey(key);
+    if (!animating())
+        update();
+}
+
+void UniverseCanvas::leaveEvent(QEvent *event)
+{
+    QWidget::leaveEvent(event);
+    m_clock->mouse.reset();
+    setHoveredKey(std::nullopt);
+    setCursor(Qt::ArrowCursor);
+    update();
+}
+
+void UniverseCanvas::mousePressEvent(QMouseEvent *event)
+{
+    m_pressed = event->button() == Qt::LeftButton;
+}
+
+void UniverseCanvas::mouseReleaseEvent(QMouseEvent *event)
+{
+    if (m_inert || !m_pressed || event->button() != Qt::LeftButton)
+        return;
+    m_pressed = false;
+    const std::optional<int> index = m_clock->hit(event->position());
+    const std::optional<QString> key = index ? std::optional(m_graph.nodes[*index].key) : std::nullopt;
+    setPinnedKey(!key || key == m_pinned ? std::nullopt : key);
+}
+
+void UniverseCanvas::drawFrame(QPainter &painter, std::optional<double> date)
+{
+    GalaxyClock &clock = *m_clock;
+    const bool still = !date;
+    const QStringList activeList = activeKeys();
+    const QSet<QString> active(activeList.cbegin(), activeList.cend());
+    const double t = clock.tick(date, !active.isEmpty());
+    const double wall = date.value_or(40);
+    const QSizeF canvas = size();
+    const GalaxyGeo geo = GalaxyGeo::make(canvas, m_insets.top(), m_insets.left(), m_insets.bottom(), m_insets.right());
+    QPointF parallax;
+    if (!still && clock.mouse)
+        parallax = QPointF((clock.mouse->x() - geo.center.x()) / std::max(canvas.width(), 1.0),
+                           (clock.mouse->y() - geo.center.y()) / std::max(canvas.height(), 1.0));
+    const QList<Placed> placed = Galaxy::place(clock, m_graph, geo, t, active, still, parallax);
+    const double elapsed = still ? 10 : *date - clock.activeSince;
+    std::optional<int> primary;
+    if (const std::optional<QString> key = primaryKey())
+        for (int i = 0; i < m_graph.nodes.size() && !primary; ++i)
+            if (m_graph.nodes[i].key == *key)
+                primary = i;
+    std::optional<Placed> primaryPlaced;
+    for (const Placed &entry : placed)
+        if (primary && entry.index == *primary)
+            primaryPlaced = entry;
+    clock.frame = placed;
+
+    // Which nodes are joined to an active one, once per frame.
+    QList<bool> lit(m_graph.nodes.size(), false);
+    if (!active.isEmpty())
+        for (const KnowledgeGraph::Edge &edge : m_graph.edges) {
+            if (edge.a >= lit.size() || edge.b >= lit.size())
+                continue;
+            if (active.contains(m_graph.nodes[edge.b].key))
+                lit[edge.a] = true;
+            if (active.contains(m_graph.nodes[edge.a].key))
+                lit[edge.b] = true;
+        }
+
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    drawBackdrop(painter, geo, t, parallax);
+    painter.setPen(Qt::NoPen);
+    if (clock.textures)
+        drawTwinkles(painter, wall);
+    drawEdges(painter, placed, active, primary, elapsed, wall);
+    const double now = clock.now();
+    for (const Placed &entry : placed)
+        if (entry.depth < 0)
+            drawNode(painter, entry, active, lit, now);
+
+    const QPointF ballAt = geo.center + QPointF(parallax.x() * -10, parallax.y() * -8);
+    QPointF gaze(0.5 * std::sin(0.4 * t), 0.15);
+    const std::optional<QPointF> look = primaryPlaced ? std::optional(primaryPlaced->p) : clock.mouse;
+    if (look) {
+        const QPointF d = *look - ballAt;
+        gaze = QPointF(std::clamp(d.x() / (0.35 * canvas.width()), -1.0, 1.0),
+                       std::clamp(d.y() / (0.35 * canvas.height()), -1.0, 1.0));
+    }
+    FoggyBall{m_ball, gaze, wall, m_effects}.paint(painter, ballAt);
+
+    painter.setPen(Qt::NoPen);
+    for (const Placed &entry : placed)
+        if (entry.depth >= 0)
+            drawNode(painter, entry, active, lit, now);
+    if (primaryPlaced)
+        drawDots(painter, *primaryPlaced, elapsed, wall);
+}
+
+void UniverseCanvas::drawBackdrop(QPainter &painter, const GalaxyGeo &geo, double t, QPointF parallax)
+{
+    const double ratio = std::max(1.0, painter.device()->devicePixelRatioF());
+    const std::shared_ptr<const NebulaTextures> &textures = m_clock->textures;
+    const QSize pixels = (geo.size * ratio).toSize();
+    // The gradient (and, without textures, the still stars and the glow)
+    // only change with the size, the colour and the galaxy's place.
+    const QString key = QStringLiteral("%1x%2@%3|%4|%5|%6,%7,%8")
+                            .arg(pixels.width())
+                            .arg(pixels.height())
+                            .arg(ratio)
+                            .arg(m_ball.hex())
+                            .arg(textures ? 1 : 0)
+                            .arg(geo.center.x())
+                            .arg(geo.center.y())
+                            .arg(geo.radius);
+    if (key != m_backdropKey) {
+        m_backdropKey = key;
+        m_backdrop = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+        m_backdrop.setDevicePixelRatio(ratio);
+        QPainter p(&m_backdrop);
+        p.setRenderHint(QPainter::Antialiasing);
+        const BallColor dusk = *BallColor::fromHex(QStringLiteral("#0A0E1A"));
+        QLinearGradient gradient(QPointF(0, 0), QPointF(geo.size.width() / 2, geo.size.height()));
+        gradient.setColorAt(0, rgba(m_ball.mix(BallColor::black(), 0.62).mix(dusk, 0.55), 1));
+        gradient.setColorAt(1, rgba(m_ball.mix(BallColor::black(), 0.8).mix(dusk, 0.7), 1));
+        p.fillRect(QRectF(QPointF(), geo.size), gradient);
+        if (!textures) {
+            p.setPen(Qt::NoPen);
+            for (int i = 0; i < 160; ++i)
+                dot(p, QPointF(hash(i, 1) * geo.size.width(), hash(i, 2) * geo.size.height()), 0.3 + 0.8 * hash(i, 3),
+                    white(0.12 + 0.4 * hash(i, 6)));
+            QRadialGradient glowGradient(geo.center, geo.radius);
+            glowGradient.setColorAt(0, rgba(m_ball.mix(BallColor::white(), 0.6), 0.16));
+            glowGradient.setColorAt(1, rgba(m_ball.mix(BallColor::white(), 0.6), 0));
+            p.setBrush(glowGradient);
+            p.drawEllipse(geo.center, geo.radius, geo.radius * 0.62);
+        }
+    }
+    painter.drawImage(QPointF(0, 0), m_backdrop);
+    if (!textures)
+        return;
+
+    if (m_starsFor != textures.get() || m_starsRatio != ratio) {
+        m_starsFor = textures.get();
+        m_starsRatio = ratio;
+        const QImage &source = textures->stars();
+        m_stars = source.scaled((QSizeF(source.size()) / NebulaTextures::starScale * ratio).toSize(),
+                                Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        m_stars.setDevicePixelRatio(ratio);
+    }
+    const QSizeF field = m_stars.deviceIndependentSize();
+    const QPointF starsAt = QPointF(geo.size.width() / 2, geo.size.height() / 2) + QPointF(parallax.x() * -8, parallax.y() * -6)
+                            - QPointF(field.width() / 2, field.height() / 2);
+    // Whole device pixels: the field is copied, never resampled.
+    painter.drawImage(QPointF(std::round(starsAt.x() * ratio) / ratio, std::round(starsAt.y() * ratio) / ratio), m_stars);
+
+    const double side = 2 * 1.28 * geo.radius;
+    const int sidePixels = int(std::lround(side * ratio));
+    const QString diskKey = QStringLiteral("%1|%2").arg(quintptr(textures.get())).arg(sidePixels);
+    if (diskKey != m_diskKey) {
+        m_diskKey = diskKey;
+        m_disk = textures->disk().scaled(sidePixels, sidePixels, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        m_disk.setDevicePixelRatio(ratio);
+    }
+    painter.save();
+    painter.translate(geo.center + QPointF(parallax.x() * -12, parallax.y() * -9));
+    painter.scale(1, 0.62);
+    painter.rotate(0.05 * t * 180 / pi);
+    painter.drawImage(QPointF(-side / 2, -side / 2), m_disk);
+    painter.restore();
+}
+
+void UniverseCanvas::drawTwinkles(QPainter &painter, double wall)
+{
+    const QSizeF canvas = size();
+    for (int i = 0; i < 24; ++i) {
+        const double speed = (0.5 + 1.2 * hash(i, 4)) * wall;
+        const double v = std::sin(6.28 * hash(i, 5) + speed);
+        if (v <= 0.02)
+            continue;
+        const QPointF at(hash(i, 1) * canvas.width(), hash(i, 2) * canvas.height());
+        const double z = 0.6 + 0.9 * hash(i, 3);
+        glow(painter, at, 3 * z, white(0.3 * v));
+        dot(painter, at, z / 2, white(0.9 * v));
+    }
+}
+
+void UniverseCanvas::drawEdges(QPainter &painter, const QList<Placed> &placed, const QSet<QString> &active,
+                               std::optional<int> primary, double elapsed, double wall)
+{
+    QList<const Placed *> at(m_graph.nodes.size(), nullptr);
+    for (const Placed &entry : placed)
+        at[entry.index] = &entry;
+    QSet<int> A;
+    for (int i = 0; i < m_graph.nodes.size(); ++i)
+        if (active.contains(m_graph.nodes[i].key))
+            A.insert(i);
+    QHash<int, QList<int>> neighbours;
+    for (const KnowledgeGraph::Edge &edge : m_graph.edges) {
+        if (edge.a >= at.size() || edge.b >= at.size() || !at[edge.a] || !at[edge.b])
+            continue;
+        const Placed &a = *at[edge.a];
+        const Placed &b = *at[edge.b];
+        if (!A.isEmpty() && (A.contains(edge.a) || A.contains(edge.b))) {
+            const int source = A.contains(edge.a) ? edge.a : edge.b;
+            const int target = edge.other(source);
+            if (!neighbours.contains(source))
+                neighbours.insert(source, m_graph.neighbors(source));
+            const qsizetype order = neighbours.value(source).indexOf(target);
+            const double progress = Galaxy::currentProgress(elapsed, Galaxy::currentDelay(order));
+            if (progress <= 0)
+                continue;
+            const int seed = std::min(edge.a, edge.b) * 31 + std::max(edge.a, edge.b);
+            const double strength = (0.55 + 0.45 * edge.weight) * (primary == source ? 1 : 0.75);
+            drawCurrent(painter, at[source]->p, at[target]->p, seed, progress, wall, m_nodeColours.value(source), strength);
+        } else {
+            const double g = (std::min(a.depth, 1.0) + std::min(b.depth, 1.0)) / 2;
+            const double opacity = (0.04 + 0.1 * edge.weight) * (0.55 + 0.225 * (g + 1)) * (A.isEmpty() ? 1 : 0.35);
+            painter.setPen(QPen(white(opacity), 0.7));
+            painter.drawLine(a.p, b.p);
+        }
+    }
+    painter.setPen(Qt::NoPen);
+}
+
+void UniverseCanvas::drawNode(QPainter &painter, const Placed &entry, const QSet<QString> &active,
+                              const QList<bool> &lit, double now)
+{
+    const KnowledgeGraph::Node &node = m_graph.nodes[entry.index];
+    const BallColor c = m_nodeColours.value(entry.index);
+    const double d = entry.depth;
+    const double f = entry.focus;
+    const double r = entry.r;
+    const double near = d < -1 ? 0 : std::clamp((std::min(d, 1.0) + 1) / 2, 0.0, 1.0);
+    double dimA = 1;
+    double dimB = 1;
+    if (!active.isEmpty() && f < 0.05 && !lit.value(entry.index)) {
+        dimA = 0.35;
+        dimB = 0.45;
+    }
+    const double alpha = (0.45 + 0.55 * near) * dimA;
+    const double H = (2.2 + f) * r;
+    if (H > 0) {
+        QRadialGradient halo(entry.p, H);
+        halo.setColorAt(0, rgba(c, (0.42 + 0.3 * f) * alpha));
+        halo.setColorAt(0.4, rgba(c, 0.12 * alpha));
+        halo.setColorAt(1, rgba(c, 0));
+        painter.setBrush(halo);
+        painter.drawEllipse(entry.p, H, H);
+    }
+    const double C = std::max(0.32 * r, 1.4);
+    QRadialGradient core(entry.p, C);
+    core.setColorAt(0, white(alpha));
+    core.setColorAt(1, rgba(c.mix(BallColor::white(), 0.5), 0.9 * alpha));
+    painter.setBrush(core);
+    painter.drawEllipse(entry.p, C, C);
+    if (f > 0.5) {
+        painter.setBrush(Qt::NoBrush);
+        for (double offset : {0.0, 0.5}) {
+            const double x = 0.7 * now + offset;
+            const double phi = x - std::floor(x);
+            painter.setPen(QPen(rgba(c, 0.5 * f * (1 - phi)), 1));
+            const double radius = 0.9 * r + 24 * phi;
+            painter.drawEllipse(entry.p, radius, radius);
+        }
+        painter.setPen(Qt::NoPen);
+    }
+    if (const QImage *label = m_clock->labels.image(node.word, f > 0.5)) {
+        const double s = (10 + 4 * near) * (1 + 0.35 * f) / 16;
+        const QSizeF drawn = QSizeF(label->size()) * 0.5 * s;
+        painter.setOpacity(std::min((0.5 + 0.5 * near) * dimB + f, 1.0));
+        painter.drawImage(QRectF(QPointF(entry.p.x() - drawn.width() / 2, entry.p.y() + C + 5 - 3 * s), drawn), *label);
+        painter.setOpacity(1);
+    }
+}
+
+void UniverseCanvas::drawDots(QPainter &painter, const Placed &primary, double elapsed, double wall)
+{
+    const QList<halvero::KnowledgeDoc> docs = m_graph.documents(primary.index);
+    const int n = Galaxy::dotCount(docs.size());
+    if (n == 0)
+        return;
+    const double e = std::min(2 * elapsed, 1.0);
+    const double rho0 = 1.6 * primary.r + 12;
+    const double spin = 0.6 * wall;
+    for (int i = 0; i < n; ++i) {
+        const double rho = rho0 + 6 * (i % 3);
+        const double theta = spin * (i % 2 == 0 ? 1.0 : 0.8) + 2 * pi * i / n;
+        const QPointF at(primary.p.x() + std::cos(theta) * rho * e, primary.p.y() + std::sin(theta) * rho * 0.55 * e);
+        const BallColor colour = UniverseStyle::kindColor(docs[i].kind);
+        const double Rd = Galaxy::dotRadius(docs[i].occurrences);
+        glow(painter, at, 2.4 * Rd, rgba(colour, 0.5 * e));
+        dot(painter, at, Rd, rgba(colour, e));
+    }
+}
+
+} // namespace vellora

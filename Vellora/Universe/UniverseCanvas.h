@@ -1,0 +1,116 @@
+#pragma once
+
+#include "BallColor.h"
+#include "KnowledgeGraph.h"
+#include "Universe/GalaxyClock.h"
+
+#include <QImage>
+#include <QMarginsF>
+#include <QPointer>
+#include <QTimer>
+#include <QWidget>
+
+#include <memory>
+#include <optional>
+
+namespace vellora {
+
+// The animated galaxy of one year's keywords: nodes on tilted orbits around
+// the foggy ball, currents along the links of the active words, and the
+// records of the primary word circling it as dots. One widget, one paint for
+// all four layers; it draws at most 24 frames a second and only while it may
+// move (live, effects on, motion not reduced, shown and not minimised),
+// otherwise one still frame.
+class UniverseCanvas : public QWidget {
+    Q_OBJECT
+
+public:
+    static constexpr int frameInterval = 1000 / 24;
+
+    explicit UniverseCanvas(GalaxyClock::Now now = {}, QWidget *parent = nullptr);
+    ~UniverseCanvas() override;
+
+    void setGraph(const halvero::KnowledgeGraph &graph);
+    const halvero::KnowledgeGraph &graph() const { return m_graph; }
+    void setHoveredKey(const std::optional<QString> &key);
+    const std::optional<QString> &hoveredKey() const { return m_hovered; }
+    void setPinnedKey(const std::optional<QString> &key);
+    const std::optional<QString> &pinnedKey() const { return m_pinned; }
+    void setHighlights(const QStringList &keys);
+    const QStringList &highlights() const { return m_highlights; }
+    void setBall(const halvero::BallColor &ball);
+    // Top, leading (left), bottom, trailing (right): the page's chrome.
+    void setInsets(const QMarginsF &insets);
+    void setLive(bool live);
+    void setEffects(bool effects);
+    // Stops hover and clicks (the empty page's backdrop).
+    void setInert(bool inert);
+
+    std::optional<QString> primaryKey() const;
+    QStringList activeKeys() const;
+    bool animating() const { return m_timer.isActive(); }
+
+    // A fresh clock: time, focus, labels and textures start again (another
+    // year is another galaxy).
+    void resetClock();
+    GalaxyClock &clock() { return *m_clock; }
+
+    // Lays out and draws one frame; no date is a still frame.
+    void drawFrame(QPainter &painter, std::optional<double> date);
+    // Starts a texture build when the colour or size bucket changed.
+    void requestTextures();
+
+signals:
+    void hoveredKeyChanged(const std::optional<QString> &key);
+    void pinnedKeyChanged(const std::optional<QString> &key);
+    void texturesChanged();
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void leaveEvent(QEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void updateTimer();
+    void primaryMayHaveChanged(const std::optional<QString> &before);
+    void drawBackdrop(QPainter &painter, const GalaxyGeo &geo, double t, QPointF parallax);
+    void drawTwinkles(QPainter &painter, double wall);
+    void drawEdges(QPainter &painter, const QList<Placed> &placed, const QSet<QString> &active,
+                   std::optional<int> primary, double elapsed, double wall);
+    void drawNode(QPainter &painter, const Placed &placed, const QSet<QString> &active, const QList<bool> &lit,
+                  double now);
+    void drawDots(QPainter &painter, const Placed &primary, double elapsed, double wall);
+
+    halvero::KnowledgeGraph m_graph;
+    QList<halvero::BallColor> m_nodeColours;
+    std::optional<QString> m_hovered;
+    std::optional<QString> m_pinned;
+    QStringList m_highlights;
+    halvero::BallColor m_ball = halvero::BallColor::ink();
+    QMarginsF m_insets;
+    bool m_live = true;
+    bool m_effects = true;
+    bool m_inert = false;
+    bool m_pressed = false;
+    GalaxyClock::Now m_now;
+    std::unique_ptr<GalaxyClock> m_clock;
+    QTimer m_timer;
+    QPointer<QWidget> m_watchedWindow;
+
+    // Per-size pictures, so a frame only blits and transforms them.
+    QString m_backdropKey;
+    QImage m_backdrop;
+    const void *m_starsFor = nullptr;
+    double m_starsRatio = 0;
+    QImage m_stars;
+    QString m_diskKey;
+    QImage m_disk;
+};
+
+} // namespace vellora

@@ -1,0 +1,126 @@
+// One galaxy frame of the whole universe page at 1180 × 820 over the graph of
+// a year of 1,000 records, with textures, frames 1/24 s apart: nothing
+// active, a pinned word, four search hits; at scale 1 and 2. Reports p50 and
+// p95 per frame. Also the texture build.
+#include <benchmark/benchmark.h>
+
+#include "../../tests/Vellora/Duo/support/DuoRig.h"
+#include "../../tests/Vellora/Universe/support/UniverseRig.h"
+#include "KnowledgeDemo.h"
+#include "Support/Fmt.h"
+#include "Universe/NebulaTextures.h"
+#include "Universe/UniverseCanvas.h"
+#include "Universe/UniverseView.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QImage>
+#include <QTimer>
+
+#include <algorithm>
+
+using namespace vellora;
+
+namespace {
+
+struct Galaxy {
+    test::DuoPageRig hub;
+    test::UniverseSourceLists lists;
+    std::unique_ptr<UniverseStore> store;
+    double now = 800000000;
+    std::unique_ptr<UniverseView> view;
+    QString pinned;
+    QString search;
+
+    Galaxy()
+    {
+        Fmt::setClock([] { return test::day(7, 1); });
+        for (const halvero::KnowledgeDoc &doc : halvero::KnowledgeDemo::records(2026, 1000))
+            lists.add(doc);
+        store = lists.store();
+        view = std::make_unique<UniverseView>(*hub.services, *store, true, nullptr, [this] { return now; });
+        view->resize(1180, 820);
+        view->show();
+        QEventLoop loop;
+        QObject::connect(store.get(), &UniverseStore::graphChanged, &loop, &QEventLoop::quit);
+        QObject::connect(view->canvas(), &UniverseCanvas::texturesChanged, &loop, &QEventLoop::quit);
+        while (store->graph().isEmpty() || !view->canvas()->clock().textures) {
+            QTimer::singleShot(60000, &loop, &QEventLoop::quit);
+            loop.exec();
+        }
+        const halvero::KnowledgeGraph &graph = store->graph();
+        int best = 0;
+        for (int i = 0; i < graph.nodes.size(); ++i)
+            if (graph.neighbors(i).size() > graph.neighbors(best).size())
+                best = i;
+        pinned = graph.nodes[best].key;
+        // A one-character search that lights at least four words.
+        for (const auto &node : graph.nodes) {
+            for (QChar c : node.key)
+                if (UniverseView::matches(graph, QString(c)).size() >= 4) {
+                    search = QString(c);
+                    break;
+                }
+            if (!search.isEmpty())
+                break;
+        }
+    }
+};
+
+Galaxy &galaxy()
+{
+    static Galaxy g;
+    return g;
+}
+
+void BM_Frame(benchmark::State &state)
+{
+    Galaxy &g = galaxy();
+    const int mode = int(state.range(0));
+    const int scale = int(state.range(1));
+    g.view->setPinnedKey(mode == 1 ? std::optional(g.pinned) : std::nullopt);
+    g.view->setSearch(mode == 2 ? g.search : QString());
+    QImage image(QSize(1180, 820) * scale, QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(scale);
+    std::vector<double> times;
+    QElapsedTimer timer;
+    for (auto _ : state) {
+        g.now += 1.0 / 24;
+        timer.start();
+        g.view->render(&image);
+        const double ms = double(timer.nsecsElapsed()) / 1e6;
+        state.SetIterationTime(ms / 1000);
+        times.push_back(ms);
+    }
+    std::sort(times.begin(), times.end());
+    const auto at = [&times](double q) { return times.empty() ? 0 : times[size_t(q * double(times.size() - 1))]; };
+    state.counters["p50_ms"] = at(0.5);
+    state.counters["p95_ms"] = at(0.95);
+    state.counters["active"] = double(g.view->canvas()->activeKeys().size());
+    state.SetLabel(mode == 0 ? "nothing active" : mode == 1 ? "pinned word" : "search hits");
+}
+BENCHMARK(BM_Frame)
+    ->ArgsProduct({{0, 1, 2}, {1, 2}})
+    ->UseManualTime()
+    ->Iterations(120)
+    ->Unit(benchmark::kMillisecond);
+
+void BM_TextureBuild(benchmark::State &state)
+{
+    for (auto _ : state)
+        benchmark::DoNotOptimize(NebulaTextures::make(halvero::BallColor::ink(), QSizeF(1180, 820)));
+}
+BENCHMARK(BM_TextureBuild)->Iterations(3)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

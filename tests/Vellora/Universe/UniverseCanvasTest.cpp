@@ -1,0 +1,180 @@
+// The galaxy widget offscreen: pointing, pinning and when it may animate.
+#include "Support/Appearance.h"
+#include "Universe/GalaxyClock.h"
+#include "Universe/NebulaTextures.h"
+#include "Universe/UniverseCanvas.h"
+
+#include "support/UniverseRig.h"
+
+#include <QApplication>
+#include <QMouseEvent>
+#include <QSignalSpy>
+#include <QTest>
+#include <QThreadPool>
+
+using namespace vellora;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+void send(QWidget *widget, QEvent::Type type, QPointF at, Qt::MouseButton button = Qt::NoButton)
+{
+    QMouseEvent event(type, at, widget->mapToGlobal(at), button,
+                      type == QEvent::MouseButtonPress ? Qt::MouseButtons(button) : Qt::MouseButtons(), Qt::NoModifier);
+    QApplication::sendEvent(widget, &event);
+}
+
+void click(QWidget *widget, QPointF at)
+{
+    send(widget, QEvent::MouseButtonPress, at, Qt::LeftButton);
+    send(widget, QEvent::MouseButtonRelease, at, Qt::LeftButton);
+}
+
+// A canvas with a fixed clock, drawn once so its frame can be hit.
+struct Rig {
+    double now = 1000;
+    UniverseCanvas canvas{[this] { return now; }};
+    Rig(bool effects = false)
+    {
+        canvas.setEffects(effects);
+        canvas.setInsets(QMarginsF(0, 110, 308, 60));
+        canvas.resize(1180, 820);
+        canvas.setGraph(test::smallGraph());
+        canvas.grab();
+    }
+    QPointF at(const QString &key) const
+    {
+        for (const Placed &p : const_cast<UniverseCanvas &>(canvas).clock().frame)
+            if (canvas.graph().nodes[p.index].key == key)
+                return p.p;
+        return {};
+    }
+};
+
+} // namespace
+
+class UniverseCanvasTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void hoverSetsKeyAndCursor();
+    void clicksPinAndUnpin();
+    void animatesOnlyWhenItMay();
+    void texturesArriveForTheCurrentRequestOnly();
+};
+
+void UniverseCanvasTest::hoverSetsKeyAndCursor()
+{
+    Rig rig;
+    QSignalSpy hovered(&rig.canvas, &UniverseCanvas::hoveredKeyChanged);
+    send(&rig.canvas, QEvent::MouseMove, rig.at(u"openai"_s));
+    QCOMPARE(rig.canvas.hoveredKey(), std::optional(u"openai"_s));
+    QCOMPARE(rig.canvas.cursor().shape(), Qt::PointingHandCursor);
+    QCOMPARE(hovered.count(), 1);
+    // The primary word changed: currents start again from now.
+    QCOMPARE(rig.canvas.clock().activeSince, rig.now);
+    send(&rig.canvas, QEvent::MouseMove, QPointF(5, 5));
+    QCOMPARE(rig.canvas.hoveredKey(), std::nullopt);
+    QCOMPARE(rig.canvas.cursor().shape(), Qt::ArrowCursor);
+    send(&rig.canvas, QEvent::MouseMove, rig.at(u"ai"_s));
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(&rig.canvas, &leave);
+    QCOMPARE(rig.canvas.hoveredKey(), std::nullopt);
+    QVERIFY(!rig.canvas.clock().mouse);
+    QCOMPARE(hovered.count(), 4);
+}
+
+void UniverseCanvasTest::clicksPinAndUnpin()
+{
+    Rig rig;
+    QSignalSpy pinned(&rig.canvas, &UniverseCanvas::pinnedKeyChanged);
+    click(&rig.canvas, rig.at(u"ai绘画"_s));
+    QCOMPARE(rig.canvas.pinnedKey(), std::optional(u"ai绘画"_s));
+    rig.canvas.grab();
+    click(&rig.canvas, rig.at(u"会议"_s));
+    QCOMPARE(rig.canvas.pinnedKey(), std::optional(u"会议"_s));
+    rig.canvas.grab();
+    click(&rig.canvas, rig.at(u"会议"_s)); // the pinned word again
+    QCOMPARE(rig.canvas.pinnedKey(), std::nullopt);
+    click(&rig.canvas, rig.at(u"ai"_s));
+    QVERIFY(rig.canvas.pinnedKey());
+    click(&rig.canvas, QPointF(5, 5)); // empty space
+    QCOMPARE(rig.canvas.pinnedKey(), std::nullopt);
+    QCOMPARE(pinned.count(), 5);
+}
+
+void UniverseCanvasTest::animatesOnlyWhenItMay()
+{
+    QWidget window;
+    window.resize(1180, 820);
+    auto *canvas = new UniverseCanvas({}, &window);
+    canvas->resize(1180, 820);
+    canvas->setGraph(test::smallGraph());
+    QVERIFY(!canvas->animating()); // not shown yet
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QVERIFY(canvas->animating());
+
+    window.showMinimized();
+    QTRY_VERIFY(!canvas->animating());
+    window.showNormal();
+    QTRY_VERIFY(canvas->animating());
+
+    canvas->hide();
+    QVERIFY(!canvas->animating());
+    canvas->show();
+    QVERIFY(canvas->animating());
+
+    canvas->setEffects(false);
+    QVERIFY(!canvas->animating());
+    canvas->setEffects(true);
+    QVERIFY(canvas->animating());
+
+    canvas->setLive(false);
+    QVERIFY(!canvas->animating());
+    canvas->setLive(true);
+    QVERIFY(canvas->animating());
+
+    Motion::setReduced(true);
+    QTRY_VERIFY(!canvas->animating());
+    Motion::setReduced(false);
+    canvas->setLive(true);
+    QVERIFY(canvas->animating());
+
+    // A still frame leaves the clock's time alone.
+    canvas->setLive(false);
+    const double t = canvas->clock().t;
+    canvas->grab();
+    QCOMPARE(canvas->clock().t, t);
+}
+
+void UniverseCanvasTest::texturesArriveForTheCurrentRequestOnly()
+{
+    Rig rig(true);
+    QSignalSpy arrived(&rig.canvas, &UniverseCanvas::texturesChanged);
+    rig.canvas.requestTextures();
+    QVERIFY(rig.canvas.clock().loadingKey);
+    QVERIFY(arrived.wait(60000));
+    QVERIFY(rig.canvas.clock().textures);
+    QCOMPARE(rig.canvas.clock().textures->key(), u"#323D57|5x4"_s);
+
+    // Effects off while a build runs: nothing is published.
+    rig.canvas.setBall(halvero::BallColor(0.8, 0.3, 0.3));
+    QVERIFY(rig.canvas.clock().loadingKey);
+    rig.canvas.setEffects(false);
+    QVERIFY(!rig.canvas.clock().textures);
+    QTest::qWait(200);
+    QThreadPool::globalInstance()->waitForDone();
+    QCoreApplication::processEvents();
+    QVERIFY(!rig.canvas.clock().textures);
+    QCOMPARE(arrived.count(), 1);
+
+    // A canvas 50 points wide never asks.
+    UniverseCanvas narrow;
+    narrow.resize(50, 400);
+    narrow.requestTextures();
+    QVERIFY(!narrow.clock().loadingKey);
+}
+
+QTEST_MAIN(UniverseCanvasTest)
+#include "UniverseCanvasTest.moc"

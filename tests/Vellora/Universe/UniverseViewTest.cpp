@@ -1,0 +1,416 @@
+// The universe page and its side panel, offscreen: search, hints, routing,
+// chips, the year switcher, the month chart, the pin across new graphs, and
+// renders to look at.
+#include "../Duo/support/DuoRig.h"
+#include "KnowledgeDemo.h"
+#include "Support/Fmt.h"
+#include "Support/IconButton.h"
+#include "Support/ThemedLabel.h"
+#include "Universe/FoggyBall.h"
+#include "Universe/MonthPulse.h"
+#include "Universe/NebulaTextures.h"
+#include "Universe/UniverseCanvas.h"
+#include "Universe/UniverseDetail.h"
+#include "Universe/UniverseView.h"
+
+#include "support/UniverseRig.h"
+
+#include <QDir>
+#include <QPainter>
+#include <QSignalSpy>
+#include <QTest>
+
+using namespace vellora;
+using namespace Qt::StringLiterals;
+using halvero::KnowledgeDoc;
+using halvero::KnowledgeGraph;
+using Kind = KnowledgeDoc::Kind;
+
+namespace {
+
+QString renderFolder()
+{
+    const QString folder = QDir::currentPath() + u"/universe"_s;
+    QDir().mkpath(folder);
+    return folder;
+}
+
+void render(QWidget *widget, const QString &name)
+{
+    QVERIFY(widget->grab().save(renderFolder() + u'/' + name + u".png"_s));
+}
+
+// A page over a store fed from lists, in a services hub with a free-notes
+// store; the year is 2026 on every clock.
+struct PageRig {
+    test::DuoPageRig hub;
+    test::UniverseSourceLists lists;
+    std::unique_ptr<UniverseStore> store;
+    double now = 1000;
+    std::unique_ptr<UniverseView> view;
+
+    explicit PageRig(int records = 0)
+    {
+        Fmt::setClock([] { return test::day(7, 1); });
+        for (KnowledgeDoc doc : halvero::KnowledgeDemo::records(2026, records))
+            lists.add(doc);
+        store = lists.store();
+        view = std::make_unique<UniverseView>(*hub.services, *store, true, nullptr, [this] { return now; });
+        view->resize(1180, 820);
+    }
+    ~PageRig() { Fmt::setClock({}); }
+
+    bool build()
+    {
+        QSignalSpy built(store.get(), &UniverseStore::graphChanged);
+        store->refresh();
+        return built.wait(60000);
+    }
+};
+
+KnowledgeGraph rankedGraph(int nodes)
+{
+    KnowledgeGraph graph;
+    for (int i = 0; i < nodes; ++i) {
+        KnowledgeGraph::Node node;
+        node.key = u"w"_s + QString::number(i);
+        node.word = node.key;
+        node.score = i == 0 ? 100 : i == 1 ? 50 : i == 2 ? 1 : 30 - i; // 3 and 4 tie below
+        if (i == 4)
+            node.score = 27;
+        graph.nodes.append(node);
+    }
+    return graph;
+}
+
+} // namespace
+
+class UniverseViewTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { qputenv("TZ", "Asia/Shanghai"); }
+    void matches_data();
+    void matches();
+    void hint();
+    void openRoutesRecords();
+    void lastKindStaysOn();
+    void yearButtons();
+    void monthBars();
+    void overviewRanksAndBars();
+    void overviewCountsMaterial();
+    void nodeDetail();
+    void panelClicks();
+    void pinFollowsNewGraphs();
+    void renders();
+};
+
+void UniverseViewTest::matches_data()
+{
+    QTest::addColumn<QString>("search");
+    QTest::addColumn<QStringList>("expected");
+    QTest::newRow("exact first, then by score") << u"ai"_s << QStringList{u"ai"_s, u"openai"_s, u"ai绘画"_s};
+    QTest::newRow("upper case is lowered") << u"AI"_s << QStringList{u"ai"_s, u"openai"_s, u"ai绘画"_s};
+    QTest::newRow("trimmed") << u"\t openai "_s << QStringList{u"openai"_s};
+    QTest::newRow("only spaces") << u"   "_s << QStringList{};
+    QTest::newRow("in record text, any case") << u"ROADMAP"_s << QStringList{u"openai"_s, u"ai"_s};
+    QTest::newRow("in a title") << u"画画"_s << QStringList{u"ai绘画"_s};
+    QTest::newRow("nowhere") << u"量子"_s << QStringList{};
+}
+
+void UniverseViewTest::matches()
+{
+    QFETCH(QString, search);
+    QFETCH(QStringList, expected);
+    QCOMPARE(UniverseView::matches(test::smallGraph(), search), expected);
+}
+
+void UniverseViewTest::hint()
+{
+    QCOMPARE(UniverseView::hint(u"ai"_s, 3, false), u"找到 3 个词"_s);
+    QCOMPARE(UniverseView::hint(u"  "_s, 0, true), u"没有找到“  ”"_s);
+    QCOMPARE(UniverseView::hint(u""_s, 0, false), u"点一下词语可以固定"_s);
+    QCOMPARE(UniverseView::hint(u""_s, 0, true), u"再点一下取消固定"_s);
+}
+
+void UniverseViewTest::openRoutesRecords()
+{
+    PageRig rig;
+    AppServices &services = *rig.hub.services;
+    const auto doc = [](const QString &id) { return KnowledgeDoc(id, Kind::note, u"t"_s, test::day(1, 1), {}, {}); };
+
+    rig.view->open(doc(u"note:2026-03-05 周会:附"_s));
+    QCOMPARE(services.tab(), ManagerTab::notes);
+    QCOMPARE(services.openNoteID(), std::optional(u"2026-03-05 周会:附"_s));
+    QVERIFY(!services.editOpenNote());
+
+    rig.view->open(doc(u"insp:abc"_s));
+    QCOMPARE(services.tab(), ManagerTab::inspirations);
+    QCOMPARE(services.focusInspiration(), std::optional(u"abc"_s));
+
+    rig.hub.duo->create();
+    const QString duoID = rig.hub.duo->selected().value_or(QString());
+    rig.hub.duo->create();
+    QVERIFY(rig.hub.duo->selected() != std::optional(duoID));
+    services.setTab(ManagerTab::universe);
+    rig.view->open(doc(u"duo:"_s + duoID));
+    QCOMPARE(services.tab(), ManagerTab::duo);
+    QCOMPARE(rig.hub.duo->selected(), std::optional(duoID));
+
+    services.setMeetingRange(MeetingRange::week);
+    rig.view->open(doc(u"meeting:站会"_s));
+    QCOMPARE(services.tab(), ManagerTab::meetings);
+    QCOMPARE(services.meetingRange(), MeetingRange::all);
+
+    services.setTab(ManagerTab::universe);
+    for (const QString &bad : {u"note"_s, u":abc"_s, u"insp:"_s})
+        rig.view->open(doc(bad));
+    QCOMPARE(services.tab(), ManagerTab::universe);
+}
+
+void UniverseViewTest::lastKindStaysOn()
+{
+    PageRig rig;
+    UniverseStore &store = *rig.store;
+    rig.view->toggleKind(Kind::meeting);
+    QVERIFY(!store.kinds().contains(Kind::meeting));
+    QVERIFY(!rig.view->chip(Kind::meeting)->on());
+    QCOMPARE(rig.view->chip(Kind::meeting)->toolTip(), u"显示日程"_s);
+    QCOMPARE(rig.view->chip(Kind::duo)->toolTip(), u"隐藏Duo"_s);
+    rig.view->toggleKind(Kind::note);
+    rig.view->toggleKind(Kind::duo);
+    QCOMPARE(store.kinds(), QSet<Kind>{Kind::inspiration});
+    rig.view->toggleKind(Kind::inspiration);
+    QCOMPARE(store.kinds(), QSet<Kind>{Kind::inspiration});
+    QVERIFY(rig.view->chip(Kind::inspiration)->on());
+    rig.view->toggleKind(Kind::meeting);
+    QCOMPARE(store.kinds(), (QSet<Kind>{Kind::inspiration, Kind::meeting}));
+}
+
+void UniverseViewTest::yearButtons()
+{
+    PageRig rig;
+    // Only this year listed: nowhere to go.
+    QCOMPARE(rig.store->years(), QList<int>{2026});
+    QVERIFY(!rig.view->previousYear()->isEnabled());
+    QVERIFY(!rig.view->nextYear()->isEnabled());
+    QCOMPARE(rig.view->yearMenu()->text(), u"2026 年"_s);
+
+    halvero::Inspiration old;
+    old.id = u"old"_s;
+    old.title = u"去年的想法"_s;
+    old.created = test::day(5, 1, 2024);
+    rig.lists.ideas.append(old);
+    rig.store->setYear(2025); // the list is read again with the new year
+    QVERIFY(rig.view->previousYear()->isEnabled());
+    QVERIFY(rig.view->nextYear()->isEnabled());
+    rig.view->previousYear()->click();
+    QCOMPARE(rig.store->year(), 2024);
+    QVERIFY(!rig.view->previousYear()->isEnabled());
+    rig.view->nextYear()->click();
+    rig.view->nextYear()->click();
+    QCOMPARE(rig.store->year(), 2026);
+    QVERIFY(!rig.view->nextYear()->isEnabled());
+}
+
+void UniverseViewTest::monthBars()
+{
+    QCOMPARE(MonthPulse::barHeight(0, 100), 0.0);
+    QCOMPARE(MonthPulse::barHeight(1, 100), 4.0);
+    QCOMPARE(MonthPulse::barHeight(50, 100), 13.0);
+    QCOMPARE(MonthPulse::barHeight(100, 100), 26.0);
+    QCOMPARE(MonthPulse::peak(QList<int>(12, 0)), 1);
+}
+
+void UniverseViewTest::overviewRanksAndBars()
+{
+    UniverseDetail panel([](std::optional<QString>) {}, [](const KnowledgeDoc &) {});
+    panel.set({rankedGraph(25), 2026, std::nullopt, false, false, 0});
+    QVERIFY(!panel.showsNode());
+    QCOMPARE(panel.rankRows().size(), 10);
+    QCOMPARE(UniverseDetail::ranking(rankedGraph(25)), (QList<int>{0, 1, 3, 4, 5, 6, 7, 8, 9, 10}));
+    QCOMPARE(UniverseDetail::barWidth(100, 100), 64.0);
+    QCOMPARE(UniverseDetail::barWidth(50, 100), 32.0);
+    QCOMPARE(UniverseDetail::barWidth(1, 100), 4.0);
+    QCOMPARE(panel.rankRows()[1]->accessibleName(), u"w1"_s);
+    // An index outside the nodes is the overview too.
+    panel.set({rankedGraph(25), 2026, 99, true, false, 0});
+    QVERIFY(!panel.showsNode());
+}
+
+void UniverseViewTest::overviewCountsMaterial()
+{
+    KnowledgeGraph graph;
+    for (int i = 0; i < 5; ++i)
+        graph.docs.insert(u"insp:"_s + QString::number(i),
+                          KnowledgeDoc(u"insp:"_s + QString::number(i), Kind::inspiration, u"想法"_s, test::day(2, 1), {}, {}));
+    graph.docs.insert(u"meeting:周会"_s, KnowledgeDoc(u"meeting:周会"_s, Kind::meeting, u"周会"_s, test::day(3, 5), {}, {}, 40));
+    graph.nodes = rankedGraph(40).nodes;
+    graph.edges = QList<KnowledgeGraph::Edge>(62);
+    UniverseDetail panel([](std::optional<QString>) {}, [](const KnowledgeDoc &) {});
+    panel.set({graph, 2026, std::nullopt, false, false, 0});
+    QCOMPARE(panel.summary(), u"45 份素材，长出 40 个关键词、62 条连线"_s);
+    panel.set({KnowledgeGraph(), 2026, std::nullopt, false, false, 0});
+    QCOMPARE(panel.summary(), u"0 份素材，长出 0 个关键词、0 条连线"_s);
+    QVERIFY(panel.rankRows().isEmpty());
+}
+
+void UniverseViewTest::nodeDetail()
+{
+    const KnowledgeGraph graph = test::smallGraph();
+    QCOMPARE(DocRow::meta(graph.docs.value(u"meeting:站会"_s)), u"日程 · 共 12 次 · 最近 3月5日"_s);
+    QCOMPARE(DocRow::meta(graph.docs.value(u"insp:1"_s)), u"灵感 · 3月5日"_s);
+    QCOMPARE(UniverseDetail::searchText(1), u"搜索结果"_s);
+    QCOMPARE(UniverseDetail::searchText(3), u"搜索结果 1/3"_s);
+
+    UniverseDetail panel([](std::optional<QString>) {}, [](const KnowledgeDoc &) {});
+    panel.set({graph, 2026, 1, false, true, 3}); // openai, found by a search
+    QVERIFY(panel.showsNode());
+    QCOMPARE(panel.searchLabel()->text(), u"搜索结果 1/3"_s);
+    QVERIFY(!panel.unpinButton());
+    QCOMPARE(panel.linkChips().size(), 1);
+    QCOMPARE(panel.docRows().size(), 2);
+    QCOMPARE(panel.docRows()[0]->toolTip(), u"打开纪要"_s); // newest first
+    panel.set({graph, 2026, 1, true, true, 3});
+    QVERIFY(panel.unpinButton());
+    QVERIFY(!panel.searchLabel());
+    // Without links the records follow the header.
+    panel.set({graph, 2026, 3, false, false, 0});
+    QVERIFY(panel.linkChips().isEmpty());
+    QCOMPARE(panel.docRows().size(), 1);
+}
+
+void UniverseViewTest::panelClicks()
+{
+    QList<std::optional<QString>> pins;
+    QStringList opened;
+    UniverseDetail panel([&pins](std::optional<QString> key) { pins.append(key); },
+                         [&opened](const KnowledgeDoc &doc) { opened.append(doc.id); });
+    panel.resize(UniverseDetail::panelWidth, 700);
+    const KnowledgeGraph graph = test::smallGraph();
+    panel.set({graph, 2026, std::nullopt, false, false, 0});
+    panel.rankRows()[0]->click();
+    panel.set({graph, 2026, 0, true, false, 0});
+    panel.linkChips()[0]->click();
+    panel.unpinButton()->click();
+    panel.docRows()[0]->click();
+    QCOMPARE(pins, (QList<std::optional<QString>>{u"openai"_s, u"openai"_s, std::nullopt}));
+    QCOMPARE(opened, QStringList{u"note:n1"_s});
+
+    panel.show();
+    DocRow *row = panel.docRows()[0];
+    QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
+    QApplication::sendEvent(row, &enter);
+    QVERIFY(row->hover());
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(row, &leave);
+    QVERIFY(!row->hover());
+}
+
+void UniverseViewTest::pinFollowsNewGraphs()
+{
+    PageRig rig;
+    for (const auto &[id, title] : {std::pair{u"1"_s, u"预算评审"_s}, std::pair{u"2"_s, u"预算复盘"_s}}) {
+        halvero::Inspiration idea;
+        idea.id = id;
+        idea.title = title;
+        idea.content = u"讨论预算和排期"_s;
+        idea.tags = {u"预算"_s};
+        idea.created = test::day(3, 1);
+        rig.lists.ideas.append(idea);
+    }
+    QVERIFY(rig.build());
+    QVERIFY(!rig.store->graph().isEmpty());
+    const QString key = rig.store->graph().nodes.first().key;
+    rig.view->setPinnedKey(key);
+    QCOMPARE(rig.view->active(), std::optional(0));
+    QCOMPARE(rig.view->hintLabel()->text(), u"再点一下取消固定"_s);
+    QVERIFY(rig.view->pulse()->focus());
+
+    // Hover beats the pin; leaving gives it back.
+    rig.view->canvas()->setHoveredKey(rig.store->graph().nodes.last().key);
+    QCOMPARE(rig.view->activeKey(), rig.store->graph().nodes.last().key);
+    rig.view->canvas()->setHoveredKey(std::nullopt);
+    QCOMPARE(rig.view->activeKey(), std::optional(key));
+
+    // A graph without the word lets go of it.
+    rig.lists.ideas.clear();
+    halvero::Inspiration other;
+    other.id = u"3"_s;
+    other.title = u"周末徒步路线"_s;
+    other.content = u"徒步和露营"_s;
+    other.created = test::day(4, 1);
+    rig.lists.ideas.append(other);
+    QVERIFY(rig.build());
+    QCOMPARE(rig.view->pinnedKey(), std::nullopt);
+    QCOMPARE(rig.view->canvas()->pinnedKey(), std::nullopt);
+
+    // The snapshot switches stage a pin and a search.
+    const QString word = rig.store->graph().nodes.first().key;
+    rig.store->setPreviewPin(word);
+    QCOMPARE(rig.view->pinnedKey(), std::optional(word));
+    rig.store->setPreviewSearch(u"徒步"_s);
+    QCOMPARE(rig.view->search(), u"徒步"_s);
+}
+
+void UniverseViewTest::renders()
+{
+    {
+        PageRig empty;
+        empty.view->show();
+        QTRY_VERIFY(!empty.store->building());
+        render(empty.view.get(), u"empty"_s);
+        QCOMPARE(empty.view->emptyTitle()->text(), u"2026 年的宇宙还是空的"_s);
+        QVERIFY(empty.view->emptyInvitation()->isVisible());
+    }
+    PageRig rig(240);
+    QSignalSpy built(rig.store.get(), &UniverseStore::graphChanged);
+    rig.view->show(); // a stale store refreshes when its page appears
+    QVERIFY(rig.store->building());
+    render(rig.view.get(), u"building"_s);
+    QCOMPARE(rig.view->emptyTitle()->text(), u"正在生成…"_s);
+    QVERIFY(!rig.view->emptyInvitation()->isVisible());
+    QVERIFY(built.wait(60000));
+    QSignalSpy textures(rig.view->canvas(), &UniverseCanvas::texturesChanged);
+    if (!rig.view->canvas()->clock().textures)
+        QVERIFY(textures.wait(60000));
+    rig.view->canvas()->setLive(false); // still frames: the same picture every run
+    render(rig.view.get(), u"overview"_s);
+
+    const KnowledgeGraph &graph = rig.store->graph();
+    int best = 0;
+    for (int i = 0; i < graph.nodes.size(); ++i)
+        if (graph.neighbors(i).size() > graph.neighbors(best).size())
+            best = i;
+    rig.view->setPinnedKey(graph.nodes[best].key);
+    render(rig.view.get(), u"pinned"_s);
+    QVERIFY(rig.view->detail()->showsNode());
+
+    rig.view->setPinnedKey(std::nullopt);
+    rig.view->setSearch(graph.nodes[1].word.left(1));
+    render(rig.view.get(), u"search"_s);
+    QVERIFY(rig.view->hintLabel()->text().startsWith(u"找到 "_s));
+
+    rig.view->setSearch(QString());
+    rig.hub.settings->setVisualEffects(false);
+    render(rig.view.get(), u"effects-off"_s);
+    QVERIFY(!rig.view->canvas()->animating());
+
+    const auto made = NebulaTextures::make(halvero::BallColor::ink(), QSizeF(1180, 820));
+    QVERIFY(made);
+    QVERIFY(made->disk().save(renderFolder() + u"/texture-disk.png"_s));
+    QVERIFY(made->stars().save(renderFolder() + u"/texture-stars.png"_s));
+
+    for (bool misty : {true, false}) {
+        QImage image(QSize(240, 240) * 2, QImage::Format_ARGB32_Premultiplied);
+        image.setDevicePixelRatio(2);
+        image.fill(QColor(0x14, 0x18, 0x26));
+        QPainter painter(&image);
+        FoggyBall{halvero::BallColor::ink(), QPointF(0.4, -0.2), 12, misty}.paint(painter, QPointF(120, 120));
+        painter.end();
+        QVERIFY(image.save(renderFolder() + (misty ? u"/foggy-ball-misty.png"_s : u"/foggy-ball-plain.png"_s)));
+    }
+}
+
+QTEST_MAIN(UniverseViewTest)
+#include "UniverseViewTest.moc"
