@@ -3,6 +3,7 @@
 #include "Ball/BallClock.h"
 #include "Ball/EyeTracker.h"
 #include "Support/Appearance.h"
+#include "Support/Easing.h"
 #include "Support/SettingsStore.h"
 #include "Support/Symbols.h"
 #include "Support/Theme.h"
@@ -13,6 +14,7 @@
 #include <QtMath>
 
 #include <cmath>
+#include <utility>
 
 namespace vellora {
 
@@ -77,19 +79,63 @@ MiniBall::MiniBall(double size, BallMood mood, std::optional<FidgetExpression> e
     , m_size(size)
     , m_mood(mood)
     , m_expression(expression)
+    , m_colour(settings.ballColor())
     , m_settings(settings)
 {
     setAttribute(Qt::WA_TranslucentBackground);
-    connect(&settings, &SettingsStore::ballColorChanged, this, qOverload<>(&QWidget::update));
+    for (QVariantAnimation *change : {&m_faceChange, &m_colourChange}) {
+        change->setDuration(changeMs);
+        change->setEasingCurve(bubbleEasing());
+        change->setStartValue(0.0);
+        change->setEndValue(1.0);
+    }
+    connect(&m_faceChange, &QVariantAnimation::valueChanged, this, [this](const QVariant &value) {
+        m_faceProgress = value.toDouble();
+        update();
+    });
+    connect(&m_colourChange, &QVariantAnimation::valueChanged, this, [this](const QVariant &value) {
+        m_colourProgress = value.toDouble();
+        update();
+    });
+    connect(&settings, &SettingsStore::ballColorChanged, this, &MiniBall::colourChanged);
 }
 
 QSize MiniBall::sizeHint() const { return QSize(int(std::ceil(m_size)), int(std::ceil(m_size))); }
 
-void MiniBall::setExpression(std::optional<FidgetExpression> expression)
+void MiniBall::setExpression(std::optional<FidgetExpression> expression, bool animated)
 {
     if (m_expression == expression)
         return;
+    m_faceChange.stop();
+    m_previousExpression = m_expression;
     m_expression = expression;
+    m_faceProgress = 1;
+    if (animated && !Motion::reduced()) {
+        m_faceProgress = 0;
+        m_faceChange.start();
+    }
+    update();
+}
+
+void MiniBall::glideNextColourChange() { m_glideNext = true; }
+
+BallColor MiniBall::shownColour() const
+{
+    return m_colourProgress >= 1 ? m_colour : m_colourFrom.mix(m_colour, m_colourProgress);
+}
+
+void MiniBall::colourChanged()
+{
+    const BallColor from = shownColour();
+    const bool glide = std::exchange(m_glideNext, false) && !Motion::reduced();
+    m_colourChange.stop();
+    m_colour = m_settings.ballColor();
+    m_colourFrom = from;
+    m_colourProgress = 1;
+    if (glide && from != m_colour) {
+        m_colourProgress = 0;
+        m_colourChange.start();
+    }
     update();
 }
 
@@ -97,7 +143,7 @@ void MiniBall::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
     const QPointF center = QRectF(rect()).center();
-    const BallColor color = m_settings.ballColor();
+    const BallColor color = shownColour();
     const bool alert = m_mood == BallMood::alert;
     BallSphere{alert, m_size, color, 1}.paint(p, center);
     FaceView face;
@@ -106,6 +152,13 @@ void MiniBall::paintEvent(QPaintEvent *)
     face.size = m_size;
     face.ink = faceInk(color, alert);
     face.expression = m_expression;
+    if (m_faceProgress < 1) {
+        FaceView leaving = face;
+        leaving.expression = m_previousExpression;
+        p.setOpacity(1 - m_faceProgress);
+        leaving.paint(p, center);
+        p.setOpacity(m_faceProgress);
+    }
     face.paint(p, center);
 }
 

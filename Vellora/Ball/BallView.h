@@ -6,6 +6,7 @@
 
 #include <QImage>
 #include <QTimer>
+#include <QVariantAnimation>
 #include <QWidget>
 
 #include <optional>
@@ -35,15 +36,38 @@ public:
              QWidget *parent = nullptr);
     QSize sizeHint() const override;
     std::optional<FidgetExpression> expression() const { return m_expression; }
-    void setExpression(std::optional<FidgetExpression> expression);
+    // Animated, the old face fades out as the new one fades in over
+    // `changeMs`; with reduced motion the face switches at once.
+    void setExpression(std::optional<FidgetExpression> expression, bool animated = false);
+    // The next change of the ball colour glides from the colour shown now
+    // over `changeMs` (at once with reduced motion); later changes switch.
+    void glideNextColourChange();
+    static constexpr int changeMs = 300;
+
+    // What is painted now: how far the face change has come (1 when none
+    // runs) and the colour of the sphere.
+    double faceProgress() const { return m_faceProgress; }
+    BallColor shownColour() const;
+    QVariantAnimation &faceChange() { return m_faceChange; }
+    QVariantAnimation &colourChange() { return m_colourChange; }
 
 protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
+    void colourChanged();
+
     double m_size;
     BallMood m_mood;
     std::optional<FidgetExpression> m_expression;
+    std::optional<FidgetExpression> m_previousExpression;
+    double m_faceProgress = 1;
+    QVariantAnimation m_faceChange;
+    BallColor m_colour;
+    BallColor m_colourFrom;
+    double m_colourProgress = 1;
+    bool m_glideNext = false;
+    QVariantAnimation m_colourChange;
     SettingsStore &m_settings;
 };
 

@@ -8,6 +8,7 @@
 #include "Support/AppButton.h"
 #include "Support/AppNotifications.h"
 #include "Support/Appearance.h"
+#include "Support/Easing.h"
 #include "Support/SmallSwitch.h"
 #include "Support/Theme.h"
 #include "Support/ThemedLabel.h"
@@ -15,6 +16,7 @@
 #include <QColorDialog>
 #include <QHBoxLayout>
 #include <QPainter>
+#include <QVariantAnimation>
 #include <QVBoxLayout>
 
 #include <cmath>
@@ -33,6 +35,7 @@ constexpr int previewFrame = 72;
 // 1 January 2001 UTC in seconds since 1970, where the face cycle starts.
 constexpr qint64 referenceDate = 978307200;
 
+// One preset colour; its selection ring fades in and out with a swatch click.
 class Swatch : public QAbstractButton {
 public:
     Swatch(QString name, BallColor colour, QWidget *parent) : QAbstractButton(parent), m_colour(colour)
@@ -42,9 +45,35 @@ public:
         setCursor(Qt::PointingHandCursor);
         setToolTip(name);
         setAccessibleName(name);
+        m_fade.setDuration(MiniBall::changeMs);
+        m_fade.setEasingCurve(bubbleEasing());
+        connect(&m_fade, &QVariantAnimation::valueChanged, this, [this](const QVariant &value) {
+            m_ring = value.toDouble();
+            update();
+        });
     }
     BallColor colour() const { return m_colour; }
-    bool selected = false;
+    bool selected() const { return m_selected; }
+    double ring() const { return m_ring; }
+    QVariantAnimation &fade() { return m_fade; }
+
+    void setSelected(bool selected, bool animated)
+    {
+        setAccessibleDescription(selected ? u"已选中"_s : QString());
+        const double target = selected ? 1 : 0;
+        if (selected == m_selected && (m_fade.state() == QAbstractAnimation::Running || m_ring == target))
+            return;
+        m_selected = selected;
+        m_fade.stop();
+        if (animated && !Motion::reduced()) {
+            m_fade.setStartValue(m_ring);
+            m_fade.setEndValue(target);
+            m_fade.start();
+        } else {
+            m_ring = target;
+        }
+        update();
+    }
 
 protected:
     void paintEvent(QPaintEvent *) override
@@ -59,7 +88,8 @@ protected:
         painter.setBrush(Qt::NoBrush);
         painter.setPen(QPen(QColor(0, 0, 0, int(255 * 0.12)), 0.5));
         painter.drawEllipse(dot.adjusted(0.25, 0.25, -0.25, -0.25));
-        if (selected) {
+        if (m_ring > 0) {
+            painter.setOpacity(m_ring);
             painter.setPen(QPen(Theme::text().color(), ringWidth));
             const double half = ringWidth / 2;
             painter.drawEllipse(ring.adjusted(half, half, -half, -half));
@@ -68,6 +98,9 @@ protected:
 
 private:
     BallColor m_colour;
+    bool m_selected = false;
+    double m_ring = 0;
+    QVariantAnimation m_fade;
 };
 
 // The free colour: a swatch of the current colour that opens the picker.
@@ -174,7 +207,7 @@ BallAppearanceCard::BallAppearanceCard(SettingsStore &settings, Clock clock, QWi
     m_faces.setInterval(faceSeconds1000);
     connect(&m_faces, &QTimer::timeout, this, &BallAppearanceCard::tick);
     m_faces.start();
-    tick();
+    m_preview->setExpression(previewFace(m_clock()));
     refresh();
 }
 
@@ -204,7 +237,17 @@ BallColor BallAppearanceCard::ballColor(const QColor &colour)
 
 void BallAppearanceCard::tick()
 {
-    m_preview->setExpression(previewFace(m_clock()));
+    m_preview->setExpression(previewFace(m_clock()), true);
+}
+
+double BallAppearanceCard::ring(int swatch) const
+{
+    return static_cast<Swatch *>(m_swatches.at(swatch))->ring();
+}
+
+QVariantAnimation &BallAppearanceCard::ringFade(int swatch) const
+{
+    return static_cast<Swatch *>(m_swatches.at(swatch))->fade();
 }
 
 void BallAppearanceCard::pickCustom(const QColor &colour)
@@ -220,7 +263,14 @@ QWidget *BallAppearanceCard::swatches()
     row->setSpacing(10);
     for (const auto &[name, colour] : BallColor::presets()) {
         auto *swatch = new Swatch(name, colour, holder);
-        connect(swatch, &QAbstractButton::clicked, this, [this, colour] { m_settings.setBallColor(colour); });
+        connect(swatch, &QAbstractButton::clicked, this, [this, colour] {
+            if (m_settings.ballColor() == colour)
+                return;
+            m_preview->glideNextColourChange();
+            m_animateRings = true;
+            m_settings.setBallColor(colour);
+            m_animateRings = false;
+        });
         m_swatches.append(swatch);
         row->addWidget(swatch);
     }
@@ -250,10 +300,8 @@ void BallAppearanceCard::refresh()
     bool preset = false;
     for (QAbstractButton *button : std::as_const(m_swatches)) {
         auto *swatch = static_cast<Swatch *>(button);
-        swatch->selected = swatch->colour() == current;
-        swatch->setAccessibleDescription(swatch->selected ? u"已选中"_s : QString());
-        preset = preset || swatch->selected;
-        swatch->update();
+        swatch->setSelected(swatch->colour() == current, m_animateRings);
+        preset = preset || swatch->selected();
     }
     m_hex->setText(current.hex());
     m_hex->setVisible(!preset);

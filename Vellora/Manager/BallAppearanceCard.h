@@ -13,6 +13,7 @@
 
 class QAbstractButton;
 class QLabel;
+class QVariantAnimation;
 
 namespace vellora {
 
@@ -46,6 +47,9 @@ public:
 
     MiniBall *preview() const { return m_preview; }
     const QList<QAbstractButton *> &swatchButtons() const { return m_swatches; }
+    // How strongly a swatch's selection ring is drawn now, 0…1, and its fade.
+    double ring(int swatch) const;
+    QVariantAnimation &ringFade(int swatch) const;
     QLabel *hexLabel() const { return m_hex; }
     AppButton *tryButton() const { return m_try; }
     SmallSwitch *fidgetSwitch() const { return m_fidgets; }
@@ -62,6 +66,9 @@ private:
     QLabel *m_hex = nullptr;
     AppButton *m_try = nullptr;
     SmallSwitch *m_fidgets = nullptr;
+    // Set while a swatch click changes the colour: only that change fades
+    // the rings, a colour from elsewhere switches them at once.
+    bool m_animateRings = false;
 };
 
 } // namespace vellora

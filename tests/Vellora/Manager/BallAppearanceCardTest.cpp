@@ -2,6 +2,7 @@
 #include "Manager/BallAppearanceCard.h"
 #include "Support/AppButton.h"
 #include "Support/AppNotifications.h"
+#include "Support/Appearance.h"
 #include "Support/SmallSwitch.h"
 
 #include "ManagerRig.h"
@@ -9,6 +10,7 @@
 #include <QLabel>
 #include <QSignalSpy>
 #include <QTest>
+#include <QVariantAnimation>
 
 using namespace vellora;
 using namespace Qt::StringLiterals;
@@ -23,6 +25,7 @@ private slots:
     void previewFace_data();
     void previewFace();
     void previewFollowsTheClock();
+    void changesCrossOverUnlessMotionIsReduced();
 };
 
 namespace {
@@ -117,6 +120,60 @@ void BallAppearanceCardTest::previewFollowsTheClock()
     now = now.addMSecs(1600);
     card.tick();
     QCOMPARE(card.preview()->expression(), FidgetExpression::wink);
+}
+
+void BallAppearanceCardTest::changesCrossOverUnlessMotionIsReduced()
+{
+    struct Restore {
+        ~Restore() { Motion::setReduced(false); }
+    } restore;
+    test::ManagerRig rig;
+    rig.settings->setBallColor(BallColor::ink());
+    QDateTime now(QDate(2001, 1, 1), QTime(0, 0, 1, 600), Qt::UTC);
+    BallAppearanceCard card(*rig.settings, [&] { return now; });
+    MiniBall &preview = *card.preview();
+    QCOMPARE(preview.faceProgress(), 1.0); // the first face is simply there
+    const BallColor orange = BallColor::presets().at(3).second;
+
+    Motion::setReduced(false);
+    now = now.addMSecs(1600);
+    card.tick();
+    QCOMPARE(preview.expression(), FidgetExpression::wink);
+    QCOMPARE(preview.faceProgress(), 0.0);
+    preview.faceChange().setCurrentTime(MiniBall::changeMs / 2);
+    QVERIFY(preview.faceProgress() > 0.5 && preview.faceProgress() < 1); // the curve starts fast
+    preview.faceChange().setCurrentTime(MiniBall::changeMs);
+    QCOMPARE(preview.faceProgress(), 1.0);
+
+    // A swatch click glides the colour and moves the ring; the store has the
+    // new colour at once.
+    card.swatchButtons().at(3)->click();
+    QCOMPARE(rig.settings->ballColor(), orange);
+    QCOMPARE(preview.shownColour(), BallColor::ink());
+    QCOMPARE(card.ring(0), 1.0);
+    QCOMPARE(card.ring(3), 0.0);
+    preview.colourChange().setCurrentTime(MiniBall::changeMs / 2);
+    QVERIFY(preview.shownColour() != BallColor::ink() && preview.shownColour() != orange);
+    preview.colourChange().setCurrentTime(MiniBall::changeMs);
+    card.ringFade(0).setCurrentTime(MiniBall::changeMs);
+    card.ringFade(3).setCurrentTime(MiniBall::changeMs);
+    QCOMPARE(preview.shownColour(), orange);
+    QCOMPARE(card.ring(0), 0.0);
+    QCOMPARE(card.ring(3), 1.0);
+
+    // A colour from the picker or from elsewhere switches at once.
+    card.pickCustom(QColor(u"#A1B2C3"_s));
+    QCOMPARE(preview.shownColour().hex(), u"#A1B2C3"_s);
+    QCOMPARE(card.ring(3), 0.0);
+
+    Motion::setReduced(true);
+    now = now.addMSecs(1600);
+    card.tick();
+    QCOMPARE(preview.expression(), FidgetExpression::surprised);
+    QCOMPARE(preview.faceProgress(), 1.0);
+    card.swatchButtons().at(0)->click();
+    QCOMPARE(preview.shownColour(), BallColor::ink());
+    QCOMPARE(card.ring(0), 1.0);
 }
 
 QTEST_MAIN(BallAppearanceCardTest)

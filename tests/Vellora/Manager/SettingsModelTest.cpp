@@ -142,6 +142,10 @@ void SettingsModelTest::stageTexts()
     rig.onDevice.state = OnDeviceLLM::Availability::unsupportedSystem;
     SettingsView linux(*rig.services, {}, false);
     QVERIFY(!linux.onDeviceSwitch()->isEnabled());
+    // Disabled, it still shows what is stored and follows it.
+    QVERIFY(!linux.onDeviceSwitch()->isChecked());
+    rig.settings->setUseOnDeviceModel(true);
+    QVERIFY(linux.onDeviceSwitch()->isChecked());
 }
 
 void SettingsModelTest::testOutcomes_data()
