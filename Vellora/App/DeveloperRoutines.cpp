@@ -4,6 +4,8 @@
 #include "Bubble/BubbleSelfTest.h"
 #include "Notes/EditorSelfTest.h"
 #include "Notes/NotePDFSample.h"
+#include "Services/RemoteNavSelfTest.h"
+#include "Services/RemoteSelfTest.h"
 
 namespace vellora {
 
@@ -16,14 +18,14 @@ void registerDeveloperRoutines(SwitchTable &table)
     //   --bench-universe       SwitchTable::bench(ManagerSnapshot::benchUniverse)
     //   --selftest-balloon     SwitchTable::selfTest(BalloonSelfTest::run)
     //   --render-balloon       SwitchTable::render(BalloonSnapshot::run)
-    //   --selftest-remote-nav  SwitchTable::selfTest(RemoteNavSelfTest::run)
-    //   --selftest-remote      SwitchTable::selfTest(RemoteSelfTest::run)
     table.setRoutine(QStringLiteral("--render-previews"), SwitchTable::render(PreviewRenderer::run));
     table.setRoutine(QStringLiteral("--render-fan"), SwitchTable::render(FanSnapshot::run));
     table.setRoutine(QStringLiteral("--selftest-fan"), SwitchTable::selfTest(FanSelfTest::run));
     table.setRoutine(QStringLiteral("--selftest-bubble"), SwitchTable::selfTest(BubbleSelfTest::run));
     table.setRoutine(QStringLiteral("--render-note-pdf"), NotePDFSample::run);
     table.setRoutine(QStringLiteral("--selftest-editor"), SwitchTable::selfTest(EditorSelfTest::notesHighlighter));
+    table.setRoutine(QStringLiteral("--selftest-remote-nav"), SwitchTable::selfTest(RemoteNavSelfTest::run));
+    table.setRoutine(QStringLiteral("--selftest-remote"), SwitchTable::selfTest(RemoteSelfTest::run));
 }
 
 } // namespace vellora

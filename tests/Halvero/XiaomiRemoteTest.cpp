@@ -3,6 +3,8 @@
 
 #include <QtTest>
 
+using namespace Qt::StringLiterals;
+
 using namespace halvero;
 using Key = XiaomiRemote::Key;
 using Usages = std::optional<QSet<quint16>>;
@@ -33,10 +35,10 @@ void XiaomiRemoteTest::keys()
     QCOMPARE(XiaomiRemote::allCases().last(), Key::volumeDown);
     for (Key k : XiaomiRemote::allCases())
         QCOMPARE(XiaomiRemote::keyFromRaw(XiaomiRemote::rawValue(k)), k);
-    QCOMPARE(XiaomiRemote::keyFromRaw(u"Voice"_qs), std::nullopt);
+    QCOMPARE(XiaomiRemote::keyFromRaw(u"Voice"_s), std::nullopt);
     QCOMPARE(XiaomiRemote::label(Key::volumeDown), QString::fromUtf8("音量 \u2212"));
-    QCOMPARE(XiaomiRemote::label(Key::volumeUp), u"音量 +"_qs);
-    QCOMPARE(XiaomiRemote::label(Key::tv), u"TV"_qs);
+    QCOMPARE(XiaomiRemote::label(Key::volumeUp), u"音量 +"_s);
+    QCOMPARE(XiaomiRemote::label(Key::tv), u"TV"_s);
     QCOMPARE(XiaomiRemote::key(0x000C), Key::voice);
     QCOMPARE(XiaomiRemote::key(0x003E), Key::voice);
     QCOMPARE(XiaomiRemote::key(0x00F1), Key::back);
@@ -142,13 +144,13 @@ void XiaomiRemoteTest::back()
 
 void XiaomiRemoteTest::step()
 {
-    const QList<QString> abc{u"a"_qs, u"b"_qs, u"c"_qs};
+    const QList<QString> abc{u"a"_s, u"b"_s, u"c"_s};
     using O = std::optional<QString>;
-    QCOMPARE(RemoteNav::step(abc, O(u"c"_qs), 1), O(u"c"_qs));
-    QCOMPARE(RemoteNav::step(abc, O(u"x"_qs), -1), O(u"a"_qs));
-    QCOMPARE(RemoteNav::step(abc, O(), 1), O(u"a"_qs));
-    QCOMPARE(RemoteNav::step(abc, O(u"b"_qs), -5), O(u"a"_qs));
-    QCOMPARE(RemoteNav::step(abc, O(u"a"_qs), 2), O(u"c"_qs));
+    QCOMPARE(RemoteNav::step(abc, O(u"c"_s), 1), O(u"c"_s));
+    QCOMPARE(RemoteNav::step(abc, O(u"x"_s), -1), O(u"a"_s));
+    QCOMPARE(RemoteNav::step(abc, O(), 1), O(u"a"_s));
+    QCOMPARE(RemoteNav::step(abc, O(u"b"_s), -5), O(u"a"_s));
+    QCOMPARE(RemoteNav::step(abc, O(u"a"_s), 2), O(u"c"_s));
     QCOMPARE(RemoteNav::step(QList<QString>{}, O(), 1), O());
     QCOMPARE(RemoteNav::moveFocus(3, std::nullopt, -1), 2);
     QCOMPARE(RemoteNav::moveFocus(3, 7, 1), 0);
