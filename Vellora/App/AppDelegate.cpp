@@ -5,6 +5,7 @@
 #include "Assistant/SpeechOutput.h"
 #include "Ball/BallHaloWindow.h"
 #include "Ball/BallWindowController.h"
+#include "Ball/BalloonEggController.h"
 #include "Bubble/BubbleWindowController.h"
 #include "Bubble/TypingActivity.h"
 #include "Duo/DuoStore.h"
@@ -147,7 +148,20 @@ void AppDelegate::applicationDidFinishLaunching()
     };
     // 13. Typing monitor.
     TypingActivity::shared().install();
-    // 14. Remote control and its navigator.
+    // 14. Remote control and its navigator; the ball's long press and the
+    //     remote's TV key both blow the balloon.
+    if (m_ball) {
+        m_balloon = std::make_unique<BalloonEggController>(*m_ball);
+        m_ball->onLongPress = [this](bool began) {
+            if (began) {
+                if (m_balloon->model().phase() == BalloonEggModel::Phase::idle)
+                    m_model->hideBubble();
+                m_balloon->beginHold();
+            } else {
+                m_balloon->endHold();
+            }
+        };
+    }
     installRemote();
 
     // 15. Main menu, then the status item.
@@ -216,6 +230,13 @@ void AppDelegate::installRemote()
     remoteTimers = std::make_unique<QtTimerSource>();
     m_remoteNavigator = std::make_unique<RemoteNavigator>(*m_services, *m_manager, *m_model, conversation.get(),
                                                           remote, RemoteFocus::shared(), *remoteTimers);
+    if (m_balloon) {
+        BalloonEggController *balloon = m_balloon.get();
+        m_remoteNavigator->balloon = RemoteNavigator::Balloon{
+            [balloon] { return balloon->model().phase() == BalloonEggModel::Phase::idle; },
+            [balloon] { return balloon->model().phase() == BalloonEggModel::Phase::burst; },
+            [balloon] { balloon->beginHold(); }, [balloon] { balloon->endHold(); }};
+    }
     remote.onKey = [this](RemoteControl::Key key) { m_remoteNavigator->handle(key); };
     remote.onKeyUp = [this](RemoteControl::Key key) {
         if (key == RemoteControl::Key::tv)
