@@ -43,4 +43,21 @@ std::optional<int> moveFocus(int count, std::optional<int> current, int step)
     return std::clamp(*current + step, 0, count - 1);
 }
 
+BackStep back(const State &state)
+{
+    if (state.modal)
+        return BackStep::closeModal;
+    if (state.settings)
+        return BackStep::closeSettings;
+    if (state.detail)
+        return BackStep::closeDetail;
+    if (state.contentFocused)
+        return BackStep::leaveContent;
+    if (state.hasHistory)
+        return BackStep::previousPage;
+    if (state.fullScreen)
+        return BackStep::exitFullScreen;
+    return BackStep::minimize;
+}
+
 } // namespace halvero::RemoteNav

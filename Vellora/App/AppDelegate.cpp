@@ -22,13 +22,17 @@
 #include "Services/CalendarService.h"
 #include "Services/IntentEngine.h"
 #include "Services/ReminderScheduler.h"
+#include "Services/RemoteControl.h"
+#include "Services/RemoteNavigator.h"
 #include "Services/Speaker.h"
 #include "Services/VoiceInput.h"
 #include "Support/AppNotifications.h"
 #include "Support/NetworkMonitor.h"
+#include "Support/RemoteFocus.h"
 #include "Support/SettingsStore.h"
 #include "Support/Symbols.h"
 #include "Support/Theme.h"
+#include "Support/TimerSource.h"
 
 #include <QApplication>
 #include <QCursor>
@@ -158,6 +162,7 @@ void AppDelegate::applicationDidFinishLaunching()
             }
         };
     }
+    installRemote();
 
     // 15. Main menu, then the status item.
     installMainMenu();
@@ -219,9 +224,89 @@ void AppDelegate::greetIfFirstLaunch()
                   15);
 }
 
+void AppDelegate::installRemote()
+{
+    RemoteControl &remote = RemoteControl::shared();
+    remoteTimers = std::make_unique<QtTimerSource>();
+    m_remoteNavigator = std::make_unique<RemoteNavigator>(*m_services, *m_manager, *m_model, conversation.get(),
+                                                          remote, RemoteFocus::shared(), *remoteTimers);
+    if (m_balloon) {
+        BalloonEggController *balloon = m_balloon.get();
+        m_remoteNavigator->balloon = RemoteNavigator::Balloon{
+            [balloon] { return balloon->model().phase() == BalloonEggModel::Phase::idle; },
+            [balloon] { return balloon->model().phase() == BalloonEggModel::Phase::burst; },
+            [balloon] { balloon->beginHold(); }, [balloon] { balloon->endHold(); }};
+    }
+    remote.onKey = [this](RemoteControl::Key key) { m_remoteNavigator->handle(key); };
+    remote.onKeyUp = [this](RemoteControl::Key key) {
+        if (key == RemoteControl::Key::tv)
+            m_remoteNavigator->tvReleased();
+    };
+    remote.managerIsFront = [this] { return m_manager->isFront(); };
+    remote.ballVoice = VoiceRouter::Target{[this] {
+                                               if (!settings.ballVisible())
+                                                   settings.setBallVisible(true);
+                                               if (!voice->isListening())
+                                                   conversation->startListening();
+                                           },
+                                           [this] {
+                                               if (voice->isListening())
+                                                   voice->stop();
+                                           },
+                                           [this] { return voice->isListening(); }};
+    remote.onPower = [this] {
+        if (m_manager->isFront() && m_manager->window())
+            m_manager->window()->close();
+        else
+            m_manager->show(std::nullopt);
+    };
+    remote.onConnect = [this](const QString &name) { greetRemote(name); };
+    remote.start();
+
+    // Permissions may have changed while the application was in the
+    // background: a newly working permission restarts the remote.
+    bag.append(connect(qApp, &QGuiApplication::applicationStateChanged, this, [](Qt::ApplicationState state) {
+        if (state != Qt::ApplicationActive)
+            return;
+        RemoteControl &remote = RemoteControl::shared();
+        const RemoteAccess before = remote.access();
+        remote.refreshAccess();
+        if (remote.access() == RemoteAccess::granted && (before != RemoteAccess::granted || remote.blocked())) {
+            remote.stop();
+            remote.start();
+        }
+    }));
+}
+
+void AppDelegate::greetRemote(const QString &name)
+{
+    if (conversation->activeReminder() || voice->isListening())
+        return;
+    RemoteControl &remote = RemoteControl::shared();
+    const QString icon = u"appletvremote.gen4.fill"_s;
+    if (remote.access() != RemoteAccess::granted || remote.blocked()) {
+        QList<BubbleAction> actions{
+            BubbleAction::make(u"重新授权"_s, BubbleAction::Style::primary,
+                               [] { RemoteControl::shared().resetAccess(); }),
+            BubbleAction::make(u"打开设置"_s, BubbleAction::Style::subtle,
+                               [this] { m_manager->show(ManagerTab::settings); }),
+        };
+        m_model->show({MessageBubble{icon, Theme::text2().color(), u"检测到"_s + name,
+                                     u"需要遥控器设备权限才能读取遥控器的按键。如果已经装好了澜序的设备规则，点“重新授权”"_s,
+                                     actions, false}},
+                      20);
+        return;
+    }
+    m_model->setMood(BallMood::happy, 3);
+    m_model->show({MessageBubble{icon, Theme::text2().color(), name + u"已连接"_s,
+                                 u"按语音键说话（在哪个界面就给哪个界面输入），按开关键打开或关闭澜序"_s, {}, false}},
+                  6);
+}
+
 void AppDelegate::applicationWillTerminate()
 {
     // Stop the remote control, then write every pending minutes save.
+    RemoteControl::shared().stop();
     m_notes->flush();
     if (m_manager)
         m_manager->saveFrame();

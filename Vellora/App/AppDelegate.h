@@ -29,9 +29,11 @@ class NoteWindowController;
 class NoteStore;
 class NetworkMonitor;
 class ReminderScheduler;
+class RemoteNavigator;
 class SettingsStore;
 class Speaker;
 class SpeakerOutput;
+class TimerSource;
 class VoiceInput;
 
 // Owns every long-lived service, store and window controller of the
@@ -67,6 +69,11 @@ public:
     void resetBallPosition();
     // Shows the first-launch greeting once per user, ever.
     void greetIfFirstLaunch();
+    // Wires the remote control to the navigator, the ball and the window.
+    void installRemote();
+    // The bubble's word when a remote connects.
+    void greetRemote(const QString &name);
+    RemoteNavigator *remoteNavigator() const { return m_remoteNavigator.get(); }
 
     AssistantModel &model() const { return *m_model; }
     NoteStore &notes() const { return *m_notes; }
@@ -111,6 +118,8 @@ private:
     std::unique_ptr<BubbleWindowController> m_bubble;
     // Reads and writes the ball's panel, so it goes before the ball.
     std::unique_ptr<BalloonEggController> m_balloon;
+    std::unique_ptr<TimerSource> remoteTimers;
+    std::unique_ptr<RemoteNavigator> m_remoteNavigator;
 
     MenuDestinations m_destinations;
     std::unique_ptr<MainMenu> m_mainMenu;

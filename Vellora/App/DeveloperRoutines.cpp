@@ -6,6 +6,8 @@
 #include "Duo/RudeveruSnapshot.h"
 #include "Notes/EditorSelfTest.h"
 #include "Notes/NotePDFSample.h"
+#include "Services/RemoteNavSelfTest.h"
+#include "Services/RemoteSelfTest.h"
 
 namespace vellora {
 
@@ -15,8 +17,6 @@ void registerDeveloperRoutines(SwitchTable &table)
     // its switch is ignored and the assistant starts normally.
     //   --render-manager       SwitchTable::render(ManagerSnapshot::run)
     //   --bench-universe       SwitchTable::bench(ManagerSnapshot::benchUniverse)
-    //   --selftest-remote-nav  SwitchTable::selfTest(RemoteNavSelfTest::run)
-    //   --selftest-remote      SwitchTable::selfTest(RemoteSelfTest::run)
     table.setRoutine(QStringLiteral("--render-previews"), SwitchTable::render(PreviewRenderer::run));
     table.setRoutine(QStringLiteral("--render-fan"), SwitchTable::render(FanSnapshot::run));
     table.setRoutine(QStringLiteral("--selftest-fan"), SwitchTable::selfTest(FanSelfTest::run));
@@ -26,6 +26,8 @@ void registerDeveloperRoutines(SwitchTable &table)
     table.setRoutine(QStringLiteral("--render-note-pdf"), NotePDFSample::run);
     table.setRoutine(QStringLiteral("--render-rudeveru"), SwitchTable::render(RudeveruSnapshot::run));
     table.setRoutine(QStringLiteral("--selftest-editor"), SwitchTable::selfTest(EditorSelfTest::notesHighlighter));
+    table.setRoutine(QStringLiteral("--selftest-remote-nav"), SwitchTable::selfTest(RemoteNavSelfTest::run));
+    table.setRoutine(QStringLiteral("--selftest-remote"), SwitchTable::selfTest(RemoteSelfTest::run));
 }
 
 } // namespace vellora

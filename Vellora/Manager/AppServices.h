@@ -72,6 +72,8 @@ public:
     const QList<ManagerTab> &history() const { return m_history; }
     // Returns to the page left last; false when there is none.
     bool goBack();
+    // Forgets the pages left, as after going home.
+    void clearHistory() { m_history.clear(); }
 
     bool showSettings() const { return m_showSettings; }
     void setShowSettings(bool show);

@@ -5,9 +5,11 @@
 #include "Manager/BallAppearanceCard.h"
 #include "Manager/FolderCard.h"
 #include "Manager/FolderStore.h"
+#include "Manager/RemoteCard.h"
 #include "Manager/SettingsCard.h"
 #include "Manager/SettingsNavItem.h"
 #include "Services/CalendarService.h"
+#include "Services/RemoteControl.h"
 #include "Support/AccentStore.h"
 #include "Support/AppNotifications.h"
 #include "Support/Appearance.h"
@@ -182,11 +184,7 @@ QWidget *SettingsView::section(SettingsSection which)
 
 QWidget *SettingsView::remoteCard()
 {
-    auto *card = new SettingsCard(SettingsSections::title(SettingsSection::remote));
-    auto *text = new ThemedLabel(u"这一页还在制作中"_s, Theme::body(), Theme::text2());
-    text->setContentsMargins(0, 4, 0, 4);
-    card->addContent(text);
-    return card;
+    return new RemoteCard(RemoteControl::shared(), settings);
 }
 
 void SettingsView::setCurrent(SettingsSection section)
