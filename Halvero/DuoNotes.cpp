@@ -10,8 +10,11 @@
 #include <QStringDecoder>
 
 #include <algorithm>
+#include <cerrno>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <time.h>
 
 #include "ArticleComposer.h"
@@ -111,6 +114,8 @@ int wordCount(const QString &text)
                 return true;
             }
         }
+        if (character.size() == 1 && unit >= 0x4E00 && unit <= 0x9FFF)
+            return true;
         const char32_t first = character.size() > 1 && character.at(0).isHighSurrogate()
             ? QChar::surrogateToUcs4(character.at(0), character.at(1))
             : unit;
@@ -184,6 +189,42 @@ bool settled(const FileStamp &stamp)
     ::clock_gettime(CLOCK_REALTIME, &now);
     return stamp.changed.tv_sec + settleSeconds < now.tv_sec
         && stamp.modified.tv_sec + settleSeconds < now.tv_sec;
+}
+
+// The bytes of a note the listing just found to be a regular file directly
+// in the folder, or nullopt for anything unusual. Opening without following
+// links and checking what was opened keeps the guarantees of a checked read
+// for such a file, at a fraction of its system calls; the unusual cases go
+// through the checked read, which also names what is wrong.
+std::optional<QByteArray> readListedNote(const QString &path, qint64 cap)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
+        return std::nullopt;
+    struct stat st;
+    std::optional<QByteArray> data;
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size <= cap) {
+        QByteArray bytes(qsizetype(st.st_size) + 1, Qt::Uninitialized);
+        qsizetype filled = 0;
+        for (;;) {
+            const ssize_t n = ::read(fd, bytes.data() + filled, size_t(bytes.size() - filled));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0) {
+                if (n == 0) {
+                    bytes.truncate(filled);
+                    data = std::move(bytes);
+                }
+                break;
+            }
+            filled += n;
+            // Grown since the status was taken: the checked read decides.
+            if (filled == bytes.size())
+                break;
+        }
+    }
+    ::close(fd);
+    return data;
 }
 
 } // namespace
@@ -359,7 +400,8 @@ QList<DuoNote> DuoNoteRepository::list(QStringList *problems) const
         }
         std::optional<QString> text;
         try {
-            text = decodeUtf8(FileOps::readRecord(path, m_root, FileOps::markdownCap));
+            const std::optional<QByteArray> quick = readListedNote(path, FileOps::markdownCap);
+            text = decodeUtf8(quick ? *quick : FileOps::readRecord(path, m_root, FileOps::markdownCap));
             if (!text && problems)
                 problems->append(unreadableNote(name, u"文件不是 UTF-8 文本，已保持原样"_s));
         } catch (const FileError &error) {
