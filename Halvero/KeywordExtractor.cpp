@@ -37,6 +37,14 @@ inline char16_t codePointRank(char16_t c)
     return c;
 }
 
+bool isToken(const WordTagger::Word &word, QStringView span)
+{
+    if (word.wordClass == WordTagger::WordClass::noun)
+        return true;
+    return word.wordClass == WordTagger::WordClass::otherWord
+        && std::all_of(span.begin(), span.end(), [](QChar c) { return c.unicode() <= 127; });
+}
+
 } // namespace
 
 KeywordExtractor::KeywordExtractor(const WordTagger &tagger)
@@ -110,15 +118,22 @@ bool KeywordExtractor::acceptable(const QString &word)
 {
     if (word.isEmpty())
         return false;
-    const QList<qsizetype> bounds = Text::graphemeBounds(word);
-    const qsizetype characters = bounds.size() - 1;
+    // Printable ASCII and the common ideographs never join their neighbours
+    // into one character, so words made only of them (nearly all) are
+    // counted without the break iterator.
+    const bool simple = std::all_of(word.cbegin(), word.cend(), [](QChar c) {
+        const char16_t u = c.unicode();
+        return (u >= 0x20 && u < 0x7F) || (u >= 0x4E00 && u <= 0x9FFF);
+    });
+    const QList<qsizetype> bounds = simple ? QList<qsizetype>() : Text::graphemeBounds(word);
+    const qsizetype characters = simple ? word.size() : bounds.size() - 1;
     if (characters > 12)
         return false;
     if (stopwords().contains(word.toLower()))
         return false;
     bool onlyNumbers = true;
     for (qsizetype i = 0; i < characters && onlyNumbers; ++i) {
-        const qsizetype at = bounds[i];
+        const qsizetype at = simple ? i : bounds[i];
         const char16_t c = word.at(at).unicode();
         const char32_t first = QChar::isHighSurrogate(c) && at + 1 < word.size()
             ? QChar::surrogateToUcs4(c, word.at(at + 1).unicode())
@@ -146,10 +161,7 @@ QStringList KeywordExtractor::tokens(const QString &text) const
         return out;
     for (const WordTagger::Word &word : m_tagger->words(text)) {
         const QStringView span = QStringView(text).sliced(word.start, word.length);
-        if (word.wordClass == WordTagger::WordClass::noun)
-            out.append(span.toString());
-        else if (word.wordClass == WordTagger::WordClass::otherWord
-                 && std::all_of(span.begin(), span.end(), [](QChar c) { return c.unicode() <= 127; }))
+        if (isToken(word, span))
             out.append(span.toString());
     }
     return out;
@@ -171,20 +183,22 @@ QList<KeywordExtractor::Keyword> KeywordExtractor::keywords(const KnowledgeDoc &
 {
     QList<Keyword> found;
     QHash<QString, qsizetype> index;
-    const auto add = [&](const QString &raw, double weight, bool fromTag) {
+    // The keyword's place in `found`, or -1 for a word that is no keyword.
+    const auto add = [&](const QString &raw, double weight, bool fromTag) -> qsizetype {
         const QString word = trimmed(raw);
         if (!acceptable(word))
-            return;
+            return -1;
         const QString key = word.toLower();
         const auto it = index.constFind(key);
         if (it == index.cend()) {
             index.insert(key, found.size());
             found.append({key, word, weight, fromTag});
-            return;
+            return found.size() - 1;
         }
         Keyword &keyword = found[it.value()];
         keyword.weight += weight;
         keyword.fromTag = keyword.fromTag || fromTag;
+        return it.value();
     };
 
     for (const QString &tag : doc.tags)
@@ -192,12 +206,37 @@ QList<KeywordExtractor::Keyword> KeywordExtractor::keywords(const KnowledgeDoc &
     for (const QString &word : tokens(doc.title))
         add(word, 2.0, false);
     // A word said over and over is still one subject: only its first three
-    // occurrences in a body count.
-    QHash<QString, int> seen;
-    for (const QString &word : tokens(strip(doc.text))) {
-        if (++seen[word.toLower()] > 3)
+    // occurrences in a body count. Each spelling is trimmed, judged and
+    // lower-cased once; later meetings reuse the outcome.
+    struct Met {
+        qsizetype seen;    // the slot counting the lower-cased spelling
+        qsizetype keyword; // the outcome of its first add; -2 before it
+    };
+    const QString plain = strip(doc.text);
+    QHash<QStringView, Met> met;
+    QHash<QString, qsizetype> seenSlot;
+    std::vector<int> seen;
+    for (const WordTagger::Word &word : m_tagger->words(plain)) {
+        const QStringView span = QStringView(plain).sliced(word.start, word.length);
+        if (!isToken(word, span))
             continue;
-        add(word, 0.6, false);
+        auto it = met.find(span);
+        if (it == met.end()) {
+            const QString lower = span.toString().toLower();
+            auto slot = seenSlot.constFind(lower);
+            if (slot == seenSlot.cend()) {
+                slot = seenSlot.insert(lower, qsizetype(seen.size()));
+                seen.push_back(0);
+            }
+            it = met.insert(span, Met{slot.value(), -2});
+        }
+        if (++seen[size_t(it->seen)] > 3)
+            continue;
+        if (it->keyword == -2) {
+            it->keyword = add(span.toString(), 0.6, false);
+        } else if (it->keyword >= 0) {
+            found[it->keyword].weight += 0.6;
+        }
     }
 
     for (Keyword &keyword : found)

@@ -262,6 +262,17 @@ QList<KnowledgeGraph::Edge> KnowledgeGraph::link(const QList<Node> &nodes)
 {
     const Numbered numbers = numbered(nodes);
     const QList<std::vector<int>> &sets = numbers.sets;
+    // Which numbered ids each node holds, one row of flags per node: a pair
+    // of nodes then tests membership without searching.
+    size_t idCount = 0;
+    for (const std::vector<int> &set : sets)
+        if (!set.empty())
+            idCount = std::max(idCount, size_t(set.back()) + 1);
+    std::vector<char> holds(size_t(nodes.size()) * idCount, 0);
+    for (qsizetype n = 0; n < nodes.size(); ++n)
+        for (int id : sets[n])
+            holds[size_t(n) * idCount + size_t(id)] = 1;
+    std::vector<char> taken(idCount, 0);
     QList<Edge> all;
     for (int i = 0; i < nodes.size(); ++i) {
         for (int j = i + 1; j < nodes.size(); ++j) {
@@ -269,22 +280,26 @@ QList<KnowledgeGraph::Edge> KnowledgeGraph::link(const QList<Node> &nodes)
             if (common == 0)
                 continue;
             Edge edge{i, j, double(common) / std::sqrt(double(sets[i].size()) * double(sets[j].size())), {}};
+            edge.shared.reserve(common);
+            const char *inJ = holds.data() + size_t(j) * idCount;
             // Only a node whose list repeats an id needs to remember what it took.
             const std::vector<int> &order = numbers.inOrder[i];
             const bool repeats = order.size() != sets[i].size();
-            QSet<int> seen;
             for (size_t p = 0; p < order.size(); ++p) {
                 const int id = order[p];
-                if (!std::binary_search(sets[j].begin(), sets[j].end(), id))
+                if (!inJ[id])
                     continue;
                 if (repeats) {
-                    if (seen.contains(id))
+                    if (taken[size_t(id)])
                         continue;
-                    seen.insert(id);
+                    taken[size_t(id)] = 1;
                 }
                 edge.shared.append(nodes[i].docs[qsizetype(p)]);
             }
-            all.append(edge);
+            if (repeats)
+                for (int id : order)
+                    taken[size_t(id)] = 0;
+            all.append(std::move(edge));
         }
     }
 

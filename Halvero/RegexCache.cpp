@@ -2,6 +2,8 @@
 
 #include "RegexPrefilter.h"
 
+#include <array>
+
 #include <unicode/regex.h>
 #include <unicode/unistr.h>
 
@@ -12,7 +14,9 @@ namespace {
 icu::UnicodeString aliasOf(const QString &text)
 {
     // Read-only alias: ICU works in UTF-16 like QString, so offsets agree.
-    return icu::UnicodeString(false, reinterpret_cast<const char16_t *>(text.utf16()),
+    // constData, never utf16(): utf16() reallocates a string of raw data in
+    // place, which races when several threads read the same text.
+    return icu::UnicodeString(false, reinterpret_cast<const char16_t *>(text.constData()),
                               int32_t(text.size()));
 }
 
@@ -69,13 +73,26 @@ RegexCache::Prepared *RegexCache::prepared(const QString &pattern)
     // at run time have fresh addresses and are found by their text.
     thread_local QHash<const QChar *, std::shared_ptr<Prepared>> byAddress;
     thread_local QHash<QString, std::shared_ptr<Prepared>> byText;
+    // A sentence runs a couple of hundred patterns: the last one met at each
+    // of a few hundred addresses is found without hashing at all.
+    struct Recent {
+        const QChar *address = nullptr;
+        Prepared *entry = nullptr;
+    };
+    thread_local std::array<Recent, 1024> recent{};
+    Recent &slot = recent[(quintptr(pattern.constData()) >> 3) & (recent.size() - 1)];
+    if (slot.address == pattern.constData() && slot.entry->text.size() == pattern.size())
+        return slot.entry;
     const auto hit = byAddress.constFind(pattern.constData());
     if (hit != byAddress.constEnd()) {
         // The entry shares the pattern's buffer, which therefore cannot have
         // been freed or changed: the same buffer is the same text.
         const QString &known = (*hit)->text;
-        if ((known.constData() == pattern.constData() && known.size() == pattern.size()) || known == pattern)
+        if ((known.constData() == pattern.constData() && known.size() == pattern.size()) || known == pattern) {
+            if (known.constData() == pattern.constData())
+                slot = Recent{pattern.constData(), hit->get()};
             return hit->get();
+        }
     }
     const auto same = byText.constFind(pattern);
     if (same != byText.constEnd())
@@ -108,6 +125,7 @@ RegexCache::Prepared *RegexCache::prepared(const QString &pattern)
     if (byText.size() >= 4096) {
         byText.clear();
         byAddress.clear();
+        recent.fill(Recent{});
     }
     auto entry = std::make_shared<Prepared>();
     entry->text = pattern;
@@ -125,13 +143,37 @@ std::shared_ptr<const icu::RegexPattern> RegexCache::pattern(const QString &patt
 
 namespace {
 
+// Which units the text holds, worked out once for the many patterns tried on
+// one sentence. The last text is held by a copy: while the copy shares its
+// buffer nobody can change or free it, so the same buffer and size are the
+// same text. Texts without a buffer of their own (literals, raw data) are
+// read afresh.
+const RegexPrefilter::Presence &presenceOf(const QString &text)
+{
+    thread_local QString last;
+    thread_local RegexPrefilter::Presence presence{QStringView()};
+    thread_local RegexPrefilter::Presence fresh{QStringView()};
+    if (!text.data_ptr().isMutable()) {
+        fresh = RegexPrefilter::Presence(text);
+        return fresh;
+    }
+    // No other buffer can start where the held one does while it is held.
+    if (last.constData() != text.constData() || last.size() != text.size()) {
+        last = text;
+        presence = RegexPrefilter::Presence(text);
+    }
+    return presence;
+}
+
 // A matcher already set on the text, or nullptr when the pattern does not
 // compile or cannot match the text. The input must outlive every use of the
 // matcher before the thread's next call.
 icu::RegexMatcher *matcherOn(const QString &pattern, const icu::UnicodeString &input, const QString &text)
 {
     RegexCache::Prepared *entry = RegexCache::shared().prepared(pattern);
-    if (!entry || !entry->prefilter.mayMatch(text))
+    if (!entry)
+        return nullptr;
+    if (!entry->prefilter.isTrivial() && !entry->prefilter.mayMatch(text, presenceOf(text)))
         return nullptr;
     UErrorCode status = U_ZERO_ERROR;
     if (!entry->matcher) {

@@ -16,6 +16,23 @@ using Requirement = QList<CharSet>; // every set must occur
 constexpr qsizetype widestUseful = 512;
 constexpr qsizetype keptSets = 3;
 
+// One bit per member by its low bits (8 for four words, 10 for sixteen);
+// all bits for a range as wide as the table.
+template <size_t N>
+void markMembers(const QList<std::pair<char16_t, char16_t>> &ranges, std::array<quint64, N> &bits)
+{
+    constexpr uint span = N * 64;
+    bits.fill(0);
+    for (const auto &[low, high] : ranges) {
+        if (uint(high - low) >= span - 1) {
+            bits.fill(~quint64(0));
+            return;
+        }
+        for (uint c = low; c <= high; ++c)
+            bits[(c & (span - 1)) >> 6] |= quint64(1) << (c & 63);
+    }
+}
+
 // Whether a BMP code unit is a decimal digit (Nd), as \d reads it.
 bool isBmpDigit(char16_t c)
 {
@@ -376,15 +393,19 @@ void RegexPrefilter::CharSet::seal()
             merged.append(range);
     }
     ranges = merged;
-    lowBytes.fill(0);
-    for (const auto &[low, high] : std::as_const(ranges)) {
-        if (high - low >= 255) {
-            lowBytes.fill(~quint64(0));
-            break;
-        }
-        for (uint c = low; c <= high; ++c)
-            lowBytes[(c & 0xFF) >> 6] |= quint64(1) << (c & 63);
+    markMembers(ranges, lowBytes);
+    wordMasks.clear();
+    for (const QList<char16_t> &word : std::as_const(words)) {
+        quint64 mask = 0;
+        for (char16_t c : word)
+            mask |= quint64(1) << (c & 63);
+        wordMasks.append(mask);
     }
+    // \d takes digits of every script and of the supplementary planes.
+    if (digits)
+        lowTen.fill(~quint64(0));
+    else
+        markMembers(ranges, lowTen);
 }
 
 bool RegexPrefilter::CharSet::occursIn(QStringView text) const
@@ -424,27 +445,43 @@ RegexPrefilter::RegexPrefilter(const QString &pattern)
     required = all.mid(0, keptSets);
 }
 
+RegexPrefilter::Presence::Presence(QStringView text)
+{
+    for (QChar c : text)
+        bits[(c.unicode() & 0x3FF) >> 6] |= quint64(1) << (c.unicode() & 63);
+    for (quint64 part : bits)
+        folded |= part;
+}
+
 bool RegexPrefilter::mayMatch(QStringView text) const
 {
-    // Which characters occur, by their low ten bits: a word is possible when
-    // all of its characters' bits are set.
-    std::array<quint64, 16> present{};
-    bool counted = false;
+    if (required.isEmpty())
+        return true;
+    return mayMatch(text, Presence(text));
+}
+
+bool RegexPrefilter::mayMatch(QStringView text, const Presence &presence) const
+{
     for (const CharSet &set : required) {
         if (set.words.isEmpty()) {
-            if (!set.occursIn(text))
+            // No member shares its low ten bits with a unit of the text: no
+            // member occurs, without a pass over the text.
+            bool maybe = set.digits;
+            for (size_t k = 0; k < presence.bits.size() && !maybe; ++k)
+                maybe = (presence.bits[k] & set.lowTen[k]) != 0;
+            if (!maybe || !set.occursIn(text))
                 return false;
             continue;
         }
-        if (!counted) {
-            for (QChar c : text)
-                present[(c.unicode() & 0x3FF) >> 6] |= quint64(1) << (c.unicode() & 63);
-            counted = true;
+        // A word is possible when all of its characters' bits are set.
+        const auto occurs = [&presence](char16_t c) { return presence.has(c); };
+        const bool masked = set.wordMasks.size() == set.words.size();
+        bool someWord = false;
+        for (qsizetype w = 0; w < set.words.size() && !someWord; ++w) {
+            if (masked && (set.wordMasks[w] & ~presence.folded) != 0)
+                continue;
+            someWord = std::all_of(set.words[w].cbegin(), set.words[w].cend(), occurs);
         }
-        const auto occurs = [&present](char16_t c) { return present[(c & 0x3FF) >> 6] & (quint64(1) << (c & 63)); };
-        const bool someWord = std::any_of(set.words.cbegin(), set.words.cend(), [&occurs](const QList<char16_t> &word) {
-            return std::all_of(word.cbegin(), word.cend(), occurs);
-        });
         if (!someWord)
             return false;
     }

@@ -22,7 +22,17 @@ public:
     RegexPrefilter() = default;
     explicit RegexPrefilter(const QString &pattern);
 
+    // Which code units a text holds, by their low ten bits: one pass over a
+    // text serves every pattern tried on it.
+    struct Presence {
+        std::array<quint64, 16> bits{};
+        quint64 folded = 0; // by the low six bits only
+        explicit Presence(QStringView text);
+        bool has(char16_t c) const { return bits[(c & 0x3FF) >> 6] & (quint64(1) << (c & 63)); }
+    };
+
     bool mayMatch(QStringView text) const;
+    bool mayMatch(QStringView text, const Presence &presence) const;
     // Whether the pattern gave any requirement at all.
     bool isTrivial() const { return required.isEmpty(); }
 
@@ -34,10 +44,16 @@ public:
         // One bit per low byte of the members: most characters of a text
         // are ruled out by one test, without a search.
         std::array<quint64, 4> lowBytes{};
+        // The members by their low ten bits, to compare with a text's
+        // Presence; all set for sets too wide to list.
+        std::array<quint64, 16> lowTen{};
         // For an alternation of words, each alternative's characters that
         // must all occur; then one of the words must be there in full, which
         // rules out far more than any one of their characters.
         QList<QList<char16_t>> words;
+        // Each word's characters by their low six bits: most words fail on
+        // one test against a text's folded Presence.
+        QList<quint64> wordMasks;
 
         qsizetype weight() const;
         // Exactly one character, no alternatives.

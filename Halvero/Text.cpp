@@ -4,6 +4,8 @@
 #include <unicode/uchar.h>
 #include <unicode/unistr.h>
 
+#include <algorithm>
+#include <bitset>
 #include <memory>
 
 namespace halvero::Text {
@@ -24,6 +26,23 @@ icu::BreakIterator *characterIterator()
     return iterator.get();
 }
 
+// Whether a BMP unit is of the break class Other: no rule joins such a
+// character to its neighbours, so a text made only of them (most Chinese and
+// ASCII text) has one cluster per unit.
+bool standsAlone(char16_t c)
+{
+    static const std::bitset<0x10000> *alone = [] {
+        auto *bits = new std::bitset<0x10000>;
+        for (UChar32 u = 0; u < 0x10000; ++u) {
+            if (!U16_IS_SURROGATE(u)
+                && u_getIntPropertyValue(u, UCHAR_GRAPHEME_CLUSTER_BREAK) == U_GCB_OTHER)
+                bits->set(size_t(u));
+        }
+        return bits;
+    }();
+    return alone->test(c);
+}
+
 // Calls visit(start, end) for every grapheme cluster, in order, until it
 // returns false.
 template <typename Visit>
@@ -32,13 +51,16 @@ void forEachGrapheme(const QString &text, Visit visit)
     if (text.isEmpty())
         return;
     icu::BreakIterator *it = characterIterator();
-    if (!it) {
+    const bool plain = std::all_of(text.cbegin(), text.cend(), [](QChar c) { return standsAlone(c.unicode()); });
+    if (!it || plain) {
         for (qsizetype i = 0; i < text.size(); ++i)
             if (!visit(i, i + 1))
                 return;
         return;
     }
-    icu::UnicodeString alias(false, reinterpret_cast<const char16_t *>(text.utf16()), int32_t(text.size()));
+    // constData, never utf16(): utf16() reallocates a string of raw data in
+    // place, which races when several threads read the same text.
+    icu::UnicodeString alias(false, reinterpret_cast<const char16_t *>(text.constData()), int32_t(text.size()));
     it->setText(alias);
     int32_t start = it->first();
     for (int32_t end = it->next(); end != icu::BreakIterator::DONE; start = end, end = it->next()) {

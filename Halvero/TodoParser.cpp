@@ -19,6 +19,10 @@ const QString TodoParser::listMarkerPattern =
 
 QStringList TodoParser::split(const QString &text)
 {
+    // Built once: a pattern made afresh for every piece is found again only
+    // by hashing its whole text.
+    static const QString connectiveBreak = QStringLiteral("[，,]\\s*(?=") + connective + QStringLiteral("[，,]?)");
+    static const QString leadingConnective = QLatin1Char('^') + connective + QStringLiteral("[，,]?\\s*");
     QString t = text;
     t.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     // A list number inside a line starts a new piece; one at the very start
@@ -28,13 +32,12 @@ QStringList TodoParser::split(const QString &text)
     // The ASCII full stop and the comma stay: they live inside numbers and
     // inside one task.
     t = Regex::replace(QStringLiteral("[；;。！!？?]+"), t, QStringLiteral("\n"));
-    t = Regex::replace(QStringLiteral("[，,]\\s*(?=") + connective + QStringLiteral("[，,]?)"), t,
-                       QStringLiteral("\n"));
+    t = Regex::replace(connectiveBreak, t, QStringLiteral("\n"));
 
     QStringList pieces;
     for (const QString &raw : t.split(QLatin1Char('\n'))) {
         QString piece = Text::trimmingWhitespace(raw);
-        piece = Regex::replace(QLatin1Char('^') + connective + QStringLiteral("[，,]?\\s*"), piece, QString());
+        piece = Regex::replace(leadingConnective, piece, QString());
         piece = Regex::replace(listMarkerPattern, piece, QString());
         if (!piece.isEmpty())
             pieces.append(piece);

@@ -93,34 +93,65 @@ struct WordTagger::Table {
     struct Entry {
         quint32 offset = 0;
         quint32 frequency = 0; // 0: only a prefix of longer words
+        // The entry one unit shorter (index + 1; 0 for a single unit) and the
+        // unit that extends it: a scan that already holds the shorter span
+        // knows a candidate is its own without comparing the characters.
+        quint32 parent = 0;
         quint16 length = 0;
+        char16_t last = 0;
         quint8 tag = 0;
     };
 
     std::vector<char16_t> chars;
     std::vector<Entry> entries;
-    std::vector<quint32> buckets; // entry index + 1; 0 marks a free slot
+    // ln(frequency) − ln(total) per word entry, worked out once at load.
+    std::vector<double> wordScore;
+    // Entry index + 1 in the low half (0 marks a free slot), the upper half
+    // of the span's hash in the high half: a probe that meets another span
+    // moves on without reading its entry.
+    std::vector<quint64> buckets;
     std::vector<QString> tags;
     std::vector<bool> nounTags;
     qint64 total = 0;
     double logTotal = 0;
     bool loaded = false;
 
-    // The entry of the span whose running hash is h, or -1.
-    qint64 find(const char16_t *text, qsizetype length, quint64 h) const
+    // The first entry along h's probe sequence that `same` accepts, or -1.
+    template <typename Same>
+    qint64 probe(quint64 h, Same same) const
     {
         if (buckets.empty())
             return -1;
         const quint64 mask = buckets.size() - 1;
+        const quint32 mark = quint32(h >> 32);
         for (quint64 slot = h & mask;; slot = (slot + 1) & mask) {
-            const quint32 stored = buckets[slot];
+            const quint64 stored = buckets[slot];
             if (stored == 0)
                 return -1;
-            const Entry &entry = entries[stored - 1];
-            if (entry.length == length
-                && std::equal(text, text + length, chars.data() + entry.offset))
-                return qint64(stored - 1);
+            if (quint32(stored >> 32) != mark)
+                continue;
+            const quint32 index = quint32(stored) - 1;
+            if (same(entries[index]))
+                return qint64(index);
         }
+    }
+
+    // The entry of the span whose running hash is h, or -1.
+    qint64 find(const char16_t *text, qsizetype length, quint64 h) const
+    {
+        return probe(h, [&](const Entry &entry) {
+            return entry.length == length && std::equal(text, text + length, chars.data() + entry.offset);
+        });
+    }
+
+    // The entry that extends `parent` (an index, or -1 for the empty span)
+    // by one unit; h is the running hash of the longer span.
+    qint64 child(qint64 parent, qsizetype length, char16_t unit, quint64 h) const
+    {
+        const quint32 parentKey = quint32(parent + 1);
+        return probe(h, [&](const Entry &entry) {
+            return entry.length == length && entry.last == unit && entry.parent == parentKey;
+        });
     }
 
     static quint64 hashOf(const char16_t *text, qsizetype length)
@@ -137,7 +168,7 @@ struct WordTagger::Table {
         quint64 slot = h & mask;
         while (buckets[slot] != 0)
             slot = (slot + 1) & mask;
-        buckets[slot] = index + 1;
+        buckets[slot] = (h >> 32 << 32) | (index + 1);
     }
 
     void grow()
@@ -147,21 +178,22 @@ struct WordTagger::Table {
             place(i, hashOf(chars.data() + entries[i].offset, entries[i].length));
     }
 
-    // The entry of a span that lives in `chars`, made when missing.
-    Entry &entry(quint32 offset, quint16 length, bool &made)
+    // The index of the entry of a span that lives in `chars`, made when
+    // missing with the given parent.
+    quint32 entry(quint32 offset, quint16 length, quint32 parent, bool &made)
     {
         const quint64 h = hashOf(chars.data() + offset, length);
         const qint64 found = find(chars.data() + offset, length, h);
         if (found >= 0) {
             made = false;
-            return entries[size_t(found)];
+            return quint32(found);
         }
         if ((entries.size() + 1) * 4 > buckets.size() * 3)
             grow();
-        entries.push_back(Entry{offset, 0, length, 0});
+        entries.push_back(Entry{offset, 0, parent, length, chars[offset + length - 1u], 0});
         place(quint32(entries.size() - 1), h);
         made = true;
-        return entries.back();
+        return quint32(entries.size() - 1);
     }
 
     quint8 tagIndex(QByteArrayView name, QHash<QByteArray, quint8> &known)
@@ -235,22 +267,24 @@ std::unique_ptr<WordTagger::Table> WordTagger::Table::load(const QString &path)
             QChar *outEnd = decoder.appendToBuffer(out, QByteArrayView(p, wordEnd - p));
             const qsizetype length = outEnd - out;
             if (digits && length > 0 && length <= 0xFFFF && !decoder.hasError()) {
+                // Every prefix is stored too, so a scan can stop at the first
+                // span no word starts with; shorter ones first, so each knows
+                // its parent.
                 const quint32 offset = quint32(used);
+                quint32 parent = 0;
+                for (qsizetype cut = 1; cut < length; ++cut) {
+                    bool prefixMade = false;
+                    parent = table->entry(offset, quint16(cut), parent, prefixMade) + 1;
+                }
                 bool made = false;
-                Entry &word = table->entry(offset, quint16(length), made);
+                const quint32 index = table->entry(offset, quint16(length), parent, made);
+                Entry &word = table->entries[index];
                 // A repeated word takes its last line's frequency and class.
                 word.frequency = quint32(frequency);
                 word.tag = tagEnd > q ? table->tagIndex(QByteArrayView(q, tagEnd - q), knownTags) : 0;
                 table->total += qint64(frequency);
                 if (made)
                     used += size_t(length);
-                // Every prefix is stored too, so a scan can stop at the first
-                // span no word starts with.
-                const quint32 base = made ? offset : word.offset;
-                for (qsizetype cut = 1; cut < length; ++cut) {
-                    bool prefixMade = false;
-                    table->entry(base, quint16(cut), prefixMade);
-                }
             }
             decoder.resetState();
         }
@@ -269,6 +303,10 @@ std::unique_ptr<WordTagger::Table> WordTagger::Table::load(const QString &path)
         return table;
     }
     table->logTotal = std::log(double(table->total));
+    table->wordScore.assign(table->entries.size(), 0.0);
+    for (size_t e = 0; e < table->entries.size(); ++e)
+        if (table->entries[e].frequency != 0)
+            table->wordScore[e] = std::log(double(table->entries[e].frequency)) - table->logTotal;
     table->loaded = true;
     return table;
 }
@@ -316,7 +354,7 @@ qsizetype WordTagger::tableBytes() const
 {
     const Table *t = table();
     return qsizetype(t->chars.capacity() * sizeof(char16_t) + t->entries.capacity() * sizeof(Table::Entry)
-                     + t->buckets.capacity() * sizeof(quint32));
+                     + t->buckets.capacity() * sizeof(quint64) + t->wordScore.capacity() * sizeof(double));
 }
 
 std::optional<QString> WordTagger::tag(QStringView word) const
@@ -370,17 +408,21 @@ void cutHanRun(const WordTagger::Table &table, const QString &text, qsizetype fr
         double best = -std::numeric_limits<double>::infinity();
         bool found = false;
         quint64 h = hashBasis;
-        const char16_t *start = units + bounds[idx];
+        qint64 e = -1;
         for (size_t x = idx; x < n; ++x) {
-            for (qsizetype u = bounds[x]; u < bounds[x + 1]; ++u)
+            // Every prefix of a word is stored, so a unit no entry extends
+            // ends the scan even inside a surrogate pair.
+            for (qsizetype u = bounds[x]; u < bounds[x + 1]; ++u) {
                 h = hashStep(h, units[u]);
-            const qint64 e = table.find(start, bounds[x + 1] - bounds[idx], h);
+                e = table.child(e, u + 1 - bounds[idx], units[u], h);
+                if (e < 0)
+                    break;
+            }
             if (e < 0)
                 break;
-            const quint32 frequency = table.entries[size_t(e)].frequency;
-            if (frequency == 0)
+            if (table.entries[size_t(e)].frequency == 0)
                 continue;
-            const double s = std::log(double(frequency)) - table.logTotal + score[x + 1];
+            const double s = table.wordScore[size_t(e)] + score[x + 1];
             if (!found || s >= best) {
                 best = s;
                 last[idx] = x;

@@ -28,12 +28,27 @@ double threadMicros()
     return double(ts.tv_sec) * 1e6 + double(ts.tv_nsec) / 1e3;
 }
 
+// What reading the clock twice costs by itself: the thread's CPU clock is a
+// system call of about a microsecond, a tenth of a short sentence's parse.
+double clockOverhead()
+{
+    std::vector<double> empty;
+    for (int k = 0; k < 2001; ++k) {
+        const double start = threadMicros();
+        empty.push_back(threadMicros() - start);
+    }
+    std::nth_element(empty.begin(), empty.begin() + 1000, empty.end());
+    return empty[1000];
+}
+
 // Times each sentence on its own and reports the median over the sentences
-// (in µs), which one slow pattern on a few sentences cannot hide in.
+// (in µs), which one slow pattern on a few sentences cannot hide in. The
+// clock's own cost is taken off ("clock_us" shows it).
 template <typename Parse>
 void runPerSentence(benchmark::State &state, Parse parse)
 {
     const QStringList &list = sentences();
+    const double overhead = clockOverhead();
     std::vector<double> total(size_t(list.size()), 0.0);
     for (auto _ : state) {
         for (qsizetype i = 0; i < list.size(); ++i) {
@@ -44,7 +59,8 @@ void runPerSentence(benchmark::State &state, Parse parse)
     }
     std::vector<double> perSentence;
     for (double t : total)
-        perSentence.push_back(t / double(state.iterations()));
+        perSentence.push_back(std::max(0.0, t / double(state.iterations()) - overhead));
+    state.counters["clock_us"] = overhead;
     std::sort(perSentence.begin(), perSentence.end());
     const size_t n = perSentence.size();
     const double median = n % 2 ? perSentence[n / 2] : (perSentence[n / 2 - 1] + perSentence[n / 2]) / 2;

@@ -3,8 +3,10 @@
 #include "KnowledgeGraph.h"
 #include "WordFixture.h"
 
+#include <QCryptographicHash>
 #include <QHashSeed>
 #include <QTest>
+#include <QTextStream>
 
 #include <cmath>
 #include <cstring>
@@ -154,6 +156,33 @@ private slots:
             QVERIFY(std::memcmp(&first.nodes[i].x, &second.nodes[i].x, sizeof(double)) == 0);
             QVERIFY(std::memcmp(&first.nodes[i].y, &second.nodes[i].y, sizeof(double)) == 0);
         }
+    }
+
+    // The graph of a demo year over the installed dictionary, written out
+    // whole (scores and positions to 17 digits) and compared with the digest
+    // of what the first version built: a faster tagger, extractor or linker
+    // must not move one word, weight, shared record or coordinate.
+    void demoYearGraphIsUnchanged()
+    {
+        QVERIFY(WordTagger::shared().isLoaded());
+        const KnowledgeGraph graph = KnowledgeGraph::build(KnowledgeDemo::records(2026, 300), 40);
+        QString text;
+        QTextStream out(&text);
+        out.setRealNumberPrecision(17);
+        for (const KnowledgeGraph::Node &node : graph.nodes) {
+            out << node.key << '|' << node.word << '|' << node.score << '|' << node.docs.join(u',') << '|' << node.x
+                << '|' << node.y << '|' << node.radius;
+            for (auto it = node.kinds.cbegin(); it != node.kinds.cend(); ++it)
+                out << ' ' << int(it.key()) << ':' << it.value();
+            out << '\n';
+        }
+        for (const KnowledgeGraph::Edge &edge : graph.edges)
+            out << edge.a << '-' << edge.b << ' ' << edge.weight << ' ' << edge.shared.join(u',') << '\n';
+        out << graph.docs.size() << '\n';
+        out.flush();
+        QCOMPARE(graph.nodes.size(), 40);
+        QCOMPARE(QCryptographicHash::hash(text.toUtf8(), QCryptographicHash::Sha1).toHex(),
+                 QByteArray("3787944ed7d271fbf5e5bd7786b6b024be9db584"));
     }
 };
 
