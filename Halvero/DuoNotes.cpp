@@ -5,12 +5,14 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QMimeDatabase>
+#include <QMutex>
 #include <QSet>
 #include <QStringDecoder>
 
 #include <algorithm>
 
 #include <sys/stat.h>
+#include <time.h>
 
 #include "ArticleComposer.h"
 #include "Calendar.h"
@@ -19,6 +21,7 @@
 #include "MarkdownText.h"
 #include "NoteRepository.h"
 #include "RegexCache.h"
+#include "GraphemeRuns.h"
 #include "Text.h"
 
 using namespace Qt::StringLiterals;
@@ -40,12 +43,20 @@ QString trimmingSpacesAndTabs(const QString &text)
 
 QStringList lines(const QString &text)
 {
-    static const QString breaks = u"\r\n|[\n\r\u000B\u000C\u0085\u2028\u2029]"_s;
+    // The same breaks as Unicode's line separators, with "\r\n" as one; a
+    // plain scan, as every listed note passes through here.
     QStringList out;
     qsizetype start = 0;
-    for (const RegexMatch &match : Regex::allMatches(breaks, text)) {
-        out.append(text.mid(start, match.start() - start));
-        start = match.end();
+    const qsizetype size = text.size();
+    const QChar *data = text.constData();
+    for (qsizetype i = 0; i < size; ++i) {
+        const char16_t c = data[i].unicode();
+        if (c != u'\n' && c != u'\r' && c != 0x0B && c != 0x0C && c != 0x85 && c != 0x2028 && c != 0x2029)
+            continue;
+        out.append(text.mid(start, i - start));
+        if (c == u'\r' && i + 1 < size && data[i + 1] == u'\n')
+            ++i;
+        start = i + 1;
     }
     out.append(text.mid(start));
     return out;
@@ -88,17 +99,23 @@ std::optional<QString> decodeUtf8(const QByteArray &bytes)
 
 int wordCount(const QString &text)
 {
-    static const QStringList markers{u"#"_s, u"*"_s, u"_"_s, u"`"_s, u">"_s, u"-"_s, u"["_s,
-                                     u"]"_s, u"("_s, u")"_s, u"|"_s, u"!"_s, u"~"_s};
-    int count = 0;
-    for (const QString &character : Text::graphemes(text)) {
-        const QList<uint> scalars = character.toUcs4();
-        if (!scalars.isEmpty() && Text::isWhitespaceOrNewline(scalars.first()))
-            continue;
-        if (!markers.contains(character))
-            ++count;
-    }
-    return count;
+    return int(Text::graphemeCountWhere(text, [](QStringView character) {
+        const char16_t unit = character.at(0).unicode();
+        if (character.size() == 1 && unit < 0x80) {
+            switch (unit) {
+            case u' ': case u'\t': case u'\n': case u'\v': case u'\f': case u'\r':
+            case u'#': case u'*': case u'_': case u'`': case u'>': case u'-': case u'[':
+            case u']': case u'(': case u')': case u'|': case u'!': case u'~':
+                return false;
+            default:
+                return true;
+            }
+        }
+        const char32_t first = character.size() > 1 && character.at(0).isHighSurrogate()
+            ? QChar::surrogateToUcs4(character.at(0), character.at(1))
+            : unit;
+        return !Text::isWhitespaceOrNewline(first);
+    }));
 }
 
 // Percent-decoding that fails, as a whole, on a broken escape or on bytes
@@ -130,10 +147,60 @@ bool isImageFile(const QString &path)
     return database.mimeTypeForFile(path, QMimeDatabase::MatchContent).name().startsWith(u"image/"_s);
 }
 
+// What a file's status says about its bytes. Any write or rename changes
+// the change time, which no program can set back, so an entry whose status
+// is unchanged holds what the file still holds.
+struct FileStamp {
+    dev_t device = 0;
+    ino_t inode = 0;
+    off_t size = 0;
+    timespec modified{};
+    timespec changed{};
+
+    explicit FileStamp(const struct stat &st)
+        : device(st.st_dev), inode(st.st_ino), size(st.st_size), modified(st.st_mtim), changed(st.st_ctim)
+    {
+    }
+
+    bool operator==(const FileStamp &other) const
+    {
+        const auto same = [](const timespec &a, const timespec &b) {
+            return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+        };
+        return device == other.device && inode == other.inode && size == other.size
+            && same(modified, other.modified) && same(changed, other.changed);
+    }
+};
+
+// A file changed within this long before it was read may change again
+// within the same tick of its file system's clock (two seconds on FAT)
+// and keep its status: such a summary is not kept, and the next listing
+// reads the file again.
+constexpr time_t settleSeconds = 2;
+
+bool settled(const FileStamp &stamp)
+{
+    timespec now{};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    return stamp.changed.tv_sec + settleSeconds < now.tv_sec
+        && stamp.modified.tv_sec + settleSeconds < now.tv_sec;
+}
+
 } // namespace
 
+struct DuoNoteRepository::SummaryCache {
+    struct Entry {
+        FileStamp stamp;
+        DuoNote note;
+    };
+    QMutex lock;
+    QHash<QString, Entry> entries;
+};
+
 DuoNoteRepository::DuoNoteRepository(QString root, Clock clock)
-    : m_root(QDir::cleanPath(QDir::current().absoluteFilePath(root))), m_clock(std::move(clock))
+    : m_root(QDir::cleanPath(QDir::current().absoluteFilePath(root)))
+    , m_clock(std::move(clock))
+    , m_cache(std::make_shared<SummaryCache>())
 {
 }
 
@@ -225,7 +292,7 @@ QString DuoNoteRepository::excerpt(const QString &text, const QString &title)
         if (text.isEmpty())
             continue;
         pieces.append(text);
-        collected += Text::graphemeCount(text);
+        collected += Text::graphemeCountWhere(text, [](QStringView) { return true; });
         if (collected > 120)
             break;
     }
@@ -259,20 +326,35 @@ QList<DuoNote> DuoNoteRepository::list(QStringList *problems) const
         return {};
     const QStringList names =
         folder.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Unsorted);
+    QHash<QString, SummaryCache::Entry> known;
+    {
+        const QMutexLocker locker(&m_cache->lock);
+        known = m_cache->entries;
+    }
+    QHash<QString, SummaryCache::Entry> kept;
     QList<DuoNote> notes;
     for (const QString &name : names) {
         if (!name.toLower().endsWith(u".md"_s) || name.startsWith(u'.'))
             continue;
         const QString path = m_root + u'/' + name;
+        struct stat st;
+        const bool regular = ::lstat(QFile::encodeName(path).constData(), &st) == 0 && S_ISREG(st.st_mode);
         // Folders and links within the folder named like notes are not
         // notes; anything else that cannot be read is one the user lost.
-        if (!isRegularFile(path)) {
+        if (!regular) {
             const QFileInfo info(path);
             const bool special = !info.isSymLink() && !info.isDir();
             if (problems && (special || (info.isSymLink() && !FileOps::staysInside(path, m_root))))
                 problems->append(unreadableNote(name, FileError(special ? FileError::Kind::notRegular
                                                                         : FileError::Kind::outsideRoot, path)
                                                           .message()));
+            continue;
+        }
+        const FileStamp stamp(st);
+        const auto cached = known.constFind(name);
+        if (cached != known.cend() && cached->stamp == stamp) {
+            notes.append(cached->note);
+            kept.insert(name, *cached);
             continue;
         }
         std::optional<QString> text;
@@ -290,6 +372,14 @@ QList<DuoNote> DuoNoteRepository::list(QStringList *problems) const
         const QDateTime modified = info.lastModified().isValid() ? info.lastModified() : now();
         const QDateTime created = info.birthTime().isValid() ? info.birthTime() : modified;
         notes.append(summary(name, *text, modified, created));
+        // The status taken before the read: a write during the read leaves
+        // a newer status behind, so the next listing reads again.
+        if (settled(stamp))
+            kept.insert(name, {stamp, notes.last()});
+    }
+    {
+        const QMutexLocker locker(&m_cache->lock);
+        m_cache->entries = std::move(kept);
     }
     std::stable_sort(notes.begin(), notes.end(),
                      [](const DuoNote &a, const DuoNote &b) { return a.modified > b.modified; });

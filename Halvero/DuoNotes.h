@@ -8,6 +8,7 @@
 
 #include <exception>
 #include <functional>
+#include <memory>
 #include <optional>
 
 namespace halvero {
@@ -27,7 +28,8 @@ struct DuoNote {
 
 // The free-notes folder: one Markdown file per note, named after its title,
 // and one shared "assets" folder for pictures, files and recordings. There is
-// no index: everything is read from the files each time.
+// no index on disk: the files are the truth, and a listing reads again every
+// file whose status changed since this repository (or a copy) last read it.
 class DuoNoteRepository {
 public:
     using Clock = std::function<QDateTime()>;
@@ -106,8 +108,11 @@ private:
     QString noteFile(const QString &id) const;
     QString freeAsset(const std::function<QString(int n)> &candidate) const;
 
+    struct SummaryCache;
+
     QString m_root;
     Clock m_clock;
+    std::shared_ptr<SummaryCache> m_cache;
 };
 
 } // namespace halvero

@@ -12,7 +12,9 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -165,10 +167,19 @@ void removeStaleTemporaries(const QString &target)
 {
     const QFileInfo info(target);
     const QString prefix = info.fileName() + u'.';
+    const QByteArray encodedPrefix = QFile::encodeName(prefix);
     const QString folder = info.absolutePath();
-    const QStringList names = QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::NoSort);
+    // Straight from the directory, as this runs before every write into
+    // folders of a thousand notes; only the few names with the prefix are
+    // decoded.
+    DIR *dir = ::opendir(QFile::encodeName(folder).constData());
+    if (!dir)
+        return;
     const time_t minuteAgo = ::time(nullptr) - 60;
-    for (const QString &name : names) {
+    while (const dirent *entry = ::readdir(dir)) {
+        if (::strncmp(entry->d_name, encodedPrefix.constData(), size_t(encodedPrefix.size())) != 0)
+            continue;
+        const QString name = QFile::decodeName(entry->d_name);
         if (!name.startsWith(prefix) || !isTemporarySuffix(QStringView(name).mid(prefix.size())))
             continue;
         const QByteArray path = QFile::encodeName(folder + u'/' + name);
@@ -176,6 +187,7 @@ void removeStaleTemporaries(const QString &target)
         if (::lstat(path.constData(), &st) == 0 && S_ISREG(st.st_mode) && st.st_mtime < minuteAgo)
             ::unlink(path.constData());
     }
+    ::closedir(dir);
 }
 
 struct Descriptor {

@@ -19,32 +19,36 @@ const QString amountPattern = u"(\\d+(?:\\.\\d+)?|半)(个半|个)?(分钟|分|�
 const QString reminderOffPattern =
     u"(提醒|闹钟)(关掉|关了|去掉|取消|不要了|删掉)|(取消|关掉|关闭|去掉|删掉)(设置?)?(提醒|闹钟)"_s;
 
+// The patterns that read a lazy prefix up to a verb and the rest to the end
+// first check that the text is one line: otherwise a line break late in a
+// long text would be met again from every verb before it.
+
 // Cancelling
 const QString alarmOffFirstPattern = u"(取消|关掉|关闭|去掉|删掉|不要|不用)(设置?)?(提醒|闹钟)"_s;
 const QString alarmOffLastPattern = u"(提醒|闹钟)(取消|关掉|关了|去掉|删掉|不要了)"_s;
 const QString cancelVerbFirstPattern =
     u"^(那就|那|就|还是|嗯|好的|好|请|麻烦|帮我|帮忙|给我|你|我想|我要|想|要|能不能|可以|能)*(把|将)?(取消|删除|删掉|删了|去掉|撤掉|撤销|推掉|不开了|取消掉|作废)(掉|了)?(.*)$"_s;
 const QString cancelVerbLastPattern =
-    u"^(.+?)(给我|帮我)?(取消|删除|删掉|删了|去掉|撤掉|撤销|推掉|不开了|取消掉|作废)(掉|吧|了|掉吧|了吧)*[。.!！]?$"_s;
+    u"^(?=.*$)(.+?)(给我|帮我)?(取消|删除|删掉|删了|去掉|撤掉|撤销|推掉|不开了|取消掉|作废)(掉|吧|了|掉吧|了吧)*[。.!！]?$"_s;
 
 // Changing
 const QString laterPattern =
-    u"^(.*?)(推迟|延后|延迟|顺延|往后推|往后挪|往后延|向后推|向后挪|晚)了?((\\d+(?:\\.\\d+)?|半)(个半|个)?(分钟|分|小时|钟头|天))(.*)$"_s;
+    u"^(?=.*$)(.*?)(推迟|延后|延迟|顺延|往后推|往后挪|往后延|向后推|向后挪|晚)了?((\\d+(?:\\.\\d+)?|半)(个半|个)?(分钟|分|小时|钟头|天))(.*)$"_s;
 // The rest after the amount must not name a reminder; it is checked one
 // character at a time as the rest is read, since a look-ahead over the whole
 // rest at every 提前 would read a long text once per 提前 in it.
 const QString earlierPattern =
-    u"^(.*?)(提前|提早|往前挪|往前推|向前挪|向前推|早)了?((\\d+(?:\\.\\d+)?|半)(个半|个)?(分钟|分|小时|钟头|天))((?:(?!(提醒|通知|叫)).)*)$"_s;
+    u"^(?=.*$)(.*?)(提前|提早|往前挪|往前推|向前挪|向前推|早)了?((\\d+(?:\\.\\d+)?|半)(个半|个)?(分钟|分|小时|钟头|天))((?:(?!(提醒|通知|叫)).)*)$"_s;
 const QString resizePattern = u"^(.*?)(延长|加长|多开|缩短|减少|少开)了?("_s + amountPattern + u")"_s;
-const QString renameFieldPattern = u"^(.*?)(?:的)?(?:标题|名字|名称|主题|题目)(?:改成|改为|换成|改叫|叫|改)(.+)$"_s;
-const QString renameVerbPattern = u"^(.*?)(?:改名|重命名|更名)(?:为|成|叫)?(.+)$"_s;
-const QString placePattern = u"^(.*?)(?:的)?(?:地点|地址|会议室|位置)(?:改成|改为|改到|换成|换到|改在|挪到|定在|改)(.+)$"_s;
+const QString renameFieldPattern = u"^(?=.*$)(.*?)(?:的)?(?:标题|名字|名称|主题|题目)(?:改成|改为|换成|改叫|叫|改)(.+)$"_s;
+const QString renameVerbPattern = u"^(?=.*$)(.*?)(?:改名|重命名|更名)(?:为|成|叫)?(.+)$"_s;
+const QString placePattern = u"^(?=.*$)(.*?)(?:的)?(?:地点|地址|会议室|位置)(?:改成|改为|改到|换成|换到|改在|挪到|定在|改)(.+)$"_s;
 const QString reminderWordPattern = u"(提醒|闹钟)"_s;
 const QString reminderChangeTest =
     u"^(把|将)|提醒(改|换|调|设成|设为)|(改|换|调)(成|为|到)?(提前|准时)|"_s + reminderOffPattern;
 const QString reminderRefPattern = u"^(.*?)(?:的)?(?:提醒|闹钟|提前|准时|不要|不用|取消|关掉|关闭|去掉|删掉|改)"_s;
 const QString moveToPattern =
-    u"^(.*?)(改到|改在|改成|改为|调到|调整到|调整为|调成|挪到|移到|换到|换成|推到|推迟到|延后到|延期到|顺延到|提前到|放到|定到|定在|改至|改(?=\\d|明|后|今|下|上|周|星期|礼拜|大后))(.*)$"_s;
+    u"^(?=.*$)(.*?)(改到|改在|改成|改为|调到|调整到|调整为|调成|挪到|移到|换到|换成|推到|推迟到|延后到|延期到|顺延到|提前到|放到|定到|定在|改至|改(?=\\d|明|后|今|下|上|周|星期|礼拜|大后))(.*)$"_s;
 const QString changeWithoutTargetPattern =
     u"^(.*?)(?:的)?(?:时间)?(?:要|需要|得)?(?:改一下|改下|调一下|调整一下|换个时间|改个时间|改时间|调整时间|重新安排)"_s;
 
@@ -54,7 +58,9 @@ const QStringList renamingVerbs = {u"改成"_s, u"改为"_s, u"换成"_s};
 
 // Reference phrases
 const QString refFieldTailPattern = u"(的)?(时间|开始时间|日期|标题|名字|地点|提醒)?(往后|往前|向后|向前)?$"_s;
-const QString refTitleEdgesPattern = u"^(的|在|是)+|(的)+$"_s;
+// A trailing run of 的 from its first 的 only (starting inside the run finds
+// nothing new and reads it again).
+const QString refTitleEdgesPattern = u"^(的|在|是)+|(?<!的)(的)+$"_s;
 const QString refGenericWordPattern = u"^(会议|会|日程|安排|活动|事情|事)$"_s;
 const QString refGenericMeetingPattern = u"^的?(会议|会|日程|安排)$"_s;
 const QString barePlacePattern =

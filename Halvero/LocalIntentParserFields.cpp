@@ -34,7 +34,11 @@ const QString aboutTitlePattern = u"关于([^\u2063，,。！!？?]{1,20}?)的(�
 
 const QString leadingFiller =
     u"^(请|麻烦|帮我|帮忙|给我|替我|为我|我要|我想|我需要|需要|我得|你|帮|给|添加|创建|新建|新增|安排|预约|预定|预订|设置|设定|设个|记一下|记录|加上|加个|约个|建个|订个|1个|一个|一场|1场|一下|提醒我|提醒|通知我|叫我|预计|预估|大概|大约|持续|时长|时间是|时间为|开始|结束|日程|日历|在|是)+"_s;
-const QString trailingFiller = u"(开始|结束|左右|一下|提醒我|提醒|的时候|吧|吗|呢|啊|哦|哈|呀|了)+$"_s;
+// A run of fillers is taken from its first word: one that follows another
+// filler is never where the leftmost match starts, and trying it there reads
+// the rest of the run again for each of its words.
+const QString trailingFiller =
+    u"(?<!开始|结束|左右|一下|提醒我|提醒|的时候|吧|吗|呢|啊|哦|哈|呀|了)(开始|结束|左右|一下|提醒我|提醒|的时候|吧|吗|呢|啊|哦|哈|呀|了)+$"_s;
 const QString meetingVerbs = u"^(召开|参加|进行|举行|开(?![发放展源工]))"_s;
 const QString leadingParticles = u"^(的|和你|在|是|到|于)"_s;
 

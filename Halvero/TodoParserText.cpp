@@ -140,7 +140,9 @@ QString TodoParser::clean(const QString &text)
     t = Regex::replace(
         QStringLiteral("^(?:(?:待办|TODO|todo|Todo)[:：]?\\s*|提醒我|记得|别忘了|不要忘了|我要|我得|我需要|我来|我负责|我去|我|要|得|需要|帮我|请)+"),
         t, QString());
-    t = Regex::replace(QStringLiteral("(?:一下|吧|啊|哈|哦|呀)+$"), t, QString());
+    // From a run's first word only: starting inside the run finds nothing
+    // new and reads the run again.
+    t = Regex::replace(QStringLiteral("(?<!一下|吧|啊|哈|哦|呀)(?:一下|吧|啊|哈|哦|呀)+$"), t, QString());
     t = Regex::replace(QStringLiteral("(?<=\\p{Han})\\s+(?=\\p{Han})"), t, QString());
     t = Regex::replace(QStringLiteral("\\s+"), t, QStringLiteral(" "));
     return trimmingCharacters(t, u" ，,。.；;：:、");

@@ -95,6 +95,6 @@ void BM_parseLong(benchmark::State &state)
 
 BENCHMARK(BM_parse)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_parseDraft)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_parseLong)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_parseLong)->DenseRange(0, 5)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

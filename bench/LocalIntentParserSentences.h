@@ -169,8 +169,9 @@ inline QStringList benchmarkSentences()
 }
 
 // Typed or pasted text of 100,000 characters that the grammars must read in
-// linear time: a run of digits, a run of 点, and an everyday sentence
-// repeated.
+// linear time: a run of digits, a run of 点, an everyday sentence repeated,
+// runs of the particles a title is trimmed of, and change verbs throughout
+// with a line separator near the end.
 inline QString longInput(int kind)
 {
     constexpr qsizetype length = 100000;
@@ -179,6 +180,18 @@ inline QString longInput(int kind)
         return QString(length, u'7');
     case 1:
         return QString(length, u'点');
+    case 3:
+        // A run of particles with something after it, so no run reaches the end.
+        return QString(length - 1, u'吧') + QStringLiteral("会");
+    case 4:
+        return QStringLiteral("明天开会") + QString(length - 5, u'了') + QStringLiteral("x");
+    case 5: {
+        // Change verbs throughout and a line separator near the end.
+        QString text;
+        while (text.size() < length - 2)
+            text += QStringLiteral("提前十分钟");
+        return text.left(length - 2) + QChar(0x2028) + QStringLiteral("好");
+    }
     default: {
         const QString sentence = QStringLiteral("明天下午三点到四点在3楼会议室开会，提前十分钟提醒我。");
         QString text;
@@ -191,5 +204,12 @@ inline QString longInput(int kind)
 
 inline const char *longInputName(int kind)
 {
-    return kind == 0 ? "digits" : kind == 1 ? "points" : "sentences";
+    switch (kind) {
+    case 0: return "digits";
+    case 1: return "points";
+    case 3: return "particles";
+    case 4: return "le";
+    case 5: return "late separator";
+    default: return "sentences";
+    }
 }

@@ -90,7 +90,7 @@ void parseLongText(benchmark::State &state)
     for (auto _ : state)
         benchmark::DoNotOptimize(parser.parse(text, now));
 }
-BENCHMARK(parseLongText)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
+BENCHMARK(parseLongText)->DenseRange(0, 5)->Unit(benchmark::kMillisecond);
 
 void saveTenThousand(benchmark::State &state)
 {

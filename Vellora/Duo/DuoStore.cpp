@@ -7,13 +7,17 @@
 #include "NoteRepository.h"
 #include "Support/SettingsStore.h"
 #include "Support/TimerSource.h"
+#include "GraphemeRuns.h"
 #include "Text.h"
 
 #include <QBuffer>
 #include <QDir>
 #include <QFileInfo>
 #include <QPointer>
+#include <QSet>
 #include <QSettings>
+
+#include <dirent.h>
 
 using namespace Qt::StringLiterals;
 
@@ -24,6 +28,20 @@ namespace {
 const QString folderKey = u"duoFolder"_s;
 const QString welcomedKey = u"duoWelcomed"_s;
 const QString welcomeTitle = u"欢迎使用 Duo 笔记"_s;
+
+// The names in a folder, straight from the directory: QDir would build and
+// sort a file info for each of them.
+QSet<QString> entryNames(const QString &folder)
+{
+    QSet<QString> names;
+    DIR *dir = ::opendir(QFile::encodeName(folder).constData());
+    if (!dir)
+        return names;
+    while (const dirent *entry = ::readdir(dir))
+        names.insert(QFile::decodeName(entry->d_name));
+    ::closedir(dir);
+    return names;
+}
 
 QString standardized(const QString &path)
 {
@@ -150,14 +168,15 @@ bool DuoStore::isDefaultRoot() const
 
 int DuoStore::count(const QString &text)
 {
-    int count = 0;
-    for (const QString &character : halvero::Text::graphemes(text)) {
-        const QList<uint> scalars = character.toUcs4();
-        if (!scalars.isEmpty() && halvero::Text::isWhitespaceOrNewline(scalars.first()))
-            continue;
-        ++count;
-    }
-    return count;
+    return int(halvero::Text::graphemeCountWhere(text, [](QStringView character) {
+        const char16_t unit = character.at(0).unicode();
+        if (character.size() == 1 && (unit >= 0x4E00 && unit <= 0x9FFF))
+            return true;
+        const char32_t first = character.size() > 1 && character.at(0).isHighSurrogate()
+            ? QChar::surrogateToUcs4(character.at(0), character.at(1))
+            : unit;
+        return !halvero::Text::isWhitespaceOrNewline(first);
+    }));
 }
 
 QString DuoStore::welcomeText()
@@ -311,11 +330,14 @@ void DuoStore::updateSummary(const QString &id)
     const DuoNote summary = DuoNoteRepository::summary(id, m_text, time, created);
     // Only the saved entry changes; entries whose files went away meanwhile
     // (renamed by this save, or removed outside) leave with it.
+    // (One look at the folder rather than one per note: this runs on
+    // every autosave.)
+    const QSet<QString> names = entryNames(m_repo->root());
     QList<DuoNote> notes;
     notes.reserve(m_notes.size() + 1);
     notes.append(summary);
     for (const DuoNote &note : std::as_const(m_notes))
-        if (note.id != id && QFileInfo::exists(m_repo->root() + u'/' + note.id))
+        if (note.id != id && names.contains(note.id))
             notes.append(note);
     setNotes(std::move(notes));
 }

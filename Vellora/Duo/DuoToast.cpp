@@ -1,6 +1,8 @@
 #include "Duo/DuoToast.h"
 
+#include "Duo/DuoMotion.h"
 #include "Support/Appearance.h"
+#include "Support/Easing.h"
 #include "Support/IconButton.h"
 #include "Support/Symbols.h"
 #include "Support/Theme.h"
@@ -28,6 +30,62 @@ DuoToast::DuoToast(QWidget *parent) : QWidget(parent)
 {
     setAttribute(Qt::WA_TransparentForMouseEvents);
     connect(&Appearance::shared(), &Appearance::changed, this, qOverload<>(&QWidget::update));
+    m_motion.setDuration(DuoMotion::toastMs);
+    m_motion.setEasingCurve(bubbleEasing());
+    connect(&m_motion, &QVariantAnimation::valueChanged, this, [this](const QVariant &value) {
+        m_shown = value.toDouble();
+        follow();
+    });
+    connect(&m_motion, &QVariantAnimation::finished, this, [this] {
+        if (m_leaving)
+            hide();
+    });
+}
+
+void DuoToast::setResting(QPoint resting)
+{
+    m_resting = resting;
+    follow();
+}
+
+void DuoToast::follow()
+{
+    const int travel = m_resting.y() + height();
+    move(m_resting.x(), m_resting.y() - int(std::lround(travel * (1 - m_shown))));
+    update();
+}
+
+void DuoToast::present()
+{
+    m_leaving = false;
+    const bool was = isVisible();
+    show();
+    m_motion.stop();
+    if (!DuoMotion::animates(this)) {
+        m_shown = 1;
+        follow();
+        return;
+    }
+    // A toast still on its way in or out turns round where it is.
+    m_motion.setStartValue(was ? m_shown : 0.0);
+    m_motion.setEndValue(1.0);
+    m_shown = m_motion.startValue().toDouble();
+    follow();
+    m_motion.start();
+}
+
+void DuoToast::dismiss()
+{
+    m_motion.stop();
+    if (!DuoMotion::animates(this)) {
+        m_leaving = false;
+        hide();
+        return;
+    }
+    m_leaving = true;
+    m_motion.setStartValue(m_shown);
+    m_motion.setEndValue(0.0);
+    m_motion.start();
 }
 
 void DuoToast::setMessage(bool ok, const QString &text)
@@ -52,6 +110,7 @@ void DuoToast::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
+    painter.setOpacity(m_shown);
     const QRectF capsule = QRectF(rect()).adjusted(shadowRoom, shadowRoom, -shadowRoom, -shadowRoom);
     const double radius = capsule.height() / 2;
     // A soft drop shadow: a few widening, fading rings below the capsule.

@@ -1,12 +1,15 @@
 #pragma once
 
+#include <QPoint>
 #include <QString>
+#include <QVariantAnimation>
 #include <QWidget>
 
 namespace vellora {
 
 // The short result message over the free-notes editor area: a capsule with
-// a tick or a warning sign. The page places it and decides when it goes.
+// a tick or a warning sign. The page places it and decides when it goes; it
+// slides in from the top edge and back out, fading, unless motion is reduced.
 class DuoToast : public QWidget {
     Q_OBJECT
 
@@ -16,6 +19,12 @@ public:
     bool ok() const { return m_ok; }
     const QString &text() const { return m_text; }
     void setMessage(bool ok, const QString &text);
+    // Where it rests once in; above that, off the top edge, it comes from.
+    void setResting(QPoint resting);
+    void present();
+    // Hidden at the end of the way out (at once without motion).
+    void dismiss();
+    bool isLeaving() const { return m_leaving; }
 
     QSize sizeHint() const override;
 
@@ -23,8 +32,14 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
+    void follow();
+
     bool m_ok = true;
     QString m_text;
+    QPoint m_resting;
+    double m_shown = 1; // 0 out of sight above, 1 at rest
+    bool m_leaving = false;
+    QVariantAnimation m_motion;
 };
 
 } // namespace vellora

@@ -6,6 +6,7 @@
 #include "Duo/DuoAudioRow.h"
 #include "Duo/DuoEditor.h"
 #include "Duo/DuoList.h"
+#include "Duo/DuoMotion.h"
 #include "Duo/DuoRow.h"
 #include "Duo/DuoStore.h"
 #include "Duo/DuoTextView.h"
@@ -254,7 +255,7 @@ DuoView::DuoView(AppServices &services, DuoStore &store, QWidget *parent)
     m_newShortcut->setContext(Qt::WidgetWithChildrenShortcut);
     m_saveShortcut = new QShortcut(QKeySequence(u"Ctrl+S"_s), this, [this] { save(); });
     m_saveShortcut->setContext(Qt::WidgetWithChildrenShortcut);
-    m_editShortcut = new QShortcut(QKeySequence(u"Ctrl+E"_s), this, [this] { setEditing(true); });
+    m_editShortcut = new QShortcut(QKeySequence(u"Ctrl+E"_s), this, [this] { setEditing(true, true); });
     m_editShortcut->setContext(Qt::WidgetWithChildrenShortcut);
 
     connect(&Appearance::shared(), &Appearance::changed, this, qOverload<>(&QWidget::update));
@@ -517,8 +518,8 @@ void DuoView::rebuildTopBar()
         m_editButton = new AppButton(u"编辑"_s, true);
         m_editButton->setSymbol(u"pencil"_s);
         m_editButton->setToolTip(u"编辑 Markdown 原文 Ctrl+E"_s);
-        connect(m_editButton, &QAbstractButton::clicked, this, [this] { setEditing(true); });
-        remoteFocus(m_editButton, u"duo.edit"_s, 8, [this] { setEditing(true); });
+        connect(m_editButton, &QAbstractButton::clicked, this, [this] { setEditing(true, true); });
+        remoteFocus(m_editButton, u"duo.edit"_s, 8, [this] { setEditing(true, true); });
         row->addWidget(m_editButton);
     }
     auto *exportButton = new ExportButton;
@@ -561,12 +562,14 @@ void DuoView::setSearch(const QString &search)
     refreshList();
 }
 
-void DuoView::setEditing(bool editing)
+void DuoView::setEditing(bool editing, bool animated)
 {
     if (editing == m_editing)
         return;
     m_editing = editing;
     refreshArea();
+    if (animated)
+        DuoMotion::fadeIn(m_body, DuoMotion::switchMs);
     if (editing && m_editor->isVisible())
         m_editor->textView()->setFocus(Qt::OtherFocusReason);
     emit editingChanged();
@@ -587,18 +590,32 @@ void DuoView::setComposing(bool composing)
     }
 }
 
-void DuoView::setLightbox(const std::optional<QUrl> &url)
+void DuoView::setLightbox(const std::optional<QUrl> &url, bool animated)
 {
     m_lightbox = url;
     if (m_lightboxView) {
-        m_lightboxView->hide();
-        m_lightboxView->deleteLater();
+        // The viewer on its way out takes no more clicks; the state above
+        // has already moved on.
+        QPointer<ImageLightbox> leaving = m_lightboxView;
         m_lightboxView = nullptr;
+        leaving->setAttribute(Qt::WA_TransparentForMouseEvents);
+        const auto drop = [leaving] {
+            if (leaving) {
+                leaving->hide();
+                leaving->deleteLater();
+            }
+        };
+        if (animated)
+            DuoMotion::fadeOut(leaving, DuoMotion::lightboxMs, drop);
+        else
+            drop();
     }
     if (url) {
-        m_lightboxView = new ImageLightbox(*url, [this] { setLightbox(std::nullopt); }, m_area);
+        m_lightboxView = new ImageLightbox(*url, [this] { setLightbox(std::nullopt, true); }, m_area);
         m_lightboxView->show();
         m_lightboxView->raise();
+        if (animated)
+            DuoMotion::fadeIn(m_lightboxView, DuoMotion::lightboxMs);
     }
 }
 
@@ -793,7 +810,7 @@ void DuoView::rebuildPreview()
         return url.isValid() ? std::optional<QUrl>(url) : std::nullopt;
     };
     ctx.toggleTask = [this](int line) { m_store.toggleTask(line); };
-    ctx.openImage = [this](const QUrl &file) { setLightbox(file); };
+    ctx.openImage = [this](const QUrl &file) { setLightbox(file, true); };
     ctx.folder = repo.root();
     m_preview = new MarkdownView(m_store.text(), ctx, m_previewColumn);
     m_previewLayout->addWidget(m_preview);
@@ -803,7 +820,7 @@ void DuoView::placeOverlays()
 {
     if (m_toast->isVisible()) {
         m_toast->resize(m_toast->sizeHint());
-        m_toast->move((m_area->width() - m_toast->width()) / 2, 60 - 10);
+        m_toast->setResting(QPoint((m_area->width() - m_toast->width()) / 2, 60 - 10));
         m_toast->raise();
     }
     if (m_lightboxView)
@@ -855,13 +872,13 @@ void DuoView::hideEvent(QHideEvent *event)
 void DuoView::show(bool ok, const QString &text)
 {
     m_toast->setMessage(ok, text);
-    m_toast->show();
+    m_toast->present();
     placeOverlays();
     emit toastChanged();
     QTimer::singleShot(toastMs, this, [this, text] {
         // A newer toast with another text goes by its own timer.
-        if (m_toast->isVisible() && m_toast->text() == text) {
-            m_toast->hide();
+        if (m_toast->isVisible() && !m_toast->isLeaving() && m_toast->text() == text) {
+            m_toast->dismiss();
             emit toastChanged();
         }
     });
@@ -875,7 +892,7 @@ void DuoView::save()
         m_store.setLastError(std::nullopt);
         return;
     }
-    setEditing(false);
+    setEditing(false, true);
     show(true, u"已保存"_s);
 }
 

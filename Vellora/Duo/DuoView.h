@@ -54,12 +54,15 @@ public:
     QString search() const { return m_search; }
     void setSearch(const QString &search);
     bool editing() const { return m_editing; }
-    void setEditing(bool editing);
+    // animated: the switch fades in (the edit button, Ctrl+E and saving).
+    void setEditing(bool editing, bool animated = false);
     bool composing() const { return m_composing; }
     void setComposing(bool composing);
     bool autoStart() const { return m_autoStart; }
     std::optional<QUrl> lightbox() const { return m_lightbox; }
-    void setLightbox(const std::optional<QUrl> &url);
+    // animated: the viewer fades in or out (opened from and closed in the
+    // preview); other changes are immediate.
+    void setLightbox(const std::optional<QUrl> &url, bool animated = false);
     EditorProxy &proxy() const { return *m_proxy; }
     std::optional<QUuid> voiceRoute() const { return m_voiceRoute; }
 

@@ -7,6 +7,7 @@
 #include "FileError.h"
 #include "NoteRepository.h"
 #include "TestPrinting.h"
+#include "Text.h"
 #include "TrashSandbox.h"
 
 using namespace halvero;
@@ -49,7 +50,10 @@ private slots:
     void titles();
     void excerpts();
     void summaryCounts();
+    void wordsCountClusters_data();
+    void wordsCountClusters();
     void listing();
+    void listingSeesOutsideEdits();
     void readAndDelete();
     void attachments();
     void resolveTargets();
@@ -170,6 +174,33 @@ void DuoNotesTest::summaryCounts()
     QCOMPARE(DuoNoteRepository::summary(u"a.md"_s, u"👨‍👩‍👧 e\u0301！"_s, date, date).words, 3);
 }
 
+void DuoNotesTest::wordsCountClusters_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::newRow("ideograph with a combining mark") << u"字\u0301字 a"_s;
+    QTest::newRow("tone mark after an ideograph") << u"字\u302A字"_s;
+    QTest::newRow("CR LF") << u"a\r\nb\r"_s;
+    QTest::newRow("pictographic CJK mark") << u"〽\uFE0F好〰"_s;
+    QTest::newRow("keycap") << u"#\uFE0F\u20E3 号"_s;
+    QTest::newRow("flags") << u"🇨🇳🇯🇵x"_s;
+    QTest::newRow("fullwidth with a mark") << u"，\u0308。"_s;
+    QTest::newRow("markers and spaces") << u"# 题\n- [ ] **做**\u3000完\t`码`"_s;
+}
+
+// The counting shortcut for plain runs must agree with the break iterator.
+void DuoNotesTest::wordsCountClusters()
+{
+    QFETCH(QString, text);
+    static const QStringList markers{u"#"_s, u"*"_s, u"_"_s, u"`"_s, u">"_s, u"-"_s, u"["_s,
+                                     u"]"_s, u"("_s, u")"_s, u"|"_s, u"!"_s, u"~"_s};
+    int expected = 0;
+    for (const QString &character : Text::graphemes(text))
+        if (!Text::isWhitespaceOrNewline(character.toUcs4().first()) && !markers.contains(character))
+            ++expected;
+    const QDateTime date(QDate(2025, 3, 7), QTime(9, 0), Qt::UTC);
+    QCOMPARE(DuoNoteRepository::summary(u"a.md"_s, text, date, date).words, expected);
+}
+
 void DuoNotesTest::listing()
 {
     const QDateTime fixed(QDate(2030, 1, 1), QTime(0, 0), Qt::UTC);
@@ -200,6 +231,34 @@ void DuoNotesTest::listing()
     const QStringList rest{notes[1].id, notes[2].id};
     QCOMPARE(QSet<QString>(rest.begin(), rest.end()), (QSet<QString>{u"旧.md"_s, u"同时.md"_s}));
     QCOMPARE(repository.read(u"坏.md"_s), std::nullopt);
+}
+
+// Listings reuse what they read while a file keeps its status; an edit from
+// outside that keeps size and modification time must still show, both right
+// after a read and once the file has settled.
+void DuoNotesTest::listingSeesOutsideEdits()
+{
+    const DuoNoteRepository repository(sandbox->folder(u"duo"_s));
+    const QString path = repository.root() + u"/甲.md"_s;
+    const QDateTime stamp(QDate(2025, 1, 1), QTime(8, 0), Qt::UTC);
+    writeFile(path, "# 甲\n旧的正文\n");
+    setModified(path, stamp);
+    const auto excerpt = [&] {
+        const QList<DuoNote> notes = repository.list();
+        return notes.size() == 1 ? notes.first().excerpt : QString();
+    };
+    QCOMPARE(excerpt(), u"旧的正文"_s);
+    writeFile(path, "# 甲\n新的正文\n");
+    setModified(path, stamp);
+    QCOMPARE(excerpt(), u"新的正文"_s);
+
+    QTest::qSleep(2100);
+    QCOMPARE(excerpt(), u"新的正文"_s);
+    QCOMPARE(excerpt(), u"新的正文"_s);
+    writeFile(path, "# 甲\n改的正文\n");
+    setModified(path, stamp);
+    QCOMPARE(excerpt(), u"改的正文"_s);
+    QCOMPARE(DuoNoteRepository(repository).list().first().excerpt, u"改的正文"_s);
 }
 
 void DuoNotesTest::readAndDelete()

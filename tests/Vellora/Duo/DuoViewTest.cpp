@@ -6,6 +6,7 @@
 #include "Duo/DuoTextView.h"
 #include "Duo/DuoToast.h"
 #include "Duo/DuoView.h"
+#include "Notes/ImageLightbox.h"
 #include "Notes/MarkdownView.h"
 #include "Services/VoiceRouter.h"
 #include "Support/AppButton.h"
@@ -15,6 +16,8 @@
 #include <QBuffer>
 #include <QLabel>
 #include <QSignalSpy>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
@@ -70,6 +73,8 @@ private slots:
     void audioLinks();
     void searchAndEmptyList();
     void endToEnd();
+    void pdfNeverFetchesLoopbackPictures();
+    void motionNeverDelaysState();
     void voiceKeyOpensTheWriter();
     void renders();
 };
@@ -228,6 +233,75 @@ void DuoViewTest::endToEnd()
     QVERIFY(view.emptyState()->isVisible());
 }
 
+// A note can name any address; printing it must not make this machine call
+// a service on its own loopback.
+void DuoViewTest::pdfNeverFetchesLoopbackPictures()
+{
+    QTcpServer server;
+    QVERIFY(server.listen(QHostAddress::LocalHost));
+    int connections = 0;
+    connect(&server, &QTcpServer::newConnection, &server, [&] {
+        while (QTcpSocket *socket = server.nextPendingConnection()) {
+            ++connections;
+            socket->disconnectFromHost();
+        }
+    });
+    const QString address = u"http://127.0.0.1:%1/p.png"_s.arg(server.serverPort());
+
+    DuoPageRig rig;
+    DuoView view(*rig.services, *rig.duo);
+    view.resize(1100, 760);
+    view.QWidget::show();
+    settle();
+    rig.duo->create();
+    rig.duo->edit(u"# 内网图\n\n![](%1)\n\n[![](%1)](%1)\n"_s.arg(address));
+    const QString pdf = rig.sandbox.folder(u"export"_s) + u"/内网图.pdf"_s;
+    rig.panels.saveAnswers.append(QUrl::fromLocalFile(pdf));
+    view.exportPDF(*view.current());
+    QTRY_COMPARE_WITH_TIMEOUT(view.toast()->text(), u"已导出 内网图.pdf"_s, 20000);
+    QVERIFY(QFileInfo(pdf).size() > 0);
+    QCoreApplication::processEvents();
+    QCOMPARE(connections, 0);
+}
+
+// Switches, the toast and the picture viewer animate only their look: what
+// the page is showing changes at once, and reduced motion skips the motion.
+void DuoViewTest::motionNeverDelaysState()
+{
+    for (const bool reduced : {true, false}) {
+        Motion::setReduced(reduced);
+        DuoPageRig rig;
+        writeFile(rig.root() + u"/assets/shot.png"_s, png(Qt::red));
+        DuoView view(*rig.services, *rig.duo);
+        view.resize(1100, 760);
+        view.QWidget::show();
+        settle();
+        rig.duo->create();
+        rig.duo->edit(u"# 动效\n\n正文\n\n![](assets/shot.png)\n"_s);
+        view.save();
+        QVERIFY(!view.editing());
+        QVERIFY(view.toast()->isVisible());
+        QCOMPARE(view.toast()->text(), u"已保存"_s);
+        QCOMPARE(view.toast()->y() == 50, reduced);
+        QTRY_COMPARE(view.toast()->y(), 50);
+
+        QTest::keyClick(&view, Qt::Key_E, Qt::ControlModifier);
+        QVERIFY(view.editing());
+        view.save();
+        QVERIFY(!view.editing());
+
+        const QUrl picture = QUrl::fromLocalFile(rig.root() + u"/assets/shot.png"_s);
+        view.setLightbox(picture, true);
+        QCOMPARE(view.lightbox(), std::optional(picture));
+        view.setLightbox(std::nullopt, true);
+        QCOMPARE(view.lightbox(), std::nullopt);
+        if (reduced)
+            for (const ImageLightbox *box : view.findChildren<ImageLightbox *>())
+                QVERIFY(!box->isVisible());
+    }
+    Motion::setReduced(false);
+}
+
 void DuoViewTest::voiceKeyOpensTheWriter()
 {
     DuoPageRig rig;
@@ -250,6 +324,8 @@ void DuoViewTest::voiceKeyOpensTheWriter()
 
 void DuoViewTest::renders()
 {
+    // Pictures of the page at rest, not of a toast half way in.
+    Motion::setReduced(true);
     for (const bool dark : {false, true}) {
         Appearance::setOverride(dark);
         const QString suffix = dark ? u"-dark.png"_s : u"-light.png"_s;
@@ -284,6 +360,7 @@ void DuoViewTest::renders()
         }
     }
     Appearance::setOverride(std::nullopt);
+    Motion::setReduced(false);
 }
 
 QTEST_MAIN(DuoViewTest)
