@@ -18,6 +18,7 @@
 #include <QToolTip>
 
 #include <cmath>
+#include <optional>
 
 using namespace Qt::StringLiterals;
 
@@ -32,32 +33,40 @@ QString tooltip(const MeetingItem &item)
 
 void paint(QPainter &painter, const QRectF &rect, const MeetingItem &item, bool dimmed, bool hover)
 {
-    painter.save();
-    painter.setOpacity(dimmed ? 0.55 : 1);
+    // A dimmed chip fades each of its colours rather than the painter: text
+    // under a painter opacity leaves the raster engine's fast glyph path
+    // and costs several times as much. The parts do not overlap but for
+    // the text over the light fill, where the difference does not show.
+    const double strength = dimmed ? 0.55 : 1;
+    const auto faded = [strength](QColor colour) {
+        colour.setAlphaF(colour.alphaF() * strength);
+        return colour;
+    };
     if (item.isAllDay || hover) {
         QColor fill = item.color;
         fill.setAlphaF(item.isAllDay ? 0.16 : 0.12);
-        painter.fillPath(continuousRoundedRect(rect, 4), fill);
+        painter.fillPath(continuousRoundedRect(rect, 4), faded(fill));
     }
     double x = rect.left() + 4;
-    painter.fillPath(continuousRoundedRect(QRectF(x, rect.center().y() - 6, 3, 12), 1), item.color);
+    painter.fillPath(continuousRoundedRect(QRectF(x, rect.center().y() - 6, 3, 12), 1), faded(item.color));
     x += 3 + 4;
     if (!item.isAllDay) {
         const QFont timeFont = Theme::monospacedDigits(10.5);
+        const QFontMetricsF timeMetrics(timeFont);
         painter.setFont(timeFont);
-        painter.setPen(Theme::text3().color());
+        painter.setPen(faded(Theme::text3().color()));
         const QString time = Fmt::hm(item.start);
-        const double width = QFontMetricsF(timeFont).horizontalAdvance(time);
+        const double width = timeMetrics.horizontalAdvance(time);
         painter.drawText(QRectF(x, rect.top(), width + 1, rect.height()), Qt::AlignVCenter | Qt::AlignLeft, time);
         x += width + 4;
     }
     const QFont titleFont = Theme::font(11);
+    const QFontMetricsF titleMetrics(titleFont);
     painter.setFont(titleFont);
-    painter.setPen(Theme::text().color());
+    painter.setPen(faded(Theme::text().color()));
     const double room = std::max(0.0, rect.right() - 4 - x);
     painter.drawText(QRectF(x, rect.top(), room, rect.height()), Qt::AlignVCenter | Qt::AlignLeft,
-                     QFontMetricsF(titleFont).elidedText(item.title, Qt::ElideRight, room));
-    painter.restore();
+                     titleMetrics.elidedText(item.title, Qt::ElideRight, room));
 }
 
 } // namespace MeetingChip
@@ -249,12 +258,19 @@ void DayCell::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.setClipPath(m_page->shapeFor(this));
-    if (m_hover)
-        painter.fillRect(rect(), Theme::cardHover().color());
-    else if (!m_inMonth)
-        painter.fillRect(rect(), Theme::raised().withAlpha(0.45).color());
-    painter.setClipping(false);
+    // Only the four corner cells meet the card's rounded outline; a clip
+    // path anywhere else would cost every later fill and glyph of the cell.
+    const bool corner = (m_row == 0 || m_row == 5) && (m_column == 0 || m_column == 6);
+    const std::optional<QColor> fill = m_hover ? std::optional(Theme::cardHover().color())
+        : !m_inMonth                           ? std::optional(Theme::raised().withAlpha(0.45).color())
+                                               : std::nullopt;
+    if (fill && corner) {
+        painter.setClipPath(m_page->shapeFor(this));
+        painter.fillRect(rect(), *fill);
+        painter.setClipping(false);
+    } else if (fill) {
+        painter.fillRect(rect(), *fill);
+    }
 
     // Hairlines on the inner edges only; the card border draws the outer.
     const QColor hairline = Theme::hairline().color();

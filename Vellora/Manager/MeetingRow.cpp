@@ -4,6 +4,7 @@
 #include "Support/AccentStore.h"
 #include "Support/Appearance.h"
 #include "Support/ContinuousCorners.h"
+#include "Support/Fade.h"
 #include "Support/Fmt.h"
 #include "Support/IconButton.h"
 #include "Support/Symbols.h"
@@ -93,9 +94,18 @@ MeetingRow::MeetingRow(MeetingItem item, int noteCount, std::function<void()> on
 void MeetingRow::setHover(bool hover)
 {
     m_hover = hover;
-    m_edit->setVisible(hover && m_item.editable);
-    m_delete->setVisible(hover && m_item.editable);
-    m_minutes->setVisible(hover || m_noteCount >= 1);
+    // The buttons that come with the pointer fade; the title makes room for
+    // them at once and takes it back when they are gone.
+    QPointer<MeetingRow> self(this);
+    const auto settled = [self] {
+        if (self) {
+            self->placeButtons();
+            self->update();
+        }
+    };
+    fadeVisible(m_edit, hover && m_item.editable, hoverMilliseconds, settled);
+    fadeVisible(m_delete, hover && m_item.editable, hoverMilliseconds, settled);
+    fadeVisible(m_minutes, hover || m_noteCount >= 1, hoverMilliseconds, settled);
     placeButtons();
     update();
 }
@@ -116,11 +126,16 @@ QString MeetingRow::subtitle() const
     return text;
 }
 
-QSize MeetingRow::sizeHint() const
+int MeetingRow::preferredHeight()
 {
     const double texts =
         QFontMetricsF(Theme::bodyMedium()).height() + 3 + QFontMetricsF(Theme::caption()).height();
-    return QSize(480, int(std::ceil(std::max<double>(texts, barHeight))) + 2 * verticalInset);
+    return int(std::ceil(std::max<double>(texts, barHeight))) + 2 * verticalInset;
+}
+
+QSize MeetingRow::sizeHint() const
+{
+    return QSize(480, preferredHeight());
 }
 
 int MeetingRow::trailingWidth() const

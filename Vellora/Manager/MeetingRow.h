@@ -42,6 +42,7 @@ public:
     static constexpr int timeWidth = 44;
     static constexpr int spacing = 12;
     static constexpr int barHeight = 32;
+    static constexpr int hoverMilliseconds = 120;
 
     MeetingRow(MeetingItem item, int noteCount, std::function<void()> onEdit, std::function<void()> onDelete,
                std::function<void()> onNote, QWidget *parent = nullptr);
@@ -60,6 +61,8 @@ public:
     IconButton *deleteButton() const { return m_delete; }
     MinutesButton *minutesButton() const { return m_minutes; }
 
+    // Every row is this tall: its lines depend on the fonts alone.
+    static int preferredHeight();
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return {0, sizeHint().height()}; }
 

@@ -20,11 +20,14 @@
 #include "Support/Theme.h"
 #include "Support/ThemedLabel.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QMap>
 #include <QPainter>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
+#include <QTimer>
 #include <QVBoxLayout>
 
 using namespace Qt::StringLiterals;
@@ -219,7 +222,8 @@ void MeetingsView::rebuildContent()
         return;
     }
 
-    m_rows.clear();
+    m_sections.clear();
+    m_scroll = nullptr;
     m_sectionTitles.clear();
     if (m_content) {
         m_column->removeWidget(m_content);
@@ -254,59 +258,120 @@ QWidget *MeetingsView::buildList()
     scroll->setAutoFillBackground(false);
     scroll->viewport()->setAutoFillBackground(false);
 
+    // Each day starts as a placeholder of about its height; its rows are
+    // made when it comes near the viewport, so a long span opens as fast
+    // as a short one.
     auto *list = new QWidget;
     auto *sections = new QVBoxLayout(list);
     sections->setContentsMargins(0, 0, 0, 0);
-    sections->setSpacing(20);
+    sections->setSpacing(sectionSpacing);
+    const int rowHeight = MeetingRow::preferredHeight();
+    int top = 0;
     for (const Group &group : groups()) {
-        auto *section = new QVBoxLayout;
-        section->setSpacing(8);
-        auto *titleRow = new QHBoxLayout;
-        const QString title = Fmt::dayFull(group.day);
-        m_sectionTitles.append(title);
-        titleRow->addWidget(new SectionLabel(title, list), 0, Qt::AlignBaseline);
-        titleRow->addStretch(1);
-        titleRow->addWidget(new ThemedLabel(QString::number(group.items.size()) + u" 个"_s, Theme::meta(),
-                                            Theme::text3(), list),
-                            0, Qt::AlignBaseline);
-        section->addLayout(titleRow);
-
-        auto *card = new CardFrame(12, list);
-        auto *rows = new QVBoxLayout(card);
-        rows->setContentsMargins(0, 6, 0, 6);
-        rows->setSpacing(0);
-        for (const MeetingItem &item : group.items) {
-            if (rows->count() > 0) {
-                auto *divider = new QWidget(card);
-                auto *inset = new QHBoxLayout(divider);
-                inset->setContentsMargins(72, 0, 0, 0);
-                inset->addWidget(new RowDivider(divider));
-                rows->addWidget(divider);
-            }
-            const EventRef event = item.event;
-            auto *row = new MeetingRow(
-                item, m_services.linkedNoteCount(*event), [this, event] { openEditor(event); },
-                [this, item] { confirmDelete(item); }, [this, event] { m_services.writeNote(event); }, card);
-            remoteFocus(row, u"meeting."_s + item.id, 10, [this, event, editable = item.editable] {
-                // A meeting that cannot be changed has no sheet to open.
-                if (editable)
-                    openEditor(event);
-            });
-            auto *holder = new QWidget(card);
-            auto *inset = new QHBoxLayout(holder);
-            inset->setContentsMargins(14, 0, 14, 0);
-            inset->addWidget(row);
-            rows->addWidget(holder);
-            m_rows.append(row);
-        }
-        section->addWidget(card);
-        sections->addLayout(section);
+        m_sectionTitles.append(Fmt::dayFull(group.day));
+        const int n = int(group.items.size());
+        const int estimate = 18 + 8 + 12 + n * rowHeight + (n - 1);
+        auto *holder = new QWidget(list);
+        holder->setFixedHeight(estimate);
+        sections->addWidget(holder);
+        m_sections.append({holder, group, top, {}, false});
+        top += estimate + sectionSpacing;
     }
     sections->addStretch(1);
     scroll->setWidget(centred(list, listWidth, QMargins(36, 0, 36, 28)));
     // The page shows through, as everywhere else on the page card.
     scroll->widget()->setAutoFillBackground(false);
+    m_scroll = scroll;
+    connect(scroll->verticalScrollBar(), &QScrollBar::valueChanged, this, &MeetingsView::buildNearSections);
+    scroll->viewport()->installEventFilter(this);
+    buildNearSections();
     return scroll;
+}
+
+void MeetingsView::buildNearSections()
+{
+    if (!m_scroll)
+        return;
+    // Before the first layout the viewport has no height yet: a window's
+    // worth is built, so the list never opens blank.
+    const int from = m_scroll->verticalScrollBar()->value() - lookahead;
+    const int to = m_scroll->verticalScrollBar()->value() + std::max(m_scroll->viewport()->height(), 800) + lookahead;
+    // Until the list's layout has placed the days, their own positions are
+    // all zero; the estimates stand in.
+    const bool laidOut = m_scroll->viewport()->height() > 0
+        && (m_sections.size() < 2 || (m_sections.last().holder && m_sections.last().holder->y() > 0));
+    const QWidget *origin = m_scroll->widget();
+    for (Section &section : m_sections) {
+        if (section.built || !section.holder)
+            continue;
+        const int top = laidOut ? section.holder->mapTo(origin, QPoint(0, 0)).y() : section.top;
+        if (top + section.holder->height() < from || top > to)
+            continue;
+        fillSection(section);
+    }
+}
+
+void MeetingsView::fillSection(Section &section)
+{
+    section.built = true;
+    QWidget *holder = section.holder;
+    holder->setMinimumHeight(0);
+    holder->setMaximumHeight(QWIDGETSIZE_MAX);
+    auto *column = new QVBoxLayout(holder);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(8);
+    auto *titleRow = new QHBoxLayout;
+    titleRow->addWidget(new SectionLabel(Fmt::dayFull(section.group.day), holder), 0, Qt::AlignBaseline);
+    titleRow->addStretch(1);
+    titleRow->addWidget(new ThemedLabel(QString::number(section.group.items.size()) + u" 个"_s, Theme::meta(),
+                                        Theme::text3(), holder),
+                        0, Qt::AlignBaseline);
+    column->addLayout(titleRow);
+
+    auto *card = new CardFrame(12, holder);
+    auto *rows = new QVBoxLayout(card);
+    rows->setContentsMargins(0, 6, 0, 6);
+    rows->setSpacing(0);
+    for (const MeetingItem &item : std::as_const(section.group.items)) {
+        if (rows->count() > 0) {
+            auto *divider = new QWidget(card);
+            auto *inset = new QHBoxLayout(divider);
+            inset->setContentsMargins(72, 0, 0, 0);
+            inset->addWidget(new RowDivider(divider));
+            rows->addWidget(divider);
+        }
+        const EventRef event = item.event;
+        auto *row = new MeetingRow(
+            item, m_services.linkedNoteCount(*event), [this, event] { openEditor(event); },
+            [this, item] { confirmDelete(item); }, [this, event] { m_services.writeNote(event); }, card);
+        remoteFocus(row, u"meeting."_s + item.id, 10, [this, event, editable = item.editable] {
+            // A meeting that cannot be changed has no sheet to open.
+            if (editable)
+                openEditor(event);
+        });
+        auto *holderRow = new QWidget(card);
+        auto *inset = new QHBoxLayout(holderRow);
+        inset->setContentsMargins(14, 0, 14, 0);
+        inset->addWidget(row);
+        rows->addWidget(holderRow);
+        section.rows.append(row);
+    }
+    column->addWidget(card);
+}
+
+QList<MeetingRow *> MeetingsView::rows() const
+{
+    QList<MeetingRow *> rows;
+    for (const Section &section : m_sections)
+        rows += section.rows;
+    return rows;
+}
+
+bool MeetingsView::eventFilter(QObject *watched, QEvent *event)
+{
+    if (m_scroll && watched == m_scroll->viewport() && event->type() == QEvent::Resize)
+        QTimer::singleShot(0, this, &MeetingsView::buildNearSections);
+    return QWidget::eventFilter(watched, event);
 }
 
 void MeetingsView::openEditor(const EventRef &event, std::optional<QDateTime> day)

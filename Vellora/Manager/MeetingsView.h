@@ -34,6 +34,9 @@ class MeetingsView : public QWidget {
 public:
     static constexpr int listWidth = 820;
     static constexpr int monthWidth = 1200;
+    static constexpr int sectionSpacing = 20;
+    // How far beyond the viewport days are built, in pixels.
+    static constexpr int lookahead = 600;
 
     struct Group {
         QDateTime day;
@@ -66,17 +69,28 @@ public:
     PermissionPrompt *permissionPrompt() const;
     EmptyMeetings *emptyState() const;
     MonthCalendarView *monthCalendar() const;
-    QList<MeetingRow *> rows() const { return m_rows; }
+    // The rows built so far, in list order.
+    QList<MeetingRow *> rows() const;
     QStringList sectionTitles() const { return m_sectionTitles; }
 
 protected:
     void showEvent(QShowEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void refreshHeader();
     void rebuildContent();
+    struct Section {
+        QPointer<QWidget> holder;
+        Group group;
+        int top; // estimated, until the list is laid out
+        QList<MeetingRow *> rows;
+        bool built;
+    };
     QWidget *buildList();
+    void buildNearSections();
+    void fillSection(Section &section);
     MonthActions monthActions();
     void remove(const MeetingItem &item);
 
@@ -94,7 +108,8 @@ private:
     QPointer<PermissionPrompt> m_prompt;
     QPointer<EmptyMeetings> m_empty;
     QPointer<MonthCalendarView> m_month;
-    QList<MeetingRow *> m_rows;
+    QList<Section> m_sections;
+    QPointer<QScrollArea> m_scroll;
     QStringList m_sectionTitles;
     QPointer<QWidget> m_editor;
     QPointer<QMessageBox> m_deleteBox;

@@ -9,14 +9,17 @@
 #include "Support/IconButton.h"
 #include "Support/RemoteFocus.h"
 #include "Support/Theme.h"
-#include "Support/ThemedLabel.h"
 
 #include <QEvent>
+#include <QFontMetricsF>
+#include <QPixmap>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QTimer>
 #include <QVariantAnimation>
 #include <QVBoxLayout>
+
+#include <cmath>
 
 using namespace Qt::StringLiterals;
 
@@ -49,6 +52,123 @@ protected:
     }
 };
 
+// The month's title. When it changes, the characters that differ roll:
+// the old ones leave upwards and the new ones come up from below, whichever
+// way the months went.
+class MonthTitle : public QWidget {
+public:
+    explicit MonthTitle(QWidget *parent) : QWidget(parent)
+    {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        connect(&Appearance::shared(), &Appearance::changed, this, qOverload<>(&QWidget::update));
+    }
+
+    QString text() const { return m_text; }
+
+    void setText(const QString &text, bool rolling)
+    {
+        if (text == m_text)
+            return;
+        m_previous = rolling ? m_text : QString();
+        m_text = text;
+        m_progress = rolling ? 0 : 1;
+        updateGeometry();
+        update();
+    }
+
+    void setProgress(double progress)
+    {
+        m_progress = progress;
+        update();
+    }
+
+    QSize sizeHint() const override
+    {
+        const QFontMetricsF metrics(titleFont());
+        const double width = std::max(metrics.horizontalAdvance(m_text), metrics.horizontalAdvance(m_previous));
+        return QSize(int(std::ceil(width)) + 2, int(std::ceil(metrics.height())));
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::TextAntialiasing);
+        const QFont font = titleFont();
+        const QFontMetricsF metrics(font);
+        painter.setFont(font);
+        painter.setPen(Theme::text().color());
+        const double baseline = (height() - metrics.height()) / 2 + metrics.ascent();
+        const double travel = metrics.height() * 0.6;
+        const double t = std::clamp(m_progress, 0.0, 1.0);
+        for (int i = 0; i < std::max(m_text.size(), m_previous.size()); ++i) {
+            const QChar now = i < m_text.size() ? m_text.at(i) : QChar();
+            const QChar before = i < m_previous.size() ? m_previous.at(i) : QChar();
+            if (t >= 1 || m_previous.isEmpty() || now == before) {
+                if (!now.isNull())
+                    painter.drawText(QPointF(metrics.horizontalAdvance(m_text.left(i)), baseline), QString(now));
+                continue;
+            }
+            if (!before.isNull()) {
+                painter.setOpacity(1 - t);
+                painter.drawText(QPointF(metrics.horizontalAdvance(m_previous.left(i)), baseline - travel * t),
+                                 QString(before));
+            }
+            if (!now.isNull()) {
+                painter.setOpacity(t);
+                painter.drawText(QPointF(metrics.horizontalAdvance(m_text.left(i)), baseline + travel * (1 - t)),
+                                 QString(now));
+            }
+            painter.setOpacity(1);
+        }
+    }
+
+private:
+    static QFont titleFont() { return Theme::font(20, QFont::DemiBold); }
+
+    QString m_text;
+    QString m_previous;
+    double m_progress = 1;
+};
+
+// The two pages of a change of month, as pictures taken when it starts:
+// the leaving one slides out and fades, the new one slides in and appears.
+// Pictures keep every frame to two blits, however busy the month.
+class PageSlide : public QWidget {
+public:
+    PageSlide(QPixmap leaving, QPixmap coming, QRect home, int direction, QWidget *parent)
+        : QWidget(parent), m_leaving(std::move(leaving)), m_coming(std::move(coming)), m_home(home),
+          m_direction(direction)
+    {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+    }
+
+    void setProgress(double progress)
+    {
+        m_progress = progress;
+        update();
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        const double t = std::clamp(m_progress, 0.0, 1.0);
+        const double travel = height();
+        painter.setOpacity(1 - t);
+        painter.drawPixmap(QPointF(m_home.left(), m_home.top() - m_direction * travel * t), m_leaving);
+        painter.setOpacity(t);
+        painter.drawPixmap(QPointF(m_home.left(), m_home.top() + m_direction * travel * (1 - t)), m_coming);
+    }
+
+private:
+    QPixmap m_leaving;
+    QPixmap m_coming;
+    QRect m_home;
+    int m_direction;
+    double m_progress = 0;
+};
+
 } // namespace
 
 MonthCalendarView::MonthCalendarView(CalendarService &calendar, QString search, MonthActions actions, QDateTime base,
@@ -64,7 +184,7 @@ MonthCalendarView::MonthCalendarView(CalendarService &calendar, QString search, 
     auto *header = new QHBoxLayout(m_header);
     header->setContentsMargins(sideInset, 0, sideInset, 10);
     header->setSpacing(8);
-    m_titleLabel = new ThemedLabel(QString(), Theme::font(20, QFont::DemiBold), Theme::text(), m_header);
+    m_titleLabel = new MonthTitle(m_header);
     header->addWidget(m_titleLabel);
     header->addStretch(1);
     m_previous = new IconButton(u"chevron.up"_s, u"上个月"_s, Theme::text2(), 28, m_header);
@@ -98,7 +218,7 @@ MonthCalendarView::MonthCalendarView(CalendarService &calendar, QString search, 
     load(-1);
     load(1);
     m_current = makePage(0);
-    static_cast<QLabel *>(m_titleLabel)->setText(title());
+    static_cast<MonthTitle *>(m_titleLabel)->setText(title(), false);
     m_today->setEnabled(false);
 }
 
@@ -108,6 +228,11 @@ QString MonthCalendarView::title() const
     using Unit = halvero::Calendar::Unit;
     return QString::number(Fmt::cal().component(Unit::Year, month)) + u"年"_s
         + QString::number(Fmt::cal().component(Unit::Month, month)) + u"月"_s;
+}
+
+bool MonthCalendarView::sliding() const
+{
+    return !m_slide.isNull();
 }
 
 const DayItems *MonthCalendarView::cached(int page) const
@@ -166,43 +291,59 @@ void MonthCalendarView::setPage(int page)
     load(page);
     load(page - 1);
     load(page + 1);
-    static_cast<QLabel *>(m_titleLabel)->setText(title());
     m_today->setEnabled(m_page != 0);
 
-    if (m_slide)
-        m_slide->stop();
-    delete m_leaving;
-    m_leaving = m_current;
+    finishSlide();
+    MonthPage *leaving = m_current;
     m_current = makePage(page);
     emit pageChanged();
-    if (Motion::reduced() || !m_leaving || !isVisible()) {
-        delete m_leaving;
+    auto *heading = static_cast<MonthTitle *>(m_titleLabel);
+    if (Motion::reduced() || !leaving || !isVisible()) {
+        delete leaving;
+        heading->setText(title(), false);
         return;
     }
+    heading->setText(title(), true);
     // Later months come up from below, earlier ones down from above.
     const QRect home = pageRect();
-    const int travel = m_area->height();
-    const int direction = m_forward ? 1 : -1;
-    auto *slide = new QVariantAnimation(this);
-    slide->setDuration(slideMilliseconds);
-    slide->setEasingCurve(bubbleEasing());
-    slide->setStartValue(0.0);
-    slide->setEndValue(1.0);
-    connect(slide, &QVariantAnimation::valueChanged, this, [this, home, travel, direction](const QVariant &value) {
-        const double t = value.toDouble();
-        if (m_current)
-            m_current->move(home.left(), home.top() + qRound(direction * travel * (1 - t)));
-        if (m_leaving)
-            m_leaving->move(home.left(), home.top() - qRound(direction * travel * t));
+    m_current->setGeometry(home);
+    auto *slide = new PageSlide(leaving->grab(), m_current->grab(), home, m_forward ? 1 : -1, m_area);
+    delete leaving;
+    slide->setGeometry(m_area->rect());
+    m_current->hide();
+    slide->show();
+    slide->raise();
+    m_slideView = slide;
+
+    auto *animation = new QVariantAnimation(this);
+    animation->setDuration(slideMilliseconds);
+    animation->setEasingCurve(bubbleEasing());
+    animation->setStartValue(0.0);
+    animation->setEndValue(1.0);
+    connect(animation, &QVariantAnimation::valueChanged, this, [slide, heading](const QVariant &value) {
+        slide->setProgress(value.toDouble());
+        heading->setProgress(value.toDouble());
     });
-    connect(slide, &QVariantAnimation::finished, this, [this] {
-        delete m_leaving;
-        if (m_current)
-            m_current->setGeometry(pageRect());
-    });
-    m_current->move(home.left(), home.top() + direction * travel);
-    m_slide = slide;
-    slide->start(QAbstractAnimation::DeleteWhenStopped);
+    connect(animation, &QVariantAnimation::finished, this, &MonthCalendarView::finishSlide);
+    m_slide = animation;
+    animation->start(QAbstractAnimation::DeleteWhenStopped);
+}
+
+// Ends a running change of month where it would have ended: the new page
+// in place and shown, the title settled.
+void MonthCalendarView::finishSlide()
+{
+    if (m_slide) {
+        QVariantAnimation *animation = m_slide;
+        m_slide = nullptr;
+        animation->stop();
+    }
+    delete m_slideView;
+    static_cast<MonthTitle *>(m_titleLabel)->setProgress(1);
+    if (m_current) {
+        m_current->setGeometry(pageRect());
+        m_current->show();
+    }
 }
 
 void MonthCalendarView::setSearch(const QString &search)
@@ -224,17 +365,17 @@ void MonthCalendarView::revisionChanged()
 
 void MonthCalendarView::rebuildPage()
 {
-    if (m_slide)
-        m_slide->stop();
-    delete m_leaving;
+    finishSlide();
     delete m_current;
     m_current = makePage(m_page);
 }
 
 bool MonthCalendarView::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == m_area && event->type() == QEvent::Resize && m_current && !m_slide)
-        m_current->setGeometry(pageRect());
+    if (watched == m_area && event->type() == QEvent::Resize) {
+        // Pictures taken at the old size would be stretched: end the slide.
+        finishSlide();
+    }
     return QWidget::eventFilter(watched, event);
 }
 

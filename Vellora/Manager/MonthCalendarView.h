@@ -39,6 +39,10 @@ public:
     const DayItems *cached(int page) const;
     MonthPage *currentPage() const { return m_current; }
     QString title() const;
+    // The title as drawn; it settles on title() when a change of month ends.
+    QWidget *titleView() const { return m_titleLabel; }
+    // Whether a change of month is still sliding.
+    bool sliding() const;
     // One page's meetings: a single query over the grid's 42 days, grouped
     // by the day each meeting starts.
     static DayItems loadItems(const CalendarService &calendar, const halvero::MonthGrid &grid);
@@ -58,6 +62,7 @@ private:
     void setPage(int page);
     void revisionChanged();
     void rebuildPage();
+    void finishSlide();
     MonthPage *makePage(int page);
     QRect pageRect() const;
 
@@ -78,7 +83,7 @@ private:
     QWidget *m_area;
     ScrollWheelCatcher *m_catcher;
     QPointer<MonthPage> m_current;
-    QPointer<MonthPage> m_leaving;
+    QPointer<QWidget> m_slideView;
     QPointer<QVariantAnimation> m_slide;
 };
 

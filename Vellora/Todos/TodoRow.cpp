@@ -11,6 +11,7 @@
 #include <QHBoxLayout>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -74,7 +75,10 @@ TodoRow::TodoRow(const TodoItem &item, TodoStore &store, QStringList recent,
     row->setContentsMargins(16, 12, 16, 12);
     row->setSpacing(12);
 
-    m_checkbox = new TodoCheckbox(item.done, [this, id] { m_store.toggle(id); }, this);
+    m_checkbox = new TodoCheckbox(item.done, [this, id] {
+        emit changing(changeMilliseconds);
+        m_store.toggle(id);
+    }, this);
     auto *boxColumn = new QVBoxLayout;
     boxColumn->setContentsMargins(0, 1, 0, 0);
     boxColumn->addWidget(m_checkbox);
@@ -233,7 +237,12 @@ void TodoRow::fillMenu(QMenu *menu)
         menu->addAction(u"打开来源纪要"_s, this, [this, noteID] { m_onOpenNote(noteID); });
     }
     menu->addSeparator();
-    menu->addAction(u"删除"_s, menu, [store, id] { store->remove(id); })->setProperty("destructive", true);
+    QPointer<TodoRow> self(this);
+    menu->addAction(u"删除"_s, menu, [self, store, id] {
+        if (self)
+            emit self->changing(changeMilliseconds);
+        store->remove(id);
+    })->setProperty("destructive", true);
 }
 
 void TodoRow::enterEvent(QEnterEvent *event)

@@ -70,6 +70,13 @@ public:
     ThemedLabel *dayLabel() const { return m_day; }
     IconButton *menuButton() const { return m_menu; }
 
+    // Ticks and deletions from the row itself animate the list this long.
+    static constexpr int changeMilliseconds = 150;
+
+signals:
+    // Comes just before a change of the store the list should animate.
+    void changing(int milliseconds);
+
 protected:
     void enterEvent(QEnterEvent *event) override;
     void leaveEvent(QEvent *event) override;

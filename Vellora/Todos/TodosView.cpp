@@ -4,7 +4,9 @@
 #include "Notes/NoteStore.h"
 #include "Support/Appearance.h"
 #include "Support/ContinuousCorners.h"
+#include "Support/Easing.h"
 #include "Support/FailureAlert.h"
+#include "Support/Fade.h"
 #include "Support/Fmt.h"
 #include "Support/PageHeader.h"
 #include "Support/RemoteFocus.h"
@@ -18,17 +20,20 @@
 
 #include <QAbstractButton>
 #include <QFontMetricsF>
+#include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPainter>
+#include <QPixmap>
 #include <QPointer>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSet>
 #include <QTimer>
 #include <QToolButton>
+#include <QVariantAnimation>
 #include <QVBoxLayout>
 
 #include <cmath>
@@ -184,23 +189,45 @@ int TodoListView::heightOf(const TodoItem &item) const
     return m_heights.value(item.id, estimatedRow);
 }
 
+void TodoListView::animateNextChange(int milliseconds)
+{
+    m_animation = milliseconds;
+    // A call that changes nothing must not animate a later, unrelated one.
+    QTimer::singleShot(0, this, [this] { m_animation = 0; });
+}
+
 void TodoListView::setListing(const TodoListing &listing, const QStringList &recent)
 {
+    const int animation = animates(this) ? m_animation : 0;
+    m_animation = 0;
+    QHash<QString, int> before;
+    if (animation > 0)
+        for (auto it = m_rows.cbegin(); it != m_rows.cend(); ++it)
+            if (it.value()->isVisible())
+                before.insert(it.key(), it.value()->y());
+    const QSet<QString> listedBefore = m_listed;
+
     m_listing = listing;
     m_recent = recent;
-    QSet<QString> alive;
+    m_listed.clear();
     for (const TodoSection &section : std::as_const(m_listing.sections))
         for (const TodoItem &item : section.items)
-            alive.insert(item.id);
+            m_listed.insert(item.id);
     // A row can be what the user just clicked (its menu's "删除", its tick
-    // box): it leaves on the next turn, never inside its own click.
+    // box): it leaves on the next turn at the earliest, never inside its
+    // own click.
     for (auto it = m_rows.begin(); it != m_rows.end();) {
-        if (alive.contains(it.key())) {
+        if (m_listed.contains(it.key())) {
             ++it;
             continue;
         }
-        it.value()->hide();
-        it.value()->deleteLater();
+        TodoRow *gone = it.value();
+        if (animation > 0 && gone->isVisible()) {
+            fadeOutAndDelete(gone, animation);
+        } else {
+            gone->hide();
+            gone->deleteLater();
+        }
         m_heights.remove(it.key());
         it = m_rows.erase(it);
     }
@@ -208,12 +235,65 @@ void TodoListView::setListing(const TodoListing &listing, const QStringList &rec
         for (const TodoSection &section : std::as_const(m_listing.sections))
             for (const TodoItem &item : section.items)
                 if (item.id == row->item().id && !(item == row->item())) {
+                    const QPixmap look = animation > 0 && row->isVisible() ? row->grab() : QPixmap();
                     row->setItem(item, m_recent);
                     m_heights.remove(item.id);
+                    dissolveFrom(row, look, animation);
                 }
     m_older->setText(u"显示更早完成的 "_s + QString::number(m_listing.olderDone) + u" 条"_s);
     layoutSlots();
     place();
+    if (animation > 0)
+        slideFrom(before, listedBefore, animation);
+}
+
+// Rows that stayed glide from where they were; rows new to the list appear.
+void TodoListView::slideFrom(const QHash<QString, int> &before, const QSet<QString> &listedBefore, int milliseconds)
+{
+    m_offsets.clear();
+    for (auto it = m_rows.cbegin(); it != m_rows.cend(); ++it) {
+        if (!it.value()->isVisible())
+            continue;
+        const auto was = before.constFind(it.key());
+        if (was != before.cend()) {
+            if (*was != it.value()->y())
+                m_offsets.insert(it.key(), *was - it.value()->y());
+        } else if (!listedBefore.contains(it.key())) {
+            fadeIn(it.value(), milliseconds);
+        }
+    }
+    if (m_offsets.isEmpty())
+        return;
+    if (m_slide)
+        m_slide->stop();
+    auto *slide = new QVariantAnimation(this);
+    slide->setDuration(milliseconds);
+    slide->setEasingCurve(bubbleEasing());
+    slide->setStartValue(1.0);
+    slide->setEndValue(0.0);
+    connect(slide, &QVariantAnimation::valueChanged, this, [this](const QVariant &value) {
+        m_slideLeft = value.toDouble();
+        shiftRows();
+    });
+    connect(slide, &QVariantAnimation::finished, this, [this] {
+        m_offsets.clear();
+        m_slideLeft = 0;
+        shiftRows();
+    });
+    m_slide = slide;
+    m_slideLeft = 1;
+    shiftRows();
+    slide->start(QAbstractAnimation::DeleteWhenStopped);
+}
+
+void TodoListView::shiftRows()
+{
+    for (auto it = m_home.cbegin(); it != m_home.cend(); ++it) {
+        TodoRow *row = m_rows.value(it.key());
+        if (!row)
+            continue;
+        row->move(0, it.value() + qRound(m_offsets.value(it.key()) * m_slideLeft));
+    }
 }
 
 void TodoListView::layoutSlots()
@@ -267,6 +347,7 @@ void TodoListView::place()
     const int top = m_visible.isValid() ? m_visible.top() - margin : 0;
     const int bottom = m_visible.isValid() ? m_visible.bottom() + margin : -1;
     QSet<TodoRow *> placed;
+    m_home.clear();
     bool moved = false;
     for (int pass = 0; pass < 3; ++pass) {
         moved = false;
@@ -290,7 +371,8 @@ void TodoListView::place()
                 if (h != slot.height)
                     moved = true;
             }
-            row->setGeometry(0, slot.y, width(), slot.height);
+            row->setGeometry(0, slot.y + qRound(m_offsets.value(item.id) * m_slideLeft), width(), slot.height);
+            m_home.insert(item.id, slot.y);
             placed.insert(row);
         }
         if (!moved)
@@ -407,7 +489,11 @@ TodosView::TodosView(AppServices &services, TodoStore &store, QWidget *parent)
             auto *row = new TodoRow(item, m_store, m_recent,
                                     [this](const QString &noteID) { m_services.openNote(noteID, false); });
             const QString id = item.id;
-            remoteFocus(row, u"todo."_s + id, 10, [this, id] { m_store.toggle(id); });
+            connect(row, &TodoRow::changing, m_list, &TodoListView::animateNextChange);
+            remoteFocus(row, u"todo."_s + id, 10, [this, id] {
+                m_list->animateNextChange(remoteToggleMilliseconds);
+                m_store.toggle(id);
+            });
             return row;
         },
         column);
@@ -499,24 +585,72 @@ void TodosView::show(const QString &text)
 {
     m_toast = text;
     m_toastLabel->setText(text);
-    placeToast();
-    m_toastLabel->show();
-    m_toastLabel->raise();
+    moveToast(1);
     // Each showing hides only its own text.
     QPointer<TodosView> self(this);
     QTimer::singleShot(int(toastSeconds * 1000), this, [self, text] {
         if (!self || self->m_toast != text)
             return;
         self->m_toast.reset();
-        self->m_toastLabel->hide();
+        self->moveToast(0);
     });
+}
+
+// The toast rises from the bottom edge as it appears and sinks back as it
+// goes; target 1 is in place, 0 gone.
+void TodosView::moveToast(double target)
+{
+    if (m_toastMotion)
+        m_toastMotion->stop();
+    if (!animates(this)) {
+        setToastProgress(target);
+        if (target <= 0)
+            m_toastLabel->hide();
+        return;
+    }
+    auto *motion = new QVariantAnimation(this);
+    motion->setDuration(toastMilliseconds);
+    motion->setEasingCurve(bubbleEasing());
+    motion->setStartValue(m_toastProgress);
+    motion->setEndValue(target);
+    connect(motion, &QVariantAnimation::valueChanged, this,
+            [this](const QVariant &value) { setToastProgress(value.toDouble()); });
+    connect(motion, &QVariantAnimation::finished, this, [this, target] {
+        if (target <= 0)
+            m_toastLabel->hide();
+    });
+    m_toastMotion = motion;
+    // Shown from the first frame, where it stands now.
+    if (target > 0)
+        setToastProgress(m_toastProgress);
+    motion->start(QAbstractAnimation::DeleteWhenStopped);
+}
+
+void TodosView::setToastProgress(double progress)
+{
+    m_toastProgress = progress;
+    if (progress >= 1 || progress <= 0) {
+        m_toastLabel->setGraphicsEffect(nullptr);
+    } else {
+        auto *effect = qobject_cast<QGraphicsOpacityEffect *>(m_toastLabel->graphicsEffect());
+        if (!effect) {
+            effect = new QGraphicsOpacityEffect(m_toastLabel);
+            m_toastLabel->setGraphicsEffect(effect);
+        }
+        effect->setOpacity(progress);
+    }
+    placeToast();
+    m_toastLabel->show();
+    m_toastLabel->raise();
 }
 
 void TodosView::placeToast()
 {
     const QFontMetricsF metrics(Theme::body());
     const int w = int(std::ceil(metrics.horizontalAdvance(m_toastLabel->text()) + 28));
-    m_toastLabel->setGeometry((width() - w) / 2, height() - 24 - 32, w, 32);
+    const int home = height() - 24 - 32;
+    const int y = home + qRound((height() - home) * (1 - m_toastProgress));
+    m_toastLabel->setGeometry((width() - w) / 2, y, w, 32);
 }
 
 void TodosView::pickNote()

@@ -15,6 +15,7 @@ class QLabel;
 class QScrollArea;
 class QMenu;
 class QToolButton;
+class QVariantAnimation;
 
 namespace vellora {
 
@@ -65,6 +66,10 @@ public:
 
     TodoListView(RowFactory factory, QWidget *parent = nullptr);
     void setListing(const TodoListing &listing, const QStringList &recent);
+    // The next listing, if it comes within this turn, animates: rows glide
+    // to their new places, changed rows blend, new ones appear and gone
+    // ones fade where they stood.
+    void animateNextChange(int milliseconds);
     // The part of the list the viewport shows, in the list's coordinates.
     void setVisibleRect(const QRect &rect);
     const TodoListing &listing() const { return m_listing; }
@@ -91,6 +96,8 @@ private:
     };
     void layoutSlots();
     void place();
+    void slideFrom(const QHash<QString, int> &before, const QSet<QString> &listedBefore, int milliseconds);
+    void shiftRows();
     int heightOf(const halvero::TodoItem &item) const;
 
     RowFactory m_factory;
@@ -104,6 +111,14 @@ private:
     mutable QHash<QString, int> m_heights;
     int m_measuredWidth = -1;
     QAbstractButton *m_older;
+    QSet<QString> m_listed;
+    int m_animation = 0;
+    // Where each placed row belongs, and how far from there a glide still
+    // has it (offset times what is left of the glide).
+    QHash<QString, int> m_home;
+    QHash<QString, int> m_offsets;
+    double m_slideLeft = 0;
+    QPointer<QVariantAnimation> m_slide;
 };
 
 // The to-do tab of the manager window.
@@ -113,6 +128,8 @@ class TodosView : public QWidget {
 public:
     static constexpr int maxColumnWidth = 820;
     static constexpr double toastSeconds = 2.4;
+    static constexpr int toastMilliseconds = 200;
+    static constexpr int remoteToggleMilliseconds = 200;
 
     TodosView(AppServices &services, TodoStore &store, QWidget *parent = nullptr);
     ~TodosView() override;
@@ -152,6 +169,8 @@ private:
     void showError();
     void applyCanvas();
     void placeToast();
+    void moveToast(double target);
+    void setToastProgress(double progress);
 
     AppServices &m_services;
     TodoStore &m_store;
@@ -171,6 +190,8 @@ private:
     TodosEmpty *m_empty;
     TodoListView *m_list;
     QLabel *m_toastLabel;
+    double m_toastProgress = 0;
+    QPointer<QVariantAnimation> m_toastMotion;
     QPointer<NoteTaskPicker> m_picker;
     QPointer<QMessageBox> m_errorBox;
 };

@@ -15,6 +15,7 @@
 #include "Platform/Keychain.h"
 #include "Support/AppButton.h"
 #include "Support/Appearance.h"
+#include "Support/Fade.h"
 #include "Support/Fmt.h"
 #include "Support/IconButton.h"
 #include "Support/PageHeader.h"
@@ -25,7 +26,11 @@
 #include <QDir>
 #include <QLineEdit>
 #include <QMenu>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
+
+#include <algorithm>
 
 using namespace vellora;
 using namespace vellora::test;
@@ -95,6 +100,8 @@ private slots:
 
     void listsByRangeAndSearch();
     void rows();
+    void hoverButtonsFade();
+    void longSpanBuildsDaysAsTheyNear();
     void statesAndDeletion();
     void endToEnd();
     void renders();
@@ -198,6 +205,80 @@ void MeetingsViewTest::rows()
     for (QAction *action : menu->actions())
         entries << (action->isSeparator() ? u"—"_s : action->text());
     QCOMPARE(entries, (QStringList{u"打开会议纪要"_s, u"—"_s, u"编辑…"_s, u"在日历应用中打开"_s, u"—"_s, u"删除"_s}));
+}
+
+// The buttons that come with the pointer fade in and out; a pointer that
+// comes back midway keeps them; without motion they switch at once.
+void MeetingsViewTest::hoverButtonsFade()
+{
+    ViewRig rig;
+    MeetingRow row(MeetingItem(rig.add(u"周会"_s, at(5, 10))), 0, [] {}, [] {}, [] {});
+    row.resize(600, row.sizeHint().height());
+    row.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&row));
+    // The window may come up under the pointer; start from a row left alone.
+    Motion::setReduced(true);
+    row.setHover(false);
+    Motion::setReduced(false);
+    for (QWidget *button : {static_cast<QWidget *>(row.editButton()), static_cast<QWidget *>(row.deleteButton()),
+                            static_cast<QWidget *>(row.minutesButton())})
+        QVERIFY(button->isHidden());
+
+    row.setHover(true);
+    QVERIFY(row.editButton()->isVisible());
+    QVERIFY(row.editButton()->graphicsEffect()); // on its way in
+    row.setHover(false); // nothing showed yet: gone at once
+    QVERIFY(row.editButton()->isHidden());
+    row.setHover(true);
+    QTRY_VERIFY(!row.editButton()->graphicsEffect());
+    QVERIFY(row.editButton()->isVisible() && row.deleteButton()->isVisible() && row.minutesButton()->isVisible());
+    row.setHover(false);
+    QVERIFY(row.editButton()->isVisible()); // still leaving
+    QVERIFY(isFadingOut(row.minutesButton()));
+    row.setHover(true); // back before it went
+    QVERIFY(!isFadingOut(row.editButton()));
+    QVERIFY(row.editButton()->isVisible());
+
+    Motion::setReduced(true);
+    row.setHover(false);
+    QVERIFY(row.editButton()->isHidden() && row.deleteButton()->isHidden() && row.minutesButton()->isHidden());
+    QVERIFY(!row.editButton()->graphicsEffect());
+    Motion::setReduced(false);
+}
+
+// A long span opens with the days near the top built; the others come as
+// the list scrolls to them, and the rows stay in list order.
+void MeetingsViewTest::longSpanBuildsDaysAsTheyNear()
+{
+    ViewRig rig;
+    for (int day = 5; day < 5 + 29; ++day)
+        for (int hour : {9, 11, 14, 16})
+            rig.add(u"会议 %1-%2"_s.arg(day).arg(hour), QDateTime(QDate(2026, 3, 1).addDays(day - 1), QTime(hour, 0)));
+    rig.services->setMeetingRange(MeetingRange::month);
+    MeetingsView view(*rig.services);
+    view.resize(900, 700);
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    QCOMPARE(view.sectionTitles().size(), 29);
+    const qsizetype first = view.rows().size();
+    QVERIFY2(first > 0 && first < 29 * 4, qPrintable(QString::number(first)));
+    QCOMPARE(view.rows().first()->item().title, u"会议 5-9"_s);
+
+    auto *scroll = view.findChild<QScrollArea *>();
+    QVERIFY(scroll);
+    QScrollBar *bar = scroll->verticalScrollBar();
+    bar->setValue(bar->maximum());
+    QTRY_COMPARE(view.rows().last()->item().title, u"会议 33-16"_s);
+    // Days jumped over stay unbuilt; what is built keeps the list's order.
+    QVERIFY(view.rows().size() < 29 * 4);
+    QCOMPARE(view.rows().at(4)->item().title, u"会议 6-9"_s);
+    const QList<MeetingRow *> built = view.rows();
+    QVERIFY(std::is_sorted(built.cbegin(), built.cend(),
+                           [](MeetingRow *a, MeetingRow *b) { return a->item().start < b->item().start; }));
+    QTRY_VERIFY(view.rows().last()->isVisible());
+    // A search starts over.
+    view.setSearch(u"会议 5-"_s);
+    QCOMPARE(view.rows().size(), 4);
 }
 
 void MeetingsViewTest::statesAndDeletion()

@@ -8,10 +8,12 @@
 #include "Platform/FakeCalendarStore.h"
 #include "Services/CalendarService.h"
 #include "Support/AppButton.h"
-#include "Support/IconButton.h"
+#include "Support/Appearance.h"
 #include "Support/Fmt.h"
+#include "Support/IconButton.h"
 
 #include <QPointingDevice>
+#include <QPointer>
 #include <QTest>
 #include <QWheelEvent>
 
@@ -106,6 +108,7 @@ private slots:
     void previewMeetings();
     void pagerPagesAndCache();
     void scrollOverTheHeaderIsLeftAlone();
+    void pageChangeSlides();
     void cells();
     void popoverAndClicks();
 };
@@ -271,6 +274,46 @@ void MonthCalendarTest::scrollOverTheHeaderIsLeftAlone()
     wheel(view.todayButton(), {}, QPoint(0, -120), Qt::NoScrollPhase);
     QTest::qWait(20);
     QCOMPARE(view.page(), 1);
+}
+
+// A change of month slides pictures of both pages while the new one waits
+// hidden below them; a resize or another change ends it where it would have
+// ended. Without motion nothing slides.
+void MonthCalendarTest::pageChangeSlides()
+{
+    FakeCalendarStore store;
+    store.status = CalendarStore::AuthorizationStatus::FullAccess;
+    addEvent(store, calendarOf(store, true), u"评审"_s, at(10, 14));
+    CalendarService calendar(store);
+    MonthCalendarView view(calendar, QString(), MonthActions{}, at(5));
+    view.resize(1000, 700);
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+
+    view.go(1);
+    QTRY_COMPARE(view.page(), 1);
+    QVERIFY(view.sliding());
+    QVERIFY(view.currentPage()->isHidden());
+    QCOMPARE(view.title(), u"2026年4月"_s);
+    QPointer<MonthPage> april(view.currentPage());
+    view.go(0); // back before the slide ends
+    QTRY_COMPARE(view.page(), 0);
+    QVERIFY(!april);
+    QVERIFY(view.sliding());
+    QVERIFY(!view.forward());
+    view.resize(1000, 720);
+    QTRY_VERIFY(!view.sliding());
+    QVERIFY(view.currentPage()->isVisible());
+    QCOMPARE(view.currentPage()->geometry().width(), 1000 - 2 * 36);
+    QCOMPARE(view.currentPage()->filtered(at(10)).size(), 1);
+
+    Motion::setReduced(true);
+    view.go(-1);
+    QTRY_COMPARE(view.page(), -1);
+    QVERIFY(!view.sliding());
+    QVERIFY(view.currentPage()->isVisible());
+    QCOMPARE(view.title(), u"2026年2月"_s);
+    Motion::setReduced(false);
 }
 
 void MonthCalendarTest::cells()

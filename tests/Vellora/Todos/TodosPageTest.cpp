@@ -76,6 +76,7 @@ private slots:
     void importTickAndUntickEndToEnd();
     void rowMenusAndEditing();
     void pageKeepsRowsAndToasts();
+    void changesAnimateUnlessMotionIsReduced();
     void composerDictation();
     void composerOutlivedByItsDictation();
     void editorEchoIsNotTypedBack();
@@ -234,6 +235,76 @@ void TodosPageTest::pageKeepsRowsAndToasts()
     QCOMPARE(page.errorBox()->informativeText(), u"磁盘满了"_s);
     page.errorBox()->done(0);
     QCOMPARE(rig.store->lastError(), QString());
+}
+
+// A tick from the row blends the row's old look away and glides the rows
+// to their new places; a deletion fades the row where it stood, already
+// out of the list and deaf to clicks; the toast rises from the bottom edge.
+// The store changes at once either way; without motion so does the page.
+void TodosPageTest::changesAnimateUnlessMotionIsReduced()
+{
+    TodosRig rig;
+    rig.store->setDrafts({TodoDraft(u"甲"_s, TodoOwner::me, {}, std::nullopt, false, std::nullopt),
+                          TodoDraft(u"乙"_s, TodoOwner::me, {}, std::nullopt, false, std::nullopt),
+                          TodoDraft(u"丙"_s, TodoOwner::me, {}, std::nullopt, false, std::nullopt)});
+    QSet<QUuid> all;
+    for (const TodoDraft &draft : rig.store->drafts())
+        all.insert(draft.id);
+    rig.store->confirmDrafts(all);
+    const QList<TodoItem> items = rig.store->items();
+    TodosView page(rig.makeServices(), *rig.store);
+    page.resize(900, 800);
+    page.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&page));
+    QTRY_COMPARE(page.list()->rows().size(), 3);
+
+    const auto dissolving = [](TodoRow *row) {
+        for (QLabel *label : row->findChildren<QLabel *>(Qt::FindDirectChildrenOnly))
+            if (!label->pixmap().isNull())
+                return true;
+        return false;
+    };
+    TodoRow *first = page.list()->row(items[0].id);
+    TodoRow *second = page.list()->row(items[1].id);
+    const int secondHome = first->y();
+    first->checkbox()->click();
+    QVERIFY(rig.store->item(items[0].id)->done);
+    QCOMPARE(page.list()->row(items[0].id), first);
+    QVERIFY(dissolving(first));
+    QVERIFY(second->y() > secondHome); // on its way up into the first place
+    QTRY_COMPARE(second->y(), secondHome);
+    QTRY_VERIFY(!dissolving(first));
+
+    QMenu menu;
+    second->fillMenu(&menu);
+    QPointer<TodoRow> leaving(second);
+    menu.actions().constLast()->trigger(); // 删除
+    QVERIFY(!rig.store->item(items[1].id));
+    QVERIFY(!page.list()->row(items[1].id));
+    QVERIFY(leaving && leaving->isVisible());
+    QVERIFY(leaving->testAttribute(Qt::WA_TransparentForMouseEvents));
+    QTRY_VERIFY(!leaving);
+
+    const int toastHome = page.height() - 24 - 32;
+    page.show(u"已添加 1 条待办"_s);
+    QVERIFY(page.toastLabel()->isVisible());
+    QVERIFY(page.toastLabel()->y() > toastHome);
+    QTRY_COMPARE(page.toastLabel()->y(), toastHome);
+
+    Motion::setReduced(true);
+    TodoRow *third = page.list()->row(items[2].id);
+    third->checkbox()->click();
+    QVERIFY(rig.store->item(items[2].id)->done);
+    QVERIFY(!dissolving(third));
+    QPointer<TodoRow> gone(third);
+    menu.clear();
+    third->fillMenu(&menu);
+    menu.actions().constLast()->trigger();
+    QVERIFY(gone && gone->isHidden());
+    QTRY_VERIFY(!gone);
+    page.show(u"已添加 2 条待办"_s);
+    QCOMPARE(page.toastLabel()->y(), toastHome);
+    Motion::setReduced(false);
 }
 
 // The composer on the real voice input: the run's own 2.6 s silence, the

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <functional>
+
+class QPixmap;
+class QWidget;
+
+namespace vellora {
+
+// Shows or hides a widget by fading it over the given time on the shared
+// curve. The widget's visibility flag follows at once when it appears and
+// when the fade-out ends; a reversal midway continues from where the fade
+// stands. Without motion, or while the widget is not on screen, the change
+// is immediate.
+// settled runs once the widget has its final visibility.
+void fadeVisible(QWidget *widget, bool visible, int milliseconds, std::function<void()> settled = {});
+
+// Lets a just-shown widget appear from transparent.
+void fadeIn(QWidget *widget, int milliseconds);
+
+// Fades a widget that is gone from its list out where it stands, then
+// deletes it; it takes no clicks meanwhile. Deleted on the next turn
+// without motion or off screen.
+void fadeOutAndDelete(QWidget *widget, int milliseconds);
+
+// Lays the widget's look from before a change over it and dissolves that,
+// so the change blends in. The picture must be taken before the change.
+void dissolveFrom(QWidget *widget, const QPixmap &before, int milliseconds);
+
+// Whether anything should move: motion is wanted and the widget is on a
+// shown window.
+bool animates(const QWidget *widget);
+
+// Whether the widget is fading out: still shown, but already leaving.
+bool isFadingOut(const QWidget *widget);
+
+} // namespace vellora
