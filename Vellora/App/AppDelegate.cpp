@@ -5,6 +5,7 @@
 #include "Assistant/SpeechOutput.h"
 #include "Ball/BallHaloWindow.h"
 #include "Ball/BallWindowController.h"
+#include "Ball/BalloonEggController.h"
 #include "Bubble/BubbleWindowController.h"
 #include "Bubble/TypingActivity.h"
 #include "Duo/DuoStore.h"
@@ -143,7 +144,20 @@ void AppDelegate::applicationDidFinishLaunching()
     };
     // 13. Typing monitor.
     TypingActivity::shared().install();
-    // 14. Remote control and its navigator.
+    // 14. Remote control and its navigator; the ball's long press and the
+    //     remote's TV key both blow the balloon.
+    if (m_ball) {
+        m_balloon = std::make_unique<BalloonEggController>(*m_ball);
+        m_ball->onLongPress = [this](bool began) {
+            if (began) {
+                if (m_balloon->model().phase() == BalloonEggModel::Phase::idle)
+                    m_model->hideBubble();
+                m_balloon->beginHold();
+            } else {
+                m_balloon->endHold();
+            }
+        };
+    }
 
     // 15. Main menu, then the status item.
     installMainMenu();

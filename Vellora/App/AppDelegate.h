@@ -17,6 +17,7 @@ namespace vellora {
 class AppServices;
 class AssistantModel;
 class BallWindowController;
+class BalloonEggController;
 class BubbleWindowController;
 class CalendarService;
 class CalendarStore;
@@ -71,6 +72,8 @@ public:
     NoteStore &notes() const { return *m_notes; }
     BallWindowController *ball() const { return m_ball.get(); }
     BubbleWindowController *bubble() const { return m_bubble.get(); }
+    // The balloon over the ball; the remote's TV key holds it too.
+    BalloonEggController *balloon() const { return m_balloon.get(); }
     AppServices *services() const { return m_services.get(); }
     ManagerWindowController *manager() const { return m_manager.get(); }
     // Where the ball's clicks go: the conversation controller connects its
@@ -106,6 +109,8 @@ private:
     std::unique_ptr<NoteWindowController> m_noteWindows;
     std::unique_ptr<BallWindowController> m_ball;
     std::unique_ptr<BubbleWindowController> m_bubble;
+    // Reads and writes the ball's panel, so it goes before the ball.
+    std::unique_ptr<BalloonEggController> m_balloon;
 
     MenuDestinations m_destinations;
     std::unique_ptr<MainMenu> m_mainMenu;

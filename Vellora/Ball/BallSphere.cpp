@@ -4,6 +4,7 @@
 
 #include <QLinearGradient>
 #include <QPainter>
+#include <QPainterPath>
 #include <QRadialGradient>
 
 #include <algorithm>
@@ -53,7 +54,17 @@ void BallSphere::paint(QPainter &p, QPointF center) const
         fade.setColorAt(inner, QColor::fromRgbF(0, 0, 0, float(shadow.opacity)));
         fade.setColorAt(1, QColor::fromRgbF(0, 0, 0, 0));
         p.setBrush(fade);
-        p.drawEllipse(c, outer, outer);
+        // The opaque body hides the shadow's middle: fill only the ring that
+        // can show, which keeps a screen-sized sphere cheap to draw.
+        const double hidden = radius - shadow.offset - 1;
+        if (hidden > 8) {
+            QPainterPath ring;
+            ring.addEllipse(c, outer, outer);
+            ring.addEllipse(c, hidden, hidden);
+            p.drawPath(ring);
+        } else {
+            p.drawEllipse(c, outer, outer);
+        }
     }
 
     const QRectF disc(center.x() - radius, center.y() - radius, size, size);

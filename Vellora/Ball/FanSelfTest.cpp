@@ -7,6 +7,7 @@
 #include "Ball/FanMenuController.h"
 #include "Ball/ScreenSpace.h"
 #include "Platform/FloatingPanel.h"
+#include "Support/SelfTestKit.h"
 #include "Support/SettingsStore.h"
 
 #include <QEventLoop>
@@ -27,20 +28,8 @@ const QStringList titles = {
     QStringLiteral("隐藏悬浮球"),   QStringLiteral("退出"),
 };
 
-void wait(double seconds)
-{
-    QEventLoop loop;
-    QTimer::singleShot(int(seconds * 1000), &loop, &QEventLoop::quit);
-    loop.exec();
-}
-
-bool check(bool passed, const QString &label, const QString &detail = {})
-{
-    const QString line = (passed ? QStringLiteral("✔ ") : QStringLiteral("✘ ")) + label + u' ' + detail + u'\n';
-    std::fputs(line.toUtf8().constData(), stdout);
-    std::fflush(stdout);
-    return passed;
-}
+using SelfTest::check;
+using SelfTest::wait;
 
 QList<FanItem> makeItems(std::optional<QString> &chosen, bool withGaps)
 {

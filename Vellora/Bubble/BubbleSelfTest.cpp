@@ -5,6 +5,7 @@
 #include "BubblePlacement.h"
 #include "Platform/FloatingPanel.h"
 #include "Services/VoiceInput.h"
+#include "Support/SelfTestKit.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -27,12 +28,8 @@ constexpr double ballRadius = 28;
 constexpr double expectedGap = 4;
 constexpr double screenMargin = 17;
 
-void wait(double seconds)
-{
-    QDeadlineTimer deadline(qint64(seconds * 1000));
-    while (!deadline.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-}
+using SelfTest::check;
+using SelfTest::wait;
 
 // A stand-in for the ball's window: the same kind of floating panel, with a
 // plain disc so that a screenshot of the run shows where the ball is.
@@ -119,11 +116,9 @@ bool run()
             const bool ok = shown && std::abs(gap - expectedGap) < 1 && std::abs(offset) < 1.5 && inside;
             passed = passed && ok;
 
-            const QString line = QString::asprintf("%s %s %s  显示=%s 尾巴离球面=%.1fpt 垂直偏差=%.1fpt 气泡=%.0fx%.0f",
-                                                   ok ? "✔" : "✘", contentName, position.name, shown ? "是" : "否",
-                                                   gap, offset, b.width(), b.height());
-            std::puts(line.toUtf8().constData());
-            std::fflush(stdout);
+            check(ok, QString::asprintf("%s %s", contentName, position.name),
+                  QString::asprintf(" 显示=%s 尾巴离球面=%.1fpt 垂直偏差=%.1fpt 气泡=%.0fx%.0f", shown ? "是" : "否", gap,
+                                    offset, b.width(), b.height()));
 
             model.hideBubble();
             wait(0.3);

@@ -69,6 +69,63 @@ void FloatingPanel::setInputCircle(QPointF center, double radius)
     applyInputShape();
 }
 
+void FloatingPanel::setTakesInput(bool takes)
+{
+    if (m_takesInput == takes)
+        return;
+    m_takesInput = takes;
+    applyInputShape();
+}
+
+bool FloatingPanel::inputShapeContains(QPointF local) const
+{
+    if (m_ignoresMouse || !m_takesInput || !rect().contains(local.toPoint()))
+        return false;
+    xcb_connection_t *c = x11Connection();
+    if (c && testAttribute(Qt::WA_WState_Created)) {
+        xcb_shape_get_rectangles_reply_t *reply = xcb_shape_get_rectangles_reply(
+            c, xcb_shape_get_rectangles(c, xcb_window_t(winId()), XCB_SHAPE_SK_INPUT), nullptr);
+        if (reply) {
+            const double scale = devicePixelRatioF();
+            const QPointF device = local * scale;
+            const xcb_rectangle_t *rects = xcb_shape_get_rectangles_rectangles(reply);
+            const int count = xcb_shape_get_rectangles_rectangles_length(reply);
+            bool inside = false;
+            for (int i = 0; i < count && !inside; ++i)
+                inside = device.x() >= rects[i].x && device.x() < rects[i].x + rects[i].width
+                    && device.y() >= rects[i].y && device.y() < rects[i].y + rects[i].height;
+            free(reply);
+            return inside;
+        }
+    }
+    if (!m_inputCircle)
+        return true;
+    const QPointF d = local - m_inputCircle->first;
+    return std::hypot(d.x(), d.y()) <= m_inputCircle->second;
+}
+
+bool FloatingPanel::compositingAvailable()
+{
+    xcb_connection_t *c = x11Connection();
+    if (!c)
+        return true;
+    // The compositing manager of screen n owns the selection _NET_WM_CM_Sn.
+    int screen = 0;
+    const QString display = qEnvironmentVariable("DISPLAY");
+    const qsizetype dot = display.lastIndexOf(u'.');
+    if (dot > display.lastIndexOf(u':'))
+        screen = display.mid(dot + 1).toInt();
+    const QByteArray name = "_NET_WM_CM_S" + QByteArray::number(screen);
+    const xcb_atom_t selection = atom(c, name.constData());
+    xcb_get_selection_owner_reply_t *reply =
+        xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, selection), nullptr);
+    if (!reply)
+        return false;
+    const bool owned = reply->owner != XCB_NONE;
+    free(reply);
+    return owned;
+}
+
 void FloatingPanel::orderFront()
 {
     show();
@@ -174,11 +231,27 @@ void FloatingPanel::applyWindowManagerHints()
 
 void FloatingPanel::applyInputShape()
 {
-    if (!m_inputCircle || m_ignoresMouse || !testAttribute(Qt::WA_WState_Created))
+    if (m_ignoresMouse || !testAttribute(Qt::WA_WState_Created))
         return;
     xcb_connection_t *c = x11Connection();
     if (!c)
         return;
+    if (!m_takesInput) {
+        xcb_shape_rectangles(c, XCB_SHAPE_SO_SET, XCB_SHAPE_SK_INPUT, XCB_CLIP_ORDERING_UNSORTED,
+                             xcb_window_t(winId()), 0, 0, 0, nullptr);
+        m_shapeEmptied = true;
+        xcb_flush(c);
+        return;
+    }
+    if (!m_inputCircle) {
+        // Back to the whole window after an empty shape.
+        if (m_shapeEmptied)
+            xcb_shape_mask(c, XCB_SHAPE_SO_SET, XCB_SHAPE_SK_INPUT, xcb_window_t(winId()), 0, 0, XCB_NONE);
+        m_shapeEmptied = false;
+        xcb_flush(c);
+        return;
+    }
+    m_shapeEmptied = false;
     // The circle as one rectangle per pixel row, in device pixels.
     const double scale = devicePixelRatioF();
     const double cx = m_inputCircle->first.x() * scale;

@@ -24,6 +24,18 @@ public:
     bool ignoresMouseEvents() const { return m_ignoresMouse; }
     // Only this circle of the panel takes clicks; the rest passes through.
     void setInputCircle(QPointF center, double radius);
+    // Takes no clicks at all while off, through an empty input shape: unlike
+    // setIgnoresMouseEvents this changes no window flag, so a shown panel
+    // stays shown.
+    void setTakesInput(bool takes);
+    bool takesInput() const { return m_takesInput; }
+    // Whether a click at this local point would reach the panel. On X11 this
+    // reads the window's real input shape from the server.
+    bool inputShapeContains(QPointF local) const;
+
+    // Whether a compositing manager runs, so that translucent windows are
+    // blended over the desktop; true off X11.
+    static bool compositingAvailable();
 
     // Shows the panel on top without activating anything.
     void orderFront();
@@ -51,6 +63,8 @@ private:
 
     bool m_canKey;
     bool m_ignoresMouse = false;
+    bool m_takesInput = true;
+    bool m_shapeEmptied = false;
     std::optional<std::pair<QPointF, double>> m_inputCircle;
     QList<QPointer<FloatingPanel>> m_children;
     QPointer<FloatingPanel> m_parentPanel;

@@ -1,0 +1,151 @@
+#include "BalloonEggView.h"
+
+#include "Ball/BalloonBall.h"
+#include "Ball/ConfettiView.h"
+#include "Ball/KissView.h"
+#include "Ball/PoopView.h"
+#include "Ball/ZombieView.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScreen>
+#include <QTimer>
+
+#include <cmath>
+
+namespace vellora {
+
+BalloonEggView::BalloonEggView(BalloonEggModel &model, double base, std::function<double()> clock, QWidget *parent)
+    : QWidget(parent)
+    , m_model(model)
+    , m_base(base)
+    , m_clock(std::move(clock))
+    , m_frames(new QTimer(this))
+{
+    setAttribute(Qt::WA_TranslucentBackground);
+    m_frames->setTimerType(Qt::PreciseTimer);
+    connect(m_frames, &QTimer::timeout, this, qOverload<>(&QWidget::update));
+    connect(&m_model, &BalloonEggModel::puffChanged, this, [this] { m_puffAt = m_clock(); });
+    auto stale = [this] { m_effectStale = true; };
+    connect(&m_model, &BalloonEggModel::phaseChanged, this, stale);
+    connect(&m_model, &BalloonEggModel::effectChanged, this, stale);
+    connect(&m_model, &BalloonEggModel::piecesChanged, this, stale);
+    connect(&m_model, &BalloonEggModel::zombiesChanged, this, stale);
+}
+
+BalloonEggView::~BalloonEggView() = default;
+
+double BalloonEggView::puffScale(double since)
+{
+    if (since < 0 || since >= 0.37)
+        return 1;
+    if (since < 0.07) {
+        const double u = since / 0.07;
+        return 1 + 0.07 * u * u * (3 - 2 * u);
+    }
+    // A spring of 0.5 s with bounce 0.3: damping ratio 0.7.
+    const double tau = since - 0.07;
+    const double omega = 2 * M_PI / 0.5;
+    const double zeta = 0.7;
+    const double damped = omega * std::sqrt(1 - zeta * zeta);
+    return 1 + 0.07 * std::exp(-zeta * omega * tau)
+        * (std::cos(damped * tau) + zeta * omega / damped * std::sin(damped * tau));
+}
+
+std::unique_ptr<BurstEffect> BalloonEggView::makeEffect(const BalloonEggModel &model, QSizeF size, double pixelRatio)
+{
+    switch (model.effect()) {
+    case BalloonEgg::Effect::confetti:
+        return std::make_unique<ConfettiView>(model, size, pixelRatio);
+    case BalloonEgg::Effect::poop:
+        return std::make_unique<PoopView>(model, size, pixelRatio);
+    case BalloonEgg::Effect::kiss:
+        return std::make_unique<KissView>(model, size, pixelRatio);
+    case BalloonEgg::Effect::zombie:
+        return std::make_unique<ZombieView>(model, size);
+    }
+    return nullptr;
+}
+
+void BalloonEggView::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    paintFrame(painter, m_clock());
+}
+
+void BalloonEggView::paintFrame(QPainter &painter, double now)
+{
+    switch (m_model.phase()) {
+    case BalloonEggModel::Phase::idle:
+        return;
+    case BalloonEggModel::Phase::inflating:
+        paintBalloon(painter, now);
+        return;
+    case BalloonEggModel::Phase::burst:
+        if (m_effectStale || !m_effect) {
+            m_effect = makeEffect(m_model, size(), devicePixelRatioF());
+            m_effectStale = false;
+        }
+        if (m_effect)
+            m_effect->paint(painter, now - m_model.burstAt());
+        return;
+    }
+}
+
+void BalloonEggView::paintBalloon(QPainter &painter, double t)
+{
+    const QSizeF overlay = size();
+    const double p = m_model.progress();
+    const double d = m_model.balloonDiameter(overlay, m_base);
+    const double amplitude = BalloonEgg::shake(p) * d;
+    // Four incommensurate frequencies make an irregular tremble.
+    const QPointF c = m_model.balloonCenter(overlay)
+        + QPointF(amplitude * (std::sin(47 * t) + 0.6 * std::sin(83 * t)),
+                  amplitude * (std::cos(53 * t) + 0.6 * std::sin(71 * t)));
+    const double v = puffScale(t - m_puffAt);
+    painter.save();
+    painter.translate(c);
+    painter.scale(1 + 0.6 * (v - 1), v);
+    BalloonBall{m_model.color, BalloonEgg::mood(p), BalloonEgg::redden(p), d, t}.paint(painter, QPointF());
+    painter.restore();
+}
+
+void BalloonEggView::mousePressEvent(QMouseEvent *event)
+{
+    if (m_model.phase() != BalloonEggModel::Phase::inflating || !accepts(event->position())) {
+        event->ignore();
+        return;
+    }
+    if (!m_holdingBalloon) {
+        m_holdingBalloon = true;
+        if (m_model.onHold)
+            m_model.onHold(true);
+    }
+}
+
+void BalloonEggView::mouseReleaseEvent(QMouseEvent *event)
+{
+    if (!m_holdingBalloon) {
+        event->ignore();
+        return;
+    }
+    m_holdingBalloon = false;
+    if (m_model.onHold)
+        m_model.onHold(false);
+}
+
+void BalloonEggView::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    const QScreen *screen = this->screen();
+    const double rate = screen && screen->refreshRate() > 1 ? screen->refreshRate() : 60;
+    m_frames->start(std::max(1, int(std::lround(1000 / rate))));
+}
+
+void BalloonEggView::hideEvent(QHideEvent *event)
+{
+    QWidget::hideEvent(event);
+    m_frames->stop();
+}
+
+} // namespace vellora

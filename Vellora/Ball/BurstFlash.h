@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QColor>
+#include <QPointF>
+#include <QSizeF>
+
+class QPainter;
+
+namespace vellora {
+
+// The moment a balloon bursts: a tinted flash over the whole overlay that
+// fades within 0.35 s and a ring that races from the burst point past the
+// corners, thinning and fading within 0.7 s. Linear in t, no easing.
+struct BurstFlash {
+    double t = 0;
+    QSizeF size;
+    QPointF center;
+    QColor flash;
+    QColor ring;
+    // The flash's opacity at t = 0.
+    double flashPeak = 0.5;
+
+    void paint(QPainter &painter) const;
+};
+
+// One burst effect drawn at a time since its burst. The effect may prepare
+// sprites of its pieces' fixed looks once, when it is made.
+class BurstEffect {
+public:
+    virtual ~BurstEffect() = default;
+    virtual void paint(QPainter &painter, double t) const = 0;
+};
+
+} // namespace vellora

@@ -1,0 +1,29 @@
+#pragma once
+
+#include "Ball/BalloonEggModel.h"
+#include "Ball/BurstFlash.h"
+
+#include <QImage>
+#include <QList>
+
+namespace vellora {
+
+// The confetti burst: a white flash, an expanding ring and small balls with
+// faces that fly out, settle, sink and fade.
+class ConfettiView : public BurstEffect {
+public:
+    ConfettiView(const BalloonEggModel &model, QSizeF size, double pixelRatio = 1);
+
+    // The ball presets, then four brighter colours.
+    static const QList<BallColor> &palette();
+
+    void paint(QPainter &painter, double t) const override;
+
+private:
+    const BalloonEggModel &m_model;
+    QSizeF m_size;
+    // One picture of each piece's body and face, made once per burst.
+    QList<QImage> m_sprites;
+};
+
+} // namespace vellora

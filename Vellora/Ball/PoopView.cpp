@@ -1,0 +1,141 @@
+#include "PoopView.h"
+
+#include "Ball/BalloonShapes.h"
+
+#include <QLinearGradient>
+#include <QPainter>
+
+#include <algorithm>
+#include <cmath>
+
+namespace vellora {
+
+namespace {
+
+const QColor brown(0x6B, 0x42, 0x26);
+
+using BalloonShapes::hash;
+using BalloonShapes::withAlpha;
+
+} // namespace
+
+QPainterPath PoopView::splat(const QRectF &rect, int seed)
+{
+    const QPointF c = rect.center();
+    const double hw = rect.width() / 2;
+    const double hh = rect.height() / 2;
+    QPainterPath path;
+    for (int i = 0; i <= 11; ++i) {
+        const int k = i % 11;
+        const double theta = 2 * M_PI * k / 11;
+        const double r = 0.62 + 0.38 * hash(double(seed) * 31 + k);
+        const QPointF point(c.x() + std::cos(theta) * hw * r, c.y() + std::sin(theta) * hh * r);
+        if (i == 0) {
+            path.moveTo(point);
+        } else {
+            const double phi = 2 * M_PI * (i - 0.5) / 11;
+            path.quadTo(QPointF(c.x() + std::cos(phi) * hw * 0.55, c.y() + std::sin(phi) * hh * 0.55), point);
+        }
+    }
+    return path;
+}
+
+QPainterPath PoopView::stink(const QRectF &rect, double t, double phase)
+{
+    QPainterPath path;
+    const double width = rect.width();
+    const double height = rect.height();
+    for (int i = 0; i < 3; ++i) {
+        const double x0 = rect.left() + width * (0.2 + 0.3 * i);
+        path.moveTo(x0, rect.bottom());
+        for (int j = 1; j <= 12; ++j)
+            path.lineTo(x0 + 0.07 * width * std::sin(i + 4 * t + phase + 7.0 * j / 12),
+                        rect.bottom() - height * j / 12);
+    }
+    return path;
+}
+
+PoopView::PoopView(const BalloonEggModel &model, QSizeF size, double pixelRatio)
+    : m_model(model)
+    , m_size(size)
+{
+    const double m = std::min(size.width(), size.height());
+    QFont emoji(QStringLiteral("Noto Color Emoji"));
+    for (const BalloonEgg::Piece &piece : model.pieces()) {
+        const double v = m * (0.9 * piece.size + 0.035);
+        emoji.setPixelSize(std::max(1, int(std::lround(v))));
+        const double side = std::ceil(v * 1.3);
+        QImage sprite(QSize(int(side * pixelRatio), int(side * pixelRatio)), QImage::Format_ARGB32_Premultiplied);
+        sprite.setDevicePixelRatio(pixelRatio);
+        sprite.fill(Qt::transparent);
+        QPainter p(&sprite);
+        p.setFont(emoji);
+        p.drawText(QRectF(0, 0, side, side), Qt::AlignCenter, QStringLiteral("💩"));
+        p.end();
+        m_sprites.append(sprite);
+        m_splats.append(splat(QRectF(-0.75 * v, -0.65 * v, 1.5 * v, 1.3 * v), int(m_splats.size())));
+    }
+}
+
+void PoopView::paint(QPainter &p, double t) const
+{
+    const double width = m_size.width();
+    const double height = m_size.height();
+    const QPointF center = m_model.center();
+    BurstFlash{t, m_size, center, QColor(0xF3, 0xE2, 0xC4), QColor(0x7A, 0x4E, 0x2D)}.paint(p);
+
+    const double m = std::min(width, height);
+    const double cx = center.x() / width;
+    const double cy = center.y() / height;
+    const QList<BalloonEgg::Piece> &pieces = m_model.pieces();
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
+    for (qsizetype i = 0; i < pieces.size() && i < m_sprites.size(); ++i) {
+        const BalloonEgg::Piece &piece = pieces[i];
+        const BalloonEgg::PoopPose pose = BalloonEgg::poopPose(piece, t, cx, cy);
+        if (!(pose.opacity > 0))
+            continue;
+        const double opacity = std::min(pose.opacity, 1.0);
+        const QPointF at(pose.x * width, pose.y * height);
+        const double v = m * (0.9 * piece.size + 0.035);
+        if (t > 0.5) {
+            p.save();
+            p.translate(at.x(), at.y() + 0.12 * v);
+            p.fillPath(m_splats[i], withAlpha(brown, 0.38 * opacity));
+            p.restore();
+            const double slid = (pose.y - piece.restY) * height;
+            if (slid > 0) {
+                const QRectF smear(at.x() - 0.14 * v, at.y() - slid, 0.28 * v, slid);
+                QLinearGradient fade(smear.bottomLeft(), smear.topLeft());
+                fade.setColorAt(0, withAlpha(brown, 0.3 * opacity));
+                fade.setColorAt(1, withAlpha(brown, 0));
+                const double radius = std::min(smear.width(), smear.height()) / 2;
+                QPainterPath capsule;
+                capsule.addRoundedRect(smear, radius, radius);
+                p.fillPath(capsule, fade);
+            }
+        }
+        const QImage &sprite = m_sprites[i];
+        const QSizeF spriteSize = sprite.deviceIndependentSize();
+        p.save();
+        p.translate(at);
+        p.rotate(pose.angle);
+        // Squashed about the bottom centre, where it lands.
+        p.translate(0, spriteSize.height() / 2);
+        p.scale(2 - pose.squash, pose.squash);
+        p.translate(0, -spriteSize.height() / 2);
+        p.setOpacity(opacity);
+        p.drawImage(QPointF(-spriteSize.width() / 2, -spriteSize.height() / 2), sprite);
+        p.restore();
+        if (i % 6 == 0 && t > 0.8) {
+            p.setBrush(Qt::NoBrush);
+            p.setPen(QPen(QColor::fromRgbF(141 / 255.f, 163 / 255.f, 74 / 255.f, float(0.7 * opacity)),
+                          std::max(0.04 * v, 1.5), Qt::SolidLine, Qt::RoundCap));
+            p.drawPath(stink(QRectF(at.x() - 0.4 * v, at.y() - 0.95 * v - 0.45 * v, 0.8 * v, 0.9 * v), t, double(i)));
+        }
+    }
+    p.restore();
+}
+
+} // namespace vellora

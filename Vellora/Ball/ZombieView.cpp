@@ -1,0 +1,234 @@
+#include "ZombieView.h"
+
+#include "Ball/BallSphere.h"
+#include "Ball/BalloonShapes.h"
+#include "Support/Theme.h"
+
+#include <QLinearGradient>
+#include <QPainter>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+
+namespace vellora {
+
+namespace {
+
+const QColor ink(0x23, 0x30, 0x1A);
+
+using BalloonShapes::hash;
+using BalloonShapes::withAlpha;
+
+QColor shade(double percent) { return qColor(ZombieBall::skin().mix(BallColor::black(), percent / 100)); }
+
+void capsule(QPainter &p, QPointF center, double w, double h, const QBrush &brush)
+{
+    p.fillPath(BalloonShapes::capsule(QRectF(center.x() - w / 2, center.y() - h / 2, w, h)), brush);
+}
+
+void circle(QPainter &p, QPointF center, double diameter, const QColor &color)
+{
+    p.setPen(Qt::NoPen);
+    p.setBrush(color);
+    p.drawEllipse(center, diameter / 2, diameter / 2);
+}
+
+} // namespace
+
+BallColor ZombieBall::skin()
+{
+    static const BallColor color = *BallColor::fromHex(QStringLiteral("#8FAE6A"));
+    return color;
+}
+
+void ZombieBall::paint(QPainter &p, QPointF c) const
+{
+    const double k = diameter / 56;
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing);
+    p.translate(c);
+
+    // Arms behind the body, fingers past their ends.
+    const double side = reaching ? 1 : -1;
+    for (int a = 0; a < 2; ++a) {
+        p.save();
+        p.translate(side * 22 * k, (a == 0 ? 6 : 15) * k);
+        p.rotate((a == 0 ? -10 : 8) + 6 * std::sin(2 * a + 6 * t));
+        const QRectF arm(-13 * k, -4.5 * k, 26 * k, 9 * k);
+        QLinearGradient light(arm.center().x(), arm.top(), arm.center().x(), arm.bottom());
+        light.setColorAt(0, qColor(skin().mix(BallColor::white(), 0.05)));
+        light.setColorAt(1, shade(25));
+        p.fillPath(BalloonShapes::capsule(arm), light);
+        const double rowWidth = 3 * 3 * k + 2 * k;
+        const double rowLeft = reaching ? arm.right() - rowWidth + 3 * k : arm.left() - 3 * k;
+        for (int f = 0; f < 3; ++f)
+            capsule(p, {rowLeft + 1.5 * k + f * 4 * k, 0}, 3 * k, 5 * k, shade(15));
+        p.restore();
+    }
+
+    BallSphere{false, diameter, skin(), 0.8}.paint(p, QPointF());
+
+    circle(p, {14 * k, 12 * k}, 6 * k, withAlpha(shade(30), 0.5));
+    circle(p, {-17 * k, 8 * k}, 4 * k, withAlpha(shade(30), 0.4));
+
+    p.save();
+    p.translate(-6 * k, -17 * k);
+    p.rotate(-18);
+    capsule(p, {}, 16 * k, 1.4 * k, withAlpha(QColor(0x5A, 0x3A, 0x2A), 0.8));
+    for (int i = 0; i < 4; ++i)
+        capsule(p, {(-6.15 + 4.1 * i) * k, 0}, 1.1 * k, 5 * k, QColor(0x3A, 0x26, 0x1A));
+    p.restore();
+
+    // The round eye left, the X eye right, 9k apart.
+    const double rowWidth = 13 * k + 9 * k + 11 * k;
+    const QPointF roundEye(-rowWidth / 2 + 6.5 * k, -3 * k);
+    const QPointF xEye(rowWidth / 2 - 5.5 * k, -3 * k);
+    circle(p, roundEye, 13 * k, QColor(0xF2, 0xF0, 0xD8));
+    circle(p, roundEye + QPointF(2.5 * k * std::sin(5 * t), 2.5 * k * std::cos(7 * t)), 4.5 * k,
+           QColor(0xB3, 0x3A, 0x2A));
+    p.setBrush(Qt::NoBrush);
+    p.setPen(QPen(ink, 1.2 * k));
+    p.drawEllipse(roundEye, 6.5 * k - 0.6 * k, 6.5 * k - 0.6 * k);
+    for (double angle : {45.0, -45.0}) {
+        p.save();
+        p.translate(xEye);
+        p.rotate(angle);
+        capsule(p, {}, 10 * k, 2.4 * k, ink);
+        p.restore();
+    }
+
+    p.save();
+    p.translate(0, 11 * k);
+    p.rotate(-7);
+    // The mouth's stack is aligned at its top, 7k high.
+    const double top = -3.5 * k;
+    QPainterPath mouth;
+    mouth.addRoundedRect(QRectF(-9 * k, top, 18 * k, 7 * k), 3 * k, 3 * k);
+    p.fillPath(mouth, QColor(0x2A, 0x1A, 0x14));
+    const QColor tooth(0xF2, 0xEB, 0xC8);
+    const double teethWidth = 3.5 * k + 6 * k + 3 * k;
+    const double teethLeft = -teethWidth / 2 - k;
+    p.fillRect(QRectF(teethLeft, top, 3.5 * k, 3.5 * k), tooth);
+    p.fillRect(QRectF(teethLeft + 9.5 * k, top + 0.5 * k, 3 * k, 2.5 * k), tooth);
+    const double drool = (4 + 6 * std::abs(std::sin(1.5 * t))) * k;
+    capsule(p, {6 * k, top + drool / 2 + 6 * k}, 2.2 * k, drool, withAlpha(QColor(0xBF, 0xE3, 0xF0), 0.85));
+    p.restore();
+
+    p.restore();
+}
+
+QPainterPath ZombieView::cracks(const QRectF &rect, int seed, double progress)
+{
+    const QPointF c = rect.center();
+    const double R = 0.42 * std::hypot(rect.width(), rect.height()) * progress;
+    const double base = 131.0 * seed;
+    std::array<std::array<QPointF, 6>, 13> points;
+    QPainterPath path;
+    for (int i = 0; i < 13; ++i) {
+        double a = 2 * M_PI * i / 13 + 0.4 * hash(base + i);
+        path.moveTo(c);
+        const double step = (0.55 + 0.45 * hash(base + 50 + i)) * R / 6;
+        QPointF point = c;
+        for (int j = 1; j <= 6; ++j) {
+            a += 0.5 * (hash(base + 10 * i + j) - 0.5);
+            point += QPointF(step * std::cos(a), step * std::sin(a));
+            path.lineTo(point);
+            points[i][j - 1] = point;
+        }
+    }
+    for (int ring : {1, 3}) {
+        for (int i = 0; i < 13; ++i) {
+            if (hash(base + 100 * ring + i) > 0.3) {
+                path.moveTo(points[i][ring]);
+                path.lineTo(points[(i + 1) % 13][ring]);
+            }
+        }
+    }
+    return path;
+}
+
+ZombieView::ZombieView(const BalloonEggModel &model, QSizeF size)
+    : m_model(model)
+    , m_size(size)
+{
+}
+
+void ZombieView::paint(QPainter &p, double t) const
+{
+    const double w = m_size.width();
+    const double h = m_size.height();
+    const double s = std::min(w, h);
+    const double diag = std::hypot(w, h);
+    const double fade = std::clamp((5.2 - t) / 0.8, 0.0, 1.0);
+    const double lungeEnd = BalloonEgg::lungeAt + BalloonEgg::lungeDuration;
+    const QPointF c = m_model.center();
+    BurstFlash{t, m_size, c, QColor(0xD8, 0xF0, 0xC0), QColor(0x6E, 0x8F, 0x4E)}.paint(p);
+
+    const QList<BalloonEgg::Zombie> &zombies = m_model.zombies();
+    for (qsizetype i = 0; i < zombies.size(); ++i) {
+        const BalloonEgg::Zombie &z = zombies[i];
+        const double d = BalloonEgg::zombieDistance(z, t);
+        const double r = d * diag;
+        const double D = s * z.size * (1 + 0.8 * d);
+        const double bob = -0.12 * std::abs(std::sin(z.gait * t)) * D;
+        const QPointF at(c.x() + r * std::cos(z.angle), c.y() + r * std::sin(z.angle) + bob);
+        const double grow = std::min(4 * t, 1.0);
+        // Entirely off the overlay: nothing to draw.
+        if (grow <= 0 || at.x() + D < -D || at.x() - D > w + D || at.y() + D < -D || at.y() - D > h + D)
+            continue;
+        p.save();
+        p.translate(at);
+        p.rotate(9 * std::sin(0.5 * z.gait * t));
+        p.scale(grow, grow);
+        ZombieBall{D, t + double(i), std::cos(z.angle) >= 0}.paint(p, QPointF());
+        p.restore();
+    }
+
+    if (t < lungeEnd + 0.25) {
+        const double L = BalloonEgg::lungeScale(t);
+        const double opacity = t < lungeEnd ? 1 : std::max(0.0, 1 - 4 * (t - lungeEnd));
+        if (opacity > 0) {
+            p.save();
+            p.translate(c);
+            p.rotate(t < BalloonEgg::lungeAt ? 7 * std::sin(3.2 * t) : 0);
+            const double grow = std::min(2 * t + 0.5, 1.0);
+            p.scale(grow, grow);
+            p.setOpacity(opacity);
+            ZombieBall{0.3 * s * L, t, true}.paint(p, QPointF());
+            p.restore();
+        }
+        if (t > 0.6 && t < BalloonEgg::lungeAt) {
+            const QString text = QStringLiteral("呃啊……");
+            p.save();
+            p.setFont(Theme::font(0.045 * s, QFont::ExtraBold));
+            const QRectF box(c.x() + 0.22 * s - 0.3 * s + 2 * std::sin(20 * t), c.y() - 0.2 * s - 0.05 * s, 0.6 * s,
+                             0.1 * s);
+            p.setPen(QColor::fromRgbF(1, 1, 1, 0.7f));
+            p.drawText(box.translated(1.5, 1.5), Qt::AlignCenter, text);
+            p.setPen(QColor(0x4E, 0x6B, 0x35));
+            p.drawText(box, Qt::AlignCenter, text);
+            p.restore();
+        }
+    }
+
+    if (t > lungeEnd) {
+        const int seed = zombies.isEmpty() ? 1 : int(std::trunc(1000 * zombies.first().angle));
+        const double progress = std::min((t - lungeEnd) / 0.18, 1.0);
+        const QPainterPath path = cracks(QRectF(0, 0, w, h), seed, progress);
+        p.save();
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setOpacity(fade);
+        p.setBrush(Qt::NoBrush);
+        p.setPen(QPen(QColor::fromRgbF(0, 0, 0, 0.45f), 3.2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        p.drawPath(path);
+        p.translate(-0.8, -0.8);
+        p.setPen(QPen(QColor::fromRgbF(1, 1, 1, 0.95f), 1.4, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        p.drawPath(path);
+        p.restore();
+        if (t < lungeEnd + 0.15)
+            p.fillRect(QRectF(0, 0, w, h), QColor::fromRgbF(1, 1, 1, float(0.35 * (1 - (t - lungeEnd) / 0.15))));
+    }
+}
+
+} // namespace vellora

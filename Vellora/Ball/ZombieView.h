@@ -1,0 +1,39 @@
+#pragma once
+
+#include "Ball/BalloonEggModel.h"
+#include "Ball/BurstFlash.h"
+
+#include <QPainterPath>
+
+namespace vellora {
+
+// One zombie: a green ball with reaching arms, rot patches, a stitched scar,
+// a rolling eye and an X eye, and a drooling mouth. Laid out for a 56-point
+// ball and scaled by diameter / 56; t drives the arms, pupil and drool.
+struct ZombieBall {
+    double diameter = 56;
+    double t = 0;
+    bool reaching = true;
+
+    static BallColor skin();
+    void paint(QPainter &painter, QPointF center) const;
+};
+
+// The zombie burst: a green flash, walkers that come at the viewer, a big
+// zombie that groans and lunges, and the screen cracking like glass.
+class ZombieView : public BurstEffect {
+public:
+    ZombieView(const BalloonEggModel &model, QSizeF size);
+
+    void paint(QPainter &painter, double t) const override;
+
+    // Jagged cracks spreading from the rectangle's centre; equal seeds and
+    // progress give equal paths.
+    static QPainterPath cracks(const QRectF &rect, int seed, double progress);
+
+private:
+    const BalloonEggModel &m_model;
+    QSizeF m_size;
+};
+
+} // namespace vellora

@@ -1,0 +1,153 @@
+#include "Ball/BalloonBall.h"
+#include "Ball/BalloonEggModel.h"
+#include "Ball/ConfettiView.h"
+#include "Ball/KissView.h"
+#include "Ball/PoopView.h"
+#include "Ball/ZombieView.h"
+
+#include <QImage>
+#include <QPainter>
+#include <QtTest>
+
+#include <functional>
+
+using namespace vellora;
+
+// Pixel probes on offscreen frames of the balloon and its burst effects.
+class BalloonDrawingTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void probes_data();
+    void probes();
+    void cracksStartAtTheCentre();
+    void splatsDependOnlyOnTheirSeed();
+    void lipsPopAndSmack();
+};
+
+namespace {
+
+const QSize frameSize(400, 300);
+
+QImage frame(const std::function<void(QPainter &)> &draw)
+{
+    QImage image(frameSize, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    draw(painter);
+    return image;
+}
+
+QImage effectAt(BalloonEgg::Effect effect, double t)
+{
+    BalloonEggModel model;
+    model.setCenter(QPointF(200, 150));
+    model.setEffect(effect);
+    std::unique_ptr<BurstEffect> view;
+    switch (effect) {
+    case BalloonEgg::Effect::confetti:
+        view = std::make_unique<ConfettiView>(model, frameSize);
+        break;
+    case BalloonEgg::Effect::poop:
+        view = std::make_unique<PoopView>(model, frameSize);
+        break;
+    case BalloonEgg::Effect::kiss:
+        view = std::make_unique<KissView>(model, frameSize);
+        break;
+    case BalloonEgg::Effect::zombie:
+        view = std::make_unique<ZombieView>(model, frameSize);
+        break;
+    }
+    return frame([&](QPainter &p) { view->paint(p, t); });
+}
+
+QImage balloonWithMood(int mood)
+{
+    // s = 2: the first sweat drop sits at (36, -30) from the centre at t = 0.
+    return frame([mood](QPainter &p) { BalloonBall{BallColor::ink(), mood, 0, 112, 0}.paint(p, QPointF(200, 150)); });
+}
+
+bool near(const QColor &a, const QColor &b, int tolerance)
+{
+    return std::abs(a.red() - b.red()) <= tolerance && std::abs(a.green() - b.green()) <= tolerance
+        && std::abs(a.blue() - b.blue()) <= tolerance && std::abs(a.alpha() - b.alpha()) <= tolerance;
+}
+
+} // namespace
+
+void BalloonDrawingTest::probes_data()
+{
+    QTest::addColumn<QImage>("image");
+    QTest::addColumn<QPoint>("at");
+    QTest::addColumn<QColor>("expected");
+    QTest::addColumn<bool>("matches");
+
+    const QColor white55 = QColor(255, 255, 255, 140);
+    QTest::newRow("confetti flash at 0") << effectAt(BalloonEgg::Effect::confetti, 0) << QPoint(0, 0) << white55 << true;
+    QTest::newRow("confetti flash gone at 0.35")
+        << effectAt(BalloonEgg::Effect::confetti, 0.35) << QPoint(0, 0) << white55 << false;
+    QTest::newRow("poop flash at 0") << effectAt(BalloonEgg::Effect::poop, 0) << QPoint(399, 299)
+                                     << QColor(0xF3, 0xE2, 0xC4, 128) << true;
+    QTest::newRow("poop clear at 1") << effectAt(BalloonEgg::Effect::poop, 1) << QPoint(399, 299)
+                                     << QColor(0, 0, 0, 0) << true;
+    QTest::newRow("kiss flash at 0") << effectAt(BalloonEgg::Effect::kiss, 0) << QPoint(0, 299)
+                                     << QColor(0xFF, 0xD6, 0xE0, 128) << true;
+    QTest::newRow("zombie flash at 0") << effectAt(BalloonEgg::Effect::zombie, 0) << QPoint(399, 0)
+                                       << QColor(0xD8, 0xF0, 0xC0, 128) << true;
+    const QColor sweat(0x9F, 0xD8, 0xFF);
+    QTest::newRow("sweat drop at mood 3") << balloonWithMood(3) << QPoint(236, 120) << sweat << true;
+    QTest::newRow("no sweat drop at mood 0") << balloonWithMood(0) << QPoint(236, 120) << sweat << false;
+}
+
+void BalloonDrawingTest::probes()
+{
+    QFETCH(QImage, image);
+    QFETCH(QPoint, at);
+    QFETCH(QColor, expected);
+    QFETCH(bool, matches);
+    const QColor actual = image.pixelColor(at);
+    QVERIFY2(near(actual, expected, 24) == matches, qPrintable(actual.name(QColor::HexArgb)));
+}
+
+void BalloonDrawingTest::cracksStartAtTheCentre()
+{
+    const QRectF rect(0, 0, 400, 300);
+    const QPainterPath none = ZombieView::cracks(rect, 1, 0);
+    QVERIFY(none.elementCount() > 0);
+    for (int i = 0; i < none.elementCount(); ++i)
+        QCOMPARE(QPointF(none.elementAt(i)), rect.center());
+    const QPainterPath spread = ZombieView::cracks(rect, 1, 1);
+    QCOMPARE(spread, ZombieView::cracks(rect, 1, 1));
+    QVERIFY(spread != ZombieView::cracks(rect, 2, 1));
+    // Fully spread, no crack reaches further than 0.42 of the diagonal.
+    for (int i = 0; i < spread.elementCount(); ++i) {
+        const QPointF d = QPointF(spread.elementAt(i)) - rect.center();
+        QVERIFY(std::hypot(d.x(), d.y()) <= 0.42 * 500 + 1e-6);
+    }
+}
+
+void BalloonDrawingTest::splatsDependOnlyOnTheirSeed()
+{
+    const QRectF rect(0, 0, 60, 50);
+    QCOMPARE(PoopView::splat(rect, 0), PoopView::splat(rect, 0));
+    QVERIFY(PoopView::splat(rect, 0) != PoopView::splat(rect, 1));
+    // The outline ends on its first point.
+    const QPainterPath path = PoopView::splat(rect, 3);
+    QCOMPARE(QPointF(path.elementAt(path.elementCount() - 1)), QPointF(path.elementAt(0)));
+}
+
+void BalloonDrawingTest::lipsPopAndSmack()
+{
+    struct Case {
+        double t;
+        double scale;
+    };
+    for (const Case c : {Case{0, 0}, Case{0.3, 1.12}, Case{0.45, 1}, Case{1, 1}, Case{1.15, 1.07}, Case{1.75, 1.07},
+                         Case{2.2, 1}, Case{4, 1}})
+        QVERIFY2(std::abs(KissView::lipsScale(c.t) - c.scale) < 1e-9, qPrintable(QString::number(c.t)));
+    for (double t = 1; t <= 2.2; t += 0.01)
+        QVERIFY(KissView::lipsScale(t) >= 1);
+}
+
+QTEST_MAIN(BalloonDrawingTest)
+#include "BalloonDrawingTest.moc"
