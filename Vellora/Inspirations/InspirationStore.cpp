@@ -88,6 +88,14 @@ void InspirationStore::switchRoot(const QString &root)
     load();
 }
 
+void InspirationStore::clearLastError()
+{
+    if (!m_lastError)
+        return;
+    m_lastError.reset();
+    emit lastErrorChanged();
+}
+
 void InspirationStore::fail(const QString &message)
 {
     m_lastError = message;

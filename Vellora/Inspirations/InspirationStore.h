@@ -56,6 +56,8 @@ public:
     const std::optional<QString> &lastError() const { return m_lastError; }
     const std::optional<QString> &justAdded() const { return m_justAdded; }
     void setJustAdded(std::optional<QString> id);
+    // The user has read the last error.
+    void clearLastError();
     const InspirationRepository &repo() const { return *m_repo; }
     AIService &ai() const { return m_ai; }
 

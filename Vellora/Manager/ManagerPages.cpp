@@ -2,6 +2,7 @@
 
 #include "Duo/DuoStore.h"
 #include "Duo/DuoView.h"
+#include "Inspirations/InspirationsView.h"
 #include "Manager/AppServices.h"
 #include "Manager/HelpView.h"
 #include "Manager/MeetingsView.h"
@@ -46,7 +47,10 @@ QWidget *make(AppServices &services)
         if (services.todos())
             return new TodosView(services, *services.todos());
         return placeholder(ManagerTab::todos);
-    case ManagerTab::inspirations: return placeholder(ManagerTab::inspirations);
+    case ManagerTab::inspirations:
+        if (services.inspirations())
+            return new InspirationsView(services, *services.inspirations());
+        return placeholder(ManagerTab::inspirations);
     case ManagerTab::duo:
         if (services.duo())
             return new DuoView(services, *services.duo());

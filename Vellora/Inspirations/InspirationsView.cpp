@@ -1,0 +1,725 @@
+#include "Inspirations/InspirationsView.h"
+
+#include "Inspirations/CategoryManager.h"
+#include "Inspirations/InspirationCard.h"
+#include "Inspirations/InspirationComposer.h"
+#include "Inspirations/InspirationRecorder.h"
+#include "Inspirations/InspirationStore.h"
+#include "Inspirations/InspirationTimeline.h"
+#include "Inspirations/InspoStyle.h"
+#include "Inspirations/JarPanel.h"
+#include "Manager/AppServices.h"
+#include "Support/AccentStore.h"
+#include "Support/Appearance.h"
+#include "Support/ContinuousCorners.h"
+#include "Support/Easing.h"
+#include "Support/FailureAlert.h"
+#include "Support/Fmt.h"
+#include "Support/PageHeader.h"
+#include "Support/RemoteFocus.h"
+#include "Support/SearchField.h"
+#include "Support/Symbols.h"
+#include "Support/Theme.h"
+#include "Support/TimerSource.h"
+
+#include <QAbstractButton>
+#include <QFontMetricsF>
+#include <QHBoxLayout>
+#include <QLinearGradient>
+#include <QMenu>
+#include <QPainter>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <QVariantAnimation>
+
+#include <algorithm>
+#include <cmath>
+
+using namespace Qt::StringLiterals;
+using halvero::Inspiration;
+using halvero::InspirationCategory;
+using halvero::InspirationMonth;
+
+namespace vellora {
+
+namespace {
+
+// A category filter chip: dot, title and the month's count on a capsule.
+class FilterChip : public QAbstractButton {
+public:
+    FilterChip(const QString &title, std::optional<QString> id, std::optional<InspirationCategory> category,
+               QWidget *parent)
+        : QAbstractButton(parent), m_id(std::move(id)), m_category(std::move(category))
+    {
+        setText(title);
+        setCursor(Qt::PointingHandCursor);
+        setFixedHeight(28);
+    }
+    const std::optional<QString> &id() const { return m_id; }
+    int count() const { return m_count; }
+    void setState(bool selected, int count)
+    {
+        m_selected = selected;
+        m_count = count;
+        setFixedWidth(sizeHint().width());
+        update();
+    }
+    QSize sizeHint() const override
+    {
+        double w = QFontMetricsF(Theme::font(12, QFont::DemiBold)).horizontalAdvance(text());
+        if (m_category)
+            w += 7 + 5;
+        if (m_count >= 1)
+            w += 5 + QFontMetricsF(Theme::monospacedDigits(10.5)).horizontalAdvance(QString::number(m_count));
+        return QSize(int(std::ceil(w + 24)), 28);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const QRectF bounds = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+        const QPainterPath capsule = continuousRoundedRect(bounds, bounds.height() / 2);
+        QColor ink = Theme::text2().color();
+        if (m_selected && !m_category) {
+            painter.fillPath(capsule, InspoStyle::mintSoft().color());
+            ink = InspoStyle::mint().color();
+        } else if (m_selected) {
+            QColor fill = InspoStyle::categoryColor(*m_category);
+            fill.setAlphaF(0.16f);
+            painter.fillPath(capsule, fill);
+            ink = InspoStyle::ink(m_category).color();
+        } else {
+            painter.strokePath(capsule, QPen(InspoStyle::line().withAlpha(0.7).color(), 1));
+        }
+        double x = 12;
+        if (m_category) {
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(InspoStyle::categoryColor(*m_category));
+            painter.drawEllipse(QRectF(x, (height() - 7) / 2.0, 7, 7));
+            x += 7 + 5;
+        }
+        const QFont font = Theme::font(12, m_selected ? QFont::DemiBold : QFont::Normal);
+        painter.setFont(font);
+        painter.setPen(ink);
+        painter.drawText(QRectF(x, 0, width(), height()), Qt::AlignVCenter | Qt::AlignLeft, text());
+        if (m_count >= 1) {
+            x += QFontMetricsF(font).horizontalAdvance(text()) + 5;
+            QColor faded = ink;
+            faded.setAlphaF(0.55f);
+            painter.setFont(Theme::monospacedDigits(10.5));
+            painter.setPen(faded);
+            painter.drawText(QRectF(x, 0, width(), height()), Qt::AlignVCenter | Qt::AlignLeft,
+                             QString::number(m_count));
+        }
+    }
+
+private:
+    std::optional<QString> m_id;
+    std::optional<InspirationCategory> m_category;
+    bool m_selected = false;
+    int m_count = 0;
+};
+
+// The round "plus" that opens the category manager.
+class ManageButton : public QAbstractButton {
+public:
+    explicit ManageButton(QWidget *parent) : QAbstractButton(parent)
+    {
+        setFixedSize(26, 26);
+        setCursor(Qt::PointingHandCursor);
+        setToolTip(u"新建、管理分类"_s);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(Theme::raised().color());
+        painter.drawEllipse(QRectF(rect()));
+        Symbols::paint(painter, QRectF(7.5, 7.5, 11, 11), u"plus"_s, Theme::text2().color());
+    }
+};
+
+// What the timeline shows when nothing is listed.
+class InspirationsEmpty : public QWidget {
+public:
+    QString title;
+    using QWidget::QWidget;
+    QSize sizeHint() const override
+    {
+        const double h = 80 + 30 + 10 + QFontMetricsF(Theme::title()).height() + 10
+            + 2 * QFontMetricsF(Theme::caption()).lineSpacing() + 20;
+        return QSize(300, int(std::ceil(h)));
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        double y = 80;
+        Symbols::paint(painter, QRectF((width() - 28) / 2.0, y, 28, 28), u"sparkles"_s,
+                       AccentStore::shared().color(1).color());
+        y += 30 + 10;
+        const double titleHeight = QFontMetricsF(Theme::title()).height();
+        painter.setFont(Theme::title());
+        painter.setPen(Theme::text().color());
+        painter.drawText(QRectF(0, y, width(), titleHeight), Qt::AlignCenter, title);
+        y += titleHeight + 10;
+        painter.setFont(Theme::caption());
+        painter.setPen(Theme::text3().color());
+        painter.drawText(QRectF(20, y, width() - 40, height() - y), Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap,
+                         u"点下面的 ⌇ 说一段，或者直接打字。AI 会整理成文字、打上标签，并放进这个月的瓶子"_s);
+    }
+};
+
+bool containsQuery(const Inspiration &item, const QString &query)
+{
+    if (item.title.contains(query, Qt::CaseInsensitive) || item.content.contains(query, Qt::CaseInsensitive)
+        || item.raw.contains(query, Qt::CaseInsensitive))
+        return true;
+    return std::any_of(item.tags.cbegin(), item.tags.cend(),
+                       [&](const QString &tag) { return tag.contains(query, Qt::CaseInsensitive); });
+}
+
+QString trimmedSpaces(const QString &text)
+{
+    qsizetype start = 0;
+    qsizetype end = text.size();
+    const auto blank = [](QChar c) { return c == u' ' || c == u'\t' || c.category() == QChar::Separator_Space; };
+    while (start < end && blank(text[start]))
+        ++start;
+    while (end > start && blank(text[end - 1]))
+        --end;
+    return text.mid(start, end - start);
+}
+
+} // namespace
+
+QList<Inspiration> InspirationsView::visible(const QList<Inspiration> &monthItems, const std::optional<QString> &filter,
+                                             const QString &search)
+{
+    const QString query = trimmedSpaces(search);
+    QList<Inspiration> out;
+    for (const Inspiration &item : monthItems) {
+        if (filter && item.categoryID != filter)
+            continue;
+        if (!query.isEmpty() && !containsQuery(item, query))
+            continue;
+        out.append(item);
+    }
+    return out;
+}
+
+QList<InspirationsView::Day> InspirationsView::days(const QList<Inspiration> &visible)
+{
+    const halvero::Calendar &calendar = Fmt::cal();
+    QList<Day> groups;
+    QHash<QDateTime, int> index;
+    for (const Inspiration &item : visible) {
+        const QDateTime day = calendar.startOfDay(item.created);
+        auto it = index.find(day);
+        if (it == index.end()) {
+            it = index.insert(day, int(groups.size()));
+            groups.append({day, {}});
+        }
+        groups[*it].second.append(item);
+    }
+    std::stable_sort(groups.begin(), groups.end(), [](const Day &a, const Day &b) { return a.first > b.first; });
+    for (Day &group : groups)
+        std::stable_sort(group.second.begin(), group.second.end(),
+                         [](const Inspiration &a, const Inspiration &b) { return a.created > b.created; });
+    return groups;
+}
+
+InspirationsView::InspirationsView(AppServices &services, InspirationStore &store, QWidget *parent)
+    : InspirationsView(services, store, nullptr, parent)
+{
+}
+
+InspirationsView::InspirationsView(AppServices &services, InspirationStore &store, TimerSource *timers,
+                                   QWidget *parent)
+    : QWidget(parent), m_services(services), m_store(store),
+      m_recorder(std::make_unique<InspirationRecorder>(180)), m_month(store.currentMonth())
+{
+    if (!timers) {
+        // Owned by the page: its pending jobs die with it.
+        m_ownTimers = std::make_unique<QtTimerSource>();
+        timers = m_ownTimers.get();
+    }
+    m_timers = timers;
+
+    auto *row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+    auto *left = new QWidget(this);
+    auto *column = new QVBoxLayout(left);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+
+    auto *headerBlock = new QWidget(left);
+    auto *headerStack = new QVBoxLayout(headerBlock);
+    headerStack->setContentsMargins(32, 28, 32, 14);
+    headerStack->setSpacing(14);
+    m_searchField = new SearchField(u"搜索灵感、标签"_s, 200, headerBlock);
+    m_header = new PageHeader(u"灵感日记"_s, int(m_store.items().size()),
+                              u"记下此刻的念头，AI 帮你整理成文、打上标签，原声也留着"_s, m_searchField, headerBlock);
+    connect(m_searchField, &SearchField::textChanged, this, &InspirationsView::setSearch);
+    headerStack->addWidget(m_header);
+
+    m_chipRow = new QWidget(headerBlock);
+    auto *chips = new QHBoxLayout(m_chipRow);
+    chips->setContentsMargins(0, 0, 0, 0);
+    chips->setSpacing(8);
+    m_monthButton = new QToolButton(m_chipRow);
+    m_monthButton->setPopupMode(QToolButton::InstantPopup);
+    m_monthButton->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    m_monthButton->setLayoutDirection(Qt::RightToLeft);
+    m_monthButton->setFont(Theme::bodyMedium());
+    m_monthButton->setFixedHeight(30);
+    m_monthButton->setCursor(Qt::PointingHandCursor);
+    auto *monthMenu = new QMenu(m_monthButton);
+    connect(monthMenu, &QMenu::aboutToShow, this, [this, monthMenu] {
+        monthMenu->clear();
+        for (const InspirationMonth &month : m_store.months())
+            monthMenu->addAction(month.title() + u" · "_s + QString::number(m_store.items(month).size()) + u" 个"_s,
+                                 this, [this, month] { setMonth(month); });
+    });
+    m_monthButton->setMenu(monthMenu);
+    chips->addWidget(m_monthButton);
+    headerStack->addWidget(m_chipRow);
+    column->addWidget(headerBlock);
+
+    m_scroll = new QScrollArea(left);
+    m_scroll->setWidgetResizable(true);
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_scroll->viewport()->setAutoFillBackground(false);
+    // The page's gradient shows through the timeline.
+    QPalette clear = m_scroll->viewport()->palette();
+    clear.setColor(QPalette::Window, Qt::transparent);
+    m_scroll->viewport()->setPalette(clear);
+    auto *scrollPage = new QWidget;
+    auto *pad = new QVBoxLayout(scrollPage);
+    pad->setContentsMargins(28, 0, 28, 12);
+    m_timeline = new InspirationTimeline([this](const Inspiration &item) { return makeCard(item); },
+                                         [this](InspirationCard *card, const Inspiration &item) {
+                                             card->setItem(item, m_store.category(item.categoryID),
+                                                           m_store.categories(),
+                                                           item.audioFile ? m_store.repo().audioURL(*item.audioFile)
+                                                                          : std::nullopt);
+                                             card->setHighlighted(m_focus == item.id);
+                                         },
+                                         scrollPage);
+    m_timeline->setEmptyWidget(new InspirationsEmpty);
+    pad->addWidget(m_timeline);
+    pad->addStretch(1);
+    m_scroll->setWidget(scrollPage);
+    // Set after setWidget, which turns it on.
+    scrollPage->setAutoFillBackground(false);
+    column->addWidget(m_scroll, 1);
+
+    auto *composerBox = new QWidget(left);
+    auto *composerPad = new QVBoxLayout(composerBox);
+    composerPad->setContentsMargins(28, 8, 28, 20);
+    m_composer = new InspirationComposer(m_store, *m_recorder, composerBox);
+    composerPad->addWidget(m_composer);
+    column->addWidget(composerBox);
+    row->addWidget(left, 1);
+
+    m_panel = new JarPanel(m_store, m_month, m_dropping, this);
+    connect(m_panel, &JarPanel::monthChosen, this, &InspirationsView::setMonth);
+    connect(m_panel, &JarPanel::ballSelected, this, [this](const QString &id) {
+        setFilter(std::nullopt);
+        setSearch(QString());
+        setFocus(id);
+    });
+    row->addWidget(m_panel);
+
+    m_scrollAnimation = new QVariantAnimation(this);
+    m_scrollAnimation->setDuration(scrollMillis);
+    m_scrollAnimation->setEasingCurve(bubbleEasing());
+    connect(m_scrollAnimation, &QVariantAnimation::valueChanged, this,
+            [this](const QVariant &value) { m_scroll->verticalScrollBar()->setValue(value.toInt()); });
+
+    const auto updateVisibleRect = [this] {
+        QWidget *viewport = m_scroll->viewport();
+        m_timeline->setVisibleRect(QRect(m_timeline->mapFrom(viewport, QPoint(0, 0)), viewport->size()));
+    };
+    connect(m_scroll->verticalScrollBar(), &QScrollBar::valueChanged, this, updateVisibleRect);
+    connect(m_scroll->verticalScrollBar(), &QScrollBar::rangeChanged, this, updateVisibleRect);
+
+    connect(&m_store, &InspirationStore::itemsChanged, this, &InspirationsView::relayout);
+    connect(&m_store, &InspirationStore::categoriesChanged, this, &InspirationsView::relayout);
+    connect(&m_store, &InspirationStore::organizingChanged, this, &InspirationsView::relayout);
+    connect(&m_store, &InspirationStore::justAddedChanged, this, &InspirationsView::onJustAdded);
+    connect(&m_store, &InspirationStore::lastErrorChanged, this, &InspirationsView::showError);
+    connect(&m_services, &AppServices::focusInspirationChanged, this, [this] {
+        if (isVisible())
+            consumeFocus();
+    });
+    connect(&Appearance::shared(), &Appearance::changed, this, [this] {
+        relayout();
+        update();
+    });
+    relayout();
+    if (m_store.lastError())
+        QTimer::singleShot(0, this, &InspirationsView::showError);
+}
+
+InspirationsView::~InspirationsView()
+{
+    if (m_deleteBox)
+        delete m_deleteBox.data();
+    if (m_errorBox)
+        delete m_errorBox.data();
+}
+
+QList<Inspiration> InspirationsView::visible() const
+{
+    return visible(m_store.items(m_month), m_filter, m_search);
+}
+
+QString InspirationsView::emptyTitle() const
+{
+    // Looks at the search as typed: spaces alone are a search that found nothing.
+    return m_search.isEmpty() && !m_filter ? m_month.title() + u"还没有灵感"_s : u"没有符合条件的灵感"_s;
+}
+
+InspirationCard *InspirationsView::card(const QString &id) const
+{
+    return m_timeline->card(id);
+}
+
+InspirationCard *InspirationsView::makeCard(const Inspiration &item)
+{
+    const QString id = item.id;
+    InspirationCard::Callbacks callbacks;
+    // The callbacks reach the store through the page; a card outlives
+    // neither, but its menu may fire after the idea is gone: the store
+    // ignores ids it does not have.
+    callbacks.onCategory = [this, id](std::optional<QString> categoryID) {
+        m_store.update(id, [categoryID](Inspiration &idea) { idea.categoryID = categoryID; });
+    };
+    callbacks.onReorganize = [this, id] {
+        // Holds nothing of the page: the store finishes on its own.
+        m_store.reorganize(id);
+    };
+    callbacks.onDelete = [this, id] {
+        for (const Inspiration &idea : m_store.items())
+            if (idea.id == id) {
+                askDelete(idea);
+                return;
+            }
+    };
+    callbacks.onSave = [this, id](QString title, QString content, QStringList tags, QString raw) {
+        m_store.update(id, [&](Inspiration &idea) {
+            idea.title = title;
+            idea.content = content;
+            idea.tags = tags;
+            if (!raw.isEmpty())
+                idea.raw = raw;
+            idea.organizedBy = InspirationStore::manualLabel;
+        });
+    };
+    auto *card = new InspirationCard(item, m_store.category(item.categoryID), m_store.categories(),
+                                     item.audioFile ? m_store.repo().audioURL(*item.audioFile) : std::nullopt,
+                                     m_focus == id, std::move(callbacks));
+    QPointer<InspirationCard> guarded(card);
+    remoteFocus(card, u"insp."_s + id, 16, [guarded] {
+        if (guarded && !guarded->isEditing())
+            guarded->startEditing();
+    });
+    return card;
+}
+
+void InspirationsView::relayout()
+{
+    m_header->countCapsule()->setCount(int(m_store.items().size()));
+    m_monthButton->setText(m_month.title());
+    m_monthButton->setIcon(Symbols::icon(u"chevron.down"_s, Theme::text3().color()));
+    m_monthButton->setIconSize(QSize(9, 9));
+    m_monthButton->setStyleSheet(
+        u"QToolButton { background: %1; color: %2; border: 1px solid %3; border-radius: 15px; padding: 0 12px; }"
+        "QToolButton::menu-indicator { image: none; width: 0; }"_s.arg(
+            Theme::surface().color().name(), Theme::text().color().name(), Theme::cardBorder().color().name(QColor::HexArgb)));
+    rebuildChips();
+
+    const QList<Day> groups = days(visible());
+    const bool currentMonth = m_month == m_store.currentMonth();
+    QList<InspirationTimeline::Entry> entries;
+    if (m_store.organizing() && currentMonth) {
+        const QDateTime now = Fmt::now();
+        const bool todayListed = std::any_of(groups.cbegin(), groups.cend(), [&](const Day &day) {
+            return Fmt::cal().isSameDay(day.first, now);
+        });
+        InspirationTimeline::Entry entry;
+        entry.kind = InspirationTimeline::Entry::organizing;
+        entry.day = now;
+        entry.showDay = !todayListed;
+        entry.raw = *m_store.organizing();
+        entries.append(entry);
+    }
+    for (const Day &day : groups)
+        for (int i = 0; i < day.second.size(); ++i) {
+            InspirationTimeline::Entry entry;
+            entry.day = day.first;
+            entry.showDay = i == 0;
+            entry.item = day.second[i];
+            entries.append(entry);
+        }
+    if (groups.isEmpty() && !m_store.organizing()) {
+        InspirationTimeline::Entry entry;
+        entry.kind = InspirationTimeline::Entry::empty;
+        entries.append(entry);
+    }
+    for (QObject *child : m_timeline->children())
+        if (auto *empty = dynamic_cast<InspirationsEmpty *>(child)) {
+            empty->title = emptyTitle();
+            empty->update();
+        }
+    m_timeline->setEntries(entries);
+    m_panel->setMonth(m_month);
+    m_panel->refresh();
+    QWidget *viewport = m_scroll->viewport();
+    m_timeline->setVisibleRect(QRect(m_timeline->mapFrom(viewport, QPoint(0, 0)), viewport->size()));
+}
+
+void InspirationsView::rebuildChips()
+{
+    auto *layout = static_cast<QHBoxLayout *>(m_chipRow->layout());
+    for (QAbstractButton *chip : std::as_const(m_chips))
+        chip->deleteLater();
+    m_chips.clear();
+    while (layout->count() > 1)
+        delete layout->takeAt(1);
+    const QList<Inspiration> monthItems = m_store.items(m_month);
+    const auto addChip = [&](const QString &title, std::optional<QString> id,
+                             std::optional<InspirationCategory> category, int count, const QString &focusID) {
+        auto *chip = new FilterChip(title, id, category, m_chipRow);
+        chip->setState(m_filter == id, count);
+        connect(chip, &QAbstractButton::clicked, this, [this, id] { setFilter(id); });
+        remoteFocus(chip, focusID, 14, [this, id] { setFilter(id); });
+        layout->addWidget(chip);
+        m_chips.append(chip);
+    };
+    addChip(u"全部"_s, std::nullopt, std::nullopt, int(monthItems.size()), u"insp.filter.all"_s);
+    for (const InspirationCategory &category : m_store.categories()) {
+        const int count = int(std::count_if(monthItems.cbegin(), monthItems.cend(),
+                                            [&](const Inspiration &item) { return item.categoryID == category.id; }));
+        addChip(category.name, category.id, category, count, u"insp.filter."_s + category.id);
+    }
+    m_manage = new ManageButton(m_chipRow);
+    connect(m_manage, &QAbstractButton::clicked, this, &InspirationsView::openCategoryManager);
+    remoteFocus(m_manage, u"insp.manage"_s, 13, [this] { openCategoryManager(); });
+    layout->addWidget(m_manage);
+    m_chips.append(m_manage);
+    layout->addStretch(1);
+}
+
+QStringList InspirationsView::chipTexts() const
+{
+    QStringList texts;
+    for (QAbstractButton *button : m_chips)
+        if (auto *chip = dynamic_cast<FilterChip *>(button))
+            texts.append(chip->count() >= 1 ? chip->text() + u' ' + QString::number(chip->count()) : chip->text());
+    return texts;
+}
+
+QStringList InspirationsView::monthMenuTitles() const
+{
+    QMenu *menu = m_monthButton->menu();
+    emit menu->aboutToShow();
+    QStringList titles;
+    for (QAction *action : menu->actions())
+        titles.append(action->text());
+    return titles;
+}
+
+void InspirationsView::setMonth(const InspirationMonth &month)
+{
+    if (month == m_month)
+        return;
+    m_month = month;
+    relayout();
+}
+
+void InspirationsView::setFilter(const std::optional<QString> &filter)
+{
+    if (filter == m_filter)
+        return;
+    m_filter = filter;
+    relayout();
+}
+
+void InspirationsView::setSearch(const QString &search)
+{
+    if (search == m_search)
+        return;
+    m_search = search;
+    if (m_searchField->text() != search)
+        m_searchField->setText(search);
+    relayout();
+}
+
+void InspirationsView::consumeFocus()
+{
+    const std::optional<QString> id = m_services.focusInspiration();
+    if (!id)
+        return;
+    m_services.setFocusInspiration(std::nullopt);
+    const auto it = std::find_if(m_store.items().cbegin(), m_store.items().cend(),
+                                 [&](const Inspiration &item) { return item.id == *id; });
+    if (it == m_store.items().cend())
+        return;
+    m_filter.reset();
+    m_search.clear();
+    m_searchField->setText(QString());
+    m_month = InspirationMonth(it->created, Fmt::cal());
+    relayout();
+    const QPointer<InspirationsView> self(this);
+    const QString target = *id;
+    m_timers->schedule(focusDelay, [self, target] {
+        if (self)
+            self->setFocus(target);
+    });
+}
+
+void InspirationsView::setFocus(const std::optional<QString> &id)
+{
+    if (id == m_focus)
+        return;
+    m_focus = id;
+    for (InspirationCard *card : m_timeline->cards())
+        card->setHighlighted(m_focus == card->item().id);
+    if (!m_focus)
+        return;
+    scrollToFocus();
+    const QPointer<InspirationsView> self(this);
+    const QString target = *m_focus;
+    m_timers->schedule(highlightSeconds, [self, target] {
+        if (self && self->m_focus == target)
+            self->setFocus(std::nullopt);
+    });
+}
+
+void InspirationsView::scrollToFocus()
+{
+    const std::optional<QRect> rect = m_timeline->rowRect(*m_focus);
+    if (!rect)
+        return;
+    // Build the card where it will be seen first, so its real height counts.
+    m_timeline->setVisibleRect(QRect(0, rect->top() - m_scroll->viewport()->height() / 2, m_timeline->width(),
+                                     m_scroll->viewport()->height()));
+    const QRect row = *m_timeline->rowRect(*m_focus);
+    const QPoint inPage = m_timeline->mapTo(m_scroll->widget(), row.center());
+    QScrollBar *bar = m_scroll->verticalScrollBar();
+    const int target = std::clamp(inPage.y() - m_scroll->viewport()->height() / 2, bar->minimum(), bar->maximum());
+    m_scrollAnimation->stop();
+    if (Motion::reduced()) {
+        bar->setValue(target);
+        return;
+    }
+    m_scrollAnimation->setStartValue(bar->value());
+    m_scrollAnimation->setEndValue(target);
+    m_scrollAnimation->start();
+}
+
+void InspirationsView::onJustAdded()
+{
+    const std::optional<QString> id = m_store.justAdded();
+    if (!id)
+        return;
+    m_dropping = id;
+    m_store.setJustAdded(std::nullopt);
+    const InspirationMonth current = m_store.currentMonth();
+    if (current != m_month) {
+        m_month = current;
+        relayout();
+    }
+    m_panel->setDropping(m_dropping);
+}
+
+void InspirationsView::openCategoryManager()
+{
+    if (m_sheet)
+        return;
+    m_managing = true;
+    m_sheet = new CategoryManager(m_store, window());
+    m_sheet->setAttribute(Qt::WA_DeleteOnClose);
+    connect(m_sheet, &QDialog::finished, this, [this] { m_managing = false; });
+    m_sheet->open();
+}
+
+void InspirationsView::askDelete(const Inspiration &item)
+{
+    if (m_deleteBox)
+        m_deleteBox->close();
+    m_confirmDelete = item;
+    auto *box = new QMessageBox(window());
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setIcon(QMessageBox::Warning);
+    box->setTextFormat(Qt::PlainText);
+    box->setText(u"删除“"_s + item.title + u"”？"_s);
+    box->setInformativeText(u"原始录音会移到回收站。"_s);
+    QPushButton *remove = box->addButton(u"删除"_s, QMessageBox::DestructiveRole);
+    QPushButton *cancel = box->addButton(u"取消"_s, QMessageBox::RejectRole);
+    box->setDefaultButton(cancel);
+    box->setEscapeButton(cancel);
+    const QPointer<InspirationsView> self(this);
+    connect(box, &QMessageBox::buttonClicked, box, [self, remove](QAbstractButton *clicked) {
+        if (!self)
+            return;
+        if (clicked == remove && self->m_confirmDelete)
+            self->m_store.remove(self->m_confirmDelete->id);
+        self->m_confirmDelete.reset();
+    });
+    connect(box, &QObject::destroyed, this, [this] { m_confirmDelete.reset(); });
+    m_deleteBox = box;
+    box->open();
+}
+
+void InspirationsView::showError()
+{
+    const QPointer<InspirationStore> store(&m_store);
+    showFailureAlert(this, m_errorBox, m_store.lastError().value_or(QString()), [store] {
+        if (store)
+            store->clearLastError();
+    });
+}
+
+void InspirationsView::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    consumeFocus();
+    QTimer::singleShot(0, this, [this] {
+        QWidget *viewport = m_scroll->viewport();
+        m_timeline->setVisibleRect(QRect(m_timeline->mapFrom(viewport, QPoint(0, 0)), viewport->size()));
+    });
+}
+
+void InspirationsView::hideEvent(QHideEvent *event)
+{
+    // Leaving the page abandons a recording: no idea is made of it.
+    m_recorder->cancel();
+    QWidget::hideEvent(event);
+}
+
+void InspirationsView::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    QLinearGradient ground(0, 0, 0, height());
+    ground.setColorAt(0, InspoStyle::pageTop().color());
+    ground.setColorAt(1, InspoStyle::pageBottom().color());
+    painter.fillRect(rect(), ground);
+}
+
+} // namespace vellora

@@ -1,0 +1,67 @@
+#pragma once
+
+#include "Ball/FaceView.h"
+#include "BallColor.h"
+#include "JarLayout.h"
+
+#include <QHash>
+#include <QPixmap>
+#include <QString>
+
+#include <array>
+#include <optional>
+
+class QPainter;
+
+namespace vellora {
+
+// One idea in the jar as the jar is given it.
+struct JarDot {
+    QString id;
+    halvero::BallColor color;
+    QString title;
+    bool operator==(const JarDot &) const = default;
+};
+
+// One ball of the idea jar: a shaded sphere with a small face. The jar draws
+// every ball itself (hit tests are on circles, not widgets); this holds the
+// ball's looks and its hop.
+struct JarBall {
+    // The hop's pose: y in diameters (positive is down), stretch about the
+    // bottom centre.
+    struct HopState {
+        double y = 0;
+        double stretchX = 1;
+        double stretchY = 1;
+        bool operator==(const HopState &) const = default;
+    };
+
+    static constexpr double hopSeconds = 1.0;
+    static const std::array<std::optional<FidgetExpression>, 10> faces;
+
+    // The resting face of a ball, from its first scatter fraction.
+    static std::optional<FidgetExpression> expression(double pick);
+    // The hop at t seconds after it began; rest before and after.
+    static HopState hop(double t);
+
+    JarDot dot;
+    halvero::JarLayout::Ball ball;
+
+    FaceView face(bool hover) const;
+};
+
+// Shaded spheres per colour and diameter, so a frame of many balls blits
+// images instead of filling gradients. Faces are drawn live over them.
+class SphereSprites {
+public:
+    // The sprite, its centre at margin(diameter) from the top-left.
+    const QPixmap &sprite(const halvero::BallColor &color, double diameter, double devicePixelRatio);
+    static double margin(double diameter);
+    void clear() { m_cache.clear(); }
+    int size() const { return int(m_cache.size()); }
+
+private:
+    QHash<QString, QPixmap> m_cache;
+};
+
+} // namespace vellora

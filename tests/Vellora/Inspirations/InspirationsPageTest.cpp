@@ -1,0 +1,450 @@
+#include "InspirationsRig.h"
+
+#include "Inspirations/InspirationCard.h"
+#include "Inspirations/InspirationComposer.h"
+#include "Inspirations/InspirationJar.h"
+#include "Inspirations/InspirationStore.h"
+#include "Inspirations/InspirationTimeline.h"
+#include "Inspirations/InspirationsView.h"
+#include "Inspirations/InspoStyle.h"
+#include "Inspirations/JarPanel.h"
+#include "Inspirations/MiniJar.h"
+#include "Manager/AppServices.h"
+#include "Platform/FakeCalendarStore.h"
+#include "Services/CalendarService.h"
+#include "Services/IntentEngine.h"
+#include "Services/VoiceInput.h"
+#include "Support/Appearance.h"
+#include "Support/Fmt.h"
+#include "Support/TimerSource.h"
+
+#include <QAbstractButton>
+#include <QDir>
+#include <QFile>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPainter>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QToolButton>
+#include <QtTest>
+
+using namespace Qt::StringLiterals;
+using namespace vellora;
+using namespace vellora::test;
+using halvero::Inspiration;
+using halvero::InspirationCategory;
+using halvero::InspirationMonth;
+using halvero::InspirationRepository;
+
+namespace {
+
+Inspiration make(const QString &id, const QDateTime &created, const QString &title, std::optional<QString> category = {},
+                 QStringList tags = {}, QString content = {})
+{
+    Inspiration item;
+    item.id = id;
+    item.created = created;
+    item.title = title;
+    item.content = content.isEmpty() ? title + u"。"_s : content;
+    item.raw = title;
+    item.tags = std::move(tags);
+    item.categoryID = std::move(category);
+    return item;
+}
+
+// An idea store with a written file, a services hub around no minutes store,
+// and the page's delayed jobs on a hand-stepped clock.
+struct PageRig {
+    InspirationsRig ideas;
+    FakeCalendarStore calendarStore;
+    std::unique_ptr<CalendarService> calendar;
+    std::unique_ptr<IntentEngine> engine;
+    std::unique_ptr<VoiceInput> voice;
+    std::unique_ptr<AppServices> services;
+    std::unique_ptr<InspirationStore> store;
+    ManualTimerSource timers;
+
+    explicit PageRig(QList<Inspiration> items, std::optional<QString> audioFor = {})
+    {
+        ideas.offline();
+        ideas.now = QDateTime::currentDateTime();
+        InspirationRepository repo(ideas.root());
+        QDir().mkpath(repo.audioFolder());
+        if (audioFor)
+            for (Inspiration &item : items)
+                if (item.id == *audioFor) {
+                    QFile file(repo.audioFolder() + u"/"_s + item.id + u".m4a"_s);
+                    file.open(QIODevice::WriteOnly);
+                    file.write("not really audio");
+                    item.audioFile = item.id + u".m4a"_s;
+                    item.audioDuration = 4;
+                }
+        repo.save({InspirationCategory::defaults(), items});
+        store = ideas.makeStore();
+        store->load();
+        calendar = std::make_unique<CalendarService>(calendarStore);
+        engine = std::make_unique<IntentEngine>(ideas.model.settings(), ideas.model.network, &ideas.model.onDevice);
+        voice = std::make_unique<VoiceInput>(VoiceInput::Backends{});
+        services = std::make_unique<AppServices>(*calendar, ideas.model.settings(), ideas.model.network, *engine,
+                                                 *voice, nullptr);
+    }
+    std::unique_ptr<InspirationsView> page()
+    {
+        auto view = std::make_unique<InspirationsView>(*services, *store, &timers);
+        view->resize(1100, 760);
+        return view;
+    }
+    QStringList storedIDs() const
+    {
+        QStringList ids;
+        for (const Inspiration &item : InspirationRepository(ideas.root()).load().items)
+            ids.append(item.id);
+        return ids;
+    }
+};
+
+QDateTime today(int hour, int minute = 0)
+{
+    return QDateTime(QDate::currentDate(), QTime(hour, minute));
+}
+
+QDateTime lastMonth(int day, int hour = 9)
+{
+    const QDate first = QDate::currentDate().addMonths(-1);
+    return QDateTime(QDate(first.year(), first.month(), day), QTime(hour, 0));
+}
+
+QList<Inspiration> twoMonths()
+{
+    const QString life = InspirationCategory::defaults()[0].id;
+    const QString work = InspirationCategory::defaults()[1].id;
+    return {make(u"a"_s, today(0, 30), u"早上的想法"_s, life),
+            make(u"b"_s, lastMonth(3), u"Weekly Review"_s, work, {u"复盘"_s}),
+            make(u"c"_s, lastMonth(3, 8), u"读书笔记"_s, life, {u"深度学习"_s}),
+            make(u"d"_s, lastMonth(20), u"一个没分类的点子"_s)};
+}
+
+void render(QWidget &widget, const QString &name)
+{
+    const QString folder = QDir(QCoreApplication::applicationDirPath()).filePath(u"inspirations"_s);
+    QDir().mkpath(folder);
+    QImage image(widget.size() * 2, QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(2);
+    image.fill(Qt::transparent);
+    widget.render(&image);
+    QVERIFY(image.save(folder + u'/' + name));
+}
+
+} // namespace
+
+class InspirationsPageTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void visibleIdeas_data()
+    {
+        QTest::addColumn<std::optional<QString>>("filter");
+        QTest::addColumn<QString>("search");
+        QTest::addColumn<QStringList>("ids");
+        const QString work = InspirationCategory::defaults()[1].id;
+        QTest::newRow("everything") << std::optional<QString>() << QString() << QStringList{u"b"_s, u"c"_s, u"d"_s};
+        QTest::newRow("spaces only") << std::optional<QString>() << u"  \t"_s << QStringList{u"b"_s, u"c"_s, u"d"_s};
+        QTest::newRow("latin case") << std::optional<QString>() << u" weekly "_s << QStringList{u"b"_s};
+        QTest::newRow("inside a tag") << std::optional<QString>() << u"学习"_s << QStringList{u"c"_s};
+        QTest::newRow("category") << std::optional<QString>(work) << QString() << QStringList{u"b"_s};
+        QTest::newRow("category and search") << std::optional<QString>(work) << u"读书"_s << QStringList{};
+    }
+    void visibleIdeas()
+    {
+        QFETCH(std::optional<QString>, filter);
+        QFETCH(QString, search);
+        QFETCH(QStringList, ids);
+        QList<Inspiration> month = twoMonths().mid(1);
+        QStringList got;
+        for (const Inspiration &item : InspirationsView::visible(month, filter, search))
+            got.append(item.id);
+        QCOMPARE(got, ids);
+    }
+
+    void daysGroupNewestFirst()
+    {
+        const QDateTime late(QDate(2025, 11, 3), QTime(23, 59));
+        const QDateTime early(QDate(2025, 11, 4), QTime(0, 1));
+        const QList<Inspiration> items{make(u"x"_s, late, u"x"_s), make(u"same1"_s, early, u"s1"_s),
+                                       make(u"same2"_s, early, u"s2"_s), make(u"y"_s, early.addSecs(60), u"y"_s)};
+        const QList<InspirationsView::Day> days = InspirationsView::days(items);
+        QCOMPARE(days.size(), 2);
+        QCOMPARE(days[0].first.date(), QDate(2025, 11, 4));
+        QStringList first;
+        for (const Inspiration &item : days[0].second)
+            first.append(item.id);
+        QCOMPARE(first, (QStringList{u"y"_s, u"same1"_s, u"same2"_s}));
+        QCOMPARE(days[1].second.first().id, u"x"_s);
+    }
+
+    void chipsMonthMenuAndEmptyState()
+    {
+        PageRig rig(twoMonths());
+        auto page = rig.page();
+        const InspirationMonth current = rig.store->currentMonth();
+        QCOMPARE(page->month(), current);
+        const auto &names = InspirationCategory::defaults();
+        QCOMPARE(page->chipTexts(), (QStringList{u"全部 1"_s, names[0].name + u" 1"_s, names[1].name, names[2].name}));
+        QCOMPARE(page->monthMenuTitles(),
+                 (QStringList{current.title() + u" · 1 个"_s, current.adding(-1).title() + u" · 3 个"_s}));
+
+        page->setMonth(current.adding(-1));
+        QCOMPARE(page->chipTexts(),
+                 (QStringList{u"全部 3"_s, names[0].name + u" 1"_s, names[1].name + u" 1"_s, names[2].name}));
+        page->setFilter(InspirationCategory::defaults()[1].id);
+        page->setSearch(u"读书"_s);
+        page->setMonth(current.adding(-5)); // keeps the chip and the search
+        QCOMPARE(page->filter(), std::optional(InspirationCategory::defaults()[1].id));
+        QCOMPARE(page->search(), u"读书"_s);
+        QCOMPARE(page->emptyTitle(), u"没有符合条件的灵感"_s);
+        page->setFilter(std::nullopt);
+        page->setSearch(u"  "_s);
+        QCOMPARE(page->emptyTitle(), u"没有符合条件的灵感"_s);
+        page->setSearch(QString());
+        QCOMPARE(page->emptyTitle(), current.adding(-5).title() + u"还没有灵感"_s);
+        QCOMPARE(page->timeline()->entries().size(), 1);
+        QCOMPARE(page->timeline()->entries()[0].kind, InspirationTimeline::Entry::empty);
+    }
+
+    void panelAndShelf()
+    {
+        QCOMPARE(JarPanel::shelfMonths(InspirationMonth(2026, 2)),
+                 (QList<InspirationMonth>{{2025, 9}, {2025, 10}, {2025, 11}, {2025, 12}, {2026, 1}, {2026, 2}}));
+        QCOMPARE(InspirationMonth(2026, 1).adding(-1), InspirationMonth(2025, 12));
+        QCOMPARE(InspirationMonth(2025, 12).adding(1), InspirationMonth(2026, 1));
+
+        QList<Inspiration> items = twoMonths();
+        for (int i = 0; i < 12; ++i)
+            items.append(make(u"m"_s + QString::number(i), lastMonth(10).addSecs(i), u"第 "_s + QString::number(i)));
+        items.append(make(u"lost"_s, lastMonth(11), u"类别没了"_s, u"gone"_s));
+        PageRig rig(items);
+        auto page = rig.page();
+        JarPanel *panel = page->jarPanel();
+        QVERIFY(!panel->nextButton()->isEnabled());
+        QVERIFY(panel->previousButton()->isEnabled());
+        panel->previousButton()->click();
+        QCOMPARE(page->month(), rig.store->currentMonth().adding(-1));
+        QVERIFY(panel->nextButton()->isEnabled());
+        QCOMPARE(panel->countText(), u"16 个灵感"_s);
+        // The oldest lies lowest: ideas of one moment keep the store's order.
+        QCOMPARE(panel->jar()->dots().first().id, u"c"_s);
+
+        const QList<MiniJar *> shelf = panel->shelf();
+        QCOMPARE(shelf.size(), 6);
+        QVERIFY(shelf[4]->selected());
+        QVERIFY(!shelf[5]->selected());
+        QCOMPARE(shelf[4]->dotCenters().size(), 9);
+        QCOMPARE(shelf[4]->toolTip(), rig.store->currentMonth().adding(-1).title() + u" · 16 个灵感"_s);
+        const auto legend = JarPanel::legendCounts(*rig.store, rig.store->items(page->month()));
+        QCOMPARE(legend.size(), 3);
+        QCOMPARE(legend[0].second + legend[1].second + legend[2].second, 2); // uncategorised and lost count nowhere
+
+        // A lost category is drawn in the colour of no category.
+        const QList<JarDot> dots = JarPanel::dots(*rig.store, page->month());
+        const auto lost = std::find_if(dots.cbegin(), dots.cend(), [](const JarDot &d) { return d.id == u"lost"_s; });
+        QCOMPARE(lost->color, InspoStyle::ballColor(std::nullopt, u"lost"_s));
+
+        shelf[5]->click();
+        QCOMPARE(page->month(), rig.store->currentMonth());
+    }
+
+    void focusRequests()
+    {
+        PageRig rig(twoMonths());
+        auto page = rig.page();
+        page->show();
+        page->setFilter(InspirationCategory::defaults()[1].id);
+        page->setSearch(u"zzz"_s);
+        rig.services->setFocusInspiration(u"c"_s);
+        QCOMPARE(rig.services->focusInspiration(), std::nullopt);
+        QCOMPARE(page->month(), rig.store->currentMonth().adding(-1));
+        QCOMPARE(page->filter(), std::nullopt);
+        QCOMPARE(page->search(), QString());
+        QCOMPARE(page->focus(), std::nullopt);
+        rig.timers.advance(0.25);
+        QCOMPARE(page->focus(), std::optional(u"c"_s));
+        QVERIFY(page->card(u"c"_s));
+        QVERIFY(page->card(u"c"_s)->highlighted());
+        rig.timers.advance(1.59);
+        QVERIFY(page->card(u"c"_s)->highlighted());
+        rig.timers.advance(0.02);
+        QCOMPARE(page->focus(), std::nullopt);
+        QVERIFY(!page->card(u"c"_s)->highlighted());
+
+        const InspirationMonth before = page->month();
+        rig.services->setFocusInspiration(u"nobody"_s);
+        QCOMPARE(rig.services->focusInspiration(), std::nullopt);
+        QCOMPARE(page->month(), before);
+        QCOMPARE(rig.timers.pendingCount(), 0);
+
+        // A page gone before its delayed jobs run is never touched by them.
+        rig.services->setFocusInspiration(u"a"_s);
+        page.reset();
+        rig.timers.advance(5);
+    }
+
+    void newIdeaOnAPastMonth()
+    {
+        PageRig rig(twoMonths());
+        auto page = rig.page();
+        page->setMonth(rig.store->currentMonth().adding(-1));
+        page->setSearch(u"不会有的"_s);
+        rig.store->setJustAdded(u"a"_s);
+        QCOMPARE(page->month(), rig.store->currentMonth());
+        QCOMPARE(page->dropping(), std::optional(u"a"_s));
+        QCOMPARE(rig.store->justAdded(), std::nullopt);
+        QVERIFY(page->timeline()->entries().first().kind == InspirationTimeline::Entry::empty);
+    }
+
+    void storeErrorsAreShown()
+    {
+        PageRig rig(twoMonths());
+        auto page = rig.page();
+        page->show();
+        QFile file(InspirationRepository(rig.ideas.root()).file());
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write("{ broken");
+        file.close();
+        rig.store->load();
+        QVERIFY(rig.store->lastError());
+        QTRY_VERIFY(page->errorBox());
+        QCOMPARE(page->errorBox()->text(), u"操作失败"_s);
+        QCOMPARE(page->errorBox()->informativeText(), *rig.store->lastError());
+        QCOMPARE(page->errorBox()->buttons().size(), 1);
+        QCOMPARE(page->errorBox()->buttons().first()->text(), u"好"_s);
+        page->errorBox()->buttons().first()->click();
+        QTRY_COMPARE(rig.store->lastError(), std::nullopt);
+    }
+
+    void endToEnd()
+    {
+        PageRig rig(twoMonths(), u"c"_s);
+        auto page = rig.page();
+        page->show();
+        QVERIFY(QTest::qWaitForWindowExposed(page.get()));
+
+        // A ball brings its card into view, highlighted, then not.
+        page->setMonth(rig.store->currentMonth().adding(-1));
+        page->setFilter(InspirationCategory::defaults()[0].id);
+        page->setSearch(u"读"_s);
+        InspirationJar *jar = page->jarPanel()->jar();
+        QTRY_VERIFY(!jar->animating());
+        const QPointF centre = *jar->ballCenter(u"d"_s);
+        QTest::mouseClick(jar, Qt::LeftButton, {}, centre.toPoint());
+        QCOMPARE(page->focus(), std::optional(u"d"_s));
+        QCOMPARE(page->filter(), std::nullopt);
+        QCOMPARE(page->search(), QString());
+        InspirationCard *card = page->card(u"d"_s);
+        QVERIFY(card && card->highlighted());
+        QTRY_VERIFY(card->isVisible());
+        QTRY_VERIFY(card->visibleRegion().boundingRect().height() > 20);
+        rig.timers.advance(1.7);
+        QVERIFY(!card->highlighted());
+
+        // A typed idea: the organising card, then its own card and a falling ball.
+        page->jarPanel()->nextButton()->click();
+        page->composer()->setText(u"周末去爬山，带上新买的相机"_s);
+        page->composer()->submitText();
+        QTRY_VERIFY_WITH_TIMEOUT(page->dropping().has_value(), 15000);
+        const QString added = *page->dropping();
+        QVERIFY(page->card(added) || page->timeline()->rowRect(added));
+        QVERIFY(jar->animating());
+        QTRY_VERIFY_WITH_TIMEOUT(!jar->animating(), 3000);
+        QVERIFY(!jar->frameTimerActive());
+        QVERIFY(rig.storedIDs().contains(added));
+
+        // Delete through the card menu: the recording goes to the Trash.
+        page->setMonth(rig.store->currentMonth().adding(-1));
+        QTRY_VERIFY(page->card(u"c"_s));
+        QMenu *menu = page->card(u"c"_s)->menuItems(nullptr);
+        menu->actions().last()->trigger();
+        delete menu;
+        QTRY_VERIFY(page->deleteBox());
+        QCOMPARE(page->deleteBox()->text(), u"删除“读书笔记”？"_s);
+        QCOMPARE(page->deleteBox()->informativeText(), u"原始录音会移到回收站。"_s);
+        QTest::keyClick(page->deleteBox(), Qt::Key_Escape);
+        QTRY_VERIFY(!page->deleteBox());
+        QVERIFY(rig.storedIDs().contains(u"c"_s));
+
+        menu = page->card(u"c"_s)->menuItems(nullptr);
+        menu->actions().last()->trigger();
+        delete menu;
+        QTRY_VERIFY(page->deleteBox());
+        for (QAbstractButton *button : page->deleteBox()->buttons())
+            if (button->text() == u"删除"_s)
+                button->click();
+        QTRY_VERIFY(!rig.storedIDs().contains(u"c"_s));
+        const QString trash = qEnvironmentVariable("XDG_DATA_HOME") + u"/Trash/files"_s;
+        QVERIFY(QDir(trash).entryList(QDir::Files).contains(u"c.m4a"_s));
+        QVERIFY(!QFile::exists(InspirationRepository(rig.ideas.root()).audioFolder() + u"/c.m4a"_s));
+    }
+
+    void savedEditsReachTheStore()
+    {
+        PageRig rig(twoMonths());
+        auto page = rig.page();
+        page->show();
+        QTRY_VERIFY(page->card(u"a"_s));
+        InspirationCard *card = page->card(u"a"_s);
+        card->startEditing();
+        card->rawField()->setPlainText(QString());
+        card->save();
+        const Inspiration saved = rig.store->items().first();
+        QCOMPARE(saved.raw, u"早上的想法"_s); // an emptied field leaves the words
+        QCOMPARE(saved.organizedBy, std::optional(InspirationStore::manualLabel));
+    }
+
+    void reorganisingOutlivesThePage()
+    {
+        PageRig rig(twoMonths());
+        auto page = rig.page();
+        page->show();
+        QTRY_VERIFY(page->card(u"a"_s));
+        QMenu *menu = page->card(u"a"_s)->menuItems(nullptr);
+        menu->actions().at(2)->trigger();
+        delete menu;
+        page.reset();
+        QTRY_VERIFY_WITH_TIMEOUT(!rig.store->organizing(), 15000);
+        QCOMPARE(rig.store->items().size(), 4);
+    }
+
+    void pictures()
+    {
+        QList<Inspiration> items;
+        const QStringList words{u"把晨跑改到晚上"_s, u"给读书会找个新场地"_s, u"Design review 要提前发材料"_s,
+                                u"试试番茄钟写作"_s, u"周末做一次断舍离"_s};
+        for (int i = 0; i < 20; ++i) {
+            const QDate day = QDate::currentDate().addDays(-(i / 3));
+            if (day.month() != QDate::currentDate().month())
+                break;
+            items.append(make(u"p"_s + QString::number(i), QDateTime(day, QTime(20 - i % 3 * 4, 10 + i)),
+                              words[i % 5], InspirationCategory::defaults()[i % 4 == 3 ? 0 : i % 3].id,
+                              {u"习惯"_s, u"写作"_s}, words[i % 5] + u"：**先做一周**，看看效果，再决定要不要一直这样。"_s));
+        }
+        for (int i = 0; i < 12; ++i)
+            items.append(make(u"old"_s + QString::number(i), lastMonth(2 + i), words[i % 5],
+                              InspirationCategory::defaults()[i % 3].id));
+        PageRig rig(items);
+        for (const bool dark : {false, true}) {
+            ScopedAppearance look(dark);
+            const QString suffix = dark ? u"-dark.png"_s : u"-light.png"_s;
+            auto page = rig.page();
+            page->show();
+            QTest::qWait(50);
+            render(*page, u"page-month"_s + suffix);
+            page->setMonth(rig.store->currentMonth().adding(-3));
+            QTest::qWait(800);
+            render(*page, u"page-empty"_s + suffix);
+        }
+    }
+};
+
+QTEST_MAIN(InspirationsPageTest)
+#include "InspirationsPageTest.moc"
