@@ -591,7 +591,9 @@ void DuoView::setComposing(bool composing)
     }
     if (!m_recorder)
         m_recorder = std::make_unique<InspirationRecorder>(RudeveruSheet::recordingLimit);
-    auto *sheet = new RudeveruSheet(m_services, m_store, *m_recorder, std::nullopt, m_autoStart, this);
+    // A child of the manager window itself, where the window looks for the
+    // sheet in front (the remote's back key closes it there).
+    auto *sheet = new RudeveruSheet(m_services, m_store, *m_recorder, std::nullopt, m_autoStart, window());
     sheet->setAttribute(Qt::WA_DeleteOnClose);
     m_sheet = sheet;
     connect(sheet, &QDialog::finished, this, [this] { setComposing(false); });

@@ -29,9 +29,8 @@ namespace vellora::RemoteNavSelfTest {
 
 namespace {
 
-// The Duo page's writer button opens nothing yet; the sheet checks join the
-// script once it presents one.
-constexpr bool writerSheet = false;
+// The Duo page's writer button opens the article writer's sheet.
+constexpr bool writerSheet = true;
 
 using SelfTestRun::print;
 using SelfTestRun::wait;

@@ -22,7 +22,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSettings>
-#include <QTest>
 
 #include <memory>
 #include <optional>
@@ -34,8 +33,8 @@ inline void writeFile(const QString &path, const QByteArray &bytes)
 {
     QDir().mkpath(QFileInfo(path).absolutePath());
     QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(bytes);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+        qFatal("cannot write %s", qPrintable(path));
 }
 
 struct DuoRig {
