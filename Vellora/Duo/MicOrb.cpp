@@ -112,106 +112,125 @@ void MicOrb::paintEvent(QPaintEvent *)
     const double size = m_size;
     const double L = m_level;
     const double t = m_t;
-    auto circle = [&](double diameter) {
-        return QRectF(c.x() - diameter / 2, c.y() - diameter / 2, diameter, diameter);
-    };
-    auto scaled = [&](double scale, auto draw) {
-        painter.save();
-        painter.translate(c);
-        painter.scale(scale, scale);
-        painter.translate(-c);
-        draw();
-        painter.restore();
-    };
-    auto rotated = [&](double degrees, auto draw) {
-        painter.save();
-        painter.translate(c);
-        painter.rotate(degrees);
-        painter.translate(-c);
-        draw();
-        painter.restore();
+    const double ratio = Neon::ratioOf(painter);
+    const QColor accent = Neon::accent();
+    const QColor cyan = Neon::cyanMix();
+    const QColor violet = Neon::violetMix();
+    // Every layer but the ripples is a still picture that only moves, turns
+    // or grows from frame to frame: drawn once per size and colours.
+    const QString colours = u"%1:%2:%3"_s.arg(accent.rgba(), 0, 16).arg(cyan.rgba(), 0, 16).arg(violet.rgba(), 0, 16);
+    auto circle = [](const QPointF &centre, double diameter) {
+        return QRectF(centre.x() - diameter / 2, centre.y() - diameter / 2, diameter, diameter);
     };
 
-    // 1. Ripples, a third of a cycle apart, faster and wider when loud.
+    // 1. Ripples, a third of a cycle apart, faster and wider when loud. The
+    // picture has twice the pixels so it stays crisp when grown.
     if (m_mode == Mode::listening) {
+        const double rippleSide = size + 4;
+        const QImage ripple = Neon::sprite(u"orb-ripple:"_s + colours, QSizeF(rippleSide, rippleSide), 2 * ratio,
+                                           [&](QPainter &p) {
+                                               const QPointF o(rippleSide / 2, rippleSide / 2);
+                                               p.setPen(QPen(QBrush(Neon::angular(o)), 1.5));
+                                               p.setBrush(Qt::NoBrush);
+                                               p.drawEllipse(circle(o, size));
+                                           });
         for (int i = 0; i < 3; ++i) {
             const double f = ripplePhase(i, L, t);
             painter.save();
             painter.setOpacity(0.55 * (1 - f));
-            scaled(1 + f * (0.7 + 0.6 * L), [&] {
-                painter.setPen(QPen(QBrush(Neon::angular(c)), 1.5));
-                painter.setBrush(Qt::NoBrush);
-                painter.drawEllipse(circle(size));
-            });
+            Neon::drawSprite(painter, ripple, c, 1 + f * (0.7 + 0.6 * L));
             painter.restore();
         }
     }
 
     // 2. Halo.
-    scaled(haloScale(m_mode, L, t), [&] {
-        QRadialGradient halo(c, 0.85 * size, c);
+    const double haloSide = 1.7 * size;
+    const QImage halo = Neon::sprite(u"orb-halo:"_s + colours, QSizeF(haloSide, haloSide), ratio, [&](QPainter &p) {
+        const QPointF o(haloSide / 2, haloSide / 2);
+        QRadialGradient gradient(o, 0.85 * size, o);
         const double start = 0.2 / 0.85;
-        halo.setColorAt(0, Neon::accent(0.28));
-        halo.setColorAt(start, Neon::accent(0.28));
-        halo.setColorAt(start + (1 - start) / 2, Neon::cyanMix(0.08));
-        halo.setColorAt(1, Qt::transparent);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(halo);
-        painter.drawEllipse(circle(1.7 * size));
+        gradient.setColorAt(0, Neon::accent(0.28));
+        gradient.setColorAt(start, Neon::accent(0.28));
+        gradient.setColorAt(start + (1 - start) / 2, Neon::cyanMix(0.08));
+        gradient.setColorAt(1, Qt::transparent);
+        p.setPen(Qt::NoPen);
+        p.setBrush(gradient);
+        p.drawEllipse(circle(o, haloSide));
     });
+    Neon::drawSprite(painter, halo, c, haloScale(m_mode, L, t));
 
     // 3. Spinning ring, drawn inside its bounds.
     const double ringWidth = m_mode == Mode::idle ? 2 : 3.5;
-    rotated(turn(ringSpeed(m_mode), t), [&] {
-        painter.setPen(QPen(QBrush(Neon::angular(c)), ringWidth));
-        painter.setBrush(Qt::NoBrush);
-        painter.drawEllipse(circle(size - ringWidth));
-    });
+    const double ringSide = size + 2;
+    const QImage ring = Neon::sprite(u"orb-ring:%1:"_s.arg(ringWidth) + colours, QSizeF(ringSide, ringSide), ratio,
+                                     [&](QPainter &p) {
+                                         const QPointF o(ringSide / 2, ringSide / 2);
+                                         p.setPen(QPen(QBrush(Neon::angular(o)), ringWidth));
+                                         p.setBrush(Qt::NoBrush);
+                                         p.drawEllipse(circle(o, size - ringWidth));
+                                     });
+    Neon::drawSprite(painter, ring, c, 1, turn(ringSpeed(m_mode), t));
 
-    // 4. Starting arc.
+    // 4. Starting arc, with its glow.
     if (m_mode == Mode::starting) {
-        rotated(turn(arcSpeed, t), [&] {
-            QPainterPath arc;
-            const QRectF box = circle(size - 3.5);
-            arc.arcMoveTo(box, 0);
-            arc.arcTo(box, 0, -0.28 * 360);
+        const double arcSide = size + 24;
+        const QImage arc = Neon::sprite(u"orb-arc:"_s + colours, QSizeF(arcSide, arcSide), ratio, [&](QPainter &p) {
+            const QPointF o(arcSide / 2, arcSide / 2);
+            QPainterPath path;
+            const QRectF box = circle(o, size - 3.5);
+            path.arcMoveTo(box, 0);
+            path.arcTo(box, 0, -0.28 * 360);
             QPainterPathStroker stroker;
             stroker.setWidth(3.5);
             stroker.setCapStyle(Qt::RoundCap);
-            Neon::paintShadow(painter, stroker.createStroke(arc), Neon::cyanMix(0.6), 5);
-            painter.setPen(QPen(Neon::accent(), 3.5, Qt::SolidLine, Qt::RoundCap));
-            painter.setBrush(Qt::NoBrush);
-            painter.drawPath(arc);
+            Neon::paintShadow(p, stroker.createStroke(path), Neon::cyanMix(0.6), 5);
+            p.setPen(QPen(Neon::accent(), 3.5, Qt::SolidLine, Qt::RoundCap));
+            p.setBrush(Qt::NoBrush);
+            p.drawPath(path);
         });
+        Neon::drawSprite(painter, arc, c, 1, turn(arcSpeed, t));
     }
 
     // 5. Core disc.
     const double core = size - 14;
-    QPainterPath disc;
-    disc.addEllipse(circle(core));
-    Neon::paintShadow(painter, disc, QColor(0, 0, 0, int(255 * 0.08)), 6, QPointF(0, 2));
-    painter.setPen(Qt::NoPen);
-    painter.fillPath(disc, Theme::surface().color());
-    painter.setPen(QPen(Theme::cardBorder().color(), 1));
-    painter.setBrush(Qt::NoBrush);
-    painter.drawEllipse(circle(core - 1));
+    const QColor surface = Theme::surface().color();
+    const QColor border = Theme::cardBorder().color();
+    const double coreSide = core + 32;
+    const QImage disc = Neon::sprite(u"orb-core:%1:%2"_s.arg(surface.rgba(), 0, 16).arg(border.rgba(), 0, 16),
+                                     QSizeF(coreSide, coreSide), ratio, [&](QPainter &p) {
+                                         const QPointF o(coreSide / 2, coreSide / 2);
+                                         QPainterPath shape;
+                                         shape.addEllipse(circle(o, core));
+                                         Neon::paintShadow(p, shape, QColor(0, 0, 0, int(255 * 0.08)), 6, QPointF(0, 2));
+                                         p.setPen(Qt::NoPen);
+                                         p.fillPath(shape, surface);
+                                         p.setPen(QPen(border, 1));
+                                         p.setBrush(Qt::NoBrush);
+                                         p.drawEllipse(circle(o, core - 1));
+                                     });
+    Neon::drawSprite(painter, disc, c);
 
     // 6. Icon.
     const bool listening = m_mode == Mode::listening;
     const double side = (listening ? 0.22 : 0.27) * size;
     const double iconScale = listening ? 1 + 0.15 * L : 1;
-    scaled(iconScale, [&] {
-        const QRectF box(c.x() - side / 2, c.y() - side / 2, side, side);
-        QPainterPath glow;
-        glow.addEllipse(box.adjusted(side * 0.2, side * 0.2, -side * 0.2, -side * 0.2));
-        Neon::paintShadow(painter, glow, Neon::cyanMix(0.4), 6);
-        Neon::paintSymbol(painter, box, listening ? u"stop.fill"_s : u"mic.fill"_s, Neon::gradient(box));
-    });
+    const QString name = listening ? u"stop.fill"_s : u"mic.fill"_s;
+    const double iconSide = side + 40;
+    const QImage icon = Neon::sprite(u"orb-icon:"_s + name + u':' + colours, QSizeF(iconSide, iconSide), ratio,
+                                     [&](QPainter &p) {
+                                         const QPointF o(iconSide / 2, iconSide / 2);
+                                         const QRectF box(o.x() - side / 2, o.y() - side / 2, side, side);
+                                         QPainterPath glow;
+                                         glow.addEllipse(box.adjusted(side * 0.2, side * 0.2, -side * 0.2, -side * 0.2));
+                                         Neon::paintShadow(p, glow, Neon::cyanMix(0.4), 6);
+                                         Neon::paintSymbol(p, box, name, Neon::gradient(box));
+                                     });
+    Neon::drawSprite(painter, icon, c, iconScale);
 
     if (isDown()) {
         painter.setPen(Qt::NoPen);
         painter.setBrush(QColor(0, 0, 0, 18));
-        painter.drawEllipse(circle(core));
+        painter.drawEllipse(circle(c, core));
     }
 }
 

@@ -11,6 +11,7 @@
 #include <QRadialGradient>
 #include <QTimeZone>
 
+#include <algorithm>
 #include <cmath>
 
 using namespace Qt::StringLiterals;
@@ -37,20 +38,37 @@ QColor accentTint()
     return accent(0.12);
 }
 
-void paintBackground(QPainter &painter, const QRectF &rect)
+void paintBackground(QPainter &painter, const QRectF &rect, const QColor &frame)
 {
-    painter.fillRect(rect, Theme::canvas().color());
-    auto glow = [&](QPointF unit, double radius, const QColor &color) {
-        const QPointF centre(rect.left() + unit.x() * rect.width(), rect.top() + unit.y() * rect.height());
-        QRadialGradient gradient(centre, radius);
-        gradient.setColorAt(0, color);
-        QColor clear = color;
-        clear.setAlpha(0);
-        gradient.setColorAt(1, clear);
-        painter.fillRect(rect, gradient);
-    };
-    glow({0.2, 0.12}, 360, accent(0.10));
-    glow({0.85, 0.92}, 320, cyanMix(0.08));
+    const QColor canvas = Theme::canvas().color();
+    const QColor warm = accent(0.10);
+    const QColor cool = cyanMix(0.08);
+    const QString key = u"background:%1:%2:%3:%4"_s.arg(canvas.rgba(), 0, 16)
+                            .arg(warm.rgba(), 0, 16)
+                            .arg(cool.rgba(), 0, 16)
+                            .arg(frame.rgba(), 0, 16);
+    // Two glows over the whole sheet are the most pixels of any layer; they
+    // change only with the size and the colours.
+    const QImage picture = sprite(key, rect.size(), ratioOf(painter), [&](QPainter &inner) {
+        const QRectF area(QPointF(0, 0), rect.size());
+        inner.fillRect(area, canvas);
+        auto glow = [&](QPointF unit, double radius, const QColor &color) {
+            const QPointF centre(unit.x() * area.width(), unit.y() * area.height());
+            QRadialGradient gradient(centre, radius);
+            gradient.setColorAt(0, color);
+            QColor clear = color;
+            clear.setAlpha(0);
+            gradient.setColorAt(1, clear);
+            inner.fillRect(area, gradient);
+        };
+        glow({0.2, 0.12}, 360, warm);
+        glow({0.85, 0.92}, 320, cool);
+        if (frame.alpha() > 0) {
+            inner.setPen(QPen(frame, 1));
+            inner.drawRect(area.adjusted(0.5, 0.5, -0.5, -0.5));
+        }
+    }, canvas.alpha() == 255);
+    painter.drawImage(rect.topLeft(), picture);
 }
 
 QLinearGradient gradient(const QRectF &rect)
@@ -80,23 +98,103 @@ double referenceSeconds(const QDateTime &date)
     return double(date.toMSecsSinceEpoch() - reference) / 1000.0;
 }
 
+namespace {
+
+// What a brush paints relative to origin: its colour, or its gradient's
+// stops and geometry moved to origin.
+QString brushKey(const QBrush &brush, const QPointF &origin)
+{
+    QString key = QString::number(int(brush.style())) + u':' + QString::number(brush.color().rgba(), 16);
+    const QGradient *gradient = brush.gradient();
+    if (!gradient)
+        return key;
+    for (const QGradientStop &stop : gradient->stops())
+        key += u":%1@%2"_s.arg(stop.second.rgba(), 0, 16).arg(stop.first);
+    auto point = [&](const QPointF &p) { return u":%1,%2"_s.arg(p.x() - origin.x()).arg(p.y() - origin.y()); };
+    switch (gradient->type()) {
+    case QGradient::LinearGradient: {
+        const auto *linear = static_cast<const QLinearGradient *>(gradient);
+        key += point(linear->start()) + point(linear->finalStop());
+        break;
+    }
+    case QGradient::RadialGradient: {
+        const auto *radial = static_cast<const QRadialGradient *>(gradient);
+        key += point(radial->center()) + point(radial->focalPoint()) + u':' + QString::number(radial->radius());
+        break;
+    }
+    case QGradient::ConicalGradient: {
+        const auto *conical = static_cast<const QConicalGradient *>(gradient);
+        key += point(conical->center()) + u':' + QString::number(conical->angle());
+        break;
+    }
+    default:
+        break;
+    }
+    return key;
+}
+
+QCache<QString, QImage> &sprites()
+{
+    // Costs in KiB: room for the sheet's background at 2× and every smaller
+    // layer of a few appearances.
+    static QCache<QString, QImage> cache(48 * 1024);
+    return cache;
+}
+
+} // namespace
+
+QImage sprite(const QString &key, const QSizeF &size, double ratio, const std::function<void(QPainter &)> &draw,
+             bool opaque)
+{
+    const QString full = u"%1|%2x%3@%4:%5"_s.arg(key).arg(size.width()).arg(size.height()).arg(ratio).arg(opaque);
+    if (const QImage *found = sprites().object(full))
+        return *found;
+    // An opaque picture is copied rather than blended when drawn.
+    QImage image(QSize(std::max(1, int(std::ceil(size.width() * ratio))), std::max(1, int(std::ceil(size.height() * ratio)))),
+                 opaque ? QImage::Format_RGB32 : QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(ratio);
+    image.fill(Qt::transparent);
+    {
+        QPainter inner(&image);
+        inner.setRenderHint(QPainter::Antialiasing);
+        draw(inner);
+    }
+    sprites().insert(full, new QImage(image), std::max<qsizetype>(1, image.sizeInBytes() / 1024));
+    return image;
+}
+
+double ratioOf(const QPainter &painter)
+{
+    return painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
+}
+
+void drawSprite(QPainter &painter, const QImage &sprite, const QPointF &centre, double scale, double degrees)
+{
+    const double ratio = sprite.devicePixelRatio();
+    const QSizeF logical(sprite.width() / ratio, sprite.height() / ratio);
+    const QRectF box(-logical.width() / 2, -logical.height() / 2, logical.width(), logical.height());
+    if (scale == 1 && degrees == 0) {
+        painter.drawImage(box.translated(centre), sprite);
+        return;
+    }
+    painter.save();
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.translate(centre);
+    painter.rotate(degrees);
+    painter.scale(scale, scale);
+    painter.drawImage(box, sprite);
+    painter.restore();
+}
+
 void paintSymbol(QPainter &painter, const QRectF &rect, const QString &name, const QBrush &brush)
 {
-    const double ratio = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
-    QImage mask(QSize(int(std::ceil(rect.width() * ratio)), int(std::ceil(rect.height() * ratio))),
-                QImage::Format_ARGB32_Premultiplied);
-    if (mask.isNull())
-        return;
-    mask.setDevicePixelRatio(ratio);
-    mask.fill(Qt::transparent);
-    {
-        QPainter inner(&mask);
-        inner.setRenderHint(QPainter::Antialiasing);
-        Symbols::paint(inner, QRectF(0, 0, rect.width(), rect.height()), name, Qt::black);
+    const QString key = u"symbol:"_s + name + u':' + brushKey(brush, rect.topLeft());
+    const QImage mask = sprite(key, rect.size(), ratioOf(painter), [&](QPainter &inner) {
+        Symbols::paint(inner, QRectF(QPointF(0, 0), rect.size()), name, Qt::black);
         inner.setCompositionMode(QPainter::CompositionMode_SourceIn);
         inner.translate(-rect.topLeft());
         inner.fillRect(rect, brush);
-    }
+    });
     painter.drawImage(rect.topLeft(), mask);
 }
 

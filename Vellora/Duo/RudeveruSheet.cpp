@@ -270,6 +270,8 @@ RudeveruSheet::RudeveruSheet(AppServices &services, DuoStore &store, RudeveruRec
 
     setWindowModality(Qt::WindowModal);
     setFixedSize(680, 600);
+    // The painted background covers every pixel: nothing to clear first.
+    setAttribute(Qt::WA_OpaquePaintEvent);
     setProperty(RemoteFocus::groupProperty, u"rudeveru"_s);
     setAccessibleName(halvero::ArticleComposer::name);
     build();
@@ -742,10 +744,7 @@ void RudeveruSheet::hideEvent(QHideEvent *event)
 void RudeveruSheet::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    Neon::paintBackground(painter, QRectF(rect()));
-    painter.setPen(QPen(Theme::hairline().color(), 1));
-    painter.drawRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5));
+    Neon::paintBackground(painter, QRectF(rect()), Theme::hairline().color());
 }
 
 void RudeveruSheet::crossFade()

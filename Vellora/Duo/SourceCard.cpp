@@ -84,6 +84,23 @@ void SourceCard::paint(QPainter &painter, const QPointF &centre, const halvero::
                      Qt::AlignLeft | Qt::AlignVCenter, kindMetrics.elidedText(pick.source.kind, Qt::ElideRight, width));
 }
 
+void SourceCard::paintCached(QPainter &painter, const QPointF &centre, const halvero::ArticleComposer::Pick &pick)
+{
+    const QSizeF size(cardWidth + 2 * spriteMargin, cardHeight() + 2 * spriteMargin);
+    const QString key = u"source-card:%1:%2:%3:%4:%5:%6:%7\x1f%8\x1f%9"_s.arg(Theme::surface().color().rgba(), 0, 16)
+                            .arg(Theme::text().color().rgba(), 0, 16)
+                            .arg(Theme::text3().color().rgba(), 0, 16)
+                            .arg(Neon::accent().rgba(), 0, 16)
+                            .arg(Neon::cyanMix().rgba(), 0, 16)
+                            .arg(titleFont().key())
+                            .arg(kindFont().key())
+                            .arg(pick.source.title, pick.source.kind);
+    const QImage picture = Neon::sprite(key, size, Neon::ratioOf(painter), [&](QPainter &p) {
+        paint(p, QPointF(size.width() / 2, size.height() / 2), pick);
+    });
+    painter.drawImage(centre - QPointF(size.width() / 2, size.height() / 2), picture);
+}
+
 QSize SourceCard::sizeHint() const
 {
     return QSize(int(cardWidth) + 24, int(std::ceil(cardHeight())) + 24);

@@ -20,6 +20,9 @@ public:
     static double cardHeight();
     // Draws the card centred on centre.
     static void paint(QPainter &painter, const QPointF &centre, const halvero::ArticleComposer::Pick &pick);
+    // The same card as a picture kept per record and colours, for views that
+    // draw it on every frame.
+    static void paintCached(QPainter &painter, const QPointF &centre, const halvero::ArticleComposer::Pick &pick);
 
     QSize sizeHint() const override;
 
@@ -27,6 +30,9 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
+    // Room around the card for its shadow.
+    static constexpr double spriteMargin = 20;
+
     halvero::ArticleComposer::Pick m_pick;
 };
 

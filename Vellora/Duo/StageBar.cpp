@@ -3,7 +3,6 @@
 #include "Duo/Neon.h"
 #include "Support/Appearance.h"
 #include "Support/Easing.h"
-#include "Support/Symbols.h"
 #include "Support/Theme.h"
 
 #include <QFontMetricsF>
@@ -103,8 +102,8 @@ void StageBar::paintStages(QPainter &painter, int stage)
         if (state == Step::done) {
             painter.fillPath(disc, Neon::accent());
             const double side = 10;
-            Symbols::paint(painter, QRectF(circle.center() - QPointF(side / 2, side / 2), QSizeF(side, side)),
-                           u"checkmark"_s, Qt::white);
+            Neon::paintSymbol(painter, QRectF(circle.center() - QPointF(side / 2, side / 2), QSizeF(side, side)),
+                              u"checkmark"_s, QColor(Qt::white));
         } else if (state == Step::current) {
             painter.fillPath(disc, Theme::raised().color());
             // A small indeterminate spinner: a short arc that keeps turning.
@@ -119,8 +118,8 @@ void StageBar::paintStages(QPainter &painter, int stage)
             fill.setAlphaF(fill.alphaF() * 0.6);
             painter.fillPath(disc, fill);
             const double side = 10;
-            Symbols::paint(painter, QRectF(circle.center() - QPointF(side / 2, side / 2), QSizeF(side, side)),
-                           icons[i], Theme::text3().color());
+            Neon::paintSymbol(painter, QRectF(circle.center() - QPointF(side / 2, side / 2), QSizeF(side, side)),
+                              icons[i], Theme::text3().color());
         }
         x += badge + gap;
         painter.setFont(Theme::font(11.5, state == Step::current ? QFont::DemiBold : QFont::Normal));

@@ -140,66 +140,77 @@ const QImage &SynthesisView::chipSprite(const QString &keyword, double ratio)
 
 void SynthesisView::paintCore(QPainter &painter, const QPointF &c, double t)
 {
+    const double ratio = Neon::ratioOf(painter);
+    const QString colours = u"%1:%2:%3"_s.arg(Neon::accent().rgba(), 0, 16)
+                                .arg(Neon::cyanMix().rgba(), 0, 16)
+                                .arg(Neon::violetMix().rgba(), 0, 16);
+    // The layers only grow, turn or pulse: each is drawn once per colours
+    // and moved as a picture on every frame.
+
     // 1. Glow.
-    painter.save();
     const double glow = 1 + 0.08 * std::sin(std::fmod(2.4 * t, 2 * M_PI));
-    painter.translate(c);
-    painter.scale(glow, glow);
-    painter.translate(-c);
-    QRadialGradient light(c, 70);
-    light.setColorAt(4.0 / 70, Neon::accent(0.6));
-    light.setColorAt(0, Neon::accent(0.6));
-    light.setColorAt((4.0 / 70 + 1) / 2, Neon::cyanMix(0.2));
-    light.setColorAt(1, Qt::transparent);
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(light);
-    painter.drawEllipse(circle(c, 150));
-    painter.restore();
+    const QImage light = Neon::sprite(u"core-glow:"_s + colours, QSizeF(150, 150), ratio, [](QPainter &p) {
+        const QPointF o(75, 75);
+        QRadialGradient gradient(o, 70);
+        gradient.setColorAt(4.0 / 70, Neon::accent(0.6));
+        gradient.setColorAt(0, Neon::accent(0.6));
+        gradient.setColorAt((4.0 / 70 + 1) / 2, Neon::cyanMix(0.2));
+        gradient.setColorAt(1, Qt::transparent);
+        p.setPen(Qt::NoPen);
+        p.setBrush(gradient);
+        p.drawEllipse(circle(o, 150));
+    });
+    Neon::drawSprite(painter, light, c, glow);
 
     // 2. Ring.
-    painter.save();
-    painter.translate(c);
-    painter.rotate(std::fmod(120 * t, 360.0));
-    painter.translate(-c);
-    painter.setPen(QPen(QBrush(Neon::angular(c)), 3));
-    painter.setBrush(Qt::NoBrush);
-    painter.drawEllipse(circle(c, 74 - 3));
-    painter.restore();
+    const QImage ring = Neon::sprite(u"core-ring:"_s + colours, QSizeF(76, 76), ratio, [](QPainter &p) {
+        const QPointF o(38, 38);
+        p.setPen(QPen(QBrush(Neon::angular(o)), 3));
+        p.setBrush(Qt::NoBrush);
+        p.drawEllipse(circle(o, 74 - 3));
+    });
+    Neon::drawSprite(painter, ring, c, 1, std::fmod(120 * t, 360.0));
 
     // 3. Arc, the other way round.
-    painter.save();
-    painter.translate(c);
-    painter.rotate(std::fmod(-75 * t, 360.0));
-    painter.translate(-c);
-    QPainterPath arc;
-    const QRectF box = circle(c, 94);
-    arc.arcMoveTo(box, 0);
-    arc.arcTo(box, 0, -0.62 * 360);
-    painter.setPen(QPen(QBrush(Neon::angular(c)), 1.5, Qt::SolidLine, Qt::RoundCap));
-    painter.drawPath(arc);
-    painter.restore();
+    const QImage arc = Neon::sprite(u"core-arc:"_s + colours, QSizeF(98, 98), ratio, [](QPainter &p) {
+        const QPointF o(49, 49);
+        QPainterPath path;
+        const QRectF box = circle(o, 94);
+        path.arcMoveTo(box, 0);
+        path.arcTo(box, 0, -0.62 * 360);
+        p.setPen(QPen(QBrush(Neon::angular(o)), 1.5, Qt::SolidLine, Qt::RoundCap));
+        p.setBrush(Qt::NoBrush);
+        p.drawPath(path);
+    });
+    Neon::drawSprite(painter, arc, c, 1, std::fmod(-75 * t, 360.0));
 
     // 4. Disc.
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(Theme::surface().color());
-    painter.drawEllipse(circle(c, 62));
-    painter.setPen(QPen(Theme::cardBorder().color(), 1));
-    painter.setBrush(Qt::NoBrush);
-    painter.drawEllipse(circle(c, 61));
+    const QColor surface = Theme::surface().color();
+    const QColor border = Theme::cardBorder().color();
+    const QImage disc = Neon::sprite(u"core-disc:%1:%2"_s.arg(surface.rgba(), 0, 16).arg(border.rgba(), 0, 16),
+                                     QSizeF(64, 64), ratio, [&](QPainter &p) {
+                                         const QPointF o(32, 32);
+                                         p.setPen(Qt::NoPen);
+                                         p.setBrush(surface);
+                                         p.drawEllipse(circle(o, 62));
+                                         p.setPen(QPen(border, 1));
+                                         p.setBrush(Qt::NoBrush);
+                                         p.drawEllipse(circle(o, 61));
+                                     });
+    Neon::drawSprite(painter, disc, c);
 
     // 5. Icon.
-    painter.save();
     const double pulse = 1 + 0.06 * std::sin(std::fmod(3 * t, 2 * M_PI));
-    painter.translate(c);
-    painter.scale(pulse, pulse);
-    painter.translate(-c);
-    const double side = 24;
-    const QRectF iconBox(c.x() - side / 2, c.y() - side / 2, side, side);
-    QPainterPath halo;
-    halo.addEllipse(iconBox.adjusted(5, 5, -5, -5));
-    Neon::paintShadow(painter, halo, Neon::cyanMix(0.4), 6);
-    Neon::paintSymbol(painter, iconBox, u"wand.and.stars"_s, Neon::gradient(iconBox));
-    painter.restore();
+    const QImage icon = Neon::sprite(u"core-icon:"_s + colours, QSizeF(56, 56), ratio, [](QPainter &p) {
+        const QPointF o(28, 28);
+        const double side = 24;
+        const QRectF iconBox(o.x() - side / 2, o.y() - side / 2, side, side);
+        QPainterPath halo;
+        halo.addEllipse(iconBox.adjusted(5, 5, -5, -5));
+        Neon::paintShadow(p, halo, Neon::cyanMix(0.4), 6);
+        Neon::paintSymbol(p, iconBox, u"wand.and.stars"_s, Neon::gradient(iconBox));
+    });
+    Neon::drawSprite(painter, icon, c, pulse);
 }
 
 void SynthesisView::paintEvent(QPaintEvent *)
@@ -213,6 +224,18 @@ void SynthesisView::paintEvent(QPaintEvent *)
 
     // 1. Lines and particles.
     if (m_stage >= 2) {
+        const double ratio = Neon::ratioOf(painter);
+        const QColor glow = Neon::cyanMix(0.6);
+        auto particle = [&](const QColor &fill) {
+            return Neon::sprite(u"particle:%1:%2"_s.arg(glow.rgba(), 0, 16).arg(fill.rgba(), 0, 16), QSizeF(20, 20),
+                                ratio, [&](QPainter &p) {
+                                    QPainterPath dot;
+                                    dot.addEllipse(circle(QPointF(10, 10), 4));
+                                    Neon::paintShadow(p, dot, glow, 3);
+                                    p.fillPath(dot, fill);
+                                });
+        };
+        const QImage particles[2] = {particle(Neon::cyanMix()), particle(Neon::violetMix())};
         for (int i = 0; i < m_sources.size(); ++i) {
             const QPointF a = corners[i];
             QLinearGradient fade(a, c);
@@ -226,12 +249,9 @@ void SynthesisView::paintEvent(QPaintEvent *)
             for (int k = 0; k < 5; ++k) {
                 const double f = particlePhase(k, i, t);
                 const QPointF at = a + f * (c - a);
-                QPainterPath dot;
-                dot.addEllipse(circle(at, 4));
                 painter.save();
                 painter.setOpacity(std::sin(M_PI * f));
-                Neon::paintShadow(painter, dot, Neon::cyanMix(0.6), 3);
-                painter.fillPath(dot, k % 2 ? Neon::violetMix() : Neon::cyanMix());
+                painter.drawImage(at - QPointF(10, 10), particles[k % 2]);
                 painter.restore();
             }
         }
@@ -265,7 +285,7 @@ void SynthesisView::paintEvent(QPaintEvent *)
                 continue;
             painter.save();
             painter.setOpacity(placed.opacity);
-            SourceCard::paint(painter, placed.centre, m_sources[i]);
+            SourceCard::paintCached(painter, placed.centre, m_sources[i]);
             painter.restore();
         }
     }

@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <cmath>
 
+using namespace Qt::StringLiterals;
+
 namespace vellora {
 
 Voiceprint::Voiceprint(int bars, double height, QWidget *parent)
@@ -83,30 +85,54 @@ void Voiceprint::paintEvent(QPaintEvent *)
     const QList<double> bars = heights(m_levels, m_active, m_bars, m_height, m_t);
     const double left = (width() - stripWidth(m_bars)) / 2;
     const double mid = height() / 2.0;
-    QLinearGradient fill(0, mid + m_height / 2, 0, mid - m_height / 2);
-    fill.setColorAt(0, Neon::cyanMix());
-    fill.setColorAt(0.5, Neon::accent());
-    fill.setColorAt(1, Neon::violetMix());
+    const double ratio = Neon::ratioOf(painter);
+    const QColor cyan = Neon::cyanMix();
+    const QColor accent = Neon::accent();
+    const QColor violet = Neon::violetMix();
+    const QColor glow = Neon::accent(0.35);
+    const QString colours = u"%1:%2:%3:%4:%5"_s.arg(cyan.rgba(), 0, 16)
+                                .arg(accent.rgba(), 0, 16)
+                                .arg(violet.rgba(), 0, 16)
+                                .arg(glow.rgba(), 0, 16)
+                                .arg(m_height);
+    // A bar depends only on its height, kept to whole device pixels: each
+    // height is drawn once and then copied, which keeps a frame of 56 bars
+    // to plain image copies.
+    const double margin = 14;
+    auto snapped = [&](double h) { return std::max(1.0, std::round(h * ratio)) / ratio; };
+    auto shadow = [&](double h) {
+        const QSizeF size(3 + 2 * margin, h + 2 * margin);
+        return Neon::sprite(u"voiceprint-shadow:%1:"_s.arg(h) + colours, size, ratio, [&](QPainter &p) {
+            // One blurred capsule, stretched to the bar, instead of a blur per height.
+            QPainterPath unit;
+            unit.addRoundedRect(QRectF(0, 0, 3, m_height), 1.5, 1.5);
+            p.translate(margin, margin);
+            p.scale(1, h / m_height);
+            Neon::paintShadow(p, unit, glow, 6);
+        });
+    };
+    auto bar = [&](double h) {
+        return Neon::sprite(u"voiceprint-bar:%1:"_s.arg(h) + colours, QSizeF(3, h), ratio, [&](QPainter &p) {
+            // The gradient spans the strip's full height, centred on the bar.
+            QLinearGradient fill(0, h / 2 + m_height / 2, 0, h / 2 - m_height / 2);
+            fill.setColorAt(0, cyan);
+            fill.setColorAt(0.5, accent);
+            fill.setColorAt(1, violet);
+            QPainterPath capsule;
+            capsule.addRoundedRect(QRectF(0, 0, 3, h), 1.5, 1.5);
+            p.fillPath(capsule, fill);
+        });
+    };
     painter.setOpacity(m_opacity);
-    QList<QPainterPath> shapes;
-    QPainterPath unit;
-    unit.addRoundedRect(QRectF(0, 0, 3, m_height), 1.5, 1.5);
     for (int i = 0; i < m_bars; ++i) {
-        const double h = bars[i];
-        QPainterPath capsule;
-        capsule.addRoundedRect(QRectF(left + 6.0 * i, mid - h / 2, 3, h), 1.5, 1.5);
-        shapes.append(capsule);
-        // One blurred capsule, stretched to each bar, instead of a blur per frame.
-        painter.save();
-        painter.translate(left + 6.0 * i, mid - h / 2);
-        painter.scale(1, h / m_height);
-        Neon::paintShadow(painter, unit, Neon::accent(0.35), 6);
-        painter.restore();
+        const double h = snapped(bars[i]);
+        painter.drawImage(QPointF(left + 6.0 * i - margin, mid - h / 2 - margin), shadow(h));
     }
     for (int i = 0; i < m_bars; ++i) {
         const double envelope = std::sin(M_PI * (i + 1) / (m_bars + 1));
+        const double h = snapped(bars[i]);
         painter.setOpacity(m_opacity * (0.45 + 0.55 * envelope));
-        painter.fillPath(shapes[i], fill);
+        painter.drawImage(QPointF(left + 6.0 * i, mid - h / 2), bar(h));
     }
 }
 

@@ -11,6 +11,7 @@
 #include "Support/Appearance.h"
 
 #include <QDir>
+#include <QTimeZone>
 #include <QTest>
 
 using namespace Qt::StringLiterals;
@@ -165,6 +166,9 @@ void RudeveruDrawingTest::renders()
             InspirationRecorder recorder(600);
             RudeveruSheet::Environment env;
             env.frames = false;
+            // A fixed clock poses the moving phases the same way on every
+            // run, so pictures of two builds can be compared pixel by pixel.
+            env.clock = [] { return QDateTime(QDate(2026, 12, 16), QTime(18, 0, 0, 321), QTimeZone::utc()); };
             const RudeveruSheet::Phase phase = kind == Kind::failed
                 ? RudeveruSheet::Phase::failed(u"生成失败：大模型返回的内容太短，换个说法再试一次"_s)
                 : RudeveruSheet::Phase{kind};
@@ -173,6 +177,7 @@ void RudeveruDrawingTest::renders()
             QCoreApplication::processEvents();
             if (kind == Kind::failed)
                 sheet.setTranscript(RudeveruSheet::demoText);
+            sheet.tick();
             const QImage picture = sheet.grab().toImage();
             QCOMPARE(picture.size() / picture.devicePixelRatio(), QSize(680, 600));
             QVERIFY(picture.save(folder + u"/rudeveru-"_s + phase.name() + (dark ? u"-dark.png"_s : u".png"_s)));
