@@ -226,7 +226,7 @@ private:
     QLabel *m_failedMessage = nullptr;
     QShortcut *m_returnShortcut = nullptr;
     QShortcut *m_generateShortcut = nullptr;
-    QWidget *m_fade = nullptr;
+    QPointer<QWidget> m_fade;
     QPointer<QWidget> m_watchedWindow;
 };
 

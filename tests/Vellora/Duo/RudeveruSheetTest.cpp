@@ -8,6 +8,7 @@
 #include "Platform/SyntheticAudioCapture.h"
 #include "Services/AIService.h"
 #include "Services/VoiceRouter.h"
+#include "Support/Appearance.h"
 
 #include <QDir>
 #include <QRegularExpression>
@@ -180,6 +181,7 @@ private slots:
     void withoutModel();
     void failedSaveKeepsEverything();
     void destroyedMidRun();
+    void phaseChangesAfterAFadeEnds();
     void realRecorder();
 };
 
@@ -469,6 +471,21 @@ void RudeveruSheetTest::failedSaveKeepsEverything()
     closed.sheet->reject();
     QVERIFY(!QFile::exists(closed.root() + u"/assets/"_s + name));
     QCOMPARE(closed.sandbox.trashed(), QStringList{name});
+}
+
+void RudeveruSheetTest::phaseChangesAfterAFadeEnds()
+{
+    // Each phase change fades out a picture of the old content, which
+    // removes itself when done; the next change must not reach the removed
+    // one (it crashed when an article was revealed after the run's fade).
+    SheetRig rig;
+    QVERIFY(!Motion::reduced());
+    for (int i = 0; i < 3; ++i) {
+        rig.take(u"一段"_s);
+        QTest::qWait(450);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    QCOMPARE(rig.sheet->transcript(), u"一段\n一段\n一段"_s);
 }
 
 void RudeveruSheetTest::destroyedMidRun()
