@@ -21,6 +21,7 @@
 #include <QAbstractButton>
 #include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPainter>
@@ -301,6 +302,37 @@ private slots:
         QCOMPARE(page->dropping(), std::optional(u"a"_s));
         QCOMPARE(rig.store->justAdded(), std::nullopt);
         QVERIFY(page->timeline()->entries().first().kind == InspirationTimeline::Entry::empty);
+    }
+
+    // A new month, a new filter and a search that changes what is listed
+    // blend the old timeline into the new one; the picture goes when the
+    // blend ends. A search that lists the same ideas, or reduced motion,
+    // swaps at once.
+    void timelineChangesBlend()
+    {
+        PageRig rig(twoMonths());
+        auto page = rig.page();
+        page->show();
+        QVERIFY(QTest::qWaitForWindowExposed(page.get()));
+        QWidget *viewport = page->scrollArea()->viewport();
+        const auto overlays = [&] { return viewport->findChildren<QLabel *>(Qt::FindDirectChildrenOnly).size(); };
+        QCOMPARE(overlays(), 0);
+        page->setMonth(rig.store->currentMonth().adding(-1));
+        QCOMPARE(overlays(), 1);
+        QTRY_COMPARE(overlays(), 0);
+        page->setSearch(u"读"_s);
+        QCOMPARE(overlays(), 1);
+        QTRY_COMPARE(overlays(), 0);
+        page->setSearch(u"读书"_s);
+        QCOMPARE(overlays(), 0);
+        page->setFilter(InspirationCategory::defaults()[0].id); // lists the same idea, still a new filter
+        QCOMPARE(overlays(), 1);
+        QTRY_COMPARE(overlays(), 0);
+        Motion::setReduced(true);
+        page->setMonth(rig.store->currentMonth());
+        QCOMPARE(overlays(), 0);
+        Motion::setReduced(false);
+        QCOMPARE(page->timeline()->entries().first().kind, InspirationTimeline::Entry::empty);
     }
 
     void storeErrorsAreShown()
