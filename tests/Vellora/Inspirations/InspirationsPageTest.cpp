@@ -431,6 +431,18 @@ private slots:
         const Inspiration saved = rig.store->items().first();
         QCOMPARE(saved.raw, u"早上的想法"_s); // an emptied field leaves the words
         QCOMPARE(saved.organizedBy, std::optional(InspirationStore::manualLabel));
+
+        // The rows after a card that opens its editor or its quote make room.
+        page->setMonth(rig.store->currentMonth().adding(-1));
+        QTRY_VERIFY(page->card(u"b"_s) && page->card(u"c"_s));
+        InspirationCard *first = page->card(u"b"_s);
+        InspirationCard *next = page->card(u"c"_s);
+        QVERIFY(next->y() > first->geometry().bottom());
+        first->startEditing();
+        QTRY_VERIFY(next->y() > first->geometry().bottom());
+        first->cancelEditing();
+        first->setShowRaw(true);
+        QTRY_VERIFY(next->y() > first->geometry().bottom());
     }
 
     void reorganisingOutlivesThePage()
