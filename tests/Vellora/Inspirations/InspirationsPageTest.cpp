@@ -438,11 +438,16 @@ private slots:
         InspirationCard *first = page->card(u"b"_s);
         InspirationCard *next = page->card(u"c"_s);
         QVERIFY(next->y() > first->geometry().bottom());
+        const int reading = first->height();
         first->startEditing();
-        QTRY_VERIFY(next->y() > first->geometry().bottom());
+        QTRY_COMPARE(first->height(), first->heightForWidth(first->width()));
+        QVERIFY(first->height() > reading);
+        QVERIFY(next->y() > first->geometry().bottom());
         first->cancelEditing();
+        QTRY_COMPARE(first->height(), reading);
         first->setShowRaw(true);
-        QTRY_VERIFY(next->y() > first->geometry().bottom());
+        QTRY_VERIFY(first->height() > reading);
+        QVERIFY(next->y() > first->geometry().bottom());
     }
 
     void reorganisingOutlivesThePage()
