@@ -49,8 +49,10 @@ QSet<QString> entryNames(const QString &folder)
 DuoStore::Environment applicationEnvironment()
 {
     DuoStore::Environment environment;
-    environment.summaryFolder =
-        QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation) + u"/Vellora/duo-summaries"_s;
+    // Without a home there is no cache folder, and no summary file.
+    const QString cache = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation);
+    if (!cache.isEmpty())
+        environment.summaryFolder = cache + u"/Vellora/duo-summaries"_s;
     return environment;
 }
 
