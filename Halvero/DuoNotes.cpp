@@ -1,4 +1,5 @@
 #include "DuoNotes.h"
+#include "DuoSummaryCache.h"
 
 #include <QDir>
 #include <QFile>
@@ -152,45 +153,6 @@ bool isImageFile(const QString &path)
     return database.mimeTypeForFile(path, QMimeDatabase::MatchContent).name().startsWith(u"image/"_s);
 }
 
-// What a file's status says about its bytes. Any write or rename changes
-// the change time, which no program can set back, so an entry whose status
-// is unchanged holds what the file still holds.
-struct FileStamp {
-    dev_t device = 0;
-    ino_t inode = 0;
-    off_t size = 0;
-    timespec modified{};
-    timespec changed{};
-
-    explicit FileStamp(const struct stat &st)
-        : device(st.st_dev), inode(st.st_ino), size(st.st_size), modified(st.st_mtim), changed(st.st_ctim)
-    {
-    }
-
-    bool operator==(const FileStamp &other) const
-    {
-        const auto same = [](const timespec &a, const timespec &b) {
-            return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
-        };
-        return device == other.device && inode == other.inode && size == other.size
-            && same(modified, other.modified) && same(changed, other.changed);
-    }
-};
-
-// A file changed within this long before it was read may change again
-// within the same tick of its file system's clock (two seconds on FAT)
-// and keep its status: such a summary is not kept, and the next listing
-// reads the file again.
-constexpr time_t settleSeconds = 2;
-
-bool settled(const FileStamp &stamp)
-{
-    timespec now{};
-    ::clock_gettime(CLOCK_REALTIME, &now);
-    return stamp.changed.tv_sec + settleSeconds < now.tv_sec
-        && stamp.modified.tv_sec + settleSeconds < now.tv_sec;
-}
-
 // The bytes of a note the listing just found to be a regular file directly
 // in the folder, or nullopt for anything unusual. Opening without following
 // links and checking what was opened keeps the guarantees of a checked read
@@ -229,20 +191,16 @@ std::optional<QByteArray> readListedNote(const QString &path, qint64 cap)
 
 } // namespace
 
-struct DuoNoteRepository::SummaryCache {
-    struct Entry {
-        FileStamp stamp;
-        DuoNote note;
-    };
-    QMutex lock;
-    QHash<QString, Entry> entries;
-};
-
 DuoNoteRepository::DuoNoteRepository(QString root, Clock clock)
     : m_root(QDir::cleanPath(QDir::current().absoluteFilePath(root)))
     , m_clock(std::move(clock))
-    , m_cache(std::make_shared<SummaryCache>())
+    , m_cache(std::make_shared<DuoSummaryCache>())
 {
+}
+
+void DuoNoteRepository::keepSummariesIn(const QString &file)
+{
+    m_cache->keepIn(file, m_root);
 }
 
 QDateTime DuoNoteRepository::now() const
@@ -367,12 +325,9 @@ QList<DuoNote> DuoNoteRepository::list(QStringList *problems) const
         return {};
     const QStringList names =
         folder.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Unsorted);
-    QHash<QString, SummaryCache::Entry> known;
-    {
-        const QMutexLocker locker(&m_cache->lock);
-        known = m_cache->entries;
-    }
-    QHash<QString, SummaryCache::Entry> kept;
+    const DuoSummaryCache::Entries known = m_cache->entries();
+    DuoSummaryCache::Entries kept;
+    QSet<QString> listed;
     QList<DuoNote> notes;
     for (const QString &name : names) {
         if (!name.toLower().endsWith(u".md"_s) || name.startsWith(u'.'))
@@ -391,6 +346,7 @@ QList<DuoNote> DuoNoteRepository::list(QStringList *problems) const
                                                           .message()));
             continue;
         }
+        listed.insert(name);
         const FileStamp stamp(st);
         const auto cached = known.constFind(name);
         if (cached != known.cend() && cached->stamp == stamp) {
@@ -416,13 +372,10 @@ QList<DuoNote> DuoNoteRepository::list(QStringList *problems) const
         notes.append(summary(name, *text, modified, created));
         // The status taken before the read: a write during the read leaves
         // a newer status behind, so the next listing reads again.
-        if (settled(stamp))
+        if (stamp.settled())
             kept.insert(name, {stamp, notes.last()});
     }
-    {
-        const QMutexLocker locker(&m_cache->lock);
-        m_cache->entries = std::move(kept);
-    }
+    m_cache->update(std::move(kept), listed);
     std::stable_sort(notes.begin(), notes.end(),
                      [](const DuoNote &a, const DuoNote &b) { return a.modified > b.modified; });
     return notes;

@@ -13,6 +13,8 @@
 
 namespace halvero {
 
+class DuoSummaryCache;
+
 // One free note as the list shows it, derived afresh from its file.
 struct DuoNote {
     QString id; // the file name, ".md" included
@@ -28,8 +30,9 @@ struct DuoNote {
 
 // The free-notes folder: one Markdown file per note, named after its title,
 // and one shared "assets" folder for pictures, files and recordings. There is
-// no index on disk: the files are the truth, and a listing reads again every
-// file whose status changed since this repository (or a copy) last read it.
+// no index in the folder: the files are the truth, and a listing reads again
+// every file whose status changed since this repository (or a copy) last
+// read it, or since it was kept in the summary file (keepSummariesIn).
 class DuoNoteRepository {
 public:
     using Clock = std::function<QDateTime()>;
@@ -43,6 +46,10 @@ public:
     explicit DuoNoteRepository(QString root, Clock clock = {});
 
     const QString &root() const { return m_root; }
+    // Keeps the listing's summaries in file across runs too (shared by
+    // copies of this repository); a later listing trusts an entry only while
+    // its note's status is unchanged.
+    void keepSummariesIn(const QString &file);
     QString assets() const;
     // nullopt for an id that is not a plain file name.
     std::optional<QString> url(const QString &id) const;
@@ -108,11 +115,9 @@ private:
     QString noteFile(const QString &id) const;
     QString freeAsset(const std::function<QString(int n)> &candidate) const;
 
-    struct SummaryCache;
-
     QString m_root;
     Clock m_clock;
-    std::shared_ptr<SummaryCache> m_cache;
+    std::shared_ptr<DuoSummaryCache> m_cache;
 };
 
 } // namespace halvero

@@ -15,7 +15,7 @@ namespace halvero {
 
 namespace {
 
-void writeString(QByteArray &out, const QString &s)
+void writeString(QByteArray &out, QStringView s)
 {
     out.append('"');
     // Plain ASCII gathers in a small buffer and non-ASCII runs are converted
@@ -29,7 +29,7 @@ void writeString(QByteArray &out, const QString &s)
     };
     qsizetype run = -1; // start of the pending run of non-ASCII characters
     auto flushRun = [&](qsizetype upTo) {
-        out.append(QStringView(s).mid(run, upTo - run).toUtf8());
+        out.append(s.mid(run, upTo - run).toUtf8());
         run = -1;
     };
     for (qsizetype i = 0; i < s.size(); ++i) {
@@ -157,6 +157,11 @@ void writeValue(QByteArray &out, const QJsonValue &value, int level)
 }
 
 } // namespace
+
+void JsonWriter::appendString(QByteArray &out, QStringView s)
+{
+    writeString(out, s);
+}
 
 QByteArray JsonWriter::write(const QJsonValue &value)
 {

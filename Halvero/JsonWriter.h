@@ -17,6 +17,10 @@ namespace JsonWriter {
 
 QByteArray write(const QJsonValue &value);
 
+// One string in the same escaping, for writers that stream a known shape
+// without building QJsonValues first.
+void appendString(QByteArray &out, QStringView s);
+
 } // namespace JsonWriter
 
 // Dates in record files: ISO 8601 in UTC to the whole second, ending in "Z".

@@ -159,28 +159,68 @@ std::optional<TodoItem> readItem(const QJsonValue &value)
     return r.ok ? std::optional<TodoItem>(item) : std::nullopt;
 }
 
-QJsonObject itemObject(const TodoItem &item)
-{
-    QJsonObject o;
-    o.insert(QLatin1StringView("id"), item.id);
-    o.insert(QLatin1StringView("title"), item.title);
-    o.insert(QLatin1StringView("owner"), rawValue(item.owner));
-    if (item.assignee)
-        o.insert(QLatin1StringView("assignee"), *item.assignee);
-    o.insert(QLatin1StringView("created"), IsoDate::format(item.created));
-    if (item.due)
-        o.insert(QLatin1StringView("due"), IsoDate::format(*item.due));
-    o.insert(QLatin1StringView("dueHasTime"), item.dueHasTime);
-    o.insert(QLatin1StringView("done"), item.done);
-    if (item.completed)
-        o.insert(QLatin1StringView("completed"), IsoDate::format(*item.completed));
-    if (item.source) {
-        o.insert(QLatin1StringView("source"), QJsonObject{{QLatin1StringView("noteID"), item.source->noteID},
-                                                         {QLatin1StringView("noteTitle"), item.source->noteTitle},
-                                                         {QLatin1StringView("text"), item.source->text}});
+// Writes one item as JsonWriter would write its object: members sorted by
+// key, the same indentation and escaping. Building a QJsonObject per item
+// first cost more than everything else a tick does with a long list.
+class ItemWriter {
+public:
+    explicit ItemWriter(QByteArray &out)
+        : out(out)
+    {
     }
-    return o;
-}
+
+    void write(const TodoItem &item)
+    {
+        out.append("    {\n");
+        if (item.assignee)
+            member("assignee", *item.assignee);
+        if (item.completed)
+            member("completed", IsoDate::format(*item.completed));
+        member("created", IsoDate::format(item.created));
+        member("done", item.done);
+        if (item.due)
+            member("due", IsoDate::format(*item.due));
+        member("dueHasTime", item.dueHasTime);
+        member("id", item.id);
+        member("owner", rawValue(item.owner));
+        if (item.source) {
+            key("source");
+            out.append("{\n");
+            const int outer = level;
+            level = 8;
+            member("noteID", item.source->noteID);
+            member("noteTitle", item.source->noteTitle);
+            member("text", item.source->text, true);
+            level = outer;
+            out.append("      },\n");
+        }
+        member("title", item.title, true);
+        out.append("    }");
+    }
+
+private:
+    void key(const char *name)
+    {
+        out.append(level, ' ');
+        out.append('"').append(name).append("\" : ");
+    }
+    void end(bool last) { out.append(last ? "\n" : ",\n"); }
+    void member(const char *name, const QString &value, bool last = false)
+    {
+        key(name);
+        JsonWriter::appendString(out, value);
+        end(last);
+    }
+    void member(const char *name, bool value)
+    {
+        key(name);
+        out.append(value ? "true" : "false");
+        end(false);
+    }
+
+    QByteArray &out;
+    int level = 6;
+};
 
 // nullopt when the file is missing or cannot be used; a file that is there
 // but cannot be used sets unusable.
@@ -300,10 +340,22 @@ std::optional<QList<TodoItem>> TodoRepository::decode(const QByteArray &bytes)
 
 QByteArray TodoRepository::encode(const QList<TodoItem> &items)
 {
-    QJsonArray array;
-    for (const TodoItem &item : items)
-        array.append(itemObject(item));
-    return JsonWriter::write(QJsonObject{{QLatin1StringView("version"), 1}, {QLatin1StringView("items"), array}});
+    QByteArray out;
+    if (items.isEmpty()) {
+        out.append("{\n  \"items\" : [],\n  \"version\" : 1\n}");
+        return out;
+    }
+    // Sourced items run to about 300 bytes; one reservation spares the
+    // regrowth of a long list.
+    out.reserve(items.size() * 320 + 64);
+    out.append("{\n  \"items\" : [\n");
+    ItemWriter writer(out);
+    for (qsizetype i = 0; i < items.size(); ++i) {
+        writer.write(items[i]);
+        out.append(i + 1 < items.size() ? ",\n" : "\n");
+    }
+    out.append("  ],\n  \"version\" : 1\n}");
+    return out;
 }
 
 TodoRepository::TodoRepository(QString root, std::function<QDateTime()> clock)

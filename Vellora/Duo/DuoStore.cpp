@@ -11,11 +11,13 @@
 #include "Text.h"
 
 #include <QBuffer>
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFileInfo>
 #include <QPointer>
 #include <QSet>
 #include <QSettings>
+#include <QStandardPaths>
 
 #include <dirent.h>
 
@@ -43,6 +45,17 @@ QSet<QString> entryNames(const QString &folder)
     return names;
 }
 
+// The application's own store keeps the listing's summaries between runs.
+DuoStore::Environment applicationEnvironment()
+{
+    DuoStore::Environment environment;
+    // Without a home there is no cache folder, and no summary file.
+    const QString cache = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation);
+    if (!cache.isEmpty())
+        environment.summaryFolder = cache + u"/Vellora/duo-summaries"_s;
+    return environment;
+}
+
 QString standardized(const QString &path)
 {
     return QDir::cleanPath(QDir::current().absoluteFilePath(path));
@@ -62,7 +75,7 @@ QString DuoStore::messageOf(const std::exception &error)
 }
 
 DuoStore::DuoStore(std::optional<QString> root, bool welcome, QObject *parent)
-    : DuoStore(std::move(root), welcome, Environment{}, parent)
+    : DuoStore(std::move(root), welcome, applicationEnvironment(), parent)
 {
 }
 
@@ -116,6 +129,11 @@ QDateTime DuoStore::now() const
 void DuoStore::setRepo(const QString &root)
 {
     m_repo = std::make_unique<DuoNoteRepository>(root, m_env.clock);
+    if (!m_env.summaryFolder.isEmpty()) {
+        // Named after the folder's path, which the file itself holds too.
+        const QByteArray key = QCryptographicHash::hash(m_repo->root().toUtf8(), QCryptographicHash::Sha1);
+        m_repo->keepSummariesIn(m_env.summaryFolder + u'/' + QString::fromLatin1(key.toHex()) + u".summaries"_s);
+    }
     emit repoChanged();
 }
 

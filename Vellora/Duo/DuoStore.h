@@ -45,6 +45,10 @@ public:
         TimerSource *timers = nullptr;    // the recount and autosave debounces
         QSettings *preferences = nullptr; // "duoFolder" and "duoWelcomed"
         Clock clock;                      // "now" for saves and recording names
+        // Where listed summaries are kept between runs, one file per notes
+        // folder; empty: nowhere. The application's store keeps them in the
+        // user's cache folder.
+        QString summaryFolder;
     };
 
     static constexpr double countDelay = 0.3;

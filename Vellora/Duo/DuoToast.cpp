@@ -40,18 +40,26 @@ DuoToast::DuoToast(QWidget *parent) : QWidget(parent)
         if (m_leaving)
             hide();
     });
+    m_resize.setDuration(DuoMotion::toastMs);
+    m_resize.setEasingCurve(bubbleEasing());
+    connect(&m_resize, &QVariantAnimation::valueChanged, this, [this](const QVariant &value) {
+        resize(value.toSize());
+        follow();
+    });
+    resize(sizeHint());
 }
 
-void DuoToast::setResting(QPoint resting)
+void DuoToast::setResting(int centreX, int top)
 {
-    m_resting = resting;
+    m_centreX = centreX;
+    m_top = top;
     follow();
 }
 
 void DuoToast::follow()
 {
-    const int travel = m_resting.y() + height();
-    move(m_resting.x(), m_resting.y() - int(std::lround(travel * (1 - m_shown))));
+    const int travel = m_top + height();
+    move(m_centreX - width() / 2, m_top - int(std::lround(travel * (1 - m_shown))));
     update();
 }
 
@@ -93,7 +101,17 @@ void DuoToast::setMessage(bool ok, const QString &text)
     m_ok = ok;
     m_text = text;
     setAccessibleName(text);
-    resize(sizeHint());
+    const QSize target = sizeHint();
+    m_resize.stop();
+    // A toast coming from out of sight simply has its size.
+    if (isVisible() && m_shown > 0 && size() != target && DuoMotion::animates(this)) {
+        m_resize.setStartValue(size());
+        m_resize.setEndValue(target);
+        m_resize.start();
+    } else {
+        resize(target);
+        follow();
+    }
     update();
 }
 

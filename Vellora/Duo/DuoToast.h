@@ -18,9 +18,12 @@ public:
 
     bool ok() const { return m_ok; }
     const QString &text() const { return m_text; }
+    // A new text while shown takes the capsule to its new size over the
+    // toast's time; the text itself changes at once.
     void setMessage(bool ok, const QString &text);
-    // Where it rests once in; above that, off the top edge, it comes from.
-    void setResting(QPoint resting);
+    // Where it rests once in, by the centre of its top edge; above that,
+    // off the top edge, it comes from.
+    void setResting(int centreX, int top);
     void present();
     // Hidden at the end of the way out (at once without motion).
     void dismiss();
@@ -36,10 +39,12 @@ private:
 
     bool m_ok = true;
     QString m_text;
-    QPoint m_resting;
+    int m_centreX = 0;
+    int m_top = 0;
     double m_shown = 1; // 0 out of sight above, 1 at rest
     bool m_leaving = false;
     QVariantAnimation m_motion;
+    QVariantAnimation m_resize;
 };
 
 } // namespace vellora

@@ -829,8 +829,7 @@ void DuoView::rebuildPreview()
 void DuoView::placeOverlays()
 {
     if (m_toast->isVisible()) {
-        m_toast->resize(m_toast->sizeHint());
-        m_toast->setResting(QPoint((m_area->width() - m_toast->width()) / 2, 60 - 10));
+        m_toast->setResting(m_area->width() / 2, 60 - 10);
         m_toast->raise();
     }
     if (m_lightboxView)

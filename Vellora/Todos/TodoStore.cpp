@@ -243,8 +243,9 @@ void TodoStore::syncFromNotes(const QList<MeetingNote> &records)
         if (!index.contains(note.id)) // the first of equal ids wins
             index.insert(note.id, &note);
 
-    // Each record's tasks are read once, however many to-dos point at it.
-    QHash<QString, QList<NoteTask>> tasks;
+    // Each record's tasks are read once, however many to-dos point at it,
+    // and only again once its text changed.
+    QHash<QString, ParsedTasks> tasks;
     QList<TodoSource> unsent;
     const QDateTime at = now();
     bool changed = false;
@@ -255,11 +256,16 @@ void TodoStore::syncFromNotes(const QList<MeetingNote> &records)
         if (!note)
             continue;
         auto cached = tasks.find(note->id);
-        if (cached == tasks.end())
-            cached = tasks.insert(note->id, halvero::Markdown::tasks(note->markdown));
-        const auto task = std::find_if(cached->cbegin(), cached->cend(),
+        if (cached == tasks.end()) {
+            const auto before = m_parsedTasks.constFind(note->id);
+            cached = before != m_parsedTasks.cend() && before->markdown == note->markdown
+                ? tasks.insert(note->id, *before)
+                : tasks.insert(note->id, {note->markdown, halvero::Markdown::tasks(note->markdown)});
+        }
+        const QList<NoteTask> &lines = cached->tasks;
+        const auto task = std::find_if(lines.cbegin(), lines.cend(),
                                        [&](const NoteTask &t) { return t.text == item.source->text; });
-        if (task == cached->cend() || task->done == item.done)
+        if (task == lines.cend() || task->done == item.done)
             continue;
         // A tick whose minutes write failed left the file behind it: the
         // line is still open only because the tick never got there.
@@ -270,6 +276,7 @@ void TodoStore::syncFromNotes(const QList<MeetingNote> &records)
         item.setDone(task->done, at);
         changed = true;
     }
+    m_parsedTasks = std::move(tasks);
     if (changed) {
         emit itemsChanged();
         save();

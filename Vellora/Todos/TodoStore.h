@@ -5,6 +5,7 @@
 #include "Todos.h"
 
 #include <QDateTime>
+#include <QHash>
 #include <QList>
 #include <QObject>
 #include <QSet>
@@ -118,6 +119,13 @@ private:
     QString m_lastError;
     std::optional<quint64> m_syncTimer;
     bool m_listStale = false;
+    // The task lines of each record a sync looked at, with the text they
+    // were read from: most records are unchanged from one sync to the next.
+    struct ParsedTasks {
+        QString markdown;
+        QList<NoteTask> tasks;
+    };
+    QHash<QString, ParsedTasks> m_parsedTasks;
 };
 
 } // namespace vellora

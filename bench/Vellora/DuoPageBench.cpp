@@ -1,5 +1,6 @@
 // The free-notes page over a folder of 1,000 notes of about 5 KB: opening
-// the store, the first show of the page, and one keystroke followed by its
+// the store (nothing read yet, or with the summaries a former run kept), the
+// first show of the page, and one keystroke followed by its
 // autosave (write, rename check, list entry).
 #include <benchmark/benchmark.h>
 
@@ -9,6 +10,7 @@
 #include "Duo/DuoView.h"
 
 #include <QApplication>
+#include <QThread>
 
 using namespace vellora;
 
@@ -29,6 +31,8 @@ struct Library : test::DuoPageRig {
         }
         duo->reload();
         duo->select(duo->notes().first().id);
+        // Summaries are only kept of notes whose file clock has moved on.
+        QThread::sleep(3);
     }
 };
 
@@ -50,6 +54,23 @@ void BM_OpenStore(benchmark::State &state)
     }
 }
 BENCHMARK(BM_OpenStore)->Unit(benchmark::kMillisecond);
+
+// As the application opens it at a start: the summaries of the last run
+// are kept in the cache folder (the first iteration writes them).
+void BM_OpenStoreWithKeptSummaries(benchmark::State &state)
+{
+    Library &lib = library();
+    const QString kept = lib.sandbox.folder(QStringLiteral("cache"));
+    for (auto _ : state) {
+        DuoStore::Environment env;
+        env.timers = &lib.timers;
+        env.preferences = lib.preferences.get();
+        env.summaryFolder = kept;
+        DuoStore store(lib.root(), false, env);
+        benchmark::DoNotOptimize(store.notes().size());
+    }
+}
+BENCHMARK(BM_OpenStoreWithKeptSummaries)->Unit(benchmark::kMillisecond);
 
 void BM_FirstShow(benchmark::State &state)
 {

@@ -4,6 +4,7 @@
 
 #include "FileFixtures.h"
 #include "DuoNotes.h"
+#include "DuoSummaryCache.h"
 #include "FileError.h"
 #include "NoteRepository.h"
 #include "TestPrinting.h"
@@ -54,6 +55,7 @@ private slots:
     void wordsCountClusters();
     void listing();
     void listingSeesOutsideEdits();
+    void summaryFileAcrossRuns();
     void readAndDelete();
     void attachments();
     void resolveTargets();
@@ -259,6 +261,79 @@ void DuoNotesTest::listingSeesOutsideEdits()
     setModified(path, stamp);
     QCOMPARE(excerpt(), u"改的正文"_s);
     QCOMPARE(DuoNoteRepository(repository).list().first().excerpt, u"改的正文"_s);
+}
+
+// A later run trusts a kept summary only while its note is unchanged, and
+// anything wrong with the summary file makes it read the notes again.
+void DuoNotesTest::summaryFileAcrossRuns()
+{
+    const QString root = sandbox->folder(u"duo"_s);
+    const QString kept = sandbox->folder(u"cache"_s) + u"/duo.summaries"_s;
+    const QDateTime stamp(QDate(2025, 1, 1), QTime(8, 0), Qt::UTC);
+    for (const char *name : {"甲", "乙", "丙"}) {
+        const QString path = root + u'/' + QString::fromUtf8(name) + u".md"_s;
+        writeFile(path, "# " + QByteArray(name) + "\n原来的正文\n");
+        setModified(path, stamp);
+    }
+    QTest::qSleep(3100); // a whole clock second past the file clock's tick: worth keeping
+    const auto run = [&] {
+        DuoNoteRepository repository(root);
+        repository.keepSummariesIn(kept);
+        return repository.list();
+    };
+    const QList<DuoNote> first = run();
+    QCOMPARE(first.size(), 3);
+    QVERIFY(QFile::exists(kept));
+    QCOMPARE(QFile(kept).permissions() & (QFile::ReadOther | QFile::ReadGroup), QFile::Permissions());
+    QCOMPARE(run(), first);
+
+    // The next run uses the kept entry: one altered in the file shows.
+    auto entries = DuoSummaryCache::decode(readFile(kept), root);
+    QVERIFY(entries);
+    QCOMPARE(entries->size(), 3);
+    (*entries)[u"乙.md"_s].note.excerpt = u"来自摘要文件"_s;
+    writeFile(kept, DuoSummaryCache::encode(root, *entries));
+    auto excerptOf = [](const QList<DuoNote> &notes, const QString &id) {
+        for (const DuoNote &note : notes)
+            if (note.id == id)
+                return note.excerpt;
+        return u"(none)"_s;
+    };
+    QCOMPARE(excerptOf(run(), u"乙.md"_s), u"来自摘要文件"_s);
+
+    // Never stale: an edit keeping size and modification time is read, and
+    // a deleted note is gone.
+    writeFile(root + u"/乙.md"_s, "# 乙\n后来的正文\n");
+    setModified(root + u"/乙.md"_s, stamp);
+    QVERIFY(QFile::remove(root + u"/丙.md"_s));
+    QList<DuoNote> now = run();
+    QCOMPARE(now.size(), 2);
+    QCOMPARE(excerptOf(now, u"乙.md"_s), u"后来的正文"_s);
+    QCOMPARE(excerptOf(now, u"丙.md"_s), u"(none)"_s);
+
+    // A damaged or foreign file is ignored and written anew.
+    const QByteArray good = DuoSummaryCache::encode(root, *entries);
+    QByteArray flipped = good;
+    flipped[flipped.size() - 5] = char(flipped.at(flipped.size() - 5) ^ 0x20);
+    const QList<std::pair<const char *, QByteArray>> damaged = {
+        {"flipped byte", flipped},
+        {"truncated", good.left(good.size() / 2)},
+        {"empty", QByteArray()},
+        {"garbage", QByteArray(4096, '\xff')},
+        {"older format", QByteArray("VDSUM01\n") + good.mid(8)},
+        {"another folder", DuoSummaryCache::encode(root + u"/其他"_s, *entries)},
+    };
+    for (const auto &[label, bytes] : damaged) {
+        writeFile(kept, bytes);
+        now = run();
+        QVERIFY2(now.size() == 2 && excerptOf(now, u"乙.md"_s) == u"后来的正文"_s, label);
+        const auto rebuilt = DuoSummaryCache::decode(readFile(kept), root);
+        QVERIFY2(rebuilt && rebuilt->contains(u"甲.md"_s) && !rebuilt->contains(u"丙.md"_s), label);
+    }
+    // An unreadable place for the file costs nothing but the shortcut.
+    DuoNoteRepository nowhere(root);
+    nowhere.keepSummariesIn(root + u"/甲.md/x.summaries"_s);
+    QCOMPARE(nowhere.list().size(), 2);
 }
 
 void DuoNotesTest::readAndDelete()

@@ -1,10 +1,13 @@
 #include <QDir>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonObject>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include "Calendar.h"
 #include "FileError.h"
+#include "JsonWriter.h"
 #include "TestPrinting.h"
 #include "Todos.h"
 
@@ -67,6 +70,7 @@ private slots:
 
     void ownerRawValues();
     void fileForm();
+    void encodeMatchesTheGenericWriter();
     void roundTripDropsFractionsAndKeepsAbsentFields();
     void decodeIsStrict_data();
     void decodeIsStrict();
@@ -138,6 +142,60 @@ void TodosTest::fileForm()
     QCOMPARE(readAll(repo.file()), expected);
     QCOMPARE(repo.file(), dir.path() + u"/nested/minutes/todos.json"_s);
     QCOMPARE(repo.load(), (QList<TodoItem>{full, item(u"ID-2"_s)}));
+}
+
+// The list is written without building JSON values; the generic writer of
+// every other record file is the yardstick for each byte.
+void TodosTest::encodeMatchesTheGenericWriter()
+{
+    auto object = [](const TodoItem &i) {
+        QJsonObject o{{u"id"_s, i.id},
+                      {u"title"_s, i.title},
+                      {u"owner"_s, rawValue(i.owner)},
+                      {u"created"_s, IsoDate::format(i.created)},
+                      {u"dueHasTime"_s, i.dueHasTime},
+                      {u"done"_s, i.done}};
+        if (i.assignee)
+            o.insert(u"assignee"_s, *i.assignee);
+        if (i.due)
+            o.insert(u"due"_s, IsoDate::format(*i.due));
+        if (i.completed)
+            o.insert(u"completed"_s, IsoDate::format(*i.completed));
+        if (i.source)
+            o.insert(u"source"_s, QJsonObject{{u"noteID"_s, i.source->noteID},
+                                               {u"noteTitle"_s, i.source->noteTitle},
+                                               {u"text"_s, i.source->text}});
+        return o;
+    };
+    auto generic = [&](const QList<TodoItem> &items) {
+        QJsonArray array;
+        for (const TodoItem &i : items)
+            array.append(object(i));
+        return JsonWriter::write(QJsonObject{{u"version"_s, 1}, {u"items"_s, array}});
+    };
+
+    const QString awkward = u"引号\"反斜杠\\ 斜杠/ 制表\t换行\n回车\r\b\f\x01\x1f\x7f é 👩‍💻 "_s + QChar(0xD800) + u"末"_s;
+    QList<TodoItem> items;
+    for (int n = 0; n < 64; ++n) {
+        TodoItem i = item(u"ID-%1"_s.arg(n), n % 3 ? u"任务 %1"_s.arg(n) : awkward);
+        i.owner = n % 2 ? TodoOwner::others : TodoOwner::me;
+        if (n & 1)
+            i.assignee = n % 4 == 1 ? QString() : awkward;
+        if (n & 2) {
+            i.due = n % 8 == 2 ? utc(1969, 12, 31, 23, 59, 59, 500) : utc(2025, 2, 28, 16);
+            i.dueHasTime = n % 5 == 0;
+        }
+        if (n & 4)
+            i.setDone(true, n % 16 == 4 ? QDateTime(QDate(12000, 1, 1), QTime(0, 0), Qt::UTC) : utc(2026, 1, 1));
+        if (n & 8)
+            i.source = TodoSource{u"20250301-101010-%1"_s.arg(n), n & 16 ? awkward : QString(), i.title};
+        if (n & 32)
+            i.title.clear();
+        items.append(i);
+    }
+    QCOMPARE(TodoRepository::encode(items), generic(items));
+    QCOMPARE(TodoRepository::encode({}), generic({}));
+    QCOMPARE(TodoRepository::encode(items.mid(9, 1)), generic(items.mid(9, 1)));
 }
 
 void TodosTest::roundTripDropsFractionsAndKeepsAbsentFields()

@@ -286,6 +286,20 @@ void DuoViewTest::motionNeverDelaysState()
         QCOMPARE(view.toast()->y() == 50, reduced);
         QTRY_COMPARE(view.toast()->y(), 50);
 
+        // A new text grows the capsule about the same centre.
+        const auto centre = [&] { return view.toast()->x() + view.toast()->width() / 2; };
+        const int middle = centre();
+        const int narrow = view.toast()->width();
+        view.show(false, u"导出失败：目标文件夹不能写入，请换一个位置"_s);
+        QCOMPARE(view.toast()->text(), u"导出失败：目标文件夹不能写入，请换一个位置"_s);
+        const QSize wide = view.toast()->sizeHint();
+        QVERIFY(wide.width() > narrow + 100);
+        QCOMPARE(view.toast()->width() == wide.width(), reduced);
+        QVERIFY(qAbs(centre() - middle) <= 1);
+        QTRY_COMPARE(view.toast()->size(), wide);
+        QVERIFY(qAbs(centre() - middle) <= 1);
+        QCOMPARE(view.toast()->y(), 50);
+
         QTest::keyClick(&view, Qt::Key_E, Qt::ControlModifier);
         QVERIFY(view.editing());
         view.save();
