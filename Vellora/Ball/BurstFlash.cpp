@@ -1,6 +1,7 @@
 #include "BurstFlash.h"
 
 #include <QPainter>
+#include <QPainterPath>
 
 #include <cmath>
 
@@ -24,9 +25,13 @@ void BurstFlash::paint(QPainter &p) const
             c.setAlphaF(float(0.6 * (1 - k)));
             p.save();
             p.setRenderHint(QPainter::Antialiasing);
-            p.setBrush(Qt::NoBrush);
-            p.setPen(QPen(c, width, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin));
-            p.drawEllipse(center, inner, inner);
+            // Filled as a ring rather than stroked: stroking a circle this
+            // large costs several times more and covers the same pixels.
+            QPainterPath band;
+            band.addEllipse(center, inner + width / 2, inner + width / 2);
+            if (inner > width / 2)
+                band.addEllipse(center, inner - width / 2, inner - width / 2);
+            p.fillPath(band, c);
             p.restore();
         }
     }
