@@ -1,7 +1,6 @@
 #include "BurstFlash.h"
 
 #include <QPainter>
-#include <QPainterPath>
 
 #include <cmath>
 
@@ -25,13 +24,9 @@ void BurstFlash::paint(QPainter &p) const
             c.setAlphaF(float(0.6 * (1 - k)));
             p.save();
             p.setRenderHint(QPainter::Antialiasing);
-            // Filled as a ring rather than stroked: stroking a circle this
-            // large costs several times more and covers the same pixels.
-            QPainterPath band;
-            band.addEllipse(center, inner + width / 2, inner + width / 2);
-            if (inner > width / 2)
-                band.addEllipse(center, inner - width / 2, inner - width / 2);
-            p.fillPath(band, c);
+            p.setBrush(Qt::NoBrush);
+            p.setPen(QPen(c, width, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin));
+            p.drawEllipse(center, inner, inner);
             p.restore();
         }
     }
