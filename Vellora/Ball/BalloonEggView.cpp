@@ -62,7 +62,7 @@ std::unique_ptr<BurstEffect> BalloonEggView::makeEffect(const BalloonEggModel &m
     case BalloonEgg::Effect::kiss:
         return std::make_unique<KissView>(model, size, pixelRatio);
     case BalloonEgg::Effect::zombie:
-        return std::make_unique<ZombieView>(model, size);
+        return std::make_unique<ZombieView>(model, size, pixelRatio);
     }
     return nullptr;
 }

@@ -73,7 +73,21 @@ PoopView::PoopView(const BalloonEggModel &model, QSizeF size, double pixelRatio)
         p.drawText(QRectF(0, 0, side, side), Qt::AlignCenter, QStringLiteral("💩"));
         p.end();
         m_sprites.append(sprite);
-        m_splats.append(splat(QRectF(-0.75 * v, -0.65 * v, 1.5 * v, 1.3 * v), int(m_splats.size())));
+        // Whole pixels around the outline, so the splat keeps its edges.
+        const QRectF outline(-0.75 * v, -0.65 * v, 1.5 * v, 1.3 * v);
+        const QPointF origin(std::floor(outline.left()) - 1, std::floor(outline.top()) - 1);
+        const QSizeF extent(std::ceil(outline.right()) + 1 - origin.x(), std::ceil(outline.bottom()) + 1 - origin.y());
+        QImage stain((extent * pixelRatio).toSize(), QImage::Format_ARGB32_Premultiplied);
+        stain.fill(Qt::transparent);
+        QPainter s(&stain);
+        s.setRenderHint(QPainter::Antialiasing);
+        s.scale(pixelRatio, pixelRatio);
+        s.translate(-origin);
+        s.fillPath(splat(outline, int(m_splats.size())), withAlpha(brown, 0.38));
+        s.end();
+        stain.setDevicePixelRatio(pixelRatio);
+        m_splats.append(stain);
+        m_splatOrigins.append(origin);
     }
 }
 
@@ -101,8 +115,10 @@ void PoopView::paint(QPainter &p, double t) const
         const double v = m * (0.9 * piece.size + 0.035);
         if (t > 0.5) {
             p.save();
-            p.translate(at.x(), at.y() + 0.12 * v);
-            p.fillPath(m_splats[i], withAlpha(brown, 0.38 * opacity));
+            p.setRenderHint(QPainter::SmoothPixmapTransform, false);
+            p.setOpacity(opacity);
+            const QPointF origin = QPointF(at.x(), at.y() + 0.12 * v) + m_splatOrigins[i];
+            p.drawImage(QPointF(std::round(origin.x()), std::round(origin.y())), m_splats[i]);
             p.restore();
             const double slid = (pose.y - piece.restY) * height;
             if (slid > 0) {

@@ -29,7 +29,10 @@ private:
     QSizeF m_size;
     // The emoji of each piece at its size, made once per burst.
     QList<QImage> m_sprites;
-    QList<QPainterPath> m_splats;
+    // Each piece's splat, filled once per burst: a fill of its outline on
+    // every frame cost more than all the emoji together.
+    QList<QImage> m_splats;
+    QList<QPointF> m_splatOrigins;
 };
 
 } // namespace vellora

@@ -148,10 +148,46 @@ QPainterPath ZombieView::cracks(const QRectF &rect, int seed, double progress)
     return path;
 }
 
-ZombieView::ZombieView(const BalloonEggModel &model, QSizeF size)
+ZombieView::ZombieView(const BalloonEggModel &model, QSizeF size, double pixelRatio)
     : m_model(model)
     , m_size(size)
+    , m_pixelRatio(pixelRatio)
 {
+}
+
+void ZombieView::drawCracks(const QPainterPath &path) const
+{
+    // Whole pixels around the strokes, so the picture lands on the pixel
+    // grid it was drawn for.
+    const QRectF bounds = path.controlPointRect().adjusted(-3, -3, 3, 3);
+    m_cracksAt = QPointF(std::floor(bounds.left()), std::floor(bounds.top()));
+    const QSizeF size(std::ceil(bounds.right()) - m_cracksAt.x(), std::ceil(bounds.bottom()) - m_cracksAt.y());
+    const QSize pixels = (size * m_pixelRatio).toSize();
+    if (m_cracks.size() != pixels)
+        m_cracks = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+    m_cracks.setDevicePixelRatio(1);
+    m_cracks.fill(Qt::transparent);
+    QPainter p(&m_cracks);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.scale(m_pixelRatio, m_pixelRatio);
+    p.translate(-m_cracksAt);
+    p.setBrush(Qt::NoBrush);
+    // Stroking the whole star at once costs several times more than its
+    // cracks one by one. Drawn opaque first, so that where cracks meet they
+    // do not darken, then tinted to the shadow's colour.
+    const QList<QPolygonF> lines = path.toSubpathPolygons();
+    p.setPen(QPen(Qt::black, 3.2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    for (const QPolygonF &line : lines)
+        p.drawPolyline(line);
+    p.setCompositionMode(QPainter::CompositionMode_SourceIn);
+    p.fillRect(QRectF(m_cracksAt, size), QColor::fromRgbF(0, 0, 0, 0.45f));
+    p.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    p.translate(-0.8, -0.8);
+    p.setPen(QPen(QColor::fromRgbF(1, 1, 1, 0.95f), 1.4, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    for (const QPolygonF &line : lines)
+        p.drawPolyline(line);
+    p.end();
+    m_cracks.setDevicePixelRatio(m_pixelRatio);
 }
 
 void ZombieView::paint(QPainter &p, double t) const
@@ -215,16 +251,13 @@ void ZombieView::paint(QPainter &p, double t) const
     if (t > lungeEnd) {
         const int seed = zombies.isEmpty() ? 1 : int(std::trunc(1000 * zombies.first().angle));
         const double progress = std::min((t - lungeEnd) / 0.18, 1.0);
-        const QPainterPath path = cracks(QRectF(0, 0, w, h), seed, progress);
+        if (progress != m_cracksProgress) {
+            drawCracks(cracks(QRectF(0, 0, w, h), seed, progress));
+            m_cracksProgress = progress;
+        }
         p.save();
-        p.setRenderHint(QPainter::Antialiasing);
         p.setOpacity(fade);
-        p.setBrush(Qt::NoBrush);
-        p.setPen(QPen(QColor::fromRgbF(0, 0, 0, 0.45f), 3.2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-        p.drawPath(path);
-        p.translate(-0.8, -0.8);
-        p.setPen(QPen(QColor::fromRgbF(1, 1, 1, 0.95f), 1.4, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-        p.drawPath(path);
+        p.drawImage(m_cracksAt, m_cracks);
         p.restore();
         if (t < lungeEnd + 0.15)
             p.fillRect(QRectF(0, 0, w, h), QColor::fromRgbF(1, 1, 1, float(0.35 * (1 - (t - lungeEnd) / 0.15))));

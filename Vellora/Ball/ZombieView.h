@@ -3,6 +3,7 @@
 #include "Ball/BalloonEggModel.h"
 #include "Ball/BurstFlash.h"
 
+#include <QImage>
 #include <QPainterPath>
 
 namespace vellora {
@@ -23,7 +24,7 @@ struct ZombieBall {
 // zombie that groans and lunges, and the screen cracking like glass.
 class ZombieView : public BurstEffect {
 public:
-    ZombieView(const BalloonEggModel &model, QSizeF size);
+    ZombieView(const BalloonEggModel &model, QSizeF size, double pixelRatio = 1);
 
     void paint(QPainter &painter, double t) const override;
 
@@ -32,8 +33,16 @@ public:
     static QPainterPath cracks(const QRectF &rect, int seed, double progress);
 
 private:
+    void drawCracks(const QPainterPath &path) const;
+
     const BalloonEggModel &m_model;
     QSizeF m_size;
+    double m_pixelRatio;
+    // The cracks as last drawn, for their growth; once fully grown they
+    // stay put for two seconds and are not drawn again.
+    mutable QImage m_cracks;
+    mutable QPointF m_cracksAt;
+    mutable double m_cracksProgress = -1;
 };
 
 } // namespace vellora

@@ -21,6 +21,7 @@ private slots:
     void probes_data();
     void probes();
     void cracksStartAtTheCentre();
+    void grownCracksStayAndFade();
     void splatsDependOnlyOnTheirSeed();
     void lipsPopAndSmack();
 };
@@ -124,6 +125,32 @@ void BalloonDrawingTest::cracksStartAtTheCentre()
         const QPointF d = QPointF(spread.elementAt(i)) - rect.center();
         QVERIFY(std::hypot(d.x(), d.y()) <= 0.42 * 500 + 1e-6);
     }
+}
+
+void BalloonDrawingTest::grownCracksStayAndFade()
+{
+    BalloonEggModel model;
+    model.setCenter(QPointF(200, 150));
+    auto paintAt = [](const ZombieView &view, double t) { return frame([&](QPainter &p) { view.paint(p, t); }); };
+    auto strongest = [](const QImage &image) {
+        int alpha = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                alpha = std::max(alpha, qAlpha(image.pixel(x, y)));
+        return alpha;
+    };
+    // Past the lunge, its flash and the big zombie's fade: only cracks.
+    const double grown = BalloonEgg::lungeAt + BalloonEgg::lungeDuration + 0.5;
+    ZombieView view(model, frameSize);
+    const QImage growing = paintAt(view, grown - 0.45);
+    const QImage full = paintAt(view, grown);
+    QVERIFY(growing != full);
+    QCOMPARE(full, paintAt(ZombieView(model, frameSize), grown));
+    const int shown = strongest(full);
+    QVERIFY(shown > 200);
+    // Halfway through the fade.
+    QVERIFY(std::abs(strongest(paintAt(view, 4.8)) - shown / 2) <= 8);
+    QCOMPARE(strongest(paintAt(view, 5.2)), 0);
 }
 
 void BalloonDrawingTest::splatsDependOnlyOnTheirSeed()
