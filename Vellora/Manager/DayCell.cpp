@@ -91,6 +91,17 @@ void drawLine(QPainter &painter, const QRectF &box, Qt::Alignment alignment, con
     ShapedLine(text, painter.font(), painter.layoutDirection()).draw(painter, box, alignment);
 }
 
+// Fills a rectangle a few rows at a time: the raster engine hands a fill
+// of more than about a hundred pixel rows to its thread pool, and waking
+// the pool costs far more than blending a day cell's few pixels.
+void fillInPieces(QPainter &painter, const QRect &rect, const QColor &colour)
+{
+    // 40 rows are under a hundred device rows up to a scale of 2.4.
+    constexpr int piece = 40;
+    for (int top = rect.top(); top <= rect.bottom(); top += piece)
+        painter.fillRect(QRect(rect.left(), top, rect.width(), std::min(piece, rect.bottom() + 1 - top)), colour);
+}
+
 } // namespace
 
 namespace MeetingChip {
@@ -346,13 +357,13 @@ void DayCell::paintEvent(QPaintEvent *)
         painter.fillRect(rect(), *fill);
         painter.setClipping(false);
     } else if (fill) {
-        painter.fillRect(rect(), *fill);
+        fillInPieces(painter, rect(), *fill);
     }
 
     // Hairlines on the inner edges only; the card border draws the outer.
     const QColor hairline = Theme::hairline().color();
     if (m_column <= 5)
-        painter.fillRect(QRectF(width() - 1, 0, 1, height()), hairline);
+        fillInPieces(painter, QRect(width() - 1, 0, 1, height()), hairline);
     if (m_row <= 4)
         painter.fillRect(QRectF(0, height() - 1, width(), 1), hairline);
 
