@@ -15,6 +15,7 @@
 #include <QPainterPath>
 #include <QScreen>
 #include <QStyleHints>
+#include <QTextLayout>
 #include <QToolTip>
 
 #include <cmath>
@@ -24,6 +25,85 @@ using namespace Qt::StringLiterals;
 
 namespace vellora {
 
+namespace {
+
+// One line of text shaped once, then measured and drawn from that one
+// shaping, placed in a box exactly as QPainter::drawText places it. Month
+// pages draw a few hundred short texts on their first paint; measuring,
+// eliding and drawing each through QPainter shaped it two or three times.
+class ShapedLine {
+public:
+    ShapedLine(const QString &text, const QFont &font, Qt::LayoutDirection direction) : m_layout(text, font)
+    {
+        QTextOption option(Qt::AlignLeft);
+        option.setTextDirection(direction);
+        option.setFlags(QTextOption::IncludeTrailingSpaces);
+        m_layout.setTextOption(option);
+        m_layout.setCacheEnabled(true);
+        m_layout.beginLayout();
+        m_line = m_layout.createLine();
+        m_line.setLineWidth(0x01000000);
+        m_line.setPosition(QPointF(0, 0));
+        m_layout.endLayout();
+    }
+
+    // What QPainter would lay out differently: line breaks, tabs and
+    // length variants.
+    static bool plain(const QString &text)
+    {
+        for (const QChar c : text)
+            if (c == u'\n' || c == u'\r' || c == u'\t' || c == QChar(0x9C) || c == QChar::LineSeparator)
+                return false;
+        return true;
+    }
+
+    double width() const { return m_line.naturalTextWidth(); }
+
+    void draw(QPainter &painter, const QRectF &box, Qt::Alignment alignment) const
+    {
+        const double height = m_line.ascent() + m_line.descent();
+        const double y = alignment & Qt::AlignVCenter ? (box.height() - height) / 2 : 0;
+        const double x = alignment & Qt::AlignHCenter ? (box.width() - m_line.horizontalAdvance()) / 2 : 0;
+        const double boundsX = alignment & Qt::AlignHCenter ? (box.width() - width()) / 2 : 0;
+        const bool clip = !box.contains(QRectF(box.x() + boundsX, box.y() + y, width(), height));
+        if (clip) {
+            painter.save();
+            painter.setClipRect(box, Qt::IntersectClip);
+        }
+        m_line.draw(&painter, QPointF(box.x() + x, box.y() + y));
+        if (clip)
+            painter.restore();
+    }
+
+private:
+    QTextLayout m_layout;
+    QTextLine m_line;
+};
+
+// Draws one line of text in a box as QPainter::drawText(box, alignment,
+// text) would, shaping it once.
+void drawLine(QPainter &painter, const QRectF &box, Qt::Alignment alignment, const QString &text)
+{
+    if (!ShapedLine::plain(text)) {
+        painter.drawText(box, int(alignment), text);
+        return;
+    }
+    ShapedLine(text, painter.font(), painter.layoutDirection()).draw(painter, box, alignment);
+}
+
+// Fills a rectangle a few rows at a time: the raster engine hands a fill
+// of more than about a hundred pixel rows to its thread pool, and waking
+// the pool costs far more than blending a day cell's few pixels.
+void fillInPieces(QPainter &painter, const QRect &rect, const QColor &colour)
+{
+    // 40 rows are under a hundred device rows up to a scale of 2.4.
+    constexpr int piece = 40;
+    for (int top = rect.top(); top <= rect.bottom(); top += piece)
+        painter.fillRect(QRect(rect.left(), top, rect.width(), std::min(piece, rect.bottom() + 1 - top)), colour);
+}
+
+} // namespace
+
 namespace MeetingChip {
 
 QString tooltip(const MeetingItem &item)
@@ -31,7 +111,8 @@ QString tooltip(const MeetingItem &item)
     return item.title + u"  "_s + (item.isAllDay ? u"全天"_s : Fmt::range(item.start, item.end));
 }
 
-void paint(QPainter &painter, const QRectF &rect, const MeetingItem &item, bool dimmed, bool hover)
+void paint(QPainter &painter, const QRectF &rect, const MeetingItem &item, bool dimmed, bool hover,
+           const CellFonts &fonts)
 {
     // A dimmed chip fades each of its colours rather than the painter: text
     // under a painter opacity leaves the raster engine's fast glyph path
@@ -50,23 +131,30 @@ void paint(QPainter &painter, const QRectF &rect, const MeetingItem &item, bool 
     double x = rect.left() + 4;
     painter.fillPath(continuousRoundedRect(QRectF(x, rect.center().y() - 6, 3, 12), 1), faded(item.color));
     x += 3 + 4;
+    const Qt::Alignment leftCentred = Qt::AlignVCenter | Qt::AlignLeft;
     if (!item.isAllDay) {
-        const QFont timeFont = Theme::monospacedDigits(10.5);
-        const QFontMetricsF timeMetrics(timeFont);
-        painter.setFont(timeFont);
+        painter.setFont(fonts.time);
         painter.setPen(faded(Theme::text3().color()));
-        const QString time = Fmt::hm(item.start);
-        const double width = timeMetrics.horizontalAdvance(time);
-        painter.drawText(QRectF(x, rect.top(), width + 1, rect.height()), Qt::AlignVCenter | Qt::AlignLeft, time);
+        const ShapedLine time(Fmt::hm(item.start), painter.font(), painter.layoutDirection());
+        const double width = time.width();
+        time.draw(painter, QRectF(x, rect.top(), width + 1, rect.height()), leftCentred);
         x += width + 4;
     }
-    const QFont titleFont = Theme::font(11);
-    const QFontMetricsF titleMetrics(titleFont);
-    painter.setFont(titleFont);
+    painter.setFont(fonts.title);
     painter.setPen(faded(Theme::text().color()));
     const double room = std::max(0.0, rect.right() - 4 - x);
-    painter.drawText(QRectF(x, rect.top(), room, rect.height()), Qt::AlignVCenter | Qt::AlignLeft,
-                     titleMetrics.elidedText(item.title, Qt::ElideRight, room));
+    const QRectF box(x, rect.top(), room, rect.height());
+    if (!ShapedLine::plain(item.title)) {
+        painter.drawText(box, int(leftCentred), QFontMetricsF(fonts.title).elidedText(item.title, Qt::ElideRight, room));
+        return;
+    }
+    const ShapedLine title(item.title, painter.font(), painter.layoutDirection());
+    // Eliding keeps a title whose width is within the room, compared in
+    // the text engine's 1/64 pixel units.
+    if (int(title.width() * 64) <= int(room * 64))
+        title.draw(painter, box, leftCentred);
+    else
+        drawLine(painter, box, leftCentred, QFontMetricsF(fonts.title).elidedText(item.title, Qt::ElideRight, room));
 }
 
 } // namespace MeetingChip
@@ -269,42 +357,41 @@ void DayCell::paintEvent(QPaintEvent *)
         painter.fillRect(rect(), *fill);
         painter.setClipping(false);
     } else if (fill) {
-        painter.fillRect(rect(), *fill);
+        fillInPieces(painter, rect(), *fill);
     }
 
     // Hairlines on the inner edges only; the card border draws the outer.
     const QColor hairline = Theme::hairline().color();
     if (m_column <= 5)
-        painter.fillRect(QRectF(width() - 1, 0, 1, height()), hairline);
+        fillInPieces(painter, QRect(width() - 1, 0, 1, height()), hairline);
     if (m_row <= 4)
         painter.fillRect(QRectF(0, height() - 1, width(), 1), hairline);
 
     // Day badge.
     const bool today = isToday();
-    const QFont font = Theme::monospacedDigits(12, today ? QFont::DemiBold : QFont::Normal);
-    const QString label = badge();
-    const double textWidth = QFontMetricsF(font).horizontalAdvance(label);
-    const double badgeWidth = std::max(22.0, textWidth + 2 * (today ? 6 : 4));
+    const CellFonts &fonts = m_page->fonts();
+    painter.setFont(today ? fonts.todayBadge : fonts.badge);
+    const ShapedLine label(badge(), painter.font(), painter.layoutDirection());
+    const double badgeWidth = std::max(22.0, label.width() + 2 * (today ? 6 : 4));
     const QRectF badgeRect(width() - inset - badgeWidth, inset + (numberRow - 22) / 2, badgeWidth, 22);
     if (today)
         painter.fillPath(continuousRoundedRect(badgeRect, 11), Theme::negative().color());
-    painter.setFont(font);
     painter.setPen(today ? Theme::canvas().color()
                          : !m_inMonth ? Theme::text3().withAlpha(0.7).color() : Theme::text().color());
-    painter.drawText(badgeRect, Qt::AlignCenter, label);
+    label.draw(painter, badgeRect, Qt::AlignCenter);
 
     // Chips and the note of the rest.
     const QList<QRectF> rects = chipRects();
     const bool dim = dimmed();
     for (int i = 0; i < rects.size(); ++i)
-        MeetingChip::paint(painter, rects.at(i), m_items.at(i), dim, i == m_hoverChip);
+        MeetingChip::paint(painter, rects.at(i), m_items.at(i), dim, i == m_hoverChip, fonts);
     const Fit f = fit(height(), int(m_items.size()));
     if (f.more > 0) {
         const double y = inset + numberRow + lineSpacing + f.shown * (MeetingChip::chipHeight + lineSpacing);
-        painter.setFont(Theme::font(10.5));
+        painter.setFont(fonts.more);
         painter.setPen(Theme::text3().color());
-        painter.drawText(QRectF(inset + 6, y, width() - 2 * inset - 6, 18), Qt::AlignVCenter | Qt::AlignLeft,
-                         u"还有 "_s + QString::number(f.more) + u" 个"_s);
+        drawLine(painter, QRectF(inset + 6, y, width() - 2 * inset - 6, 18), Qt::AlignVCenter | Qt::AlignLeft,
+                 u"还有 "_s + QString::number(f.more) + u" 个"_s);
     }
 }
 

@@ -13,8 +13,10 @@ class DayPopover;
 // The chip of one meeting in a day cell, drawn by the cell.
 namespace MeetingChip {
 constexpr double chipHeight = 18;
+
 QString tooltip(const MeetingItem &item);
-void paint(QPainter &painter, const QRectF &rect, const MeetingItem &item, bool dimmed, bool hover);
+void paint(QPainter &painter, const QRectF &rect, const MeetingItem &item, bool dimmed, bool hover,
+           const CellFonts &fonts);
 } // namespace MeetingChip
 
 // One day of a month page: its number, as many meeting chips as fit and a

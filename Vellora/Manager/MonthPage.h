@@ -4,6 +4,7 @@
 
 #include "MonthGrid.h"
 
+#include <QFont>
 #include <QHash>
 #include <QList>
 #include <QPainterPath>
@@ -29,6 +30,16 @@ struct MonthActions {
     std::function<int(const MeetingItem &)> noteCount = [](const MeetingItem &) { return 0; };
 };
 
+// The fonts a page's day cells draw with, made once per page: a font made
+// afresh for every chip has to look up its font engine again each time.
+struct CellFonts {
+    QFont time;
+    QFont title;
+    QFont more;
+    QFont badge;
+    QFont todayBadge;
+};
+
 // One page of the month calendar: six rows of seven day cells on a rounded
 // card, each day's meetings filtered by the page's search text.
 class MonthPage : public QWidget {
@@ -42,6 +53,7 @@ public:
     const halvero::MonthGrid &grid() const { return m_grid; }
     QList<MeetingItem> filtered(const QDateTime &day) const;
     DayCell *cell(int index) const { return m_cells.at(index); }
+    const CellFonts &fonts() const { return m_fonts; }
     // The card's outline in a cell's coordinates, so the cell stays inside
     // the rounded corners.
     QPainterPath shapeFor(const QWidget *cell) const;
@@ -54,6 +66,7 @@ private:
     halvero::MonthGrid m_grid;
     DayItems m_items;
     QString m_search;
+    CellFonts m_fonts;
     QList<DayCell *> m_cells;
     QWidget *m_border;
 };

@@ -8,6 +8,7 @@
 #include "Support/SearchField.h"
 #include "Support/SectionLabel.h"
 #include "Support/Theme.h"
+#include "Support/ThemedLabel.h"
 
 #include <QApplication>
 #include <QDir>
@@ -18,6 +19,8 @@
 #include <QPainter>
 #include <QTest>
 #include <QVBoxLayout>
+
+#include <functional>
 
 using namespace vellora;
 using namespace Qt::StringLiterals;
@@ -129,6 +132,7 @@ private slots:
     void searchFieldClears();
     void cardFills();
     void continuousCorners();
+    void wrappedLabelHeightsFollowChanges();
 };
 
 void SharedControlsTest::snapshots_data()
@@ -302,6 +306,37 @@ void SharedControlsTest::continuousCorners()
     QCOMPARE(capsule.boundingRect(), QRectF(0, 0, 40, 18));
     QVERIFY(capsule.contains(QPointF(20, 9)));
     QVERIFY(!capsule.contains(QPointF(0.5, 0.5)));
+}
+
+// A wrapped label remembers the heights it gave; each change that moves
+// the text must still give what a plain label says.
+void SharedControlsTest::wrappedLabelHeightsFollowChanges()
+{
+    ThemedLabel themed(u"一段会换行的说明文字，足够长，窄的时候要占好几行才放得下"_s, Theme::caption(), Theme::text3());
+    QLabel plain(themed.text());
+    plain.setFont(themed.font());
+    for (QLabel *label : {static_cast<QLabel *>(&themed), &plain})
+        label->setWordWrap(true);
+    const auto agree = [&](const char *step) {
+        for (int width : {60, 120, 400, 120, 60})
+            QVERIFY2(themed.heightForWidth(width) == plain.heightForWidth(width),
+                     qPrintable(QString::fromLatin1(step) + u" at "_s + QString::number(width)));
+    };
+    agree("first");
+    QVERIFY(themed.heightForWidth(60) > themed.heightForWidth(400));
+    const std::function<void(QLabel *)> changes[] = {
+        [](QLabel *l) { l->setText(l->text() + l->text()); },
+        [](QLabel *l) { l->setFont(Theme::font(20)); },
+        [](QLabel *l) { l->setContentsMargins(10, 6, 30, 6); },
+        [](QLabel *l) { l->setMargin(5); },
+        [](QLabel *l) { l->setIndent(24); },
+        [](QLabel *l) { l->setText(u"短"_s); },
+    };
+    for (const auto &change : changes) {
+        change(&themed);
+        change(&plain);
+        agree("after a change");
+    }
 }
 
 QTEST_MAIN(SharedControlsTest)
