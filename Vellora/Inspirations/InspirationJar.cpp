@@ -11,6 +11,7 @@
 #include <QHelpEvent>
 #include <QLinearGradient>
 #include <QMouseEvent>
+#include <QPaintEngine>
 #include <QPainter>
 #include <QRadialGradient>
 #include <QTimer>
@@ -322,7 +323,12 @@ void InspirationJar::balls(QPainter &painter, QSizeF size, double now)
 {
     const QList<halvero::JarLayout::Ball> &layout = pile(size);
     const QList<Placed> placed = placements(size, now);
-    const double dpr = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
+    // The density of what is painted on, which differs from the widget's
+    // when the jar is rendered into a picture.
+    const QPaintDevice *target = painter.paintEngine() && painter.paintEngine()->paintDevice()
+        ? painter.paintEngine()->paintDevice()
+        : painter.device();
+    const double dpr = target ? target->devicePixelRatioF() : 1.0;
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
