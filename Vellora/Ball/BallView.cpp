@@ -8,6 +8,7 @@
 #include "Support/Symbols.h"
 #include "Support/Theme.h"
 
+#include <QPaintEngine>
 #include <QPainter>
 #include <QPainterPath>
 #include <QTimer>
@@ -323,7 +324,11 @@ void BallView::paintSphere(QPainter &p, bool alert, const BallColor &color) cons
     for (const BallSphere::Shadow &shadow : {sphere.farShadow(), sphere.nearShadow()})
         reach = std::max(reach, shadow.radius + std::abs(shadow.offset));
     const double side = diameter + 2 * std::ceil(reach + 1);
-    const double scale = p.device() ? p.device()->devicePixelRatioF() : 1;
+    // The density of what is painted on, which differs from the widget's
+    // when the view is rendered into a picture.
+    const QPaintDevice *target = p.paintEngine() && p.paintEngine()->paintDevice() ? p.paintEngine()->paintDevice()
+                                                                                   : p.device();
+    const double scale = target ? target->devicePixelRatioF() : 1;
     const QString key =
         QStringLiteral("%1 %2 %3 %4").arg(color.hex()).arg(alert).arg(Appearance::isDark()).arg(scale);
     if (key != m_sphereKey) {

@@ -11,6 +11,7 @@
 #include <QHelpEvent>
 #include <QLinearGradient>
 #include <QMouseEvent>
+#include <QPaintEngine>
 #include <QPainter>
 #include <QRadialGradient>
 #include <QTimer>
@@ -284,6 +285,16 @@ bool blitsExactly(const QPainter &painter)
     return painter.device() && painter.transform().type() <= QTransform::TxTranslate;
 }
 
+// The density of what is painted on, which differs from the widget's when
+// the jar is rendered into a picture.
+double targetRatio(const QPainter &painter)
+{
+    const QPaintDevice *target = painter.paintEngine() && painter.paintEngine()->paintDevice()
+        ? painter.paintEngine()->paintDevice()
+        : painter.device();
+    return target ? target->devicePixelRatioF() : 1.0;
+}
+
 } // namespace
 
 const QPixmap &InspirationJar::picture(Picture &cache, const QString &key, QSizeF size, double devicePixelRatio,
@@ -310,7 +321,7 @@ void InspirationJar::glass(QPainter &painter, QSizeF size) const
         drawGlass(painter, size);
         return;
     }
-    const double dpr = painter.device()->devicePixelRatioF();
+    const double dpr = targetRatio(painter);
     const QString key = QStringLiteral("%1x%2@%3 %4 %5 %6 %7")
                             .arg(size.width())
                             .arg(size.height())
@@ -329,7 +340,7 @@ void InspirationJar::lid(QPainter &painter, QSizeF size) const
         drawLid(painter, size);
         return;
     }
-    const double dpr = painter.device()->devicePixelRatioF();
+    const double dpr = targetRatio(painter);
     const QString key = QStringLiteral("%1x%2@%3").arg(size.width()).arg(size.height()).arg(dpr);
     painter.drawPixmap(QPointF(-pictureMargin, -pictureMargin),
                        picture(m_lid, key, size, dpr, [&](QPainter &p) { drawLid(p, size); }));
@@ -384,7 +395,7 @@ void InspirationJar::balls(QPainter &painter, QSizeF size, double now)
 {
     const QList<halvero::JarLayout::Ball> &layout = pile(size);
     const QList<Placed> placed = placements(size, now);
-    const double dpr = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
+    const double dpr = targetRatio(painter);
     const QRectF frame(QPointF(0, 0), size);
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);

@@ -197,6 +197,9 @@ void setControlColours(QWidget *control)
         p.setColor(role, Theme::text().color());
     p.setColor(QPalette::Highlight, Theme::selection().color());
     p.setColor(QPalette::HighlightedText, Theme::text().color());
+    // A menu with nothing to choose shows its placeholder, which the
+    // platform palette would draw dark on a dark control.
+    p.setColor(QPalette::PlaceholderText, Theme::text3().color());
     control->setPalette(p);
 }
 

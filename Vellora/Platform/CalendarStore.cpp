@@ -7,6 +7,21 @@ QColor systemBlue()
     return QColor(0x00, 0x7A, 0xFF);
 }
 
+QColor systemGreen()
+{
+    return QColor(0x34, 0xC7, 0x59);
+}
+
+QColor systemOrange()
+{
+    return QColor(0xFF, 0x95, 0x00);
+}
+
+QColor systemPurple()
+{
+    return QColor(0xAF, 0x52, 0xDE);
+}
+
 CalendarStoreError::CalendarStoreError(QString domain, int code, QString message)
     : m_domain(std::move(domain))
     , m_code(code)

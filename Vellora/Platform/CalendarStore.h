@@ -16,6 +16,10 @@ namespace vellora {
 
 // The colour shown for a calendar that has none of its own.
 QColor systemBlue();
+// Fixed companions of it for samples that show several calendars.
+QColor systemGreen();
+QColor systemOrange();
+QColor systemPurple();
 
 // A failure of the calendar store or of a service over it: a domain and a code
 // for callers that tell failures apart, and the Chinese text shown to the user.

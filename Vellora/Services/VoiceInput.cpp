@@ -138,6 +138,15 @@ void VoiceInput::applyLevel(float level)
     pushLevel(m_level);
 }
 
+void VoiceInput::setLevelHistory(const QList<float> &levels)
+{
+    QList<float> history = levels.mid(std::max(qsizetype(0), levels.size() - historyLength));
+    while (history.size() < historyLength)
+        history.prepend(0.0f);
+    m_levelHistory = history;
+    emit levelHistoryChanged();
+}
+
 void VoiceInput::pushLevel(float level)
 {
     ++m_levelTick;

@@ -75,6 +75,9 @@ public:
     const QString &transcript() const { return m_transcript; }
     float level() const { return m_level; }
     const QList<float> &levelHistory() const { return m_levelHistory; }
+    // For previews that show a waveform without listening; the list is
+    // padded with silence or cut to historyLength, keeping its newest end.
+    void setLevelHistory(const QList<float> &levels);
     double silenceTimeout() const { return m_silenceTimeout; }
     void setSilenceTimeout(double seconds) { m_silenceTimeout = seconds; }
 
