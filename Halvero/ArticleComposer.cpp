@@ -88,7 +88,7 @@ QStringList wordTokens(const QString &text)
     icu::BreakIterator *it = wordIterator();
     if (!it || text.isEmpty())
         return tokens;
-    const icu::UnicodeString alias(false, reinterpret_cast<const char16_t *>(text.utf16()), int32_t(text.size()));
+    const icu::UnicodeString alias(false, reinterpret_cast<const char16_t *>(text.constData()), int32_t(text.size()));
     it->setText(alias);
     int32_t start = it->first();
     for (int32_t end = it->next(); end != icu::BreakIterator::DONE; start = end, end = it->next())

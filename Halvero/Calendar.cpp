@@ -61,7 +61,7 @@ Calendar Calendar::chinaWeek()
 
 Calendar Calendar::chinaWeek(const QString &timeZoneId)
 {
-    icu::UnicodeString id(false, reinterpret_cast<const char16_t *>(timeZoneId.utf16()),
+    icu::UnicodeString id(false, reinterpret_cast<const char16_t *>(timeZoneId.constData()),
                           int32_t(timeZoneId.size()));
     return Calendar(makeChinaWeek(icu::TimeZone::createTimeZone(id)));
 }
@@ -173,7 +173,7 @@ std::optional<QDateTime> Calendar::bySettingTime(int hour, int minute, int secon
 QString Calendar::format(const QString &pattern, const QDateTime &date, const char *locale) const
 {
     UErrorCode status = U_ZERO_ERROR;
-    icu::UnicodeString p(false, reinterpret_cast<const char16_t *>(pattern.utf16()), int32_t(pattern.size()));
+    icu::UnicodeString p(false, reinterpret_cast<const char16_t *>(pattern.constData()), int32_t(pattern.size()));
     icu::SimpleDateFormat formatter(p, icu::Locale(locale), status);
     if (U_FAILURE(status))
         return QString();

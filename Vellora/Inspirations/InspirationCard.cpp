@@ -11,6 +11,8 @@
 #include "Support/AppButton.h"
 #include "Support/Appearance.h"
 #include "Support/ContinuousCorners.h"
+#include "Support/Easing.h"
+#include "Support/Fade.h"
 #include "Support/Fmt.h"
 #include "Support/RemoteFocus.h"
 #include "Support/Symbols.h"
@@ -39,6 +41,7 @@
 #include <QToolButton>
 #include <QUrl>
 #include <QVBoxLayout>
+#include <QVariantAnimation>
 
 #include <cmath>
 
@@ -270,7 +273,7 @@ InspirationCard::InspirationCard(Inspiration item, std::optional<InspirationCate
                                  bool highlighted, Callbacks callbacks, QWidget *parent)
     : QWidget(parent), m_item(std::move(item)), m_category(std::move(category)),
       m_categories(std::move(categories)), m_audioPath(std::move(audioPath)), m_highlighted(highlighted),
-      m_callbacks(std::move(callbacks))
+      m_callbacks(std::move(callbacks)), m_highlightLevel(highlighted ? 1 : 0)
 {
     setAttribute(Qt::WA_Hover);
     auto *outer = new QVBoxLayout(this);
@@ -488,7 +491,32 @@ void InspirationCard::setHighlighted(bool highlighted)
     if (highlighted == m_highlighted)
         return;
     m_highlighted = highlighted;
-    update();
+    glide(m_highlightLevel, m_highlightMotion, highlighted ? 1 : 0, 300);
+}
+
+// Moves one level of the card's look to its target on the shared curve,
+// repainting as it goes; at once when nothing should move.
+void InspirationCard::glide(double &level, QPointer<QVariantAnimation> &motion, double target, int milliseconds)
+{
+    if (motion)
+        motion->stop();
+    if (!animates(this)) {
+        level = target;
+        update();
+        return;
+    }
+    auto *animation = new QVariantAnimation(this);
+    animation->setDuration(milliseconds);
+    animation->setEasingCurve(bubbleEasing());
+    animation->setStartValue(level);
+    animation->setEndValue(target);
+    double *slot = &level;
+    connect(animation, &QVariantAnimation::valueChanged, this, [this, slot](const QVariant &value) {
+        *slot = value.toDouble();
+        update();
+    });
+    motion = animation;
+    animation->start(QAbstractAnimation::DeleteWhenStopped);
 }
 
 int InspirationCard::heightForWidth(int width) const
@@ -547,13 +575,13 @@ void InspirationCard::refresh()
 void InspirationCard::updateActions()
 {
     m_rawButton->setText(m_showRaw ? u"收起原话"_s : u"原话"_s);
-    m_actions->setVisible(m_hover || m_showRaw);
+    fadeVisible(m_actions, m_hover || m_showRaw, 150);
 }
 
 void InspirationCard::setShowRaw(bool show)
 {
     m_showRaw = show;
-    m_quote->setVisible(show);
+    fadeVisible(m_quote, show, 200);
     updateActions();
 }
 
@@ -563,7 +591,7 @@ void InspirationCard::setHover(bool hover)
         return;
     m_hover = hover;
     updateActions();
-    update();
+    glide(m_hoverLevel, m_hoverMotion, hover ? 1 : 0, 150);
 }
 
 void InspirationCard::startEditing()
@@ -574,6 +602,7 @@ void InspirationCard::startEditing()
     m_draftContent->setPlainText(m_loaded.content);
     m_draftTags->setText(m_loadedTags);
     m_draftRaw->setPlainText(m_loaded.raw);
+    const QPixmap before = animates(this) ? grab() : QPixmap();
     m_editing = true;
     m_reading->hide();
     m_editor->show();
@@ -581,17 +610,20 @@ void InspirationCard::startEditing()
     m_draftContent->setFocus();
     layout()->invalidate();
     updateGeometry();
+    dissolveFrom(this, before, 200);
 }
 
 void InspirationCard::cancelEditing()
 {
     if (!m_editing)
         return;
+    const QPixmap before = animates(this) ? grab() : QPixmap();
     m_editing = false;
     m_editor->hide();
     m_reading->show();
     layout()->invalidate();
     updateGeometry();
+    dissolveFrom(this, before, 200);
 }
 
 bool InspirationCard::canSave() const
@@ -623,11 +655,13 @@ void InspirationCard::save()
     if (!m_editing || !canSave())
         return;
     const Saved values = saved();
+    const QPixmap before = animates(this) ? grab() : QPixmap();
     m_editing = false;
     m_editor->hide();
     m_reading->show();
     layout()->invalidate();
     updateGeometry();
+    dissolveFrom(this, before, 200);
     if (m_callbacks.onSave)
         m_callbacks.onSave(values.title, values.content, values.tags, values.raw);
 }
@@ -707,9 +741,9 @@ QColor InspirationCard::barColor() const
 
 QColor InspirationCard::borderColor() const
 {
-    if (!m_highlighted)
-        return Qt::transparent;
-    return m_category ? InspoStyle::categoryColor(*m_category) : AccentStore::shared().color(1).color();
+    QColor color = m_category ? InspoStyle::categoryColor(*m_category) : AccentStore::shared().color(1).color();
+    color.setAlphaF(float(color.alphaF() * m_highlightLevel));
+    return color;
 }
 
 void InspirationCard::paintEvent(QPaintEvent *)
@@ -719,13 +753,18 @@ void InspirationCard::paintEvent(QPaintEvent *)
     const QRectF bounds = QRectF(rect()).adjusted(0, 0, 0, -2);
     const QPainterPath shape = continuousRoundedRect(bounds, radius);
     // A soft drop shadow: a few widening, fading rings under the card.
-    const double opacity = m_hover ? 0.07 : 0.04;
-    const double offset = m_hover ? 4 : 2;
+    const double h = m_hoverLevel;
+    const double opacity = 0.04 + 0.03 * h;
+    const double offset = 2 + 2 * h;
     for (int k = 3; k >= 1; --k)
         painter.fillPath(continuousRoundedRect(bounds.adjusted(-k, -k + offset, k, k + offset - 2), radius + k),
                          QColor::fromRgbF(0, 0, 0, float(opacity / 3)));
-    painter.fillPath(shape, (m_hover ? InspoStyle::cardHover() : InspoStyle::card()).color());
-    if (m_highlighted)
+    const QColor rest = InspoStyle::card().color();
+    const QColor hovered = InspoStyle::cardHover().color();
+    const auto mix = [h](float a, float b) { return a + (b - a) * float(h); };
+    painter.fillPath(shape, QColor::fromRgbF(mix(rest.redF(), hovered.redF()), mix(rest.greenF(), hovered.greenF()),
+                                             mix(rest.blueF(), hovered.blueF()), mix(rest.alphaF(), hovered.alphaF())));
+    if (m_highlightLevel > 0)
         painter.strokePath(continuousRoundedRect(bounds.adjusted(0.75, 0.75, -0.75, -0.75), radius - 0.75),
                            QPen(borderColor(), 1.5));
     const QRectF bar(14, 14 + 4, 3, std::max(0.0, bounds.height() - 2 * (14 + 4)));
@@ -798,11 +837,28 @@ OrganizingCard::OrganizingCard(const QString &raw, QWidget *parent)
         m_phase = (m_phase + 1) % 12;
         update();
     });
-    m_spinner->start();
     QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     policy.setHeightForWidth(true);
     setSizePolicy(policy);
     connect(&Appearance::shared(), &Appearance::changed, this, qOverload<>(&QWidget::update));
+}
+
+// The spinner turns only while someone can see it.
+void OrganizingCard::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    m_spinner->start();
+}
+
+void OrganizingCard::hideEvent(QHideEvent *event)
+{
+    m_spinner->stop();
+    QWidget::hideEvent(event);
+}
+
+bool OrganizingCard::spinning() const
+{
+    return m_spinner->isActive();
 }
 
 void OrganizingCard::setRaw(const QString &raw)

@@ -4,6 +4,7 @@
 
 #include <QDateTime>
 #include <QList>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <QWidget>
@@ -18,6 +19,7 @@ class QPlainTextEdit;
 class QTextEdit;
 class QTimer;
 class QToolButton;
+class QVariantAnimation;
 
 namespace vellora {
 
@@ -113,6 +115,7 @@ private:
     void updateActions();
     QColor barColor() const;
     QColor borderColor() const;
+    void glide(double &level, QPointer<QVariantAnimation> &motion, double target, int milliseconds);
 
     halvero::Inspiration m_item;
     std::optional<halvero::InspirationCategory> m_category;
@@ -124,6 +127,11 @@ private:
     bool m_showRaw = false;
     bool m_hover = false;
     bool m_editing = false;
+    // How far the look has moved towards hovered and highlighted (0…1).
+    double m_hoverLevel = 0;
+    double m_highlightLevel = 0;
+    QPointer<QVariantAnimation> m_hoverMotion;
+    QPointer<QVariantAnimation> m_highlightMotion;
     // What the buffers were loaded with, so a field left alone keeps the
     // idea's value of the moment it is saved.
     Saved m_loaded;
@@ -166,9 +174,12 @@ public:
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override;
     QSize sizeHint() const override;
+    bool spinning() const;
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
 
 private:
     QString m_raw;

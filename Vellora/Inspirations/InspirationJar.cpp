@@ -273,7 +273,69 @@ std::optional<QPointF> InspirationJar::ballCenter(const QString &id) const
     return std::nullopt;
 }
 
+namespace {
+
+// Room around a picture for the outline's stroke and the lid's shadow, which
+// reach past the frame.
+constexpr double pictureMargin = 2;
+
+bool blitsExactly(const QPainter &painter)
+{
+    return painter.device() && painter.transform().type() <= QTransform::TxTranslate;
+}
+
+} // namespace
+
+const QPixmap &InspirationJar::picture(Picture &cache, const QString &key, QSizeF size, double devicePixelRatio,
+                                       const std::function<void(QPainter &)> &draw) const
+{
+    if (cache.key == key && !cache.pixmap.isNull())
+        return cache.pixmap;
+    const QSizeF padded = size + QSizeF(2 * pictureMargin, 2 * pictureMargin);
+    QPixmap pixmap((padded * devicePixelRatio).toSize());
+    pixmap.setDevicePixelRatio(devicePixelRatio);
+    pixmap.fill(Qt::transparent);
+    {
+        QPainter painter(&pixmap);
+        painter.translate(pictureMargin, pictureMargin);
+        draw(painter);
+    }
+    cache = {key, pixmap};
+    return cache.pixmap;
+}
+
 void InspirationJar::glass(QPainter &painter, QSizeF size) const
+{
+    if (!blitsExactly(painter)) {
+        drawGlass(painter, size);
+        return;
+    }
+    const double dpr = painter.device()->devicePixelRatioF();
+    const QString key = QStringLiteral("%1x%2@%3 %4 %5 %6 %7")
+                            .arg(size.width())
+                            .arg(size.height())
+                            .arg(dpr)
+                            .arg(glowOpacity(int(m_dots.size())))
+                            .arg(AccentStore::shared().color(0.12).color().name(QColor::HexArgb),
+                                 Theme::text().withAlpha(0.14).color().name(QColor::HexArgb),
+                                 Theme::surface().withAlpha(0.7).color().name(QColor::HexArgb));
+    painter.drawPixmap(QPointF(-pictureMargin, -pictureMargin),
+                       picture(m_glass, key, size, dpr, [&](QPainter &p) { drawGlass(p, size); }));
+}
+
+void InspirationJar::lid(QPainter &painter, QSizeF size) const
+{
+    if (!blitsExactly(painter)) {
+        drawLid(painter, size);
+        return;
+    }
+    const double dpr = painter.device()->devicePixelRatioF();
+    const QString key = QStringLiteral("%1x%2@%3").arg(size.width()).arg(size.height()).arg(dpr);
+    painter.drawPixmap(QPointF(-pictureMargin, -pictureMargin),
+                       picture(m_lid, key, size, dpr, [&](QPainter &p) { drawLid(p, size); }));
+}
+
+void InspirationJar::drawGlass(QPainter &painter, QSizeF size) const
 {
     const double w = size.width();
     const double h = size.height();
@@ -323,10 +385,14 @@ void InspirationJar::balls(QPainter &painter, QSizeF size, double now)
     const QList<halvero::JarLayout::Ball> &layout = pile(size);
     const QList<Placed> placed = placements(size, now);
     const double dpr = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
+    const QRectF frame(QPointF(0, 0), size);
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    painter.setClipPath(JarShape::path(QRectF(QPointF(0, 0), size)));
+    painter.setClipPath(JarShape::path(frame));
+    const QTransform toDevice = painter.deviceTransform();
+    const bool snaps = toDevice.type() <= QTransform::TxScale;
+    const QTransform fromDevice = toDevice.inverted();
     const bool hops = moving();
     for (qsizetype i = 0; i < placed.size(); ++i) {
         const Placed &at = placed[i];
@@ -341,23 +407,38 @@ void InspirationJar::balls(QPainter &painter, QSizeF size, double now)
             if (start != m_hopStart.cend())
                 hop = JarBall::hop(now - *start);
         }
+        const bool hopping = hop != JarBall::HopState{};
+        const double m = SphereSprites::margin(d);
+        const double reach = m * at.scale;
+        // Most balls lie well inside the glass; only those near its edge,
+        // falling through the mouth or in mid-hop pay for the clip.
+        painter.setClipping(hopping || !JarShape::encloses(frame, QRectF(at.center - QPointF(reach, reach),
+                                                                         QSizeF(2 * reach, 2 * reach))));
+        const QPixmap &sprite = m_sprites.ball(ball, hover, dpr);
+        if (!hopping && at.scale == 1 && snaps) {
+            // A ball at rest lands on whole device pixels: a plain copy of
+            // its picture, without resampling.
+            const QPointF corner = toDevice.map(at.center - QPointF(m, m));
+            painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
+            painter.drawPixmap(fromDevice.map(QPointF(std::round(corner.x()), std::round(corner.y()))), sprite);
+            painter.setRenderHint(QPainter::SmoothPixmapTransform);
+            continue;
+        }
         painter.save();
         painter.translate(at.center + QPointF(0, hop.y * d));
-        if (hop != JarBall::HopState{}) {
+        if (hopping) {
             painter.translate(0, d / 2);
             painter.scale(hop.stretchX, hop.stretchY);
             painter.translate(0, -d / 2);
         }
         painter.scale(at.scale, at.scale);
-        const double m = SphereSprites::margin(d);
-        painter.drawPixmap(QPointF(-m, -m), m_sprites.sprite(ball.dot.color, d, dpr));
-        ball.face(hover).paint(painter, QPointF(0, 0));
+        painter.drawPixmap(QPointF(-m, -m), sprite);
         painter.restore();
     }
     painter.restore();
 }
 
-void InspirationJar::lid(QPainter &painter, QSizeF size) const
+void InspirationJar::drawLid(QPainter &painter, QSizeF size) const
 {
     const double w = size.width();
     const double h = size.height();

@@ -5,6 +5,7 @@
 
 #include <QHash>
 #include <QList>
+#include <QPixmap>
 #include <QPointF>
 #include <QPointer>
 #include <QSizeF>
@@ -128,6 +129,20 @@ private:
     std::unique_ptr<TimerSource> m_ownTimers;
     QTimer *m_frame;
     SphereSprites m_sprites;
+
+    // The glass and the lid change only with the size, the pixel ratio, the
+    // colours of the look and (the glow) the number of balls: each is drawn
+    // once into a picture and blitted in every frame.
+    struct Picture {
+        QString key;
+        QPixmap pixmap;
+    };
+    const QPixmap &picture(Picture &cache, const QString &key, QSizeF size, double devicePixelRatio,
+                           const std::function<void(QPainter &)> &draw) const;
+    void drawGlass(QPainter &painter, QSizeF size) const;
+    void drawLid(QPainter &painter, QSizeF size) const;
+    mutable Picture m_glass;
+    mutable Picture m_lid;
 
     mutable QList<halvero::JarLayout::Ball> m_pile;
     mutable QStringList m_pileIds;

@@ -195,6 +195,15 @@ QSize InspirationTimeline::sizeHint() const
     return QSize(400, m_total);
 }
 
+// A card that grows or shrinks (its editor, its raw quote) asks its parent
+// for a new layout: the rows after it move.
+bool InspirationTimeline::event(QEvent *event)
+{
+    if (event->type() == QEvent::LayoutRequest)
+        place();
+    return QWidget::event(event);
+}
+
 void InspirationTimeline::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);

@@ -14,6 +14,7 @@
 #include "Support/ContinuousCorners.h"
 #include "Support/Easing.h"
 #include "Support/FailureAlert.h"
+#include "Support/Fade.h"
 #include "Support/Fmt.h"
 #include "Support/PageHeader.h"
 #include "Support/RemoteFocus.h"
@@ -38,6 +39,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 using namespace Qt::StringLiterals;
 using halvero::Inspiration;
@@ -336,7 +338,8 @@ InspirationsView::InspirationsView(AppServices &services, InspirationStore &stor
     row->addWidget(left, 1);
 
     m_panel = new JarPanel(m_store, m_month, m_dropping, this);
-    connect(m_panel, &JarPanel::monthChosen, this, &InspirationsView::setMonth);
+    connect(m_panel, &JarPanel::monthChosen, this,
+            [this](const InspirationMonth &month) { setMonth(month, panelMonthMillis); });
     connect(m_panel, &JarPanel::ballSelected, this, [this](const QString &id) {
         setFilter(std::nullopt);
         setSearch(QString());
@@ -357,9 +360,10 @@ InspirationsView::InspirationsView(AppServices &services, InspirationStore &stor
     connect(m_scroll->verticalScrollBar(), &QScrollBar::valueChanged, this, updateVisibleRect);
     connect(m_scroll->verticalScrollBar(), &QScrollBar::rangeChanged, this, updateVisibleRect);
 
-    connect(&m_store, &InspirationStore::itemsChanged, this, &InspirationsView::relayout);
-    connect(&m_store, &InspirationStore::categoriesChanged, this, &InspirationsView::relayout);
-    connect(&m_store, &InspirationStore::organizingChanged, this, &InspirationsView::relayout);
+    const auto storeChanged = [this] { relayout(std::exchange(m_nextBlend, layoutMillis)); };
+    connect(&m_store, &InspirationStore::itemsChanged, this, storeChanged);
+    connect(&m_store, &InspirationStore::categoriesChanged, this, storeChanged);
+    connect(&m_store, &InspirationStore::organizingChanged, this, storeChanged);
     connect(&m_store, &InspirationStore::justAddedChanged, this, &InspirationsView::onJustAdded);
     connect(&m_store, &InspirationStore::lastErrorChanged, this, &InspirationsView::showError);
     connect(&m_services, &AppServices::focusInspirationChanged, this, [this] {
@@ -367,10 +371,10 @@ InspirationsView::InspirationsView(AppServices &services, InspirationStore &stor
             consumeFocus();
     });
     connect(&Appearance::shared(), &Appearance::changed, this, [this] {
-        relayout();
+        relayout(0);
         update();
     });
-    relayout();
+    relayout(0);
     if (m_store.lastError())
         QTimer::singleShot(0, this, &InspirationsView::showError);
 }
@@ -441,18 +445,8 @@ InspirationCard *InspirationsView::makeCard(const Inspiration &item)
     return card;
 }
 
-void InspirationsView::relayout()
+void InspirationsView::relayout(int milliseconds, bool blendAlways)
 {
-    m_header->countCapsule()->setCount(int(m_store.items().size()));
-    m_monthButton->setText(m_month.title());
-    m_monthButton->setIcon(Symbols::icon(u"chevron.down"_s, Theme::text3().color()));
-    m_monthButton->setIconSize(QSize(9, 9));
-    m_monthButton->setStyleSheet(
-        u"QToolButton { background: %1; color: %2; border: 1px solid %3; border-radius: 15px; padding: 0 12px; }"
-        "QToolButton::menu-indicator { image: none; width: 0; }"_s.arg(
-            Theme::surface().color().name(), Theme::text().color().name(), Theme::cardBorder().color().name(QColor::HexArgb)));
-    rebuildChips();
-
     const QList<Day> groups = days(visible());
     const bool currentMonth = m_month == m_store.currentMonth();
     QList<InspirationTimeline::Entry> entries;
@@ -481,16 +475,40 @@ void InspirationsView::relayout()
         entry.kind = InspirationTimeline::Entry::empty;
         entries.append(entry);
     }
+    QStringList listed;
+    for (const InspirationTimeline::Entry &entry : std::as_const(entries))
+        listed.append(entry.item ? entry.item->id : QString::number(int(entry.kind)));
+
+    // Pictures of the parts that change, with the page's ground behind them
+    // so the old look covers the new one until it dissolves.
+    const bool blend = milliseconds > 0 && (blendAlways || listed != m_listed);
+    const QPixmap timelineBefore = blend ? pictureBefore(this, m_scroll->viewport()) : QPixmap();
+    const QPixmap chipsBefore = blend ? pictureBefore(this, m_chipRow) : QPixmap();
+    m_listed = listed;
+
+    m_header->countCapsule()->setCount(int(m_store.items().size()));
+    m_monthButton->setText(m_month.title());
+    m_monthButton->setIcon(Symbols::icon(u"chevron.down"_s, Theme::text3().color()));
+    m_monthButton->setIconSize(QSize(9, 9));
+    m_monthButton->setStyleSheet(
+        u"QToolButton { background: %1; color: %2; border: 1px solid %3; border-radius: 15px; padding: 0 12px; }"
+        "QToolButton::menu-indicator { image: none; width: 0; }"_s.arg(
+            Theme::surface().color().name(), Theme::text().color().name(), Theme::cardBorder().color().name(QColor::HexArgb)));
+    rebuildChips();
+
     for (QObject *child : m_timeline->children())
         if (auto *empty = dynamic_cast<InspirationsEmpty *>(child)) {
             empty->title = emptyTitle();
             empty->update();
         }
     m_timeline->setEntries(entries);
-    m_panel->setMonth(m_month);
-    m_panel->refresh();
+    // A new month refreshes the panel itself, blending its heading, legend and shelf.
+    if (!m_panel->setMonth(m_month, blend ? milliseconds : 0))
+        m_panel->refresh();
     QWidget *viewport = m_scroll->viewport();
     m_timeline->setVisibleRect(QRect(m_timeline->mapFrom(viewport, QPoint(0, 0)), viewport->size()));
+    dissolveFrom(viewport, timelineBefore, milliseconds);
+    dissolveFrom(m_chipRow, chipsBefore, milliseconds);
 }
 
 void InspirationsView::rebuildChips()
@@ -544,12 +562,12 @@ QStringList InspirationsView::monthMenuTitles() const
     return titles;
 }
 
-void InspirationsView::setMonth(const InspirationMonth &month)
+void InspirationsView::setMonth(const InspirationMonth &month, int milliseconds)
 {
     if (month == m_month)
         return;
     m_month = month;
-    relayout();
+    relayout(milliseconds, true);
 }
 
 void InspirationsView::setFilter(const std::optional<QString> &filter)
@@ -557,7 +575,7 @@ void InspirationsView::setFilter(const std::optional<QString> &filter)
     if (filter == m_filter)
         return;
     m_filter = filter;
-    relayout();
+    relayout(filterMillis, true);
 }
 
 void InspirationsView::setSearch(const QString &search)
@@ -678,8 +696,11 @@ void InspirationsView::askDelete(const Inspiration &item)
     connect(box, &QMessageBox::buttonClicked, box, [self, remove](QAbstractButton *clicked) {
         if (!self)
             return;
-        if (clicked == remove && self->m_confirmDelete)
+        if (clicked == remove && self->m_confirmDelete) {
+            self->m_nextBlend = deleteMillis;
             self->m_store.remove(self->m_confirmDelete->id);
+            self->m_nextBlend = layoutMillis;
+        }
         self->m_confirmDelete.reset();
     });
     connect(box, &QObject::destroyed, this, [this] { m_confirmDelete.reset(); });

@@ -45,6 +45,11 @@ public:
     static constexpr double focusDelay = 0.25;
     static constexpr double highlightSeconds = 1.6;
     static constexpr int scrollMillis = 350;
+    static constexpr int menuMonthMillis = 250;
+    static constexpr int panelMonthMillis = 300;
+    static constexpr int filterMillis = 200;
+    static constexpr int layoutMillis = 300;
+    static constexpr int deleteMillis = 250;
 
     InspirationsView(AppServices &services, InspirationStore &store, QWidget *parent = nullptr);
     // Tests step the delayed jobs by hand.
@@ -59,7 +64,7 @@ public:
     QList<halvero::Inspiration> visible() const;
 
     void consumeFocus();
-    void setMonth(const halvero::InspirationMonth &month);
+    void setMonth(const halvero::InspirationMonth &month, int milliseconds = menuMonthMillis);
     void setFilter(const std::optional<QString> &filter);
     void setSearch(const QString &search);
     void setFocus(const std::optional<QString> &id);
@@ -101,7 +106,10 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
-    void relayout();
+    // Draws the page afresh from the store and its own state. When what the
+    // timeline lists changes (or always, for a new month or filter), the old
+    // look blends into the new one over the given time.
+    void relayout(int milliseconds = layoutMillis, bool blendAlways = false);
     void rebuildChips();
     void onJustAdded();
     void showError();
@@ -118,6 +126,9 @@ private:
     std::optional<QString> m_dropping;
     std::optional<halvero::Inspiration> m_confirmDelete;
     std::optional<QString> m_focus;
+    // What the timeline listed last, to tell a change of the list.
+    QStringList m_listed;
+    int m_nextBlend = layoutMillis;
 
     std::unique_ptr<TimerSource> m_ownTimers;
     TimerSource *m_timers;

@@ -116,4 +116,29 @@ const QPixmap &SphereSprites::sprite(const halvero::BallColor &color, double dia
     return *m_cache.insert(key, pixmap);
 }
 
+const QPixmap &SphereSprites::ball(const JarBall &ball, bool hover, double devicePixelRatio)
+{
+    const FaceView face = ball.face(hover);
+    const double d = ball.ball.diameter;
+    const Look look{ball.dot.color.hex(), d, ball.ball.pick, ball.ball.pick2, devicePixelRatio, hover, face.ink.rgba()};
+    auto it = m_balls.find(ball.dot.id);
+    if (it != m_balls.end() && it->look == look)
+        return it->pixmap;
+    // Ideas of months no longer shown: start over rather than grow.
+    if (it == m_balls.end() && m_balls.size() >= 1000)
+        m_balls.clear();
+    const QPixmap &sphere = sprite(ball.dot.color, d, devicePixelRatio);
+    QPixmap pixmap(sphere.size());
+    pixmap.setDevicePixelRatio(devicePixelRatio);
+    pixmap.fill(Qt::transparent);
+    {
+        QPainter painter(&pixmap);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.drawPixmap(QPointF(0, 0), sphere);
+        const double m = margin(d);
+        face.paint(painter, QPointF(m, m));
+    }
+    return m_balls.insert(ball.dot.id, {look, pixmap})->pixmap;
+}
+
 } // namespace vellora

@@ -51,17 +51,40 @@ struct JarBall {
 };
 
 // Shaded spheres per colour and diameter, so a frame of many balls blits
-// images instead of filling gradients. Faces are drawn live over them.
+// images instead of filling gradients; and each ball with its face over its
+// sphere, drawn again only when its look changes (hover, colour, size, the
+// face's ink of the current appearance).
 class SphereSprites {
 public:
     // The sprite, its centre at margin(diameter) from the top-left.
     const QPixmap &sprite(const halvero::BallColor &color, double diameter, double devicePixelRatio);
+    // The ball with its face, laid out like sprite().
+    const QPixmap &ball(const JarBall &ball, bool hover, double devicePixelRatio);
     static double margin(double diameter);
-    void clear() { m_cache.clear(); }
+    void clear()
+    {
+        m_cache.clear();
+        m_balls.clear();
+    }
     int size() const { return int(m_cache.size()); }
 
 private:
+    struct Look {
+        QString color;
+        double diameter = 0;
+        double pick = 0;
+        double pick2 = 0;
+        double devicePixelRatio = 1;
+        bool hover = false;
+        QRgb ink = 0;
+        bool operator==(const Look &) const = default;
+    };
+    struct Drawn {
+        Look look;
+        QPixmap pixmap;
+    };
     QHash<QString, QPixmap> m_cache;
+    QHash<QString, Drawn> m_balls; // per idea id
 };
 
 } // namespace vellora

@@ -5,6 +5,7 @@
 #include "Inspirations/MiniJar.h"
 #include "Support/Appearance.h"
 #include "Support/ContinuousCorners.h"
+#include "Support/Fade.h"
 #include "Support/Symbols.h"
 #include "Support/Theme.h"
 
@@ -213,12 +214,19 @@ QString JarPanel::countText() const
     return QString::number(m_store.items(m_month).size()) + u" 个灵感"_s;
 }
 
-void JarPanel::setMonth(const InspirationMonth &month)
+bool JarPanel::setMonth(const InspirationMonth &month, int milliseconds)
 {
     if (month == m_month)
-        return;
+        return false;
+    const QList<QWidget *> parts{m_title, m_count, m_legend, m_shelfRow};
+    QList<QPixmap> before;
+    for (QWidget *part : parts)
+        before.append(milliseconds > 0 ? pictureBefore(this, part) : QPixmap());
     m_month = month;
     refresh();
+    for (qsizetype i = 0; i < parts.size(); ++i)
+        dissolveFrom(parts[i], before[i], milliseconds);
+    return true;
 }
 
 void JarPanel::setDropping(const std::optional<QString> &id)

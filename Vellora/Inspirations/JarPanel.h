@@ -32,7 +32,9 @@ public:
     JarPanel(InspirationStore &store, halvero::InspirationMonth month, std::optional<QString> dropping,
              QWidget *parent = nullptr);
 
-    void setMonth(const halvero::InspirationMonth &month);
+    // Shows another month, its heading, legend and shelf blending over the
+    // given time; false when it is the month shown.
+    bool setMonth(const halvero::InspirationMonth &month, int milliseconds = 0);
     void setDropping(const std::optional<QString> &id);
     // Reads the store again.
     void refresh();

@@ -2,6 +2,26 @@
 
 namespace vellora {
 
+namespace {
+
+double cornerRadius(const QRectF &rect) { return 0.18 * rect.width(); }
+
+// Where the shoulders end and the walls run straight down.
+double shoulderY(const QRectF &rect) { return rect.top() + 0.27 * rect.height() + 0.3 * cornerRadius(rect); }
+
+} // namespace
+
+bool JarShape::encloses(const QRectF &rect, const QRectF &inner)
+{
+    const double r = cornerRadius(rect);
+    const double top = shoulderY(rect);
+    // The straight walls above the bottom corners, and the middle of the
+    // body down to the floor between them.
+    const QRectF walls(rect.left(), top, rect.width(), rect.bottom() - r - top);
+    const QRectF middle(rect.left() + r, top, rect.width() - 2 * r, rect.bottom() - top);
+    return walls.contains(inner) || middle.contains(inner);
+}
+
 QPainterPath JarShape::path(const QRectF &rect)
 {
     const double w = rect.width();
@@ -9,8 +29,8 @@ QPainterPath JarShape::path(const QRectF &rect)
     const double minX = rect.left(), maxX = rect.right(), minY = rect.top(), maxY = rect.bottom();
     const double midX = rect.center().x();
     const double n = 0.21 * w; // half the neck
-    const double r = 0.18 * w; // bottom corners
-    const double shoulder = minY + 0.27 * h + 0.3 * r;
+    const double r = cornerRadius(rect); // bottom corners
+    const double shoulder = shoulderY(rect);
 
     QPainterPath path;
     path.moveTo(midX - n, minY + 0.075 * h);

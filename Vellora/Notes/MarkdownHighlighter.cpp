@@ -108,7 +108,7 @@ void highlightInline(const QString &line, QList<Style> &styles)
         && !view.contains(u'~'))
         return;
 
-    const icu::UnicodeString input(false, reinterpret_cast<const char16_t *>(line.utf16()), int32_t(line.size()));
+    const icu::UnicodeString input(false, reinterpret_cast<const char16_t *>(line.constData()), int32_t(line.size()));
     QList<Span> claimed;
     const auto overlaps = [&claimed](const Span &s) {
         for (const Span &c : claimed)

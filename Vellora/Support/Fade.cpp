@@ -10,6 +10,8 @@
 #include <QVariantAnimation>
 #include <QWidget>
 
+#include <algorithm>
+
 namespace vellora {
 
 namespace {
@@ -96,6 +98,16 @@ void dissolveFrom(QWidget *widget, const QPixmap &before, int milliseconds)
     picture->show();
     picture->raise();
     animateOpacity(picture, 1, 0, milliseconds, [picture] { picture->deleteLater(); });
+}
+
+QPixmap pictureBefore(QWidget *ground, QWidget *part)
+{
+    if (!animates(part) || part->graphicsEffect())
+        return {};
+    const QList<QWidget *> inside = part->findChildren<QWidget *>();
+    if (std::any_of(inside.cbegin(), inside.cend(), [](const QWidget *w) { return w->graphicsEffect(); }))
+        return {};
+    return ground->grab(QRect(part->mapTo(ground, QPoint(0, 0)), part->size()));
 }
 
 bool isFadingOut(const QWidget *widget)

@@ -27,6 +27,13 @@ void fadeOutAndDelete(QWidget *widget, int milliseconds);
 // so the change blends in. The picture must be taken before the change.
 void dissolveFrom(QWidget *widget, const QPixmap &before, int milliseconds);
 
+// The look of part as it stands, painted by ground (an ancestor that draws
+// the background behind it), for dissolveFrom on part: it covers the new
+// look fully until it dissolves. Null when nothing should move, or while
+// something inside part is still fading, whose effect cannot be drawn into
+// a picture safely; the change is then immediate.
+QPixmap pictureBefore(QWidget *ground, QWidget *part);
+
 // Whether anything should move: motion is wanted and the widget is on a
 // shown window.
 bool animates(const QWidget *widget);

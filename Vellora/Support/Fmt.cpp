@@ -70,7 +70,7 @@ QString format(const QString &pattern, const QDateTime &date)
     std::shared_ptr<icu::SimpleDateFormat> &formatter = formatters[pattern];
     if (!formatter) {
         UErrorCode status = U_ZERO_ERROR;
-        icu::UnicodeString p(false, reinterpret_cast<const char16_t *>(pattern.utf16()), int32_t(pattern.size()));
+        icu::UnicodeString p(false, reinterpret_cast<const char16_t *>(pattern.constData()), int32_t(pattern.size()));
         auto made = std::make_shared<icu::SimpleDateFormat>(p, icu::Locale("zh_CN"), status);
         if (U_FAILURE(status)) {
             formatters.remove(pattern);
@@ -78,7 +78,7 @@ QString format(const QString &pattern, const QDateTime &date)
         }
         const QString zone = cal().timeZoneId();
         made->adoptTimeZone(icu::TimeZone::createTimeZone(
-            icu::UnicodeString(false, reinterpret_cast<const char16_t *>(zone.utf16()), int32_t(zone.size()))));
+            icu::UnicodeString(false, reinterpret_cast<const char16_t *>(zone.constData()), int32_t(zone.size()))));
         formatter = std::move(made);
     }
     icu::UnicodeString out;

@@ -6,6 +6,7 @@
 #include <benchmark/benchmark.h>
 
 #include "../../tests/Vellora/Duo/support/DuoRig.h"
+#include "IdleClock.h"
 #include "../../tests/Vellora/Universe/support/UniverseRig.h"
 #include "KnowledgeDemo.h"
 #include "Support/Fmt.h"
@@ -13,29 +14,14 @@
 #include "Universe/UniverseView.h"
 
 #include <QApplication>
-#include <QEventLoop>
-#include <QTimer>
 
-#include <sys/resource.h>
 
 using namespace vellora;
 
 namespace {
 
-double cpuSeconds()
-{
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    const auto seconds = [](const timeval &t) { return double(t.tv_sec) + double(t.tv_usec) / 1e6; };
-    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
-}
-
-void spin(double seconds)
-{
-    QEventLoop loop;
-    QTimer::singleShot(int(seconds * 1000), &loop, &QEventLoop::quit);
-    loop.exec();
-}
+using bench::cpuSeconds;
+using bench::spin;
 
 void BM_Idle(benchmark::State &state)
 {

@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QDir>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPainter>
@@ -238,6 +239,49 @@ private slots:
         card->setHover(false);
         QVERIFY(card->actionGroup()->isVisible());
         QVERIFY(card->rawQuote()->isVisible());
+    }
+
+    // Leaving the card, closing the quote and switching to the editor move
+    // on the shared curve: the old state stays on screen for the moment of
+    // the fade, then settles; nothing is left over the card.
+    void fadesSettle()
+    {
+        Saves saves;
+        auto card = makeCard(saves);
+        card->show();
+        QVERIFY(QTest::qWaitForWindowExposed(card.get()));
+        card->setHover(true);
+        QTest::qWait(250);
+        card->setHover(false);
+        QVERIFY(card->actionGroup()->isVisible());
+        QTRY_VERIFY(!card->actionGroup()->isVisible());
+        card->setShowRaw(true);
+        QTest::qWait(250);
+        card->setShowRaw(false);
+        QVERIFY(card->rawQuote()->isVisible());
+        QTRY_VERIFY(!card->rawQuote()->isVisible());
+        QVERIFY(!card->actionGroup()->isVisible());
+        const auto overlays = [&] { return card->findChildren<QLabel *>(Qt::FindDirectChildrenOnly).size(); };
+        card->startEditing();
+        QCOMPARE(overlays(), 1);
+        QTRY_COMPARE(overlays(), 0);
+        Motion::setReduced(true);
+        card->cancelEditing();
+        card->setShowRaw(true);
+        card->setShowRaw(false);
+        QCOMPARE(overlays(), 0);
+        QVERIFY(!card->rawQuote()->isVisible());
+        Motion::setReduced(false);
+    }
+
+    void spinnerTurnsOnlyWhileShown()
+    {
+        OrganizingCard organizing(u"想法"_s);
+        QVERIFY(!organizing.spinning());
+        organizing.show();
+        QVERIFY(organizing.spinning());
+        organizing.hide();
+        QVERIFY(!organizing.spinning());
     }
 
     void dayHeader()

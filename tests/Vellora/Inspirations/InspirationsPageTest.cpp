@@ -21,6 +21,7 @@
 #include <QAbstractButton>
 #include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPainter>
@@ -303,6 +304,37 @@ private slots:
         QVERIFY(page->timeline()->entries().first().kind == InspirationTimeline::Entry::empty);
     }
 
+    // A new month, a new filter and a search that changes what is listed
+    // blend the old timeline into the new one; the picture goes when the
+    // blend ends. A search that lists the same ideas, or reduced motion,
+    // swaps at once.
+    void timelineChangesBlend()
+    {
+        PageRig rig(twoMonths());
+        auto page = rig.page();
+        page->show();
+        QVERIFY(QTest::qWaitForWindowExposed(page.get()));
+        QWidget *viewport = page->scrollArea()->viewport();
+        const auto overlays = [&] { return viewport->findChildren<QLabel *>(Qt::FindDirectChildrenOnly).size(); };
+        QCOMPARE(overlays(), 0);
+        page->setMonth(rig.store->currentMonth().adding(-1));
+        QCOMPARE(overlays(), 1);
+        QTRY_COMPARE(overlays(), 0);
+        page->setSearch(u"读"_s);
+        QCOMPARE(overlays(), 1);
+        QTRY_COMPARE(overlays(), 0);
+        page->setSearch(u"读书"_s);
+        QCOMPARE(overlays(), 0);
+        page->setFilter(InspirationCategory::defaults()[0].id); // lists the same idea, still a new filter
+        QCOMPARE(overlays(), 1);
+        QTRY_COMPARE(overlays(), 0);
+        Motion::setReduced(true);
+        page->setMonth(rig.store->currentMonth());
+        QCOMPARE(overlays(), 0);
+        Motion::setReduced(false);
+        QCOMPARE(page->timeline()->entries().first().kind, InspirationTimeline::Entry::empty);
+    }
+
     void storeErrorsAreShown()
     {
         PageRig rig(twoMonths());
@@ -399,6 +431,23 @@ private slots:
         const Inspiration saved = rig.store->items().first();
         QCOMPARE(saved.raw, u"早上的想法"_s); // an emptied field leaves the words
         QCOMPARE(saved.organizedBy, std::optional(InspirationStore::manualLabel));
+
+        // The rows after a card that opens its editor or its quote make room.
+        page->setMonth(rig.store->currentMonth().adding(-1));
+        QTRY_VERIFY(page->card(u"b"_s) && page->card(u"c"_s));
+        InspirationCard *first = page->card(u"b"_s);
+        InspirationCard *next = page->card(u"c"_s);
+        QVERIFY(next->y() > first->geometry().bottom());
+        const int reading = first->height();
+        first->startEditing();
+        QTRY_COMPARE(first->height(), first->heightForWidth(first->width()));
+        QVERIFY(first->height() > reading);
+        QVERIFY(next->y() > first->geometry().bottom());
+        first->cancelEditing();
+        QTRY_COMPARE(first->height(), reading);
+        first->setShowRaw(true);
+        QTRY_VERIFY(first->height() > reading);
+        QVERIFY(next->y() > first->geometry().bottom());
     }
 
     void reorganisingOutlivesThePage()
