@@ -390,7 +390,13 @@ void UniverseDetail::set(const Inputs &inputs)
 
 QPixmap UniverseDetail::currentLook() const
 {
-    QPixmap look = m_scroll->viewport()->grab();
+    // Only what the content draws: the glass stays where it is.
+    QWidget *viewport = m_scroll->viewport();
+    const double ratio = std::max(1.0, devicePixelRatioF());
+    QPixmap look(viewport->size() * ratio);
+    look.setDevicePixelRatio(ratio);
+    look.fill(Qt::transparent);
+    viewport->render(&look, QPoint(), QRegion(), QWidget::DrawChildren);
     if (auto *previous = static_cast<Afterimage *>(m_afterimage.data())) {
         // A change midway starts from what is on screen, both pictures.
         QPainter painter(&look);

@@ -37,6 +37,9 @@ QString renderFolder()
 
 void render(QWidget *widget, const QString &name)
 {
+    // The settled look, not a panel or chart caught mid-change.
+    if (auto *page = qobject_cast<UniverseView *>(widget))
+        QTRY_VERIFY(!page->detail()->afterimage() && !page->pulse()->changing());
     QVERIFY(widget->grab().save(renderFolder() + u'/' + name + u".png"_s));
 }
 
