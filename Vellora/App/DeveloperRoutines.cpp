@@ -4,6 +4,7 @@
 #include "Ball/FanSelfTest.h"
 #include "Bubble/BubbleSelfTest.h"
 #include "Duo/RudeveruSnapshot.h"
+#include "Manager/ManagerSnapshot.h"
 #include "Notes/EditorSelfTest.h"
 #include "Notes/NotePDFSample.h"
 #include "Services/RemoteNavSelfTest.h"
@@ -15,9 +16,9 @@ void registerDeveloperRoutines(SwitchTable &table)
 {
     // Each developer mode adds its routine here when it exists; until then
     // its switch is ignored and the assistant starts normally.
-    //   --render-manager       SwitchTable::render(ManagerSnapshot::run)
-    //   --bench-universe       SwitchTable::bench(ManagerSnapshot::benchUniverse)
     table.setRoutine(QStringLiteral("--render-previews"), SwitchTable::render(PreviewRenderer::run));
+    table.setRoutine(QStringLiteral("--render-manager"), SwitchTable::render(ManagerSnapshot::run));
+    table.setRoutine(QStringLiteral("--bench-universe"), SwitchTable::bench(ManagerSnapshot::benchUniverse));
     table.setRoutine(QStringLiteral("--render-fan"), SwitchTable::render(FanSnapshot::run));
     table.setRoutine(QStringLiteral("--selftest-fan"), SwitchTable::selfTest(FanSelfTest::run));
     table.setRoutine(QStringLiteral("--selftest-balloon"), SwitchTable::selfTest(BalloonSelfTest::run));

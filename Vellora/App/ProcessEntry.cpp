@@ -3,8 +3,11 @@
 #include "App/AppDelegate.h"
 #include "Platform/Keychain.h"
 #include "Platform/SingleInstance.h"
+#include "Support/SettingsStore.h"
 
 #include <QApplication>
+#include <QSettings>
+#include <QTemporaryDir>
 #include <QTimer>
 
 #include <cstdio>
@@ -155,8 +158,20 @@ int main(int argc, char **argv)
     // The assistant lives in the tray: closing its last window does not end it.
     QApplication::setQuitOnLastWindowClosed(false);
 
-    if (choice)
+    if (choice) {
+        // A developer mode reads the user's preferences but never changes
+        // them: what it sets (the window frame of its scenes, the effects it
+        // switches to measure) goes to a private copy that disappears with
+        // the run, however the run ends.
+        QTemporaryDir preferencesCopy;
+        if (!preferencesCopy.isValid()
+            || !SettingsStore::installShared(SettingsStore::privateCopy(
+                QSettings(), preferencesCopy.filePath(QStringLiteral("preferences.conf"))))) {
+            fprintf(stderr, "无法创建临时文件夹，开发者模式没有运行。\n");
+            return 1;
+        }
         return runSwitch(*choice, prepareApplication);
+    }
 
     // Developer switches above run alongside; the assistant itself runs once.
     SingleInstance instance;

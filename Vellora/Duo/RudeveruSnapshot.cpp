@@ -39,9 +39,8 @@ void spin(int milliseconds)
 void run(const QString &path)
 {
     QDir().mkpath(path);
-    {
-        // A private folder: the demo library is nobody else's to see or remove.
-        QTemporaryDir demo;
+    // A private folder: the demo library is nobody else's to see or remove.
+    if (QTemporaryDir demo; demo.isValid()) {
         std::unique_ptr<NoteStore> notes = DemoNotes::seed(demo.path());
         // The user's calendars are not part of the picture.
         FakeCalendarStore calendarStore;

@@ -22,6 +22,7 @@
 #include "Support/TimerSource.h"
 
 #include <QDir>
+#include <QTemporaryDir>
 
 using namespace Qt::StringLiterals;
 
@@ -42,25 +43,20 @@ QString tabName(ManagerTab tab)
     return QString::fromUtf16(names[int(tab)]);
 }
 
-// Removes the folder on every way out.
-struct Scratch {
-    QString path = QDir::temp().filePath(u"VelloraRemoteNavTest"_s);
-    Scratch()
-    {
-        QDir(path).removeRecursively();
-        QDir().mkpath(path);
-    }
-    ~Scratch() { QDir(path).removeRecursively(); }
-};
-
 } // namespace
 
 bool run()
 {
-    Scratch scratch;
+    // A private folder, removed on every way out; the run means nothing
+    // without its demo library.
+    QTemporaryDir scratch;
+    std::unique_ptr<NoteStore> notes = scratch.isValid() ? DemoNotes::seed(scratch.path()) : nullptr;
+    if (!notes) {
+        print(u"✘ 演示资料：无法创建临时文件夹"_s);
+        return false;
+    }
     bool passed = true;
 
-    std::unique_ptr<NoteStore> notes = DemoNotes::seed(scratch.path);
     SettingsStore &settings = SettingsStore::shared();
     NetworkMonitor &network = NetworkMonitor::shared();
     IntentEngine engine(settings, network);
@@ -68,7 +64,7 @@ bool run()
     FakeCalendarStore calendarStore;
     CalendarService calendar(calendarStore);
     VoiceInput voice;
-    DuoStore duo(QDir(scratch.path).filePath(u"duo"_s), true);
+    DuoStore duo(scratch.filePath(u"duo"_s), true);
     AppServices services(calendar, settings, network, engine, voice, notes.get(), &duo);
     ManagerWindowController manager(services);
     manager.assumeFront = true;

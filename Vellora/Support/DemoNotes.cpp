@@ -146,6 +146,9 @@ void seedNotes(const NoteRepository &repo, const At &at)
 
 std::unique_ptr<NoteStore> seed(const QString &folder, NoteStore::Environment environment)
 {
+    // QDir("") is the working directory: emptying it would be a disaster.
+    if (folder.isEmpty() || QDir::isRelativePath(folder))
+        return nullptr;
     QDir(folder).removeRecursively();
     const Calendar cal = Fmt::cal();
     const QDateTime moment = Fmt::now();

@@ -20,9 +20,10 @@ namespace vellora {
 namespace DemoNotes {
 
 // Empties the folder, writes the library into it through the record
-// repositories and returns a store opened on it. Never fails: what cannot be
-// written is missing. Give it a private folder (a QTemporaryDir), never a
-// fixed name in a shared one.
+// repositories and returns a store opened on it: what cannot be written is
+// missing. Give it a private folder (a QTemporaryDir), never a fixed name in
+// a shared one. An empty or relative path (an invalid QTemporaryDir's) is
+// refused with nullptr, before anything is removed.
 std::unique_ptr<NoteStore> seed(const QString &folder, NoteStore::Environment environment = {});
 
 // Three to-do drafts relative to their first use.

@@ -77,10 +77,42 @@ QString textSetting(const QSettings &d, const char *key)
 
 } // namespace
 
+namespace {
+
+// Lives for the process: stores, timers and queued work read it until the end.
+SettingsStore *&sharedStore()
+{
+    static SettingsStore *store = nullptr;
+    return store;
+}
+
+} // namespace
+
 SettingsStore &SettingsStore::shared()
 {
-    static SettingsStore *store = new SettingsStore(std::make_unique<QSettings>());
+    SettingsStore *&store = sharedStore();
+    if (!store)
+        store = new SettingsStore(std::make_unique<QSettings>());
     return *store;
+}
+
+bool SettingsStore::installShared(std::unique_ptr<QSettings> preferences)
+{
+    SettingsStore *&store = sharedStore();
+    if (store || !preferences)
+        return false;
+    store = new SettingsStore(std::move(preferences));
+    return true;
+}
+
+std::unique_ptr<QSettings> SettingsStore::privateCopy(const QSettings &source, const QString &file)
+{
+    auto copy = std::make_unique<QSettings>(file, QSettings::IniFormat);
+    copy->clear();
+    for (const QString &key : source.allKeys())
+        copy->setValue(key, source.value(key));
+    copy->sync();
+    return copy;
 }
 
 SettingsStore::SettingsStore(std::unique_ptr<QSettings> preferences, QObject *parent)

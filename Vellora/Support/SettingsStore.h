@@ -57,8 +57,16 @@ public:
     static inline const QString defaultBaseURL = QStringLiteral("https://api.deepseek.com");
     static inline const QString defaultModel = QStringLiteral("deepseek-chat");
 
-    // The one store of the process, on the application's preferences.
+    // The one store of the process, on the application's preferences unless
+    // others were installed first.
     static SettingsStore &shared();
+    // Makes shared() a store on these preferences. False, and nothing
+    // changes, once shared() has been used.
+    static bool installShared(std::unique_ptr<QSettings> preferences);
+    // Preferences that read like the source but keep their writes to
+    // themselves: every key of the source copied into an INI file at that
+    // path.
+    static std::unique_ptr<QSettings> privateCopy(const QSettings &source, const QString &file);
 
     // A store on the given preferences (the store takes them over).
     explicit SettingsStore(std::unique_ptr<QSettings> preferences, QObject *parent = nullptr);

@@ -100,6 +100,14 @@ void TodoStore::setDrafts(QList<TodoDraft> drafts)
     emit draftsChanged();
 }
 
+void TodoStore::setDraftSource(const QString &source)
+{
+    if (m_draftSource == source)
+        return;
+    m_draftSource = source;
+    emit draftsChanged();
+}
+
 void TodoStore::editDraft(const QUuid &id, const std::function<void(TodoDraft &)> &change)
 {
     for (TodoDraft &draft : m_drafts) {

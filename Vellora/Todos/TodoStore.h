@@ -68,6 +68,8 @@ public:
     // Changes one draft by id; nothing when there is none.
     void editDraft(const QUuid &id, const std::function<void(TodoDraft &)> &change);
     const QString &draftSource() const { return m_draftSource; }
+    // Who made the drafts shown, as the composer labels them.
+    void setDraftSource(const QString &source);
 
     // Empty while there is nothing to report; the page clears it.
     QString lastError() const { return m_lastError; }

@@ -30,6 +30,7 @@ private slots:
 
     void seedsTheLibraryAfresh();
     void toneIsHalfASecondOfFloatWave();
+    void refusesAFolderThatIsNoPath();
 
 private:
     QTemporaryDir m_tmp;
@@ -127,6 +128,24 @@ void DemoNotesTest::toneIsHalfASecondOfFloatWave()
     QVERIFY(seconds);
     QVERIFY(qAbs(*seconds - 0.5) < 0.01);
     QVERIFY(!MediaInfo::duration(folder.path()));
+}
+
+void DemoNotesTest::refusesAFolderThatIsNoPath()
+{
+    // An invalid QTemporaryDir has an empty path, and QDir("") is the
+    // working directory: seeding must not empty it.
+    QTemporaryDir work;
+    QFile keep(work.filePath(u"keep.txt"_s));
+    QVERIFY(keep.open(QIODevice::WriteOnly));
+    keep.close();
+    const QString previous = QDir::currentPath();
+    QVERIFY(QDir::setCurrent(work.path()));
+    const bool emptyRefused = DemoNotes::seed(QString()) == nullptr;
+    const bool relativeRefused = DemoNotes::seed(u"."_s) == nullptr;
+    QDir::setCurrent(previous);
+    QVERIFY(emptyRefused);
+    QVERIFY(relativeRefused);
+    QCOMPARE(QDir(work.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{u"keep.txt"_s});
 }
 
 QTEST_MAIN(DemoNotesTest)

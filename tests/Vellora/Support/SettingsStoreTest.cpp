@@ -1,6 +1,7 @@
 #include "Platform/FakeKeychain.h"
 #include "Support/SettingsStore.h"
 
+#include <QFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -24,6 +25,8 @@ private slots:
     void setAPIKeyTrimsAndDeletesBlank();
     void disabledKeychainIsNeverRead();
     void failedSaveIsReportedAndKeyKept();
+    void privateCopyReadsAllAndWritesNothingBack();
+    void installedStoreIsTheSharedOne();
 
 private:
     std::unique_ptr<QSettings> preferences() const
@@ -218,6 +221,65 @@ void SettingsStoreTest::failedSaveIsReportedAndKeyKept()
     QVERIFY(!failure->contains(u"sk-new"_s));
     QCOMPARE(s->apiKey(), u"sk-new"_s);
     QVERIFY(s->setAPIKey(QString()).has_value());
+}
+
+void SettingsStoreTest::privateCopyReadsAllAndWritesNothingBack()
+{
+    const QString userFile = m_dir->filePath(u"user.conf"_s);
+    const QByteArray frame("\x01\xd9\xd0\xcb\x00\x03\x00\x00 frame", 16);
+    {
+        QSettings user(userFile, QSettings::IniFormat);
+        user.setValue(u"visualEffects"_s, false);
+        user.setValue(u"mutedCalendarIDs"_s, QStringList{u"a"_s, u"b"_s});
+        user.setValue(u"ManagerWindow.v2"_s, frame);
+        user.setValue(u"duo/nested"_s, 3);
+    }
+    const auto bytes = [](const QString &path) {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    };
+    const QByteArray before = bytes(userFile);
+    QVERIFY(!before.isEmpty());
+
+    const QString copyFile = m_dir->filePath(u"copy/preferences.conf"_s);
+    {
+        // A copy left from an earlier run holds nothing the user lacks.
+        QSettings stale(copyFile, QSettings::IniFormat);
+        stale.setValue(u"ballHalo"_s, false);
+    }
+    SettingsStore copy(SettingsStore::privateCopy(QSettings(userFile, QSettings::IniFormat), copyFile));
+    QCOMPARE(copy.visualEffects(), false);
+    QCOMPARE(copy.ballHalo(), true);
+    QCOMPARE(copy.mutedCalendarIDs(), (QSet<QString>{u"a"_s, u"b"_s}));
+    QCOMPARE(copy.preferences().value(u"ManagerWindow.v2"_s).toByteArray(), frame);
+    QCOMPARE(copy.preferences().value(u"duo/nested"_s).toInt(), 3);
+
+    copy.setVisualEffects(true);
+    copy.preferences().setValue(u"ManagerWindow.v2"_s, QByteArray("elsewhere"));
+    copy.preferences().remove(u"mutedCalendarIDs"_s);
+    copy.preferences().sync();
+    QCOMPARE(bytes(userFile), before);
+    QCOMPARE(QSettings(copyFile, QSettings::IniFormat).value(u"visualEffects"_s).toBool(), true);
+
+    // Missing preferences give an empty copy: the defaults.
+    SettingsStore fresh(
+        SettingsStore::privateCopy(QSettings(m_dir->filePath(u"none.conf"_s), QSettings::IniFormat), copyFile));
+    QCOMPARE(fresh.visualEffects(), true);
+    QVERIFY(fresh.preferences().allKeys().isEmpty());
+    QVERIFY(!QFile::exists(m_dir->filePath(u"none.conf"_s)));
+}
+
+void SettingsStoreTest::installedStoreIsTheSharedOne()
+{
+    auto prefs = preferences();
+    prefs->setValue(u"ballFidgets"_s, false);
+    QSettings *installed = prefs.get();
+    QVERIFY(SettingsStore::installShared(std::move(prefs)));
+    QCOMPARE(&SettingsStore::shared().preferences(), installed);
+    QCOMPARE(SettingsStore::shared().ballFidgets(), false);
+    // Too late once the process has a store: what it wrote to stays.
+    QVERIFY(!SettingsStore::installShared(preferences()));
+    QCOMPARE(&SettingsStore::shared().preferences(), installed);
 }
 
 QTEST_APPLESS_MAIN(SettingsStoreTest)
