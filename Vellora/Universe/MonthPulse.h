@@ -3,8 +3,10 @@
 #include <QColor>
 #include <QImage>
 #include <QList>
+#include <QVariantAnimation>
 #include <QWidget>
 
+#include <array>
 #include <optional>
 
 namespace vellora {
@@ -18,6 +20,23 @@ public:
     static constexpr double track = 26;
     static constexpr double barWidth = 5;
     static constexpr double maxWidth = 420;
+    static constexpr int focusMilliseconds = 300;
+
+    // What one month shows; a change of focus eases from one look to the next.
+    struct Month {
+        double total = 0;
+        double totalAlpha = 0.28;
+        // The lit bar keeps its height while it fades in or out.
+        double focusHeight = 0;
+        double focusOpacity = 0;
+        double labelAlpha = 0.38;
+        bool operator==(const Month &) const = default;
+    };
+    struct Look {
+        std::array<Month, 12> months{};
+        QColor colour = Qt::white;
+        bool operator==(const Look &) const = default;
+    };
 
     explicit MonthPulse(QWidget *parent = nullptr);
 
@@ -31,16 +50,28 @@ public:
     static double barHeight(int value, int peak);
     static int peak(const QList<int> &all);
 
+    static Look look(const QList<int> &all, const std::optional<QList<int>> &focus, const std::optional<QColor> &color);
+    // The look a fraction of the way (already eased) from one to another.
+    static Look mix(const Look &from, const Look &to, double progress);
+    // What is on screen now, mid-change or settled.
+    Look shown() const;
+    bool changing() const { return m_change.state() == QAbstractAnimation::Running; }
+
     QSize sizeHint() const override;
 
 protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
+    void draw(QPainter &painter, const Look &look, double ratio) const;
+
     QList<int> m_all;
     std::optional<QList<int>> m_focus;
     std::optional<QColor> m_color;
-    // The chart is redrawn under every galaxy frame; paint it once per input.
+    Look m_from;
+    Look m_target;
+    QVariantAnimation m_change;
+    // The chart is redrawn under every galaxy frame; paint it once per look.
     QImage m_cache;
 };
 

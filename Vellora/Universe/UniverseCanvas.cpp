@@ -9,7 +9,9 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPaintEvent>
 #include <QRadialGradient>
+#include <QSemaphore>
 #include <QThreadPool>
 #include <QWindow>
 
@@ -65,12 +67,14 @@ QPointF bezier(QPointF a, QPointF c, QPointF b, double u)
 // A jittering lightning line from one word toward another, with its head
 // while it grows and two sparks running along it.
 void drawCurrent(QPainter &painter, QPointF from, QPointF to, int seed, double progress, double t,
-                 const BallColor &colour, double strength)
+                 const BallColor &colour, double strength, QRectF &bounds)
 {
     const QPointF d = to - from;
     const double L = std::max(std::hypot(d.x(), d.y()), 1.0);
     const QPointF n(-d.y() / L, d.x() / L);
     const QPointF control = (from + to) / 2 + n * (0.12 * L) * (seed % 2 ? -1 : 1);
+    // The curve stays inside the triangle of its ends and control point.
+    bounds |= QRectF(from, to).normalized() | QRectF(from, control).normalized();
     const int m = int(14 * t);
     const int N = std::max(1, int(22 * progress));
     QPainterPath path(from);
@@ -82,7 +86,9 @@ void drawCurrent(QPainter &painter, QPointF from, QPointF to, int seed, double p
     const double k = 0.82 + 0.18 * std::sin(37 * t + seed);
     painter.setBrush(Qt::NoBrush);
     const auto stroke = [&](const QColor &c, double width) {
-        QPen pen(c, width, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+        // The jitter bends the line by a few degrees at most, where a round
+        // join and a bevel are the same to the eye; the bevel costs far less.
+        QPen pen(c, width, Qt::SolidLine, Qt::RoundCap, Qt::BevelJoin);
         painter.setPen(pen);
         painter.drawPath(path);
     };
@@ -119,7 +125,7 @@ UniverseCanvas::UniverseCanvas(GalaxyClock::Now now, QWidget *parent)
         // Nobody announces a change of the motion preference; notice it here.
         if (Motion::reduced())
             updateTimer();
-        update();
+        update(nextFrameRegion());
     });
 }
 
@@ -131,6 +137,7 @@ void UniverseCanvas::setGraph(const KnowledgeGraph &graph)
         return;
     m_graph = graph;
     m_nodeColours.clear();
+    m_halos.clear();
     for (const KnowledgeGraph::Node &node : m_graph.nodes)
         m_nodeColours.append(UniverseStyle::nodeColor(node));
     update();
@@ -282,10 +289,62 @@ void UniverseCanvas::updateTimer()
     update();
 }
 
-void UniverseCanvas::paintEvent(QPaintEvent *)
+QPointF UniverseCanvas::parallax(const GalaxyGeo &geo) const
 {
+    const std::optional<QPointF> &mouse = m_clock->mouse;
+    if (!mouse)
+        return {};
+    return QPointF((mouse->x() - geo.center.x()) / std::max(geo.size.width(), 1.0),
+                   (mouse->y() - geo.center.y()) / std::max(geo.size.height(), 1.0));
+}
+
+QRegion UniverseCanvas::nextFrameRegion() const
+{
+    const QSizeF canvas = size();
+    const GalaxyGeo geo = GalaxyGeo::make(canvas, m_insets.top(), m_insets.left(), m_insets.bottom(), m_insets.right());
+    if (!m_drawnParallax || *m_drawnParallax != parallax(geo) || m_drawnSize != canvas || m_moving.isEmpty())
+        return rect();
+    // One frame moves a word by a few points and grows an eased one by at
+    // most its own radius.
+    QRegion region(m_moving.adjusted(-24, -24, 24, 24).toAlignedRect());
+    if (m_clock->textures)
+        for (const QRectF &twinkle : twinkleBounds())
+            region += twinkle.toAlignedRect();
+    return region & rect();
+}
+
+void UniverseCanvas::paintEvent(QPaintEvent *event)
+{
+    const std::optional<double> date = m_timer.isActive() ? std::optional<double>(m_clock->now()) : std::nullopt;
+    const double ratio = std::max(1.0, devicePixelRatioF());
+    const QSize pixels = (QSizeF(size()) * ratio).toSize();
+    if (m_frame.size() != pixels) {
+        // The backdrop covers every pixel, so the frame needs no alpha.
+        m_frame = QImage(pixels, QImage::Format_RGB32);
+        m_frame.setDevicePixelRatio(ratio);
+    }
+    const QRegion region = event->region();
+    const auto draw = [this, &region, date] {
+        QPainter painter(&m_frame);
+        painter.setClipRegion(region);
+        drawFrame(painter, date);
+    };
+    // Qt's raster engine hands every large fill to the shared thread pool
+    // and waits for it; a frame is hundreds of small fills, and that
+    // hand-over costs more than the drawing. On a thread of that pool it
+    // fills in place. The page waits for its frame either way; with every
+    // pool thread busy it draws here.
+    QSemaphore done;
+    const bool handed = QThreadPool::globalInstance()->tryStart([&draw, &done] {
+        draw();
+        done.release();
+    });
+    if (handed)
+        done.acquire();
+    else
+        draw();
     QPainter painter(this);
-    drawFrame(painter, m_timer.isActive() ? std::optional<double>(m_clock->now()) : std::nullopt);
+    painter.drawImage(QPointF(0, 0), m_frame);
 }
 
 void UniverseCanvas::resizeEvent(QResizeEvent *event)
@@ -367,10 +426,10 @@ void UniverseCanvas::drawFrame(QPainter &painter, std::optional<double> date)
     const double wall = date.value_or(40);
     const QSizeF canvas = size();
     const GalaxyGeo geo = GalaxyGeo::make(canvas, m_insets.top(), m_insets.left(), m_insets.bottom(), m_insets.right());
-    QPointF parallax;
-    if (!still && clock.mouse)
-        parallax = QPointF((clock.mouse->x() - geo.center.x()) / std::max(canvas.width(), 1.0),
-                           (clock.mouse->y() - geo.center.y()) / std::max(canvas.height(), 1.0));
+    const QPointF parallax = still ? QPointF() : this->parallax(geo);
+    m_drawnParallax = parallax;
+    m_drawnSize = canvas;
+    m_moving = QRectF();
     const QList<Placed> placed = Galaxy::place(clock, m_graph, geo, t, active, still, parallax);
     const double elapsed = still ? 10 : *date - clock.activeSince;
     std::optional<int> primary;
@@ -417,6 +476,8 @@ void UniverseCanvas::drawFrame(QPainter &painter, std::optional<double> date)
                        std::clamp(d.y() / (0.35 * canvas.height()), -1.0, 1.0));
     }
     FoggyBall{m_ball, gaze, wall, m_effects}.paint(painter, ballAt);
+    m_moving |= QRectF(ballAt - QPointF(FoggyBall::frameSide, FoggyBall::frameSide),
+                       QSizeF(2 * FoggyBall::frameSide, 2 * FoggyBall::frameSide));
 
     painter.setPen(Qt::NoPen);
     for (const Placed &entry : placed)
@@ -490,12 +551,28 @@ void UniverseCanvas::drawBackdrop(QPainter &painter, const GalaxyGeo &geo, doubl
         m_diskKey = diskKey;
         m_disk = textures->disk().scaled(sidePixels, sidePixels, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
         m_disk.setDevicePixelRatio(ratio);
+        // The nebula is round: however it turns, it stays within the
+        // circle through its farthest visible pixel.
+        double farthest = 0;
+        const double middle = (sidePixels - 1) / 2.0;
+        for (int y = 0; y < m_disk.height(); ++y) {
+            const auto *line = reinterpret_cast<const QRgb *>(m_disk.constScanLine(y));
+            for (int x = 0; x < m_disk.width(); ++x)
+                if (qAlpha(line[x]) != 0)
+                    farthest = std::max(farthest, std::hypot(x - middle, y - middle));
+        }
+        m_diskReach = (farthest + 1.5) / ratio;
     }
+    QTransform turn;
+    turn.translate(geo.center.x() + parallax.x() * -12, geo.center.y() + parallax.y() * -9);
+    turn.scale(1, 0.62);
+    turn.rotate(0.05 * t * 180 / pi);
+    const QRectF square(-side / 2, -side / 2, side, side);
+    const QPointF diskAt = turn.map(QPointF());
+    m_moving |= QRectF(diskAt - QPointF(m_diskReach, 0.62 * m_diskReach), QSizeF(2 * m_diskReach, 1.24 * m_diskReach));
     painter.save();
-    painter.translate(geo.center + QPointF(parallax.x() * -12, parallax.y() * -9));
-    painter.scale(1, 0.62);
-    painter.rotate(0.05 * t * 180 / pi);
-    painter.drawImage(QPointF(-side / 2, -side / 2), m_disk);
+    painter.setTransform(turn, true);
+    painter.drawImage(square.topLeft(), m_disk);
     painter.restore();
 }
 
@@ -514,6 +591,18 @@ void UniverseCanvas::drawTwinkles(QPainter &painter, double wall)
     }
 }
 
+QList<QRectF> UniverseCanvas::twinkleBounds() const
+{
+    const QSizeF canvas = size();
+    QList<QRectF> bounds;
+    for (int i = 0; i < 24; ++i) {
+        const QPointF at(hash(i, 1) * canvas.width(), hash(i, 2) * canvas.height());
+        const double reach = 3 * (0.6 + 0.9 * hash(i, 3)) + 1;
+        bounds.append(QRectF(at - QPointF(reach, reach), QSizeF(2 * reach, 2 * reach)));
+    }
+    return bounds;
+}
+
 void UniverseCanvas::drawEdges(QPainter &painter, const QList<Placed> &placed, const QSet<QString> &active,
                                std::optional<int> primary, double elapsed, double wall)
 {
@@ -525,6 +614,12 @@ void UniverseCanvas::drawEdges(QPainter &painter, const QList<Placed> &placed, c
         if (active.contains(m_graph.nodes[i].key))
             A.insert(i);
     QHash<int, QList<int>> neighbours;
+    // The faint links as hairlines: a one-pixel line with the ink of the
+    // thinner one, drawn without going through the stroker.
+    const double ratio = std::max(1.0, painter.device()->devicePixelRatioF());
+    const double ink = 0.7 * ratio;
+    QPen hairline(Qt::white, 0);
+    hairline.setCosmetic(true);
     for (const KnowledgeGraph::Edge &edge : m_graph.edges) {
         if (edge.a >= at.size() || edge.b >= at.size() || !at[edge.a] || !at[edge.b])
             continue;
@@ -541,11 +636,13 @@ void UniverseCanvas::drawEdges(QPainter &painter, const QList<Placed> &placed, c
                 continue;
             const int seed = std::min(edge.a, edge.b) * 31 + std::max(edge.a, edge.b);
             const double strength = (0.55 + 0.45 * edge.weight) * (primary == source ? 1 : 0.75);
-            drawCurrent(painter, at[source]->p, at[target]->p, seed, progress, wall, m_nodeColours.value(source), strength);
+            drawCurrent(painter, at[source]->p, at[target]->p, seed, progress, wall, m_nodeColours.value(source), strength,
+                        m_moving);
         } else {
             const double g = (std::min(a.depth, 1.0) + std::min(b.depth, 1.0)) / 2;
             const double opacity = (0.04 + 0.1 * edge.weight) * (0.55 + 0.225 * (g + 1)) * (A.isEmpty() ? 1 : 0.35);
-            painter.setPen(QPen(white(opacity), 0.7));
+            hairline.setColor(white(opacity * ink));
+            painter.setPen(hairline);
             painter.drawLine(a.p, b.p);
         }
     }
@@ -569,7 +666,16 @@ void UniverseCanvas::drawNode(QPainter &painter, const Placed &entry, const QSet
     }
     const double alpha = (0.45 + 0.55 * near) * dimA;
     const double H = (2.2 + f) * r;
-    if (H > 0) {
+    const double reach = std::max({H, f > 0.5 ? 0.9 * r + 24 + 1 : 0.0, std::max(0.32 * r, 1.4)});
+    m_moving |= QRectF(entry.p - QPointF(reach, reach), QSizeF(2 * reach, 2 * reach));
+    if (H > 0 && f == 0) {
+        // Resting words share one halo picture per colour; only its size
+        // and opacity change.
+        const QImage &sprite = haloSprite(entry.index);
+        painter.setOpacity(alpha);
+        painter.drawImage(QRectF(entry.p - QPointF(H, H), QSizeF(2 * H, 2 * H)), sprite);
+        painter.setOpacity(1);
+    } else if (H > 0) {
         QRadialGradient halo(entry.p, H);
         halo.setColorAt(0, rgba(c, (0.42 + 0.3 * f) * alpha));
         halo.setColorAt(0.4, rgba(c, 0.12 * alpha));
@@ -598,9 +704,37 @@ void UniverseCanvas::drawNode(QPainter &painter, const Placed &entry, const QSet
         const double s = (10 + 4 * near) * (1 + 0.35 * f) / 16;
         const QSizeF drawn = QSizeF(label->size()) * 0.5 * s;
         painter.setOpacity(std::min((0.5 + 0.5 * near) * dimB + f, 1.0));
-        painter.drawImage(QRectF(QPointF(entry.p.x() - drawn.width() / 2, entry.p.y() + C + 5 - 3 * s), drawn), *label);
+        const QRectF labelRect(QPointF(entry.p.x() - drawn.width() / 2, entry.p.y() + C + 5 - 3 * s), drawn);
+        m_moving |= labelRect;
+        painter.drawImage(labelRect, *label);
         painter.setOpacity(1);
     }
+}
+
+const QImage &UniverseCanvas::haloSprite(int index)
+{
+    const BallColor c = m_nodeColours.value(index);
+    const QString key = c.hex();
+    auto found = m_halos.constFind(key);
+    if (found != m_halos.cend())
+        return *found;
+    // Large enough that the biggest halo of a resting word is not enlarged
+    // on a doubled screen.
+    constexpr int radius = 96;
+    QImage sprite(2 * radius, 2 * radius, QImage::Format_ARGB32_Premultiplied);
+    sprite.fill(Qt::transparent);
+    QPainter p(&sprite);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QPointF centre(radius, radius);
+    QRadialGradient halo(centre, radius);
+    halo.setColorAt(0, rgba(c, 0.42));
+    halo.setColorAt(0.4, rgba(c, 0.12));
+    halo.setColorAt(1, rgba(c, 0));
+    p.setPen(Qt::NoPen);
+    p.setBrush(halo);
+    p.drawEllipse(centre, radius, radius);
+    p.end();
+    return *m_halos.insert(key, sprite);
 }
 
 void UniverseCanvas::drawDots(QPainter &painter, const Placed &primary, double elapsed, double wall)
@@ -618,6 +752,7 @@ void UniverseCanvas::drawDots(QPainter &painter, const Placed &primary, double e
         const QPointF at(primary.p.x() + std::cos(theta) * rho * e, primary.p.y() + std::sin(theta) * rho * 0.55 * e);
         const BallColor colour = UniverseStyle::kindColor(docs[i].kind);
         const double Rd = Galaxy::dotRadius(docs[i].occurrences);
+        m_moving |= QRectF(at - QPointF(2.4 * Rd, 2.4 * Rd), QSizeF(4.8 * Rd, 4.8 * Rd));
         glow(painter, at, 2.4 * Rd, rgba(colour, 0.5 * e));
         dot(painter, at, Rd, rgba(colour, e));
     }

@@ -4,6 +4,7 @@
 #include "KnowledgeGraph.h"
 #include "Universe/GalaxyClock.h"
 
+#include <QHash>
 #include <QImage>
 #include <QMarginsF>
 #include <QPointer>
@@ -59,6 +60,11 @@ public:
     void drawFrame(QPainter &painter, std::optional<double> date);
     // Starts a texture build when the colour or size bucket changed.
     void requestTextures();
+    // What the next animated frame may change: everything that moves in the
+    // last frame, a margin for the motion of one frame, and the twinkling
+    // stars; the whole canvas when the view shifted or nothing was drawn yet.
+    // Panels over the rest of the page are then left alone.
+    QRegion nextFrameRegion() const;
 
 signals:
     void hoveredKeyChanged(const std::optional<QString> &key);
@@ -78,13 +84,16 @@ protected:
 
 private:
     void updateTimer();
+    QPointF parallax(const GalaxyGeo &geo) const;
     void primaryMayHaveChanged(const std::optional<QString> &before);
     void drawBackdrop(QPainter &painter, const GalaxyGeo &geo, double t, QPointF parallax);
     void drawTwinkles(QPainter &painter, double wall);
+    QList<QRectF> twinkleBounds() const;
     void drawEdges(QPainter &painter, const QList<Placed> &placed, const QSet<QString> &active,
                    std::optional<int> primary, double elapsed, double wall);
     void drawNode(QPainter &painter, const Placed &placed, const QSet<QString> &active, const QList<bool> &lit,
                   double now);
+    const QImage &haloSprite(int index);
     void drawDots(QPainter &painter, const Placed &primary, double elapsed, double wall);
 
     halvero::KnowledgeGraph m_graph;
@@ -111,6 +120,14 @@ private:
     QImage m_stars;
     QString m_diskKey;
     QImage m_disk;
+    QImage m_frame;
+    QHash<QString, QImage> m_halos;
+    double m_diskReach = 0;
+
+    // Where the last frame drew what moves, and from which view point.
+    QRectF m_moving;
+    std::optional<QPointF> m_drawnParallax;
+    QSizeF m_drawnSize;
 };
 
 } // namespace vellora

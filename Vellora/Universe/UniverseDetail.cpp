@@ -3,6 +3,8 @@
 #include "Bubble/FlowLayout.h"
 #include "Support/AccentStore.h"
 #include "Support/ContinuousCorners.h"
+#include "Support/Easing.h"
+#include "Support/Fade.h"
 #include "Support/Fmt.h"
 #include "Support/IconButton.h"
 #include "Support/SectionLabel.h"
@@ -17,6 +19,7 @@
 #include <QPainterPath>
 #include <QRadialGradient>
 #include <QScrollBar>
+#include <QVariantAnimation>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -214,6 +217,37 @@ private:
     QColor m_colour;
 };
 
+// The panel's content from before a change, fading out over the new one.
+// Painted with an opacity rather than through a graphics effect: the
+// galaxy redraws beneath it every frame.
+class Afterimage : public QWidget {
+public:
+    Afterimage(QPixmap picture, QWidget *parent) : QWidget(parent), m_picture(std::move(picture))
+    {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setGeometry(QRect(QPoint(0, 0), m_picture.deviceIndependentSize().toSize()));
+    }
+    const QPixmap &picture() const { return m_picture; }
+    double opacity() const { return m_opacity; }
+    void setOpacity(double opacity)
+    {
+        m_opacity = opacity;
+        update();
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.setOpacity(m_opacity);
+        painter.drawPixmap(QPointF(0, 0), m_picture);
+    }
+
+private:
+    QPixmap m_picture;
+    double m_opacity = 1;
+};
+
 } // namespace
 
 DocRow::DocRow(KnowledgeDoc doc, std::function<void()> action, QWidget *parent)
@@ -346,8 +380,49 @@ void UniverseDetail::set(const Inputs &inputs)
 {
     if (m_built && inputs == m_inputs)
         return;
+    const bool refocus = m_built && inputs.active != m_inputs.active && animates(this);
+    const QPixmap before = refocus ? currentLook() : QPixmap();
     m_inputs = inputs;
     rebuild();
+    if (refocus)
+        dissolve(before);
+}
+
+QPixmap UniverseDetail::currentLook() const
+{
+    // Only what the content draws: the glass stays where it is.
+    QWidget *viewport = m_scroll->viewport();
+    const double ratio = std::max(1.0, devicePixelRatioF());
+    QPixmap look(viewport->size() * ratio);
+    look.setDevicePixelRatio(ratio);
+    look.fill(Qt::transparent);
+    viewport->render(&look, QPoint(), QRegion(), QWidget::DrawChildren);
+    if (auto *previous = static_cast<Afterimage *>(m_afterimage.data())) {
+        // A change midway starts from what is on screen, both pictures.
+        QPainter painter(&look);
+        painter.setOpacity(previous->opacity());
+        painter.drawPixmap(QPointF(0, 0), previous->picture());
+    }
+    return look;
+}
+
+void UniverseDetail::dissolve(const QPixmap &before)
+{
+    delete m_afterimage.data();
+    auto *picture = new Afterimage(before, this);
+    picture->move(m_scroll->mapTo(this, m_scroll->viewport()->pos()));
+    picture->show();
+    picture->raise();
+    m_afterimage = picture;
+    auto *fade = new QVariantAnimation(picture);
+    fade->setDuration(changeMilliseconds);
+    fade->setEasingCurve(bubbleEasing());
+    fade->setStartValue(1.0);
+    fade->setEndValue(0.0);
+    connect(fade, &QVariantAnimation::valueChanged, picture,
+            [picture](const QVariant &value) { picture->setOpacity(value.toDouble()); });
+    connect(fade, &QVariantAnimation::finished, picture, &QObject::deleteLater);
+    fade->start(QAbstractAnimation::DeleteWhenStopped);
 }
 
 void UniverseDetail::rebuild()

@@ -4,6 +4,7 @@
 
 #include <QAbstractButton>
 #include <QPointer>
+#include <QPixmap>
 #include <QScrollArea>
 #include <QWidget>
 
@@ -50,6 +51,7 @@ class UniverseDetail : public QWidget {
 
 public:
     static constexpr int panelWidth = 288;
+    static constexpr int changeMilliseconds = 200;
 
     struct Inputs {
         halvero::KnowledgeGraph graph;
@@ -85,6 +87,9 @@ public:
     QList<DocRow *> docRows() const { return m_docRows; }
     QAbstractButton *unpinButton() const { return m_unpin; }
     ThemedLabel *searchLabel() const { return m_searchLabel; }
+    // The fading picture of what the panel showed before its keyword
+    // changed; none once the change has settled.
+    QWidget *afterimage() const { return m_afterimage; }
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -93,6 +98,8 @@ private:
     void rebuild();
     void buildOverview(QVBoxLayout *column);
     void buildNode(QVBoxLayout *column, int active);
+    QPixmap currentLook() const;
+    void dissolve(const QPixmap &before);
 
     std::function<void(std::optional<QString>)> m_onPin;
     std::function<void(const halvero::KnowledgeDoc &)> m_onOpen;
@@ -107,6 +114,7 @@ private:
     QList<DocRow *> m_docRows;
     QAbstractButton *m_unpin = nullptr;
     ThemedLabel *m_searchLabel = nullptr;
+    QPointer<QWidget> m_afterimage;
 };
 
 } // namespace vellora

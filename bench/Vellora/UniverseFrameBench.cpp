@@ -1,7 +1,9 @@
 // One galaxy frame of the whole universe page at 1180 × 820 over the graph of
 // a year of 1,000 records, with textures, frames 1/24 s apart: nothing
-// active, a pinned word, four search hits; at scale 1 and 2. Reports p50 and
-// p95 per frame. Also the texture build.
+// active, a pinned word, four search hits; at scale 1 and 2. Each either
+// redraws the whole page or, as a running page does, only the region the
+// canvas asks for. Reports p50 and p95 per frame and the CPU time. Also the
+// texture build.
 #include <benchmark/benchmark.h>
 
 #include "../../tests/Vellora/Duo/support/DuoRig.h"
@@ -16,6 +18,9 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QImage>
+#include <QPainter>
+#include <QSemaphore>
+#include <QThreadPool>
 #include <QTimer>
 
 #include <algorithm>
@@ -55,16 +60,22 @@ struct Galaxy {
             if (graph.neighbors(i).size() > graph.neighbors(best).size())
                 best = i;
         pinned = graph.nodes[best].key;
-        // A one-character search that lights at least four words.
-        for (const auto &node : graph.nodes) {
+        // A one-character search that lights at least four words: through
+        // the keys themselves, else through the records' titles.
+        QStringList candidates;
+        for (const auto &node : graph.nodes)
             for (QChar c : node.key)
-                if (UniverseView::matches(graph, QString(c)).size() >= 4) {
-                    search = QString(c);
-                    break;
-                }
-            if (!search.isEmpty())
+                candidates.append(QString(c));
+        for (const halvero::KnowledgeDoc &doc : graph.docs)
+            for (QChar c : doc.title)
+                candidates.append(QString(c));
+        for (const QString &candidate : candidates)
+            if (!candidate.trimmed().isEmpty() && UniverseView::matches(graph, candidate).size() >= 4) {
+                search = candidate;
                 break;
-        }
+            }
+        if (search.isEmpty())
+            qFatal("no search lights four words in this graph");
     }
 };
 
@@ -79,16 +90,26 @@ void BM_Frame(benchmark::State &state)
     Galaxy &g = galaxy();
     const int mode = int(state.range(0));
     const int scale = int(state.range(1));
+    const bool region = state.range(2) != 0;
     g.view->setPinnedKey(mode == 1 ? std::optional(g.pinned) : std::nullopt);
     g.view->setSearch(mode == 2 ? g.search : QString());
     QImage image(QSize(1180, 820) * scale, QImage::Format_ARGB32_Premultiplied);
     image.setDevicePixelRatio(scale);
     std::vector<double> times;
     QElapsedTimer timer;
+    g.view->render(&image);
+    double area = 0;
     for (auto _ : state) {
         g.now += 1.0 / 24;
         timer.start();
-        g.view->render(&image);
+        if (region) {
+            const QRegion dirty = g.view->canvas()->nextFrameRegion();
+            for (const QRect &r : dirty)
+                area += double(r.width()) * r.height();
+            g.view->render(&image, dirty.boundingRect().topLeft(), dirty);
+        } else {
+            g.view->render(&image);
+        }
         const double ms = double(timer.nsecsElapsed()) / 1e6;
         state.SetIterationTime(ms / 1000);
         times.push_back(ms);
@@ -98,13 +119,47 @@ void BM_Frame(benchmark::State &state)
     state.counters["p50_ms"] = at(0.5);
     state.counters["p95_ms"] = at(0.95);
     state.counters["active"] = double(g.view->canvas()->activeKeys().size());
-    state.SetLabel(mode == 0 ? "nothing active" : mode == 1 ? "pinned word" : "search hits");
+    state.counters["area_share"] = region ? area / double(times.size()) / (1180.0 * 820) : 1;
+    state.SetLabel(QStringLiteral("%1, %2")
+                       .arg(mode == 0 ? "nothing active" : mode == 1 ? "pinned word" : "search hits")
+                       .arg(region ? "frame region" : "whole page")
+                       .toStdString());
 }
 BENCHMARK(BM_Frame)
-    ->ArgsProduct({{0, 1, 2}, {1, 2}})
+    ->ArgsProduct({{0, 1, 2}, {1, 2}, {0, 1}})
     ->UseManualTime()
+    // Qt's raster engine spreads large fills over a thread pool.
+    ->MeasureProcessCPUTime()
     ->Iterations(120)
     ->Unit(benchmark::kMillisecond);
+
+// Only the canvas's frame, on this thread or on one of the pool's.
+void BM_CanvasOnly(benchmark::State &state)
+{
+    Galaxy &g = galaxy();
+    g.view->setPinnedKey(g.pinned);
+    g.view->setSearch(QString());
+    const bool pooled = state.range(0) != 0;
+    QImage image(QSize(1180, 820), QImage::Format_ARGB32_Premultiplied);
+    for (auto _ : state) {
+        g.now += 1.0 / 24;
+        const auto draw = [&] {
+            QPainter painter(&image);
+            g.view->canvas()->drawFrame(painter, g.now);
+        };
+        if (pooled) {
+            QSemaphore done;
+            QThreadPool::globalInstance()->start([&] {
+                draw();
+                done.release();
+            });
+            done.acquire();
+        } else {
+            draw();
+        }
+    }
+}
+BENCHMARK(BM_CanvasOnly)->Arg(0)->Arg(1)->MeasureProcessCPUTime()->Iterations(120)->Unit(benchmark::kMillisecond);
 
 void BM_TextureBuild(benchmark::State &state)
 {

@@ -8,6 +8,7 @@
 
 #include <QApplication>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QSignalSpy>
 #include <QTest>
 #include <QThreadPool>
@@ -61,6 +62,7 @@ private slots:
     void clicksPinAndUnpin();
     void animatesOnlyWhenItMay();
     void texturesArriveForTheCurrentRequestOnly();
+    void framesRedrawOnlyWhatMoves();
 };
 
 void UniverseCanvasTest::hoverSetsKeyAndCursor()
@@ -174,6 +176,43 @@ void UniverseCanvasTest::texturesArriveForTheCurrentRequestOnly()
     narrow.resize(50, 400);
     narrow.requestTextures();
     QVERIFY(!narrow.clock().loadingKey);
+}
+
+void UniverseCanvasTest::framesRedrawOnlyWhatMoves()
+{
+    // Two canvases on one clock: one redraws whole frames, the other only
+    // the region it asks for. Their pictures must not differ anywhere.
+    double now = 1000;
+    UniverseCanvas whole([&now] { return now; });
+    UniverseCanvas part([&now] { return now; });
+    for (UniverseCanvas *canvas : {&whole, &part}) {
+        canvas->setEffects(false);
+        canvas->setInsets(QMarginsF(0, 110, 308, 60));
+        canvas->resize(1180, 820);
+        canvas->setGraph(test::smallGraph());
+        canvas->setPinnedKey(u"openai"_s); // currents grow, dots circle
+    }
+    QImage wholePicture(1180, 820, QImage::Format_RGB32);
+    QImage partPicture(1180, 820, QImage::Format_RGB32);
+    const auto draw = [&now](UniverseCanvas &canvas, QImage &picture, const QRegion &region) {
+        QPainter painter(&picture);
+        painter.setClipRegion(region);
+        canvas.drawFrame(painter, now);
+    };
+    QCOMPARE(part.nextFrameRegion(), QRegion(part.rect())); // nothing drawn yet
+    for (int frame = 0; frame < 36; ++frame) {
+        const QRegion region = part.nextFrameRegion();
+        if (frame > 0)
+            QVERIFY(region.boundingRect().width() < 1180 || region.boundingRect().height() < 820);
+        draw(whole, wholePicture, whole.rect());
+        draw(part, partPicture, region);
+        QCOMPARE(partPicture, wholePicture);
+        now += 1.0 / 24;
+    }
+
+    // A pointer that moves shifts the view: all of it is drawn again.
+    part.clock().mouse = QPointF(300, 300);
+    QCOMPARE(part.nextFrameRegion(), QRegion(part.rect()));
 }
 
 QTEST_MAIN(UniverseCanvasTest)

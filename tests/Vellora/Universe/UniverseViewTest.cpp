@@ -37,6 +37,9 @@ QString renderFolder()
 
 void render(QWidget *widget, const QString &name)
 {
+    // The settled look, not a panel or chart caught mid-change.
+    if (auto *page = qobject_cast<UniverseView *>(widget))
+        QTRY_VERIFY(!page->detail()->afterimage() && !page->pulse()->changing());
     QVERIFY(widget->grab().save(renderFolder() + u'/' + name + u".png"_s));
 }
 
@@ -97,6 +100,8 @@ private slots:
     void lastKindStaysOn();
     void yearButtons();
     void monthBars();
+    void monthChartEasesFocus();
+    void panelDissolvesOnAnotherWord();
     void overviewRanksAndBars();
     void overviewCountsMaterial();
     void nodeDetail();
@@ -220,6 +225,79 @@ void UniverseViewTest::monthBars()
     QCOMPARE(MonthPulse::barHeight(50, 100), 13.0);
     QCOMPARE(MonthPulse::barHeight(100, 100), 26.0);
     QCOMPARE(MonthPulse::peak(QList<int>(12, 0)), 1);
+}
+
+void UniverseViewTest::monthChartEasesFocus()
+{
+    const QList<int> all{10, 20, 0, 5, 0, 0, 0, 0, 0, 0, 0, 40};
+    const QList<int> first{5, 10, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+    const QList<int> second{0, 20, 0, 5, 0, 0, 0, 0, 0, 0, 0, 0};
+    const MonthPulse::Look none = MonthPulse::look(all, std::nullopt, std::nullopt);
+    const MonthPulse::Look red = MonthPulse::look(all, first, QColor(Qt::red));
+    const MonthPulse::Look blue = MonthPulse::look(all, second, QColor(Qt::blue));
+
+    // Halfway from one word to another: a bar lit in both grows, one that
+    // goes dark fades at its old height, one that lights fades in at its
+    // new height, and the totals dim or brighten between the two.
+    const MonthPulse::Look half = MonthPulse::mix(red, blue, 0.5);
+    QCOMPARE(half.months[1].focusHeight, (6.5 + 13) / 2);
+    QCOMPARE(half.months[1].focusOpacity, 1.0);
+    QCOMPARE(half.months[0].focusHeight, 4.0);
+    QCOMPARE(half.months[0].focusOpacity, 0.5);
+    QCOMPARE(half.months[3].focusHeight, 4.0);
+    QCOMPARE(half.months[3].focusOpacity, 0.5);
+    QCOMPARE(half.months[2].focusOpacity, 0.0);
+    QCOMPARE(MonthPulse::mix(none, red, 0.5).months[11].totalAlpha, (0.28 + 0.10) / 2);
+    QCOMPARE(MonthPulse::mix(none, red, 0.5).colour, QColor(Qt::red)); // lights up in its own colour
+    QCOMPARE(MonthPulse::mix(red, none, 0.5).colour, QColor(Qt::red)); // goes dark in it
+    QCOMPARE(MonthPulse::mix(red, blue, 0), red);
+    QCOMPARE(MonthPulse::mix(red, blue, 1), blue);
+
+    // On screen the change starts from what was shown and settles on the new look.
+    QWidget window;
+    auto *pulse = new MonthPulse(&window);
+    pulse->resize(420, pulse->height());
+    pulse->set(all, std::nullopt, std::nullopt);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    pulse->set(all, first, QColor(Qt::red));
+    QVERIFY(pulse->changing());
+    QCOMPARE(pulse->shown().months[0].focusOpacity, 0.0);
+    QTRY_VERIFY(!pulse->changing());
+    QCOMPARE(pulse->shown(), red);
+    // Off screen it simply changes.
+    window.hide();
+    pulse->set(all, second, QColor(Qt::blue));
+    QVERIFY(!pulse->changing());
+    QCOMPARE(pulse->shown(), blue);
+}
+
+void UniverseViewTest::panelDissolvesOnAnotherWord()
+{
+    const KnowledgeGraph graph = test::smallGraph();
+    UniverseDetail panel([](std::optional<QString>) {}, [](const KnowledgeDoc &) {});
+    panel.resize(UniverseDetail::panelWidth, 700);
+    panel.set({graph, 2026, std::nullopt, false, false, 0});
+    panel.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&panel));
+    QVERIFY(!panel.afterimage());
+
+    // Another word: the overview fades out over the word's detail, which
+    // takes clicks at once.
+    panel.set({graph, 2026, 1, false, false, 0});
+    QPointer<QWidget> picture = panel.afterimage();
+    QVERIFY(picture);
+    QVERIFY(picture->testAttribute(Qt::WA_TransparentForMouseEvents));
+    QVERIFY(panel.showsNode());
+    QTRY_VERIFY(!picture);
+
+    // The same word pinned is no change of word.
+    panel.set({graph, 2026, 1, true, false, 0});
+    QVERIFY(!panel.afterimage());
+    // Hidden, it just changes.
+    panel.hide();
+    panel.set({graph, 2026, std::nullopt, false, false, 0});
+    QVERIFY(!panel.afterimage());
 }
 
 void UniverseViewTest::overviewRanksAndBars()
