@@ -516,8 +516,12 @@ void run(const QString &path)
         // The month page's minutes store and the stores the services hub
         // brings up with it write into this folder; none of it is kept.
         QTemporaryDir month(QDir::temp().filePath(u"VelloraMonthPreview-XXXXXX"_s));
-        for (const bool dark : {false, true})
-            pass(dark, folder, voice, month.path());
+        // Without its own folder the stores would write into the working
+        // directory; the gallery then writes nothing, as with a bad output folder.
+        if (month.isValid()) {
+            for (const bool dark : {false, true})
+                pass(dark, folder, voice, month.path());
+        }
     }
     std::printf("previews -> %s\n", folder.toUtf8().constData());
     std::fflush(stdout);
