@@ -11,28 +11,8 @@ app=${VELLORA:-./build/Vellora/vellora}
 seconds=${1:-60}
 mode=${2:-shown}
 
-display=""
-for n in $(seq 90 189); do
-    if [ ! -e "/tmp/.X$n-lock" ] && [ ! -e "/tmp/.X11-unix/X$n" ]; then display=":$n"; break; fi
-done
-[ -n "$display" ] || { echo "no free X display number"; exit 1; }
-home=$(mktemp -d)
-pids=()
-cleanup() {
-    kill "${pids[@]}" 2>/dev/null
-    wait "${pids[@]}" 2>/dev/null
-    rm -rf "$home"
-}
-trap cleanup EXIT
-
-Xvfb "$display" -screen 0 1280x800x24 -nolisten tcp >/dev/null 2>&1 &
-pids+=($!)
-for _ in $(seq 50); do DISPLAY="$display" xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
-DISPLAY="$display" openbox >/dev/null 2>&1 &
-pids+=($!)
-DISPLAY="$display" picom --backend xrender >/dev/null 2>&1 &
-pids+=($!)
-sleep 1
+. bench/xvfb-session.sh
+xvfb_session 1280x800 picom
 
 if [ "$mode" = hidden ]; then
     mkdir -p "$home/config/Vellora"
