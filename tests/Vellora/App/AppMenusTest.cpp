@@ -49,6 +49,9 @@ private slots:
     }
     void init()
     {
+        // Settings write their file back when destroyed: gone before their
+        // folder, or they make it again and it stays behind.
+        m_settings.reset();
         m_dir = std::make_unique<QTemporaryDir>();
         m_settings = std::make_unique<SettingsStore>(
             std::make_unique<QSettings>(m_dir->filePath(u"prefs.conf"_s), QSettings::IniFormat));

@@ -49,6 +49,10 @@ private:
 
 void EyeTrackerTest::init()
 {
+    // The previous case's settings write their file back when destroyed:
+    // gone before their folder, or they make it again and it stays behind.
+    m_tracker.reset();
+    m_settings.reset();
     m_dir = std::make_unique<QTemporaryDir>();
     m_settings = std::make_unique<SettingsStore>(
         std::make_unique<QSettings>(m_dir->filePath(u"prefs.conf"_s), QSettings::IniFormat));
