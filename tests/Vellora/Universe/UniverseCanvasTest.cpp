@@ -229,7 +229,7 @@ void UniverseCanvasTest::anotherYearFadesTheOldGalaxy()
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     // Textures arriving midway would change the pictures compared below.
-    QVERIFY(textures.wait(60000));
+    QVERIFY(!textures.isEmpty() || textures.wait(60000));
     QVERIFY(canvas->animating());
 
     const auto shown = [canvas] { return canvas->grab().toImage().convertToFormat(QImage::Format_RGB32); };
