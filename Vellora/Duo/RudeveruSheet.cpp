@@ -878,6 +878,9 @@ QWidget *RudeveruSheet::buildRecordArea()
     m_orbSlot = new QWidget;
     m_orbSlot->setFixedHeight(orbSlotHeight);
     m_orbSlot->installEventFilter(this);
+    // The orb sits beneath the slot so its ripples pass under the status
+    // line; clicks must go through the empty slot to reach it.
+    m_orbSlot->setAttribute(Qt::WA_TransparentForMouseEvents);
     column->addWidget(m_orbSlot);
     m_orb = new MicOrb(area);
     m_orb->setOrbSize(116);
