@@ -463,6 +463,10 @@ void RudeveruSheetTest::savedArticle()
     QVERIFY(note.contains(u"assets/"_s + stored.first()));
     QVERIFY(!QFile::exists(audio));
     QCOMPARE(rig.duo->selected(), std::optional<QString>(u"首页与周报.md"_s));
+
+    // The page deletes the sheet once it has closed: the article stays single.
+    rig.sheet.reset();
+    QCOMPARE(rig.notes(), (QStringList{u"首页与周报.md"_s, u"首页评审.md"_s}));
 }
 
 void RudeveruSheetTest::withoutModel()
