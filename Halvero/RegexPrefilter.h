@@ -5,6 +5,7 @@
 #include <QStringView>
 
 #include <array>
+#include <optional>
 
 namespace halvero {
 
@@ -61,11 +62,29 @@ public:
         // Sorts and merges the ranges and fills lowBytes.
         void seal();
         bool occursIn(QStringView text) const;
+        // Whether a unit may be where a member starts: a member itself, or
+        // for \d also a high surrogate.
+        bool mayStartWith(char16_t c) const;
     };
+
+    // Where a match can start, for the patterns the engine cannot narrow by
+    // itself and would try at every position of a text: those that begin
+    // with a look-ahead (the engine reads past it as if it were empty) and
+    // those that begin with a negative look-behind of plain words (tried at
+    // every position of a long run of the words they exclude). The unit at a
+    // match's start is one of `first`, and the text before it ends in none
+    // of `notAfter`.
+    struct Start {
+        CharSet first;
+        QList<QString> notAfter;
+    };
+    const std::optional<Start> &start() const { return startTest; }
+    static bool mayStartAt(const Start &start, QStringView text, qsizetype at);
 
 private:
     // Every set must occur in the text; the few most selective are kept.
     QList<CharSet> required;
+    std::optional<Start> startTest;
 };
 
 } // namespace halvero
