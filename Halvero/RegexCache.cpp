@@ -204,18 +204,25 @@ struct Run {
     explicit operator bool() const { return matcher; }
 };
 
-// Nothing to run when the pattern does not compile or cannot match the text.
-// The input must outlive every use of the matcher before the thread's next
-// call.
-Run runOn(const QString &pattern, const icu::UnicodeString &input, const QString &text)
+// The thread's state of a pattern worth running on a text: nullptr when the
+// pattern does not compile or cannot match the text.
+RegexCache::Prepared *worthRunning(const QString &pattern, const QString &text)
 {
     RegexCache::Prepared *entry = RegexCache::shared().prepared(pattern);
     if (!entry)
-        return {};
+        return nullptr;
     if (!entry->prefilter.isTrivial() && !entry->prefilter.mayMatch(text, presenceOf(text)))
-        return {};
+        return nullptr;
     if (knownMiss(entry, text))
-        return {};
+        return nullptr;
+    return entry;
+}
+
+// The pattern's matcher set on the input; the input must outlive every use
+// of it before the thread's next call. Made only for a text worth running
+// on: most patterns are ruled out first.
+Run runOn(RegexCache::Prepared *entry, const icu::UnicodeString &input)
+{
     UErrorCode status = U_ZERO_ERROR;
     if (!entry->matcher) {
         entry->matcher.reset(entry->compiled->matcher(input, status));
@@ -238,7 +245,14 @@ bool findFrom(const Run &run, QStringView text, qsizetype from)
     const auto &start = run.entry->prefilter.start();
     if (!start)
         return run.matcher->find(int64_t(from), status) && U_SUCCESS(status);
+    // Most units of a long text are ruled out by their low byte alone.
+    const auto &lowBytes = start->first.lowBytes;
+    const bool anyByte = start->first.digits;
+    const char16_t *units = text.utf16();
     for (qsizetype at = from; at < text.size(); ++at) {
+        const char16_t c = units[at];
+        if (!anyByte && !(lowBytes[(c & 0xFF) >> 6] & (quint64(1) << (c & 63))))
+            continue;
         if (!RegexPrefilter::mayStartAt(*start, text, at))
             continue;
         if (run.matcher->lookingAt(int64_t(at), status))
@@ -311,8 +325,11 @@ std::optional<RegexMatch> firstMatch(const QString &pattern, const QString &text
 {
     if (from < 0 || from > text.size())
         return std::nullopt;
+    RegexCache::Prepared *entry = worthRunning(pattern, text);
+    if (!entry)
+        return std::nullopt;
     const icu::UnicodeString input = aliasOf(text);
-    const Run run = runOn(pattern, input, text);
+    const Run run = runOn(entry, input);
     if (!run)
         return std::nullopt;
     if (!findFrom(run, text, from)) {
@@ -339,8 +356,11 @@ std::optional<QList<std::optional<QString>>> firstGroups(const QString &pattern,
 QList<RegexMatch> allMatches(const QString &pattern, const QString &text)
 {
     QList<RegexMatch> out;
+    RegexCache::Prepared *entry = worthRunning(pattern, text);
+    if (!entry)
+        return {};
     const icu::UnicodeString input = aliasOf(text);
-    const Run run = runOn(pattern, input, text);
+    const Run run = runOn(entry, input);
     if (!run)
         return out;
     if (run.entry->prefilter.start()) {
@@ -364,8 +384,11 @@ QList<RegexMatch> allMatches(const QString &pattern, const QString &text)
 
 QString replace(const QString &pattern, const QString &text, const QString &replacement)
 {
+    RegexCache::Prepared *entry = worthRunning(pattern, text);
+    if (!entry)
+        return text;
     const icu::UnicodeString input = aliasOf(text);
-    const Run run = runOn(pattern, input, text);
+    const Run run = runOn(entry, input);
     if (!run)
         return text;
     // Most texts hold no match: they come back as they are, without a copy.

@@ -71,6 +71,7 @@ struct Reader {
     QStringView p;
     qsizetype i = 0;
     bool failed = false;
+    bool anchoredAlternative = false; // some alternative of the whole opens with ^
 
     bool atEnd() const { return i >= p.size(); }
     QChar peek(qsizetype ahead = 0) const { return i + ahead < p.size() ? p.at(i + ahead) : QChar(); }
@@ -368,25 +369,23 @@ struct Reader {
 
     // What the unit at a match's start must be, read from the front of a
     // part. `open` when the part can match without consuming anything there,
-    // so that what follows it decides as well; `byLookAhead` when a
-    // look-ahead closed it.
+    // so that what follows it decides as well.
     struct StartSet {
         CharSet set;
         bool open = true;
-        bool byLookAhead = false;
     };
 
     // nullopt when a construct leaves the start unknown (., \s, negated
     // classes …) or the reading failed. At the top, `notAfter` collects the
     // negative look-behinds of plain words that come before anything else.
-    std::optional<StartSet> startOfAlternation(QList<QString> *notAfter = nullptr)
+    std::optional<StartSet> startOfAlternation(QList<QString> *notAfter = nullptr, bool top = false)
     {
-        std::optional<StartSet> all = startOfSequence(notAfter);
+        std::optional<StartSet> all = startOfSequence(notAfter, top);
         while (!failed && !atEnd() && peek() == u'|') {
             ++i;
             if (notAfter)
                 notAfter->clear(); // the look-behinds belong to one alternative only
-            const std::optional<StartSet> next = startOfSequence(nullptr);
+            const std::optional<StartSet> next = startOfSequence(nullptr, top);
             if (!all || !next) {
                 all.reset();
                 continue;
@@ -394,14 +393,13 @@ struct Reader {
             all->set.ranges += next->set.ranges;
             all->set.digits = all->set.digits || next->set.digits;
             all->open = all->open || next->open;
-            all->byLookAhead = all->byLookAhead || next->byLookAhead;
         }
         if (failed)
             return std::nullopt;
         return all;
     }
 
-    std::optional<StartSet> startOfSequence(QList<QString> *notAfter)
+    std::optional<StartSet> startOfSequence(QList<QString> *notAfter, bool top)
     {
         StartSet acc;
         bool closed = false;
@@ -415,6 +413,7 @@ struct Reader {
                 continue;
             }
             if (c == u'^' || c == u'$') {
+                anchoredAlternative = anchoredAlternative || (top && c == u'^' && !consumedBefore);
                 ++i;
                 continue;
             }
@@ -444,7 +443,6 @@ struct Reader {
                 if (ahead && inner && !inner->open) {
                     acc.set.ranges += inner->set.ranges;
                     acc.set.digits = acc.set.digits || inner->set.digits;
-                    acc.byLookAhead = true;
                     closed = true;
                 } else if (negativeBehind && notAfter && !consumedBefore) {
                     if (const auto words = plainWords(p.sliced(body, i - 1 - body)))
@@ -471,7 +469,7 @@ struct Reader {
                 // A character, \d or a listed class names its set; the rest
                 // (., \s, [^…] …) could start with anything.
                 if (read.size() == 1 && (!read.first().ranges.isEmpty() || read.first().digits))
-                    part = StartSet{read.first(), false, false};
+                    part = StartSet{read.first(), false};
             }
             const int minimum = quantifierMinimum();
             if (failed)
@@ -482,7 +480,6 @@ struct Reader {
             }
             acc.set.ranges += part->set.ranges;
             acc.set.digits = acc.set.digits || part->set.digits;
-            acc.byLookAhead = acc.byLookAhead || part->byLookAhead;
             if (minimum > 0 && !part->open)
                 closed = true;
         }
@@ -617,11 +614,10 @@ RegexPrefilter::RegexPrefilter(const QString &pattern)
 
     Reader starts{pattern};
     QList<QString> notAfter;
-    std::optional<Reader::StartSet> first = starts.startOfAlternation(&notAfter);
-    if (starts.failed || !starts.atEnd() || !first || first->open)
-        return;
-    // Elsewhere the engine's own scan for the first character does as well.
-    if (!first->byLookAhead && notAfter.isEmpty())
+    std::optional<Reader::StartSet> first = starts.startOfAlternation(&notAfter, true);
+    // The engine tries an alternative that opens with ^ at the text's start
+    // only; a scan of the text for first characters would only cost time.
+    if (starts.failed || !starts.atEnd() || !first || first->open || starts.anchoredAlternative)
         return;
     first->set.seal();
     if (first->set.ranges.isEmpty() && !first->set.digits)

@@ -67,13 +67,13 @@ public:
         bool mayStartWith(char16_t c) const;
     };
 
-    // Where a match can start, for the patterns the engine cannot narrow by
-    // itself and would try at every position of a text: those that begin
-    // with a look-ahead (the engine reads past it as if it were empty) and
-    // those that begin with a negative look-behind of plain words (tried at
-    // every position of a long run of the words they exclude). The unit at a
-    // match's start is one of `first`, and the text before it ends in none
-    // of `notAfter`.
+    // Where a match can start: the unit there is one of `first`, and the
+    // text before it ends in none of `notAfter`. The engine narrows the
+    // starts less: it reads past a leading look-ahead as if it were empty,
+    // tries a negative look-behind of words at every position of a long run
+    // of those words, and tests each unit of a long text against its sets
+    // far more slowly. Absent when the start is not known or the pattern is
+    // anchored at the text's start.
     struct Start {
         CharSet first;
         QList<QString> notAfter;

@@ -185,19 +185,20 @@ void RegexPrefilterTest::readsWhereMatchesStart_data()
     QTest::addColumn<QString>("starts"); // the units a match may start with; empty for no start test
     QTest::addColumn<QStringList>("notAfter");
 
-    // Where the engine already narrows the starts itself, no test is made.
-    QTest::newRow("plain word") << u"明天"_s << QString() << QStringList();
+    QTest::newRow("plain word") << u"(明天|后天)?开会"_s << u"明后开"_s << QStringList();
     QTest::newRow("anchored") << u"^(的|在)+"_s << QString() << QStringList();
+    QTest::newRow("one alternative anchored") << u"x|^y"_s << QString() << QStringList();
     QTest::newRow("look-ahead first") << u"(?<=[，\\s])(?=[1-3一](?:[、)]|[.]\\s))"_s << u"123一"_s << QStringList();
     QTest::newRow("optional before look-ahead") << u"x?(?=明天|后)"_s << u"x明后"_s << QStringList();
-    QTest::newRow("open look-ahead says nothing") << u"(?=a?)b"_s << QString() << QStringList();
+    QTest::newRow("open look-ahead says nothing") << u"(?=a?)b"_s << u"b"_s << QStringList();
     QTest::newRow("look-behind of words") << u"(?<!吧|一下)(吧|一下)+$"_s << u"吧一"_s << QStringList{u"吧"_s, u"一下"_s};
     QTest::newRow("look-behind of a class") << u"(?<![一二])([一二]+)(?=点)"_s << u"一二"_s
                                             << QStringList{u"一"_s, u"二"_s};
-    QTest::newRow("look-behind of \\d") << u"(?<!\\d)(\\d+)分"_s << QString() << QStringList();
-    QTest::newRow("look-behind after an atom") << u"a(?<!b)c"_s << QString() << QStringList();
+    QTest::newRow("look-behind of \\d") << u"(?<!\\d)x"_s << u"x"_s << QStringList();
+    QTest::newRow("look-behind after an atom") << u"a(?<!b)c"_s << u"a"_s << QStringList();
     QTest::newRow("alternatives drop the look-behind") << u"(?<!x)a|(?=b)"_s << u"ab"_s << QStringList();
     QTest::newRow("any start") << u"(?<!x).a"_s << QString() << QStringList();
+    QTest::newRow("may match empty") << u"a?(?=b?)"_s << QString() << QStringList();
     QTest::newRow("inline flags") << u"(?i)(?=a)"_s << QString() << QStringList();
 }
 
