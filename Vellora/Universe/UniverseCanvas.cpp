@@ -4,6 +4,7 @@
 #include "Support/Easing.h"
 #include "Universe/FoggyBall.h"
 #include "Universe/NebulaTextures.h"
+#include "Universe/StrokeRaster.h"
 #include "Universe/UniverseStyle.h"
 
 #include <QEvent>
@@ -17,6 +18,7 @@
 #include <QWindow>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <numbers>
 
@@ -71,8 +73,8 @@ QPointF bezier(QPointF a, QPointF c, QPointF b, double u)
 
 // A jittering lightning line from one word toward another, with its head
 // while it grows and two sparks running along it.
-void drawCurrent(QPainter &painter, QPointF from, QPointF to, int seed, double progress, double t,
-                 const BallColor &colour, double strength, QRectF &bounds)
+void drawCurrent(QPainter &painter, StrokeRaster *raster, QPointF from, QPointF to, int seed, double progress,
+                 double t, const BallColor &colour, double strength, QRectF &bounds)
 {
     const QPointF d = to - from;
     const double L = std::max(std::hypot(d.x(), d.y()), 1.0);
@@ -82,24 +84,29 @@ void drawCurrent(QPainter &painter, QPointF from, QPointF to, int seed, double p
     bounds |= QRectF(from, to).normalized() | QRectF(from, control).normalized();
     const int m = int(14 * t);
     const int N = std::max(1, int(22 * progress));
-    QPainterPath path(from);
+    QPolygonF line;
+    line.reserve(N + 1);
+    line.append(from);
     for (int i = 1; i <= N; ++i) {
         const double u = progress * i / N;
         const double j = 1.8 * std::sin(pi * u) * (2 * hash(m * 97 + i, seed) - 1);
-        path.lineTo(bezier(from, control, to, u) + n * j);
+        line.append(bezier(from, control, to, u) + n * j);
     }
     const double k = 0.82 + 0.18 * std::sin(37 * t + seed);
-    painter.setBrush(Qt::NoBrush);
-    const auto stroke = [&](const QColor &c, double width) {
-        // The jitter bends the line by a few degrees at most, where a round
-        // join and a bevel are the same to the eye; the bevel costs far less.
-        QPen pen(c, width, Qt::SolidLine, Qt::RoundCap, Qt::BevelJoin);
-        painter.setPen(pen);
-        painter.drawPath(path);
-    };
-    stroke(rgba(colour, 0.18 * strength * k), 7);
-    stroke(rgba(colour, 0.45 * strength * k), 3);
-    stroke(white(0.85 * strength * k), 1);
+    const std::array<StrokeRaster::Layer, 3> layers{{
+        {rgba(colour, 0.18 * strength * k), 7},
+        {rgba(colour, 0.45 * strength * k), 3},
+        {white(0.85 * strength * k), 1},
+    }};
+    if (raster) {
+        raster->stroke(line, layers);
+    } else {
+        painter.setBrush(Qt::NoBrush);
+        for (const StrokeRaster::Layer &layer : layers) {
+            painter.setPen(QPen(layer.colour, layer.width, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+            painter.drawPolyline(line);
+        }
+    }
     painter.setPen(Qt::NoPen);
     if (progress < 1) {
         const QPointF head = bezier(from, control, to, progress);
@@ -671,8 +678,11 @@ void UniverseCanvas::drawEdges(QPainter &painter, const QList<Placed> &placed, c
         if (active.contains(m_graph.nodes[i].key))
             A.insert(i);
     QHash<int, QList<int>> neighbours;
+    // Lines go straight into the frame where the painter allows it.
+    StrokeRaster raster(painter);
+    StrokeRaster *direct = raster.usable() ? &raster : nullptr;
     // The faint links as hairlines: a one-pixel line with the ink of the
-    // thinner one, drawn without going through the stroker.
+    // thinner one.
     const double ratio = std::max(1.0, painter.device()->devicePixelRatioF());
     const double ink = 0.7 * ratio;
     QPen hairline(Qt::white, 0);
@@ -693,14 +703,20 @@ void UniverseCanvas::drawEdges(QPainter &painter, const QList<Placed> &placed, c
                 continue;
             const int seed = std::min(edge.a, edge.b) * 31 + std::max(edge.a, edge.b);
             const double strength = (0.55 + 0.45 * edge.weight) * (primary == source ? 1 : 0.75);
-            drawCurrent(painter, at[source]->p, at[target]->p, seed, progress, wall, m_nodeColours.value(source), strength,
-                        m_moving);
+            drawCurrent(painter, direct, at[source]->p, at[target]->p, seed, progress, wall, m_nodeColours.value(source),
+                        strength, m_moving);
         } else {
             const double g = (std::min(a.depth, 1.0) + std::min(b.depth, 1.0)) / 2;
             const double opacity = (0.04 + 0.1 * edge.weight) * (0.55 + 0.225 * (g + 1)) * (A.isEmpty() ? 1 : 0.35);
-            hairline.setColor(white(opacity * ink));
-            painter.setPen(hairline);
-            painter.drawLine(a.p, b.p);
+            const QColor colour = white(opacity * ink);
+            if (direct) {
+                const StrokeRaster::Layer layer{colour, 0};
+                direct->stroke(QPolygonF({a.p, b.p}), {&layer, 1});
+            } else {
+                hairline.setColor(colour);
+                painter.setPen(hairline);
+                painter.drawLine(a.p, b.p);
+            }
         }
     }
     painter.setPen(Qt::NoPen);
