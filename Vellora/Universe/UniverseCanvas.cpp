@@ -1,6 +1,7 @@
 #include "Universe/UniverseCanvas.h"
 
 #include "Support/Appearance.h"
+#include "Support/Easing.h"
 #include "Universe/FoggyBall.h"
 #include "Universe/NebulaTextures.h"
 #include "Universe/UniverseStyle.h"
@@ -28,6 +29,10 @@ using Galaxy::hash;
 namespace {
 
 constexpr double pi = std::numbers::pi;
+// Seconds: how long the old galaxy takes to fade, and how long it waits at
+// most for the new one to be built.
+constexpr double afterimageFade = 0.35;
+constexpr double afterimageWait = 1.0;
 
 QColor rgba(const BallColor &c, double alpha)
 {
@@ -235,9 +240,48 @@ QStringList UniverseCanvas::activeKeys() const
 
 void UniverseCanvas::resetClock()
 {
+    // What the user saw stays until the new galaxy can take its place; a
+    // change during a fade keeps the blend as it stands.
+    if (m_timer.isActive() && !Motion::reduced() && !m_frame.isNull()) {
+        QImage shown = m_frame;
+        if (const double veil = afterimageOpacity(); veil > 0) {
+            QPainter painter(&shown);
+            painter.setOpacity(veil);
+            painter.drawImage(QPointF(0, 0), m_afterimage);
+        }
+        m_afterimage = shown;
+        m_afterimageFading.reset();
+    }
     m_clock = std::make_unique<GalaxyClock>(m_now);
+    m_afterimageKept = m_clock->now();
     requestTextures();
     update();
+}
+
+void UniverseCanvas::fadeAfterimage()
+{
+    if (!m_afterimage.isNull() && !m_afterimageFading)
+        m_afterimageFading = std::min(m_clock->now(), m_afterimageKept + afterimageWait);
+    update();
+}
+
+double UniverseCanvas::afterimageOpacity()
+{
+    if (m_afterimage.isNull())
+        return 0;
+    // A long build shows its progress in the header; the old galaxy does
+    // not stand frozen for it.
+    const double since = m_afterimageFading.value_or(m_afterimageKept + afterimageWait);
+    const double progress = (m_clock->now() - since) / afterimageFade;
+    if (progress >= 1) {
+        m_afterimage = QImage();
+        m_afterimageFading.reset();
+        // A paint of part of the canvas may end the fade; the rest still
+        // shows a trace of the old galaxy.
+        update();
+        return 0;
+    }
+    return 1 - bubbleEasing().valueForProgress(std::max(progress, 0.0));
 }
 
 void UniverseCanvas::requestTextures()
@@ -285,6 +329,9 @@ void UniverseCanvas::updateTimer()
         m_timer.start();
     } else {
         m_timer.stop();
+        // Without motion the new galaxy shows at once.
+        m_afterimage = QImage();
+        m_afterimageFading.reset();
     }
     update();
 }
@@ -300,6 +347,8 @@ QPointF UniverseCanvas::parallax(const GalaxyGeo &geo) const
 
 QRegion UniverseCanvas::nextFrameRegion() const
 {
+    if (!m_afterimage.isNull())
+        return rect();
     const QSizeF canvas = size();
     const GalaxyGeo geo = GalaxyGeo::make(canvas, m_insets.top(), m_insets.left(), m_insets.bottom(), m_insets.right());
     if (!m_drawnParallax || *m_drawnParallax != parallax(geo) || m_drawnSize != canvas || m_moving.isEmpty())
@@ -345,6 +394,10 @@ void UniverseCanvas::paintEvent(QPaintEvent *event)
         draw();
     QPainter painter(this);
     painter.drawImage(QPointF(0, 0), m_frame);
+    if (const double veil = afterimageOpacity(); veil > 0) {
+        painter.setOpacity(veil);
+        painter.drawImage(QPointF(0, 0), m_afterimage);
+    }
 }
 
 void UniverseCanvas::resizeEvent(QResizeEvent *event)

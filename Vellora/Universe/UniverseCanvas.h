@@ -52,8 +52,13 @@ public:
     bool animating() const { return m_timer.isActive(); }
 
     // A fresh clock: time, focus, labels and textures start again (another
-    // year is another galaxy).
+    // year is another galaxy). While the canvas animates, what was on screen
+    // stays over the new galaxy as an afterimage until fadeAfterimage(), or a
+    // second at most, and then fades out.
     void resetClock();
+    // The galaxy that replaces the afterimage is there: let it fade.
+    void fadeAfterimage();
+    bool hasAfterimage() const { return !m_afterimage.isNull(); }
     GalaxyClock &clock() { return *m_clock; }
 
     // Lays out and draws one frame; no date is a still frame.
@@ -84,6 +89,7 @@ protected:
 
 private:
     void updateTimer();
+    double afterimageOpacity();
     QPointF parallax(const GalaxyGeo &geo) const;
     void primaryMayHaveChanged(const std::optional<QString> &before);
     void drawBackdrop(QPainter &painter, const GalaxyGeo &geo, double t, QPointF parallax);
@@ -123,6 +129,12 @@ private:
     QImage m_frame;
     QHash<QString, QImage> m_halos;
     double m_diskReach = 0;
+
+    // The last picture of the galaxy before the clock was reset; no start
+    // of its fade while the new galaxy is still being built.
+    QImage m_afterimage;
+    double m_afterimageKept = 0;
+    std::optional<double> m_afterimageFading;
 
     // Where the last frame drew what moves, and from which view point.
     QRectF m_moving;

@@ -235,8 +235,13 @@ UniverseView::UniverseView(AppServices &services, UniverseStore &store, bool liv
 
     connect(&store, &UniverseStore::graphChanged, this, &UniverseView::graphChanged);
     connect(&store, &UniverseStore::yearChanged, this, [this] {
-        // Another year is another galaxy: its clock and caches start afresh.
-        m_canvas->resetClock();
+        // Another year is another galaxy: its clock and caches start afresh,
+        // and the old one fades once the new graph is there. Choosing the
+        // year already shown changes nothing.
+        if (m_store.year() != m_galaxyYear) {
+            m_galaxyYear = m_store.year();
+            m_canvas->resetClock();
+        }
         m_years = m_store.years();
         m_monthly.clear();
         sync();
@@ -249,6 +254,7 @@ UniverseView::UniverseView(AppServices &services, UniverseStore &store, bool liv
             [this] { m_searchField->setText(m_store.previewSearch().value_or(QString())); });
 
     m_canvas->setGraph(store.graph());
+    m_galaxyYear = store.year();
     m_years = store.years();
     if (store.previewPin())
         m_pinned = store.previewPin();
@@ -440,6 +446,7 @@ void UniverseView::graphChanged()
                            [&key](const KnowledgeGraph::Node &node) { return node.key == key; });
     };
     m_canvas->setGraph(graph);
+    m_canvas->fadeAfterimage();
     std::optional<QString> pinned = m_pinned;
     if (pinned && !has(*pinned))
         pinned.reset();

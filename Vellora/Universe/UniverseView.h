@@ -107,6 +107,8 @@ private:
     QString m_search;
     QStringList m_matches;
     QList<int> m_monthly;
+    // The year whose galaxy the canvas shows.
+    int m_galaxyYear = 0;
     // Reading the sources for their years is not for every pointer move.
     QList<int> m_years;
 

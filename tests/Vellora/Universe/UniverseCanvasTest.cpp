@@ -63,6 +63,7 @@ private slots:
     void animatesOnlyWhenItMay();
     void texturesArriveForTheCurrentRequestOnly();
     void framesRedrawOnlyWhatMoves();
+    void anotherYearFadesTheOldGalaxy();
 };
 
 void UniverseCanvasTest::hoverSetsKeyAndCursor()
@@ -213,6 +214,73 @@ void UniverseCanvasTest::framesRedrawOnlyWhatMoves()
     // A pointer that moves shifts the view: all of it is drawn again.
     part.clock().mouse = QPointF(300, 300);
     QCOMPARE(part.nextFrameRegion(), QRegion(part.rect()));
+}
+
+void UniverseCanvasTest::anotherYearFadesTheOldGalaxy()
+{
+    double now = 1000;
+    QWidget window;
+    window.resize(400, 300);
+    auto *canvas = new UniverseCanvas([&now] { return now; }, &window);
+    canvas->resize(400, 300);
+    canvas->setInsets(QMarginsF(0, 40, 0, 20));
+    canvas->setGraph(test::smallGraph());
+    QSignalSpy textures(canvas, &UniverseCanvas::texturesChanged);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    // Textures arriving midway would change the pictures compared below.
+    QVERIFY(textures.wait(60000));
+    QVERIFY(canvas->animating());
+
+    const auto shown = [canvas] { return canvas->grab().toImage().convertToFormat(QImage::Format_RGB32); };
+    const auto newGalaxy = [canvas, &now] {
+        QImage picture(canvas->size(), QImage::Format_RGB32);
+        QPainter painter(&picture);
+        painter.setClipRegion(canvas->rect()); // as the canvas paints, to the pixel
+        canvas->drawFrame(painter, now);
+        return picture;
+    };
+    halvero::KnowledgeGraph next = test::smallGraph();
+    next.nodes.removeLast(); // 会议 is not in the other year
+
+    const QImage before = shown();
+    canvas->resetClock();
+    now += 0.2;
+    QCOMPARE(shown(), before); // the new graph is still being built
+    canvas->setGraph(next);
+    canvas->fadeAfterimage();
+    now += 0.1;
+    const QImage blending = shown();
+    QVERIFY(blending != before);
+    QVERIFY(blending != newGalaxy());
+    // Another year midway starts from the blend on screen, not with a jump.
+    canvas->resetClock();
+    QCOMPARE(shown(), blending);
+    canvas->fadeAfterimage();
+    now += 0.35;
+    QCOMPARE(shown(), newGalaxy());
+    QVERIFY(!canvas->hasAfterimage());
+
+    // A build that never reports back: the old galaxy waits a second at most.
+    const QImage last = shown();
+    canvas->resetClock();
+    now += 0.95;
+    QCOMPARE(shown(), last);
+    now += 0.45;
+    QCOMPARE(shown(), newGalaxy());
+    QVERIFY(!canvas->hasAfterimage());
+
+    // Without motion the other year shows at once.
+    Motion::setReduced(true);
+    canvas->resetClock();
+    QVERIFY(!canvas->hasAfterimage());
+    Motion::setReduced(false);
+    canvas->resetClock();
+    QVERIFY(canvas->hasAfterimage());
+    canvas->setEffects(false);
+    QVERIFY(!canvas->hasAfterimage());
+    canvas->resetClock();
+    QVERIFY(!canvas->hasAfterimage());
 }
 
 QTEST_MAIN(UniverseCanvasTest)

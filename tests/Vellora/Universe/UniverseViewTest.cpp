@@ -200,6 +200,10 @@ void UniverseViewTest::yearButtons()
     QVERIFY(!rig.view->previousYear()->isEnabled());
     QVERIFY(!rig.view->nextYear()->isEnabled());
     QCOMPARE(rig.view->yearMenu()->text(), u"2026 年"_s);
+    // Choosing the year on screen keeps its galaxy turning as it was.
+    const GalaxyClock *clock = &rig.view->canvas()->clock();
+    rig.store->setYear(2026);
+    QCOMPARE(&rig.view->canvas()->clock(), clock);
 
     halvero::Inspiration old;
     old.id = u"old"_s;
