@@ -252,7 +252,11 @@ void UniverseCanvas::resetClock()
         m_afterimage = shown;
         m_afterimageFading.reset();
     }
+    // The nebula depends only on the colour and the size: the new galaxy
+    // starts with the same pictures rather than a bare sky until a rebuild.
+    const std::shared_ptr<const NebulaTextures> textures = m_clock->textures;
     m_clock = std::make_unique<GalaxyClock>(m_now);
+    m_clock->textures = textures;
     m_afterimageKept = m_clock->now();
     requestTextures();
     update();

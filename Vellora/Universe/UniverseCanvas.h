@@ -51,8 +51,9 @@ public:
     QStringList activeKeys() const;
     bool animating() const { return m_timer.isActive(); }
 
-    // A fresh clock: time, focus, labels and textures start again (another
-    // year is another galaxy). While the canvas animates, what was on screen
+    // A fresh clock: time, focus and labels start again (another year is
+    // another galaxy); the nebula, which depends only on the colour and the
+    // size, stays. While the canvas animates, what was on screen
     // stays over the new galaxy as an afterimage until fadeAfterimage(), or a
     // second at most, and then fades out.
     void resetClock();

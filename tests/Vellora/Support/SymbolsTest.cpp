@@ -47,10 +47,11 @@ void SymbolsTest::everySymbolInTheCodeResolves()
     // Symbol names are lower-case dotted words in string literals on lines
     // that hand them to an icon, a symbol or a menu entry. Scan the
     // application's sources for them.
-    // Look for a file only the source tree has: a "Vellora" folder of the
-    // user's data may sit three levels above the build's test folder.
-    const QString table = QFINDTESTDATA("../../../Vellora/Support/Symbols.txt");
-    QVERIFY(!table.isEmpty());
+    // Named from the tests' source folder, not from this file's path: a
+    // compiler cache may record that path relative to the checkout, and a
+    // "Vellora" folder of the user's data may sit above the build folder.
+    const QString table = QStringLiteral(QT_TESTCASE_SOURCEDIR "/../Vellora/Support/Symbols.txt");
+    QVERIFY2(QFileInfo::exists(table), qPrintable(table));
     const QString root = QFileInfo(table).absoluteDir().absoluteFilePath(u".."_s);
     const QRegularExpression context(uR"re(icon|Icon|symbol|Symbol|addEntry\(|\badd\()re"_s);
     const QRegularExpression literal(uR"re((?:\bu|QStringLiteral\()"([a-z][a-z0-9]*(?:\.[a-z0-9]+)*)")re"_s);

@@ -229,7 +229,7 @@ void UniverseCanvasTest::anotherYearFadesTheOldGalaxy()
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     // Textures arriving midway would change the pictures compared below.
-    QVERIFY(textures.wait(60000));
+    QVERIFY(!textures.isEmpty() || textures.wait(60000));
     QVERIFY(canvas->animating());
 
     const auto shown = [canvas] { return canvas->grab().toImage().convertToFormat(QImage::Format_RGB32); };
@@ -244,7 +244,11 @@ void UniverseCanvasTest::anotherYearFadesTheOldGalaxy()
     next.nodes.removeLast(); // 会议 is not in the other year
 
     const QImage before = shown();
+    const std::shared_ptr<const NebulaTextures> nebula = canvas->clock().textures;
     canvas->resetClock();
+    // Same colour, same size: the nebula is kept, not built again.
+    QCOMPARE(canvas->clock().textures, nebula);
+    QVERIFY(!canvas->clock().loadingKey);
     now += 0.2;
     QCOMPARE(shown(), before); // the new graph is still being built
     canvas->setGraph(next);
