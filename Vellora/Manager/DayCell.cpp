@@ -112,7 +112,7 @@ QString tooltip(const MeetingItem &item)
 }
 
 void paint(QPainter &painter, const QRectF &rect, const MeetingItem &item, bool dimmed, bool hover,
-           const CellFonts &fonts)
+           const CellFonts &fonts, RoundedSprites &shapes)
 {
     // A dimmed chip fades each of its colours rather than the painter: text
     // under a painter opacity leaves the raster engine's fast glyph path
@@ -126,10 +126,10 @@ void paint(QPainter &painter, const QRectF &rect, const MeetingItem &item, bool 
     if (item.isAllDay || hover) {
         QColor fill = item.color;
         fill.setAlphaF(item.isAllDay ? 0.16 : 0.12);
-        painter.fillPath(continuousRoundedRect(rect, 4), faded(fill));
+        shapes.fill(painter, rect, 4, faded(fill));
     }
     double x = rect.left() + 4;
-    painter.fillPath(continuousRoundedRect(QRectF(x, rect.center().y() - 6, 3, 12), 1), faded(item.color));
+    shapes.fill(painter, QRectF(x, rect.center().y() - 6, 3, 12), 1, faded(item.color));
     x += 3 + 4;
     const Qt::Alignment leftCentred = Qt::AlignVCenter | Qt::AlignLeft;
     if (!item.isAllDay) {
@@ -353,11 +353,16 @@ void DayCell::paintEvent(QPaintEvent *)
         : !m_inMonth                           ? std::optional(Theme::raised().withAlpha(0.45).color())
                                                : std::nullopt;
     if (fill && corner) {
+        // The clip's antialiased edge blends the tint itself, as the
+        // card's edge beneath it does.
         painter.setClipPath(m_page->shapeFor(this));
         painter.fillRect(rect(), *fill);
         painter.setClipping(false);
     } else if (fill) {
-        fillInPieces(painter, rect(), *fill);
+        // On whole device pixels the fill has no antialiased edge, so the
+        // tint may be written as its opaque blend with the card.
+        const double scale = painter.deviceTransform().m11();
+        fillInPieces(painter, rect(), scale == std::round(scale) ? m_page->overCard(*fill) : *fill);
     }
 
     // Hairlines on the inner edges only; the card border draws the outer.
@@ -384,7 +389,7 @@ void DayCell::paintEvent(QPaintEvent *)
     const QList<QRectF> rects = chipRects();
     const bool dim = dimmed();
     for (int i = 0; i < rects.size(); ++i)
-        MeetingChip::paint(painter, rects.at(i), m_items.at(i), dim, i == m_hoverChip, fonts);
+        MeetingChip::paint(painter, rects.at(i), m_items.at(i), dim, i == m_hoverChip, fonts, m_page->shapes());
     const Fit f = fit(height(), int(m_items.size()));
     if (f.more > 0) {
         const double y = inset + numberRow + lineSpacing + f.shown * (MeetingChip::chipHeight + lineSpacing);

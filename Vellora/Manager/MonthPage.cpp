@@ -7,6 +7,7 @@
 #include "Support/Fmt.h"
 #include "Support/Theme.h"
 
+#include <QImage>
 #include <QPainter>
 
 namespace vellora {
@@ -31,6 +32,26 @@ MonthPage::MonthPage(halvero::MonthGrid grid, DayItems items, QString search, Mo
 QList<MeetingItem> MonthPage::filtered(const QDateTime &day) const
 {
     return filterMeetings(m_items.value(day.toMSecsSinceEpoch()), m_search);
+}
+
+QColor MonthPage::overCard(const QColor &colour) const
+{
+    const QColor card = Theme::card().color();
+    if (card.alpha() != 255)
+        return colour;
+    const QPair<QRgb, QRgb> key(card.rgba(), colour.rgba());
+    auto found = m_overCard.constFind(key);
+    if (found == m_overCard.cend()) {
+        // Blended by the same raster code as a fill over the card would be,
+        // so the opaque colour matches it to the bit.
+        QImage pixel(1, 1, QImage::Format_ARGB32_Premultiplied);
+        pixel.fill(card);
+        QPainter painter(&pixel);
+        painter.fillRect(QRect(0, 0, 1, 1), colour);
+        painter.end();
+        found = m_overCard.insert(key, QColor::fromRgba(pixel.pixel(0, 0)));
+    }
+    return *found;
 }
 
 QPainterPath MonthPage::shapeFor(const QWidget *cell) const

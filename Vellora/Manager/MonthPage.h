@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Manager/MeetingItem.h"
+#include "Support/RoundedSprites.h"
 
 #include "MonthGrid.h"
 
@@ -54,6 +55,12 @@ public:
     QList<MeetingItem> filtered(const QDateTime &day) const;
     DayCell *cell(int index) const { return m_cells.at(index); }
     const CellFonts &fonts() const { return m_fonts; }
+    // The chips' rounded bars and fills, made once per size and colour.
+    RoundedSprites &shapes() const { return m_shapes; }
+    // A translucent colour laid over the card, as one opaque colour: a
+    // cell filling with it writes its pixels instead of blending them.
+    // Over a card that is not opaque, the colour itself.
+    QColor overCard(const QColor &colour) const;
     // The card's outline in a cell's coordinates, so the cell stays inside
     // the rounded corners.
     QPainterPath shapeFor(const QWidget *cell) const;
@@ -67,6 +74,8 @@ private:
     DayItems m_items;
     QString m_search;
     CellFonts m_fonts;
+    mutable RoundedSprites m_shapes;
+    mutable QHash<QPair<QRgb, QRgb>, QColor> m_overCard;
     QList<DayCell *> m_cells;
     QWidget *m_border;
 };

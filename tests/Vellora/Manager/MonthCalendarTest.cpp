@@ -11,7 +11,9 @@
 #include "Support/Appearance.h"
 #include "Support/Fmt.h"
 #include "Support/IconButton.h"
+#include "Support/Theme.h"
 
+#include <QPainter>
 #include <QPointingDevice>
 #include <QPointer>
 #include <QTest>
@@ -339,6 +341,16 @@ void MonthCalendarTest::cells()
     QVERIFY(page.cell(10)->isToday());
     QVERIFY(!page.cell(11)->dimmed());
     QCOMPARE(page.cell(15)->accessibleName(), u"3月10日 周二，2 个会议"_s);
+    // A neighbouring day's tint is written as its blend with the card: the
+    // very pixels of laying it over a long run of card.
+    for (const bool dark : {false, true}) {
+        ScopedAppearance look(dark);
+        const QColor tint = Theme::raised().withAlpha(0.45).color();
+        QImage run(64, 2, QImage::Format_ARGB32_Premultiplied);
+        run.fill(Theme::card().color());
+        QPainter(&run).fillRect(run.rect(), tint);
+        QCOMPARE(run.pixel(40, 1), page.overCard(tint).rgba());
+    }
 
     MeetingItem allDay(addEvent(store, work, u"团建"_s, at(12)));
     allDay.isAllDay = true;
