@@ -1,5 +1,6 @@
 #include "BallSphere.h"
 
+#include "Ball/RoundRaster.h"
 #include "Support/Theme.h"
 
 #include <QLinearGradient>
@@ -37,6 +38,12 @@ BallSphere::Shadow BallSphere::farShadow() const
 
 void BallSphere::paint(QPainter &p, QPointF center) const
 {
+    // Small balls keep Qt's drawing; a balloon that fills the screen is filled
+    // row by row, which is many times cheaper at that size.
+    if (const std::optional<RoundRaster> raster = RoundRaster::of(p); raster && size * raster->scale() >= 192) {
+        paintLarge(*raster, center);
+        return;
+    }
     p.save();
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(Qt::NoPen);
@@ -69,18 +76,49 @@ void BallSphere::paint(QPainter &p, QPointF center) const
 
     const QRectF disc(center.x() - radius, center.y() - radius, size, size);
     QLinearGradient body(disc.topLeft(), disc.bottomLeft());
-    body.setColorAt(0, alarm ? Theme::alarmTop() : qColor(color.mix(BallColor::white(), 0.08)));
-    body.setColorAt(1, alarm ? Theme::alarmBottom() : qColor(color.mix(BallColor::black(), 0.2)));
+    body.setColorAt(0, topColor());
+    body.setColorAt(1, bottomColor());
     p.setBrush(body);
     p.drawEllipse(disc);
 
-    p.setBrush(QColor::fromRgbF(1, 1, 1, 0.10f));
-    p.drawEllipse(QPointF(center.x(), center.y() - size * 0.33), size * 0.25, size * 0.08);
+    p.setBrush(highlightColor());
+    p.drawEllipse(highlightCenter(center), size * 0.25, size * 0.08);
 
     p.setBrush(Qt::NoBrush);
-    p.setPen(QPen(QColor::fromRgbF(0, 0, 0, 0.18f), 0.5));
+    p.setPen(QPen(outlineColor(), 0.5));
     p.drawEllipse(disc.adjusted(0.25, 0.25, -0.25, -0.25));
     p.restore();
+}
+
+QColor BallSphere::topColor() const
+{
+    return alarm ? Theme::alarmTop() : qColor(color.mix(BallColor::white(), 0.08));
+}
+
+QColor BallSphere::bottomColor() const
+{
+    return alarm ? Theme::alarmBottom() : qColor(color.mix(BallColor::black(), 0.2));
+}
+
+QColor BallSphere::highlightColor() { return QColor::fromRgbF(1, 1, 1, 0.10f); }
+
+QColor BallSphere::outlineColor() { return QColor::fromRgbF(0, 0, 0, 0.18f); }
+
+QPointF BallSphere::highlightCenter(QPointF center) const { return {center.x(), center.y() - size * 0.33}; }
+
+void BallSphere::paintLarge(const RoundRaster &raster, QPointF center) const
+{
+    const double radius = size / 2;
+    // The same fades as the painter's radial gradients: full up to the blur's
+    // inner edge, none at its outer edge.
+    auto fade = [&](const Shadow &shadow) {
+        const double outer = radius + shadow.radius;
+        return RoundRaster::Shadow{center + QPointF(0, shadow.offset), outer,
+                                   std::max(0.0, (radius - shadow.radius) / outer), shadow.opacity};
+    };
+    raster.fillSphere(center, radius, fade(farShadow()), fade(nearShadow()), topColor(), bottomColor(), 0.5,
+                      outlineColor());
+    raster.fillEllipse(highlightCenter(center), size * 0.25, size * 0.08, highlightColor());
 }
 
 } // namespace vellora

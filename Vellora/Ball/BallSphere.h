@@ -9,6 +9,8 @@ class QPainter;
 
 namespace vellora {
 
+class RoundRaster;
+
 using halvero::BallColor;
 
 QColor qColor(const BallColor &color, double alpha = 1);
@@ -31,6 +33,14 @@ struct BallSphere {
     Shadow farShadow() const;
 
     void paint(QPainter &painter, QPointF center) const;
+
+private:
+    QColor topColor() const;
+    QColor bottomColor() const;
+    QPointF highlightCenter(QPointF center) const;
+    static QColor highlightColor();
+    static QColor outlineColor();
+    void paintLarge(const RoundRaster &raster, QPointF center) const;
 };
 
 // The ink of the face on a ball of this colour.

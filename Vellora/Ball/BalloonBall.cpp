@@ -2,6 +2,7 @@
 
 #include "Ball/BallSphere.h"
 #include "Ball/BalloonShapes.h"
+#include "Ball/RoundRaster.h"
 
 #include <QPainter>
 
@@ -22,8 +23,22 @@ void fillCapsule(QPainter &p, QPointF center, double w, double h, const QColor &
     p.fillPath(BalloonShapes::capsule(QRectF(center.x() - w / 2, center.y() - h / 2, w, h)), color);
 }
 
+// Row-by-row filling for parts of a grown balloon, whose eyes are hundreds
+// of pixels across; small ones keep Qt's drawing.
+std::optional<RoundRaster> rasterFor(QPainter &p, double extent)
+{
+    std::optional<RoundRaster> raster = RoundRaster::of(p);
+    if (raster && extent * raster->scale() < 64)
+        raster.reset();
+    return raster;
+}
+
 void fillCircle(QPainter &p, QPointF center, double diameter, const QColor &color)
 {
+    if (const std::optional<RoundRaster> raster = rasterFor(p, diameter)) {
+        raster->fillEllipse(center, diameter / 2, diameter / 2, color);
+        return;
+    }
     p.setPen(Qt::NoPen);
     p.setBrush(color);
     p.drawEllipse(center, diameter / 2, diameter / 2);
@@ -45,9 +60,13 @@ void angryEye(QPainter &p, QPointF center, const QColor &ink, double s, bool lef
 void wideEye(QPainter &p, QPointF center, const QColor &ink, double s, double t)
 {
     fillCircle(p, center, 12 * s, QColor::fromRgbF(1, 1, 1, 0.95f));
-    p.setBrush(Qt::NoBrush);
-    p.setPen(QPen(ink, 1.6 * s));
-    p.drawEllipse(center, 6 * s - 0.8 * s, 6 * s - 0.8 * s);
+    if (const std::optional<RoundRaster> raster = rasterFor(p, 12 * s)) {
+        raster->fillRing(center, 6 * s, 6 * s - 1.6 * s, ink);
+    } else {
+        p.setBrush(Qt::NoBrush);
+        p.setPen(QPen(ink, 1.6 * s));
+        p.drawEllipse(center, 6 * s - 0.8 * s, 6 * s - 0.8 * s);
+    }
     fillCircle(p, center + QPointF(0.8 * s * std::sin(37 * t), 0.8 * s * std::cos(41 * t)), 3 * s, deepInk);
 }
 

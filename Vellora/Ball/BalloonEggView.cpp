@@ -9,8 +9,11 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScreen>
+#include <QSemaphore>
+#include <QThreadPool>
 #include <QTimer>
 
+#include <algorithm>
 #include <cmath>
 
 namespace vellora {
@@ -69,8 +72,38 @@ std::unique_ptr<BurstEffect> BalloonEggView::makeEffect(const BalloonEggModel &m
 
 void BalloonEggView::paintEvent(QPaintEvent *)
 {
+    const double ratio = std::max(1.0, devicePixelRatioF());
+    const QSize pixels = (QSizeF(size()) * ratio).toSize();
+    if (m_frame.size() != pixels) {
+        m_frame = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+        m_frame.setDevicePixelRatio(ratio);
+    }
+    renderFrame(m_frame, m_clock());
     QPainter painter(this);
-    paintFrame(painter, m_clock());
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
+    painter.drawImage(QPointF(0, 0), m_frame);
+}
+
+void BalloonEggView::renderFrame(QImage &frame, double now)
+{
+    const auto draw = [this, &frame, now] {
+        frame.fill(Qt::transparent);
+        QPainter painter(&frame);
+        paintFrame(painter, now);
+    };
+    // Qt's raster engine hands every fill taller than about a hundred rows to
+    // its thread pool and waits for it; a frame here is a few screen-sized
+    // fills, and the hand-over cost more than the drawing. On a thread of
+    // that pool it fills in place. The view waits for its frame either way;
+    // with every pool thread busy it draws here.
+    QSemaphore done;
+    if (QThreadPool::globalInstance()->tryStart([&draw, &done] {
+            draw();
+            done.release();
+        }))
+        done.acquire();
+    else
+        draw();
 }
 
 void BalloonEggView::paintFrame(QPainter &painter, double now)
@@ -146,6 +179,7 @@ void BalloonEggView::hideEvent(QHideEvent *event)
 {
     QWidget::hideEvent(event);
     m_frames->stop();
+    m_frame = QImage();
 }
 
 } // namespace vellora

@@ -3,6 +3,7 @@
 #include "Ball/BalloonEggModel.h"
 #include "Ball/BurstFlash.h"
 
+#include <QImage>
 #include <QWidget>
 
 #include <functional>
@@ -28,6 +29,9 @@ public:
 
     // Draws the frame of this moment of the view's clock.
     void paintFrame(QPainter &painter, double now);
+    // Clears `frame` and draws the frame of this moment into it, as the view
+    // does before it shows each frame.
+    void renderFrame(QImage &frame, double now);
 
     // The puff's scale this many seconds after a puff: up to 1.07 and a
     // springy settle back to 1.
@@ -53,6 +57,7 @@ private:
     QTimer *m_frames;
     std::unique_ptr<BurstEffect> m_effect;
     bool m_effectStale = true;
+    QImage m_frame;
 };
 
 } // namespace vellora

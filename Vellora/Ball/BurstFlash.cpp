@@ -1,7 +1,10 @@
 #include "BurstFlash.h"
 
+#include "Ball/RoundRaster.h"
+
 #include <QPainter>
 
+#include <algorithm>
 #include <cmath>
 
 namespace vellora {
@@ -11,7 +14,16 @@ void BurstFlash::paint(QPainter &p) const
     if (t < 0.35) {
         QColor c = flash;
         c.setAlphaF(float(flashPeak * (1 - t / 0.35)));
-        p.fillRect(QRectF(QPointF(), size), c);
+        // Qt hands a fill taller than about 96 device rows to its thread
+        // pool and waits for it, which costs more than the fill; strips of
+        // whole rows stay on this thread and meet without seams.
+        p.save();
+        p.setRenderHint(QPainter::Antialiasing, false);
+        const int strip = std::max(1, int(64 / std::max(1.0, std::abs(p.deviceTransform().m22()))));
+        const int height = int(std::ceil(size.height()));
+        for (int top = 0; top < height; top += strip)
+            p.fillRect(QRectF(0, top, size.width(), std::min(double(strip), size.height() - top)), c);
+        p.restore();
     }
     if (t < 0.7 && t >= 0) {
         const double k = t / 0.7;
@@ -22,6 +34,10 @@ void BurstFlash::paint(QPainter &p) const
         if (inner > 0) {
             QColor c = ring;
             c.setAlphaF(float(0.6 * (1 - k)));
+            if (const std::optional<RoundRaster> raster = RoundRaster::of(p); raster && radius * raster->scale() >= 64) {
+                raster->fillRing(center, radius, radius - width, c);
+                return;
+            }
             p.save();
             p.setRenderHint(QPainter::Antialiasing);
             p.setBrush(Qt::NoBrush);

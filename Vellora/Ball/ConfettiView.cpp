@@ -33,6 +33,27 @@ std::optional<FidgetExpression> expressionOf(int face)
     }
 }
 
+// The smallest rectangle holding every pixel that is not fully clear.
+QRect visibleBounds(const QImage &image)
+{
+    int left = image.width();
+    int right = -1;
+    int top = image.height();
+    int bottom = -1;
+    for (int y = 0; y < image.height(); ++y) {
+        const auto *line = reinterpret_cast<const QRgb *>(image.constScanLine(y));
+        for (int x = 0; x < image.width(); ++x) {
+            if (qAlpha(line[x]) == 0)
+                continue;
+            left = std::min(left, x);
+            right = std::max(right, x);
+            top = std::min(top, y);
+            bottom = std::max(bottom, y);
+        }
+    }
+    return right < 0 ? QRect() : QRect(QPoint(left, top), QPoint(right, bottom));
+}
+
 } // namespace
 
 const QList<BallColor> &ConfettiView::palette()
@@ -72,7 +93,14 @@ ConfettiView::ConfettiView(const BalloonEggModel &model, QSizeF size, double pix
         face.expression = expressionOf(piece.face);
         face.paint(p, c);
         p.end();
-        m_sprites.append(sprite);
+        // Each frame draws every sprite turned and scaled, at a cost that
+        // follows its area; the square left room for shadows that are much
+        // smaller on most pieces. A clear margin keeps the filtered edge the same.
+        const QRect shown = visibleBounds(sprite).adjusted(-2, -2, 2, 2) & sprite.rect();
+        QImage cut = sprite.copy(shown);
+        cut.setDevicePixelRatio(pixelRatio);
+        m_sprites.append(cut);
+        m_centers.append(c - QPointF(shown.topLeft()) / pixelRatio);
     }
 }
 
@@ -94,14 +122,12 @@ void ConfettiView::paint(QPainter &p, double t) const
         const BalloonEgg::PiecePose pose = BalloonEgg::pose(piece, t, cx, cy, W / H);
         if (!(pose.opacity > 0))
             continue;
-        const QImage &sprite = m_sprites[i];
-        const QSizeF spriteSize = sprite.deviceIndependentSize();
         p.save();
         p.translate(pose.x * W, pose.y * H);
         p.rotate(std::min(t, 1.2) * piece.spin);
         p.scale(pose.scale, pose.scale);
         p.setOpacity(std::min(pose.opacity, 1.0));
-        p.drawImage(QPointF(-spriteSize.width() / 2, -spriteSize.height() / 2), sprite);
+        p.drawImage(-m_centers[i], m_sprites[i]);
         p.restore();
     }
     p.restore();

@@ -5,6 +5,7 @@
 
 #include <QImage>
 #include <QList>
+#include <QPointF>
 
 namespace vellora {
 
@@ -22,8 +23,10 @@ public:
 private:
     const BalloonEggModel &m_model;
     QSizeF m_size;
-    // One picture of each piece's body and face, made once per burst.
+    // One picture of each piece's body and face, made once per burst, cut
+    // to what it shows, with where the piece's centre falls on it.
     QList<QImage> m_sprites;
+    QList<QPointF> m_centers;
 };
 
 } // namespace vellora

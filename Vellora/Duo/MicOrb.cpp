@@ -3,6 +3,7 @@
 #include "Duo/Neon.h"
 #include "Support/Theme.h"
 
+#include <QPaintEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QRadialGradient>
@@ -104,10 +105,13 @@ bool MicOrb::hitButton(const QPoint &pos) const
     return std::hypot(pos.x() + 0.5 - centre.x(), pos.y() + 0.5 - centre.y()) <= radius;
 }
 
-void MicOrb::paintEvent(QPaintEvent *)
+void MicOrb::paintEvent(QPaintEvent *event)
 {
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
+    Neon::paintFrame(*this, m_frame, event->region(), [this](QPainter &painter) { paintOrb(painter); });
+}
+
+void MicOrb::paintOrb(QPainter &painter)
+{
     const QPointF c = QRectF(rect()).center();
     const double size = m_size;
     const double L = m_level;
@@ -116,60 +120,39 @@ void MicOrb::paintEvent(QPaintEvent *)
     const QColor accent = Neon::accent();
     const QColor cyan = Neon::cyanMix();
     const QColor violet = Neon::violetMix();
-    // Every layer but the ripples is a still picture that only moves, turns
-    // or grows from frame to frame: drawn once per size and colours.
+    // The layers with blurred or filled areas are still pictures, drawn once
+    // per size and colours, that only move from frame to frame. Rings and
+    // the soft halo are drawn afresh: a ring touches only its own pixels,
+    // where turning or growing a picture resamples its whole square.
     const QString colours = u"%1:%2:%3"_s.arg(accent.rgba(), 0, 16).arg(cyan.rgba(), 0, 16).arg(violet.rgba(), 0, 16);
     auto circle = [](const QPointF &centre, double diameter) {
         return QRectF(centre.x() - diameter / 2, centre.y() - diameter / 2, diameter, diameter);
     };
 
-    // 1. Ripples, a third of a cycle apart, faster and wider when loud. The
-    // picture has twice the pixels so it stays crisp when grown.
+    // 1. Ripples, a third of a cycle apart, faster and wider when loud.
     if (m_mode == Mode::listening) {
-        const double rippleSide = size + 4;
-        const QImage ripple = Neon::sprite(u"orb-ripple:"_s + colours, QSizeF(rippleSide, rippleSide), 2 * ratio,
-                                           [&](QPainter &p) {
-                                               const QPointF o(rippleSide / 2, rippleSide / 2);
-                                               p.setPen(QPen(QBrush(Neon::angular(o)), 1.5));
-                                               p.setBrush(Qt::NoBrush);
-                                               p.drawEllipse(circle(o, size));
-                                           });
         for (int i = 0; i < 3; ++i) {
             const double f = ripplePhase(i, L, t);
-            painter.save();
-            painter.setOpacity(0.55 * (1 - f));
-            Neon::drawSprite(painter, ripple, c, 1 + f * (0.7 + 0.6 * L));
-            painter.restore();
+            const double grown = 1 + f * (0.7 + 0.6 * L);
+            Neon::strokeRing(painter, c, size * grown, 1.5 * grown, 0, 0.55 * (1 - f));
         }
     }
 
     // 2. Halo.
-    const double haloSide = 1.7 * size;
-    const QImage halo = Neon::sprite(u"orb-halo:"_s + colours, QSizeF(haloSide, haloSide), ratio, [&](QPainter &p) {
-        const QPointF o(haloSide / 2, haloSide / 2);
-        QRadialGradient gradient(o, 0.85 * size, o);
-        const double start = 0.2 / 0.85;
-        gradient.setColorAt(0, Neon::accent(0.28));
-        gradient.setColorAt(start, Neon::accent(0.28));
-        gradient.setColorAt(start + (1 - start) / 2, Neon::cyanMix(0.08));
-        gradient.setColorAt(1, Qt::transparent);
-        p.setPen(Qt::NoPen);
-        p.setBrush(gradient);
-        p.drawEllipse(circle(o, haloSide));
-    });
-    Neon::drawSprite(painter, halo, c, haloScale(m_mode, L, t));
+    const double halo = haloScale(m_mode, L, t);
+    QRadialGradient gradient(c, 0.85 * size * halo, c);
+    const double start = 0.2 / 0.85;
+    gradient.setColorAt(0, Neon::accent(0.28));
+    gradient.setColorAt(start, Neon::accent(0.28));
+    gradient.setColorAt(start + (1 - start) / 2, Neon::cyanMix(0.08));
+    gradient.setColorAt(1, Qt::transparent);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(gradient);
+    painter.drawEllipse(circle(c, 1.7 * size * halo));
 
-    // 3. Spinning ring, drawn inside its bounds.
+    // 3. Spinning ring.
     const double ringWidth = m_mode == Mode::idle ? 2 : 3.5;
-    const double ringSide = size + 2;
-    const QImage ring = Neon::sprite(u"orb-ring:%1:"_s.arg(ringWidth) + colours, QSizeF(ringSide, ringSide), ratio,
-                                     [&](QPainter &p) {
-                                         const QPointF o(ringSide / 2, ringSide / 2);
-                                         p.setPen(QPen(QBrush(Neon::angular(o)), ringWidth));
-                                         p.setBrush(Qt::NoBrush);
-                                         p.drawEllipse(circle(o, size - ringWidth));
-                                     });
-    Neon::drawSprite(painter, ring, c, 1, turn(ringSpeed(m_mode), t));
+    Neon::strokeRing(painter, c, size - ringWidth, ringWidth, turn(ringSpeed(m_mode), t));
 
     // 4. Starting arc, with its glow.
     if (m_mode == Mode::starting) {

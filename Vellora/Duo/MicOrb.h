@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QAbstractButton>
+#include <QImage>
 
 namespace vellora {
 
@@ -39,10 +40,13 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
+    void paintOrb(QPainter &painter);
+
     Mode m_mode = Mode::idle;
     double m_level = 0;
     double m_size = 116;
     double m_t = 0;
+    QImage m_frame;
 };
 
 } // namespace vellora

@@ -9,6 +9,10 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QRadialGradient>
+#include <QRegion>
+#include <QSemaphore>
+#include <QThreadPool>
+#include <QWidget>
 #include <QTimeZone>
 
 #include <algorithm>
@@ -80,11 +84,12 @@ QLinearGradient gradient(const QRectF &rect)
     return result;
 }
 
-QConicalGradient angular(const QPointF &centre)
+QConicalGradient angular(const QPointF &centre, double degrees)
 {
     // Qt sweeps counter-clockwise on screen; the stops are mirrored so the
-    // colours follow the clock like the rest of the writer's motion.
-    QConicalGradient result(centre, 0);
+    // colours follow the clock like the rest of the writer's motion, and a
+    // clockwise turn is a negative start angle.
+    QConicalGradient result(centre, -degrees);
     result.setColorAt(0, cyanMix());
     result.setColorAt(1.0 / 3, violetMix());
     result.setColorAt(2.0 / 3, accent());
@@ -184,6 +189,150 @@ void drawSprite(QPainter &painter, const QImage &sprite, const QPointF &centre, 
     painter.scale(scale, scale);
     painter.drawImage(box, sprite);
     painter.restore();
+}
+
+namespace {
+
+// x with every channel scaled by a / 255, for premultiplied pixels.
+inline quint32 byteMul(quint32 x, quint32 a)
+{
+    quint32 t = (x & 0xff00ff) * a;
+    t = ((t + ((t >> 8) & 0xff00ff) + 0x800080) >> 8) & 0xff00ff;
+    x = ((x >> 8) & 0xff00ff) * a;
+    x = (x + ((x >> 8) & 0xff00ff) + 0x800080) & 0xff00ff00;
+    return x | t;
+}
+
+// The angular colours as 1024 premultiplied pixels, from the start of the
+// sweep to its end, made by the painter's own gradient code so they match
+// its conical fills.
+const QList<quint32> &angularTable()
+{
+    static QString madeFor;
+    static QList<quint32> table;
+    const QGradientStops stops = angular(QPointF()).stops();
+    QString key;
+    for (const QGradientStop &stop : stops)
+        key += u"%1@%2:"_s.arg(stop.second.rgba(), 0, 16).arg(stop.first);
+    if (key == madeFor)
+        return table;
+    QImage line(1024, 1, QImage::Format_ARGB32_Premultiplied);
+    line.fill(Qt::transparent);
+    {
+        QPainter painter(&line);
+        QLinearGradient gradient(0, 0, 1024, 0);
+        gradient.setStops(stops);
+        painter.fillRect(line.rect(), gradient);
+    }
+    const auto *pixels = reinterpret_cast<const quint32 *>(line.constScanLine(0));
+    table = QList<quint32>(pixels, pixels + 1024);
+    madeFor = key;
+    return table;
+}
+
+} // namespace
+
+void strokeRing(QPainter &painter, const QPointF &centre, double diameter, double width, double degrees,
+                double opacity)
+{
+    QPaintDevice *device = painter.device();
+    const QTransform toDevice = painter.deviceTransform();
+    auto *image = device && device->devType() == QInternal::Image ? static_cast<QImage *>(device) : nullptr;
+    const double alpha = opacity * painter.opacity();
+    if (!image || image->format() != QImage::Format_ARGB32_Premultiplied || !toDevice.isAffine()
+        || toDevice.isRotating() || toDevice.m11() != toDevice.m22() || toDevice.m11() <= 0) {
+        painter.save();
+        painter.setOpacity(alpha);
+        painter.setPen(QPen(QBrush(angular(centre, degrees)), width));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawEllipse(QRectF(centre.x() - diameter / 2, centre.y() - diameter / 2, diameter, diameter));
+        painter.restore();
+        return;
+    }
+    if (alpha <= 0 || width <= 0)
+        return;
+    const QList<quint32> &table = angularTable();
+    const double scale = toDevice.m11();
+    const QPointF c = toDevice.map(centre);
+    const double radius = diameter / 2 * scale;
+    const double half = width / 2 * scale;
+    const double inner = std::max(0.0, radius - half - 1);
+    const double outer = radius + half + 1;
+    const int cover = int(std::lround(std::clamp(alpha, 0.0, 1.0) * 255));
+    // Where the sweep is at three o'clock: the painter's conical gradient
+    // runs counter-clockwise from there, so a clockwise turn moves it back.
+    const double start = std::fmod(degrees, 360.0) / 360.0;
+    const int top = std::max(0, int(std::floor(c.y() - outer)));
+    const int bottom = std::min(image->height() - 1, int(std::ceil(c.y() + outer)));
+    for (int y = top; y <= bottom; ++y) {
+        const double dy = y + 0.5 - c.y();
+        if (std::abs(dy) >= outer)
+            continue;
+        const double reach = std::sqrt(outer * outer - dy * dy);
+        const double hole = std::abs(dy) < inner ? std::sqrt(inner * inner - dy * dy) : 0;
+        auto *line = reinterpret_cast<quint32 *>(image->scanLine(y));
+        auto span = [&](double from, double to) {
+            const int x0 = std::max(0, int(std::floor(from)));
+            const int x1 = std::min(image->width() - 1, int(std::ceil(to)));
+            for (int x = x0; x <= x1; ++x) {
+                const double dx = x + 0.5 - c.x();
+                const double d = std::sqrt(dx * dx + dy * dy);
+                const double covered = std::clamp(std::min(d - (radius - half), (radius + half) - d) + 0.5, 0.0, 1.0)
+                    * std::min(1.0, 2 * half);
+                if (covered <= 0)
+                    continue;
+                double turn = start - std::atan2(dy, dx) / (2 * M_PI);
+                turn -= std::floor(turn);
+                const quint32 colour = table[std::min(1023, int(turn * 1024))];
+                const quint32 source = byteMul(colour, quint32(std::lround(covered * cover)));
+                line[x] = source + byteMul(line[x], 255 - qAlpha(source));
+            }
+        };
+        if (hole > 0) {
+            span(c.x() - reach, c.x() - hole);
+            span(c.x() + hole, c.x() + reach);
+        } else {
+            span(c.x() - reach, c.x() + reach);
+        }
+    }
+}
+
+void paintFrame(QWidget &widget, QImage &frame, const QRegion &region, const std::function<void(QPainter &)> &draw)
+{
+    QPainter painter(&widget);
+    const double ratio = std::max(1.0, ratioOf(painter));
+    const QSize pixels(int(std::ceil(widget.width() * ratio)), int(std::ceil(widget.height() * ratio)));
+    if (frame.size() != pixels || frame.devicePixelRatio() != ratio) {
+        frame = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+        frame.setDevicePixelRatio(ratio);
+    }
+    const auto paint = [&] {
+        QPainter inner(&frame);
+        inner.setCompositionMode(QPainter::CompositionMode_Source);
+        for (const QRect &rect : region)
+            inner.fillRect(rect, Qt::transparent);
+        inner.setCompositionMode(QPainter::CompositionMode_SourceOver);
+        inner.setClipRegion(region);
+        inner.setRenderHint(QPainter::Antialiasing);
+        draw(inner);
+    };
+    // Qt's raster engine hands every fill taller than a few dozen rows to
+    // its thread pool and waits for it; a frame is dozens of such fills and
+    // the hand-overs cost more than the drawing. On a thread of that pool it
+    // fills in place. The widget waits for its frame either way; with every
+    // pool thread busy it paints here.
+    QSemaphore done;
+    const bool handed = QThreadPool::globalInstance()->tryStart([&paint, &done] {
+        paint();
+        done.release();
+    });
+    if (handed)
+        done.acquire();
+    else
+        paint();
+    // One untransformed blend of premultiplied pixels, which the raster
+    // engine does in place.
+    painter.drawImage(QPointF(0, 0), frame);
 }
 
 void paintSymbol(QPainter &painter, const QRectF &rect, const QString &name, const QBrush &brush)

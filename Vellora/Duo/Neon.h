@@ -12,6 +12,8 @@ class QPainter;
 class QPainterPath;
 class QRectF;
 class QPointF;
+class QRegion;
+class QWidget;
 
 namespace vellora {
 
@@ -32,8 +34,9 @@ QColor accentTint();
 void paintBackground(QPainter &painter, const QRectF &rect, const QColor &frame = Qt::transparent);
 // Cyan mix, accent, violet mix, from the left edge of rect to its right edge.
 QLinearGradient gradient(const QRectF &rect);
-// Cyan mix, accent, violet mix and back to cyan, clockwise from three o'clock.
-QConicalGradient angular(const QPointF &centre);
+// Cyan mix, accent, violet mix and back to cyan, clockwise from three
+// o'clock, the whole sweep turned clockwise by degrees.
+QConicalGradient angular(const QPointF &centre, double degrees = 0);
 
 // Seconds since 2001-01-01 00:00 UTC: every effect shares this time base,
 // so a view's phase depends on the clock and never on when it appeared. The
@@ -57,6 +60,17 @@ double ratioOf(const QPainter &painter);
 // clockwise) about it.
 void drawSprite(QPainter &painter, const QImage &sprite, const QPointF &centre, double scale = 1,
                 double degrees = 0);
+// Strokes the circle of diameter about centre with a pen of width in the
+// colours of angular(centre, degrees), at opacity. On an image it computes
+// each pixel's cover and colour from its distance and angle, touching only
+// the ring's own pixels; elsewhere the painter strokes it.
+void strokeRing(QPainter &painter, const QPointF &centre, double diameter, double width, double degrees = 0,
+                double opacity = 1);
+// Paints a moving widget: draw paints the region's part of the widget into
+// frame (kept between frames, sized to the widget's pixels and cleared
+// where region is), on a thread of Qt's pool when one is free, and the
+// result is copied onto the widget in one plain image draw.
+void paintFrame(QWidget &widget, QImage &frame, const QRegion &region, const std::function<void(QPainter &)> &draw);
 // The glow or shadow of a shape: a blurred copy of it in colour, offset, made
 // once per shape, colour and radius and reused for every frame.
 void paintShadow(QPainter &painter, const QPainterPath &shape, const QColor &color, double radius,

@@ -5,6 +5,7 @@
 #include "Support/Theme.h"
 
 #include <QFontMetricsF>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QRadialGradient>
@@ -144,45 +145,35 @@ void SynthesisView::paintCore(QPainter &painter, const QPointF &c, double t)
     const QString colours = u"%1:%2:%3"_s.arg(Neon::accent().rgba(), 0, 16)
                                 .arg(Neon::cyanMix().rgba(), 0, 16)
                                 .arg(Neon::violetMix().rgba(), 0, 16);
-    // The layers only grow, turn or pulse: each is drawn once per colours
-    // and moved as a picture on every frame.
+    // The disc and the icon are still pictures, drawn once per colours and
+    // moved on every frame; the soft and thin layers are drawn afresh.
 
-    // 1. Glow.
+    // 1. Glow, drawn afresh at its size: growing a picture of it would
+    // resample every pixel of its square.
     const double glow = 1 + 0.08 * std::sin(std::fmod(2.4 * t, 2 * M_PI));
-    const QImage light = Neon::sprite(u"core-glow:"_s + colours, QSizeF(150, 150), ratio, [](QPainter &p) {
-        const QPointF o(75, 75);
-        QRadialGradient gradient(o, 70);
-        gradient.setColorAt(4.0 / 70, Neon::accent(0.6));
-        gradient.setColorAt(0, Neon::accent(0.6));
-        gradient.setColorAt((4.0 / 70 + 1) / 2, Neon::cyanMix(0.2));
-        gradient.setColorAt(1, Qt::transparent);
-        p.setPen(Qt::NoPen);
-        p.setBrush(gradient);
-        p.drawEllipse(circle(o, 150));
-    });
-    Neon::drawSprite(painter, light, c, glow);
+    QRadialGradient gradient(c, 70 * glow);
+    gradient.setColorAt(4.0 / 70, Neon::accent(0.6));
+    gradient.setColorAt(0, Neon::accent(0.6));
+    gradient.setColorAt((4.0 / 70 + 1) / 2, Neon::cyanMix(0.2));
+    gradient.setColorAt(1, Qt::transparent);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(gradient);
+    painter.drawEllipse(circle(c, 150 * glow));
 
-    // 2. Ring.
-    const QImage ring = Neon::sprite(u"core-ring:"_s + colours, QSizeF(76, 76), ratio, [](QPainter &p) {
-        const QPointF o(38, 38);
-        p.setPen(QPen(QBrush(Neon::angular(o)), 3));
-        p.setBrush(Qt::NoBrush);
-        p.drawEllipse(circle(o, 74 - 3));
-    });
-    Neon::drawSprite(painter, ring, c, 1, std::fmod(120 * t, 360.0));
+    // 2. Ring, its colours turning with it.
+    Neon::strokeRing(painter, c, 74 - 3, 3, std::fmod(120 * t, 360.0));
 
     // 3. Arc, the other way round.
-    const QImage arc = Neon::sprite(u"core-arc:"_s + colours, QSizeF(98, 98), ratio, [](QPainter &p) {
-        const QPointF o(49, 49);
-        QPainterPath path;
-        const QRectF box = circle(o, 94);
-        path.arcMoveTo(box, 0);
-        path.arcTo(box, 0, -0.62 * 360);
-        p.setPen(QPen(QBrush(Neon::angular(o)), 1.5, Qt::SolidLine, Qt::RoundCap));
-        p.setBrush(Qt::NoBrush);
-        p.drawPath(path);
-    });
-    Neon::drawSprite(painter, arc, c, 1, std::fmod(-75 * t, 360.0));
+    painter.save();
+    painter.translate(c);
+    painter.rotate(std::fmod(-75 * t, 360.0));
+    QPainterPath path;
+    const QRectF box = circle(QPointF(0, 0), 94);
+    path.arcMoveTo(box, 0);
+    path.arcTo(box, 0, -0.62 * 360);
+    painter.setPen(QPen(QBrush(Neon::angular(QPointF(0, 0))), 1.5, Qt::SolidLine, Qt::RoundCap));
+    painter.drawPath(path);
+    painter.restore();
 
     // 4. Disc.
     const QColor surface = Theme::surface().color();
@@ -213,10 +204,13 @@ void SynthesisView::paintCore(QPainter &painter, const QPointF &c, double t)
     Neon::drawSprite(painter, icon, c, pulse);
 }
 
-void SynthesisView::paintEvent(QPaintEvent *)
+void SynthesisView::paintEvent(QPaintEvent *event)
 {
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
+    Neon::paintFrame(*this, m_frame, event->region(), [this](QPainter &painter) { paintScene(painter); });
+}
+
+void SynthesisView::paintScene(QPainter &painter)
+{
     const double t = m_elapsed;
     const QSizeF size = QSizeF(this->size());
     const QPointF c(size.width() / 2, size.height() / 2);

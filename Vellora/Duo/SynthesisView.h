@@ -48,6 +48,7 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
+    void paintScene(QPainter &painter);
     void paintCore(QPainter &painter, const QPointF &c, double t);
     const QImage &chipSprite(const QString &keyword, double ratio);
 
@@ -58,6 +59,7 @@ private:
     double m_startSeconds = 0;
     double m_elapsed = 0;
     QHash<QString, QImage> m_chips;
+    QImage m_frame;
 };
 
 } // namespace vellora

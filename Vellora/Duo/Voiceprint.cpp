@@ -2,6 +2,7 @@
 
 #include "Duo/Neon.h"
 
+#include <QPaintEvent>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -76,12 +77,15 @@ QSize Voiceprint::sizeHint() const
     return QSize(int(std::ceil(stripWidth(m_bars))) + 16, int(std::ceil(m_height)));
 }
 
-void Voiceprint::paintEvent(QPaintEvent *)
+void Voiceprint::paintEvent(QPaintEvent *event)
 {
     if (m_bars == 0)
         return;
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
+    Neon::paintFrame(*this, m_frame, event->region(), [this](QPainter &painter) { paintBars(painter); });
+}
+
+void Voiceprint::paintBars(QPainter &painter)
+{
     const QList<double> bars = heights(m_levels, m_active, m_bars, m_height, m_t);
     const double left = (width() - stripWidth(m_bars)) / 2;
     const double mid = height() / 2.0;
@@ -90,29 +94,45 @@ void Voiceprint::paintEvent(QPaintEvent *)
     const QColor accent = Neon::accent();
     const QColor violet = Neon::violetMix();
     const QColor glow = Neon::accent(0.35);
-    const QString colours = u"%1:%2:%3:%4:%5"_s.arg(cyan.rgba(), 0, 16)
+    const QString colours = u"%1:%2:%3:%4:%5@%6"_s.arg(cyan.rgba(), 0, 16)
                                 .arg(accent.rgba(), 0, 16)
                                 .arg(violet.rgba(), 0, 16)
                                 .arg(glow.rgba(), 0, 16)
-                                .arg(m_height);
+                                .arg(m_height)
+                                .arg(ratio);
+    if (colours != m_spritesKey) {
+        m_spritesKey = colours;
+        m_sprites.clear();
+    }
     // A bar depends only on its height, kept to whole device pixels: each
     // height is drawn once and then copied, which keeps a frame of 56 bars
     // to plain image copies.
     const double margin = 14;
-    auto snapped = [&](double h) { return std::max(1.0, std::round(h * ratio)) / ratio; };
-    auto shadow = [&](double h) {
-        const QSizeF size(3 + 2 * margin, h + 2 * margin);
-        return Neon::sprite(u"voiceprint-shadow:%1:"_s.arg(h) + colours, size, ratio, [&](QPainter &p) {
+    auto sprites = [&](int pixels) -> const std::pair<QImage, QImage> & {
+        auto found = m_sprites.constFind(pixels);
+        if (found != m_sprites.constEnd())
+            return *found;
+        const double h = pixels / ratio;
+        QImage shadow(QSize(int(std::ceil((3 + 2 * margin) * ratio)), int(std::ceil((h + 2 * margin) * ratio))),
+                      QImage::Format_ARGB32_Premultiplied);
+        shadow.setDevicePixelRatio(ratio);
+        shadow.fill(Qt::transparent);
+        {
             // One blurred capsule, stretched to the bar, instead of a blur per height.
+            QPainter p(&shadow);
+            p.setRenderHint(QPainter::Antialiasing);
             QPainterPath unit;
             unit.addRoundedRect(QRectF(0, 0, 3, m_height), 1.5, 1.5);
             p.translate(margin, margin);
             p.scale(1, h / m_height);
             Neon::paintShadow(p, unit, glow, 6);
-        });
-    };
-    auto bar = [&](double h) {
-        return Neon::sprite(u"voiceprint-bar:%1:"_s.arg(h) + colours, QSizeF(3, h), ratio, [&](QPainter &p) {
+        }
+        QImage bar(QSize(int(std::ceil(3 * ratio)), pixels), QImage::Format_ARGB32_Premultiplied);
+        bar.setDevicePixelRatio(ratio);
+        bar.fill(Qt::transparent);
+        {
+            QPainter p(&bar);
+            p.setRenderHint(QPainter::Antialiasing);
             // The gradient spans the strip's full height, centred on the bar.
             QLinearGradient fill(0, h / 2 + m_height / 2, 0, h / 2 - m_height / 2);
             fill.setColorAt(0, cyan);
@@ -121,18 +141,25 @@ void Voiceprint::paintEvent(QPaintEvent *)
             QPainterPath capsule;
             capsule.addRoundedRect(QRectF(0, 0, 3, h), 1.5, 1.5);
             p.fillPath(capsule, fill);
-        });
+        }
+        if (m_sprites.size() > 256)
+            m_sprites.clear();
+        return *m_sprites.insert(pixels, {bar, shadow});
     };
+    QList<int> pixels;
+    pixels.reserve(m_bars);
+    for (double h : bars)
+        pixels.append(int(std::max(1.0, std::round(h * ratio))));
     painter.setOpacity(m_opacity);
     for (int i = 0; i < m_bars; ++i) {
-        const double h = snapped(bars[i]);
-        painter.drawImage(QPointF(left + 6.0 * i - margin, mid - h / 2 - margin), shadow(h));
+        const double h = pixels[i] / ratio;
+        painter.drawImage(QPointF(left + 6.0 * i - margin, mid - h / 2 - margin), sprites(pixels[i]).second);
     }
     for (int i = 0; i < m_bars; ++i) {
         const double envelope = std::sin(M_PI * (i + 1) / (m_bars + 1));
-        const double h = snapped(bars[i]);
+        const double h = pixels[i] / ratio;
         painter.setOpacity(m_opacity * (0.45 + 0.55 * envelope));
-        painter.drawImage(QPointF(left + 6.0 * i, mid - h / 2), bar(h));
+        painter.drawImage(QPointF(left + 6.0 * i, mid - h / 2), sprites(pixels[i]).first);
     }
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QHash>
+#include <QImage>
 #include <QList>
 #include <QWidget>
 
@@ -30,12 +32,19 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
+    void paintBars(QPainter &painter);
+
     QList<float> m_levels;
     bool m_active = false;
     int m_bars;
     double m_height;
     double m_t = 0;
     double m_opacity = 1;
+    QImage m_frame;
+    // A bar and its glow per height in device pixels, for the colours and
+    // pixel ratio in m_spritesKey.
+    QString m_spritesKey;
+    QHash<int, std::pair<QImage, QImage>> m_sprites;
 };
 
 } // namespace vellora

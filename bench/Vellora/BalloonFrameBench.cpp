@@ -8,7 +8,6 @@
 #include <QApplication>
 #include <QDir>
 #include <QImage>
-#include <QPainter>
 
 #include <cstdlib>
 #include <cstring>
@@ -40,12 +39,8 @@ struct Scene {
         view.resize(1920, 1080);
     }
 
-    void paint(QImage &image, double t)
-    {
-        image.fill(Qt::transparent);
-        QPainter painter(&image);
-        view.paintFrame(painter, t);
-    }
+    // What the overlay does for each frame it shows.
+    void paint(QImage &image, double t) { view.renderFrame(image, t); }
 };
 
 struct Moment {
@@ -115,11 +110,11 @@ void BM_Zombie(benchmark::State &state) { paintFrames(state, 1, Effect::zombie, 
 
 } // namespace
 
-BENCHMARK(BM_BalloonAtBurst)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly();
-BENCHMARK(BM_Confetti)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly();
-BENCHMARK(BM_Poop)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly();
-BENCHMARK(BM_Kiss)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly();
-BENCHMARK(BM_Zombie)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly();
+BENCHMARK(BM_BalloonAtBurst)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime()->Repetitions(5)->ReportAggregatesOnly();
+BENCHMARK(BM_Confetti)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime()->Repetitions(5)->ReportAggregatesOnly();
+BENCHMARK(BM_Poop)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime()->Repetitions(5)->ReportAggregatesOnly();
+BENCHMARK(BM_Kiss)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime()->Repetitions(5)->ReportAggregatesOnly();
+BENCHMARK(BM_Zombie)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime()->Repetitions(5)->ReportAggregatesOnly();
 
 int main(int argc, char **argv)
 {

@@ -1,5 +1,6 @@
 #include "Ball/BalloonBall.h"
 #include "Ball/BalloonEggModel.h"
+#include "Ball/BurstFlash.h"
 #include "Ball/ConfettiView.h"
 #include "Ball/KissView.h"
 #include "Ball/PoopView.h"
@@ -28,6 +29,8 @@ private slots:
     void zombieArmsLeftOutOnlyWhenHidden_data();
     void zombieArmsLeftOutOnlyWhenHidden();
     void lipsPopAndSmack();
+    void largeShapesMatchThePainters_data();
+    void largeShapesMatchThePainters();
 };
 
 namespace {
@@ -286,3 +289,64 @@ void BalloonDrawingTest::lipsPopAndSmack()
 
 QTEST_MAIN(BalloonDrawingTest)
 #include "BalloonDrawingTest.moc"
+
+// Big balls, eyes and rings are filled row by row straight into the image; a
+// clip makes the same drawing go through the painter, which must look alike:
+// only the antialiased edges may differ a little.
+void BalloonDrawingTest::largeShapesMatchThePainters_data()
+{
+    QTest::addColumn<double>("pixelRatio");
+    QTest::addColumn<QSizeF>("stretch");
+    QTest::addColumn<int>("what");
+
+    QTest::newRow("balloon larger than the frame") << 1.0 << QSizeF(1, 1) << 0;
+    QTest::newRow("balloon, pixel ratio 2") << 2.0 << QSizeF(1, 1) << 0;
+    QTest::newRow("puffed balloon") << 1.0 << QSizeF(1.04, 1.07) << 0;
+    QTest::newRow("whole balloon with its shadows") << 1.0 << QSizeF(1, 1) << 1;
+    QTest::newRow("burst ring") << 1.0 << QSizeF(1, 1) << 2;
+    QTest::newRow("burst ring, pixel ratio 2") << 2.0 << QSizeF(1, 1) << 2;
+}
+
+void BalloonDrawingTest::largeShapesMatchThePainters()
+{
+    QFETCH(double, pixelRatio);
+    QFETCH(QSizeF, stretch);
+    QFETCH(int, what);
+
+    auto draw = [&](bool clipped) {
+        QImage image(frameSize * pixelRatio, QImage::Format_ARGB32_Premultiplied);
+        image.setDevicePixelRatio(pixelRatio);
+        image.fill(Qt::transparent);
+        QPainter p(&image);
+        if (clipped)
+            p.setClipRect(QRect(QPoint(), frameSize));
+        if (what == 2) {
+            BurstFlash{0.3, QSizeF(frameSize), QPointF(180, 140), Qt::white, QColor(0x66, 0x70, 0x90), 0.55}.paint(p);
+            return image;
+        }
+        p.translate(190, 160);
+        p.scale(stretch.width(), stretch.height());
+        // Mood 4 has the wide eyes with their rings; 260 shows the shadows.
+        BalloonBall{BallColor::ink(), 4, 0.5, what == 1 ? 260.0 : 520.0, 0.3}.paint(p, QPointF());
+        return image;
+    };
+    const QImage direct = draw(false);
+    const QImage painted = draw(true);
+    long off = 0;
+    double total = 0;
+    for (int y = 0; y < direct.height(); ++y) {
+        const auto *a = reinterpret_cast<const QRgb *>(direct.constScanLine(y));
+        const auto *b = reinterpret_cast<const QRgb *>(painted.constScanLine(y));
+        for (int x = 0; x < direct.width(); ++x) {
+            const int d = std::max({std::abs(qRed(a[x]) - qRed(b[x])), std::abs(qGreen(a[x]) - qGreen(b[x])),
+                                    std::abs(qBlue(a[x]) - qBlue(b[x])), std::abs(qAlpha(a[x]) - qAlpha(b[x]))});
+            total += d;
+            off += d > 40;
+        }
+    }
+    const double pixels = double(direct.width()) * direct.height();
+    // Gradient steps may round one level apart all over; a shifted or
+    // mis-scaled shape puts hundreds of edge pixels far off.
+    QVERIFY2(total / pixels < 1 && off < pixels / 1000,
+             qPrintable(QStringLiteral("mean difference %1, %2 pixels off").arg(total / pixels).arg(off)));
+}

@@ -2,6 +2,7 @@
 #include "Duo/ArticleReveal.h"
 #include "Duo/BlinkingCursor.h"
 #include "Duo/MicOrb.h"
+#include "Duo/Neon.h"
 #include "Duo/RudeveruSheet.h"
 #include "Duo/SourceCard.h"
 #include "Duo/StageBar.h"
@@ -11,6 +12,7 @@
 #include "Support/Appearance.h"
 
 #include <QDir>
+#include <QPainter>
 #include <QTimeZone>
 #include <QTest>
 
@@ -29,6 +31,8 @@ private slots:
     void voiceprintHeights();
     void orbAndStageTimings();
     void synthesisPlacement();
+    void ringMatchesThePainter_data();
+    void ringMatchesThePainter();
     void renders();
 };
 
@@ -144,6 +148,51 @@ void RudeveruDrawingTest::synthesisPlacement()
     QCOMPARE(SourceCard::symbol(u"会议纪要"_s), u"doc.text"_s);
     QCOMPARE(SourceCard::symbol(u"灵感日记"_s), u"sparkles"_s);
     QCOMPARE(SourceCard::symbol(u"Duo 笔记"_s), u"square.and.pencil"_s);
+}
+
+void RudeveruDrawingTest::ringMatchesThePainter_data()
+{
+    QTest::addColumn<double>("degrees");
+    QTest::addColumn<double>("opacity");
+    QTest::addColumn<double>("ratio");
+    QTest::newRow("still") << 0.0 << 1.0 << 2.0;
+    QTest::newRow("turned a quarter") << 90.0 << 1.0 << 2.0;
+    QTest::newRow("turned, faint, 1x") << 200.0 << 0.4 << 1.0;
+}
+
+void RudeveruDrawingTest::ringMatchesThePainter()
+{
+    // The ring computed pixel by pixel must show the colours the painter's
+    // own conical stroke shows at every angle: premultiplied images take the
+    // computed road, other formats the painter's.
+    QFETCH(double, degrees);
+    QFETCH(double, opacity);
+    QFETCH(double, ratio);
+    const QPointF centre(60, 60);
+    const double diameter = 80, width = 6;
+    auto draw = [&](QImage::Format format) {
+        QImage image(QSize(120, 120) * ratio, format);
+        image.setDevicePixelRatio(ratio);
+        image.fill(Qt::transparent);
+        QPainter painter(&image);
+        painter.setRenderHint(QPainter::Antialiasing);
+        Neon::strokeRing(painter, centre, diameter, width, degrees, opacity);
+        painter.end();
+        return image.convertToFormat(QImage::Format_ARGB32);
+    };
+    const QImage computed = draw(QImage::Format_ARGB32_Premultiplied);
+    const QImage painted = draw(QImage::Format_ARGB32);
+    for (int step = 0; step < 16; ++step) {
+        const double angle = step * M_PI / 8;
+        const QPoint on = ((centre + QPointF(std::cos(angle), std::sin(angle)) * diameter / 2) * ratio).toPoint();
+        const QRgb a = computed.pixel(on), b = painted.pixel(on);
+        const int difference = std::max({std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
+                                         std::abs(qBlue(a) - qBlue(b)), std::abs(qAlpha(a) - qAlpha(b))});
+        QVERIFY2(difference <= 6, qPrintable(u"angle %1: %2 vs %3"_s.arg(step * 22.5).arg(a, 0, 16).arg(b, 0, 16)));
+    }
+    // Nothing outside the stroke.
+    for (const QPointF &off : {centre, centre + QPointF(diameter / 2 + width, 0), QPointF(2, 2)})
+        QCOMPARE(qAlpha(computed.pixel((off * ratio).toPoint())), 0);
 }
 
 void RudeveruDrawingTest::renders()
