@@ -312,7 +312,7 @@ RudeveruSheet::~RudeveruSheet()
     // Quitting may take the sheet down in the middle of a run: an article
     // already on screen is kept; a run still waiting for the model is
     // dropped, and its answer never reaches this sheet (it is the context).
-    if (!m_demo && m_phase.kind == Kind::reveal && m_result && !m_saving) {
+    if (!m_demo && m_phase.kind == Kind::reveal && m_result && !m_saving && !m_saved) {
         const Result result = *m_result;
         m_saving = true;
         save(result.title, result.body, result.model);
@@ -580,6 +580,7 @@ void RudeveruSheet::save(const std::optional<QString> &title, const std::optiona
         emit stateChanged();
         return;
     }
+    m_saved = true;
     m_kept.clear();
     emit stateChanged();
     if (!m_destroying && !m_cleanedUp) {
@@ -878,6 +879,9 @@ QWidget *RudeveruSheet::buildRecordArea()
     m_orbSlot = new QWidget;
     m_orbSlot->setFixedHeight(orbSlotHeight);
     m_orbSlot->installEventFilter(this);
+    // The orb sits beneath the slot so its ripples pass under the status
+    // line; clicks must go through the empty slot to reach it.
+    m_orbSlot->setAttribute(Qt::WA_TransparentForMouseEvents);
     column->addWidget(m_orbSlot);
     m_orb = new MicOrb(area);
     m_orb->setOrbSize(116);

@@ -185,6 +185,8 @@ private:
     bool m_presented = false;
     bool m_cleanedUp = false;
     bool m_saving = false;
+    // The article is stored: nothing may store it again, not even the sheet's end.
+    bool m_saved = false;
     bool m_destroying = false;
     int m_run = 0;
 

@@ -1,6 +1,7 @@
 #include "DuoRig.h"
 #include "FakeModelServer.h"
 #include "ScriptedRecognizer.h"
+#include "Duo/MicOrb.h"
 #include "Duo/RudeveruRecorder.h"
 #include "Duo/RudeveruSheet.h"
 #include "Inspirations/InspirationRecorder.h"
@@ -33,10 +34,16 @@ public:
     int starts = 0;
     int stops = 0;
     int cancels = 0;
+    // Set: the next start fails before it returns, as a missing microphone does.
+    std::optional<VoiceError> startFailure;
 
     void start(Completion completion) override
     {
         ++starts;
+        if (startFailure) {
+            completion(*startFailure);
+            return;
+        }
         m_pending = std::move(completion);
         setRecording(true);
     }
@@ -159,6 +166,23 @@ struct SheetRig : DuoPageRig {
     }
 };
 
+// Whether the sheet shows text in a label the user can see.
+bool showing(const QWidget &sheet, const QString &text)
+{
+    const QList<QLabel *> labels = sheet.findChildren<QLabel *>();
+    return std::any_of(labels.begin(), labels.end(),
+                       [&](QLabel *label) { return label->isVisibleTo(&sheet) && label->text() == text; });
+}
+
+// A left click on the orb's centre, delivered to the window so that Qt picks
+// the widget under the pointer as it does for the user.
+void clickOrb(RudeveruSheet &sheet)
+{
+    auto *orb = sheet.findChild<MicOrb *>();
+    QVERIFY(orb && orb->isVisibleTo(&sheet));
+    QTest::mouseClick(sheet.windowHandle(), Qt::LeftButton, {}, orb->mapTo(&sheet, orb->rect().center()));
+}
+
 QString reply(const QString &title)
 {
     return u"# "_s + title + u"\n\n本次评审确定了首页的方向，列表按时间分组，纪要支持图片和录音；周报每周五根据纪要和待办自动生成草稿，减少重复整理。"_s;
@@ -172,6 +196,8 @@ class RudeveruSheetTest : public QObject {
 private slots:
     void takes();
     void voiceKey();
+    void microphoneMissing_data();
+    void microphoneMissing();
     void closing_data();
     void closing();
     void minimumRun_data();
@@ -270,6 +296,45 @@ void RudeveruSheetTest::voiceKey()
     SheetRig automatic;
     automatic.sheet = automatic.make(true);
     QTRY_COMPARE(automatic.sheet->phase().kind, Kind::listening);
+}
+
+void RudeveruSheetTest::microphoneMissing_data()
+{
+    QTest::addColumn<QString>("before");
+    QTest::addColumn<int>("back");
+    QTest::newRow("first take") << QString() << int(Kind::idle);
+    QTest::newRow("after a take") << u"第一段"_s << int(Kind::review);
+}
+
+void RudeveruSheetTest::microphoneMissing()
+{
+    QFETCH(QString, before);
+    QFETCH(int, back);
+    SheetRig rig;
+    RudeveruSheet &sheet = *rig.sheet;
+    if (!before.isEmpty())
+        rig.take(before);
+    const int starts = rig.takes.starts;
+
+    // The recorder gives up at once: the sheet says why and where it stands.
+    const VoiceError missing = VoiceError::unavailable(u"没有检测到麦克风"_s);
+    rig.takes.startFailure = missing;
+    if (Kind(back) == Kind::idle)
+        clickOrb(sheet);
+    else
+        sheet.tapMic();
+    QTRY_COMPARE(int(sheet.phase().kind), back);
+    QCOMPARE(rig.takes.starts, starts + 1);
+    QCOMPARE(sheet.hint(), missing.message());
+    QVERIFY(showing(sheet, missing.message()));
+    QCOMPARE(sheet.transcript(), before);
+
+    // With a microphone back, the next tap starts a take and the hint goes.
+    rig.takes.startFailure.reset();
+    sheet.tapMic();
+    QTRY_COMPARE(sheet.phase().kind, Kind::listening);
+    QVERIFY(!sheet.hint());
+    QVERIFY(!showing(sheet, missing.message()));
 }
 
 void RudeveruSheetTest::closing_data()
@@ -398,6 +463,10 @@ void RudeveruSheetTest::savedArticle()
     QVERIFY(note.contains(u"assets/"_s + stored.first()));
     QVERIFY(!QFile::exists(audio));
     QCOMPARE(rig.duo->selected(), std::optional<QString>(u"首页与周报.md"_s));
+
+    // The page deletes the sheet once it has closed: the article stays single.
+    rig.sheet.reset();
+    QCOMPARE(rig.notes(), (QStringList{u"首页与周报.md"_s, u"首页评审.md"_s}));
 }
 
 void RudeveruSheetTest::withoutModel()
