@@ -26,6 +26,9 @@ const QString placeAfterZaiPattern =
 const QString newMeetingWordsPattern =
     u"(添加|创建|新建|新增|安排|加个|加1个|加一个|约|预约|预定|预订|订个|设置|设个|记一下|提醒我|开会|会议|会$|个会|日程|评审|面试|沟通|讨论|例会|周会|电话|见面|拜访|培训|分享|复盘)"_s;
 
+// Longer than any command anyone says or types, in UTF-16 units.
+constexpr qsizetype longestEditCommand = 2000;
+
 bool contains(const QString &pattern, const QString &text)
 {
     return Regex::matches(pattern, text);
@@ -97,10 +100,14 @@ CommandIntent LocalIntentParser::parse(const QString &text, const QStringList &c
     const QString t = TextNormalizer::basic(text);
     // A sentence that reads two ways is a cancellation before a change, a
     // change before a question and a question before a new meeting.
-    if (auto intent = parseCancelEdit(t))
-        return *intent;
-    if (auto intent = parseModify(t))
-        return *intent;
+    // A pasted text of thousands of characters is no spoken edit of a meeting,
+    // and the edit grammar reads such a text once for every verb in it.
+    if (t.size() <= longestEditCommand) {
+        if (auto intent = parseCancelEdit(t))
+            return *intent;
+        if (auto intent = parseModify(t))
+            return *intent;
+    }
     if (isQuery(t))
         return CommandIntent::queryMeetings(parseQueryRange(t));
     MeetingDraft draft = parseDraft(t, calendarNames);

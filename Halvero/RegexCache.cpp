@@ -46,6 +46,36 @@ std::optional<RegexMatch> currentMatch(icu::RegexMatcher &m, const QString &text
 
 constexpr int patternLimit = 2048;
 
+// The last patterns that found nothing in a text, each with the text held:
+// while it is held, its buffer can neither change nor be reused, so the same
+// buffer and size are the same text. A stage that runs a pattern again on a
+// text it left as it was (the cleaners run theirs twice) gets the answer
+// without reading the text again.
+struct Miss {
+    const RegexCache::Prepared *entry = nullptr;
+    QString text;
+};
+thread_local std::array<Miss, 8> misses;
+thread_local size_t nextMiss = 0;
+
+bool knownMiss(const RegexCache::Prepared *entry, const QString &text)
+{
+    for (const Miss &miss : misses) {
+        if (miss.entry == entry && miss.text.constData() == text.constData() && miss.text.size() == text.size())
+            return true;
+    }
+    return false;
+}
+
+void rememberMiss(const RegexCache::Prepared *entry, const QString &text)
+{
+    // Literals and raw data are not held by a copy.
+    if (!text.data_ptr().isMutable())
+        return;
+    misses[nextMiss] = Miss{entry, text};
+    nextMiss = (nextMiss + 1) % misses.size();
+}
+
 } // namespace
 
 RegexCache &RegexCache::shared()
@@ -126,6 +156,7 @@ RegexCache::Prepared *RegexCache::prepared(const QString &pattern)
         byText.clear();
         byAddress.clear();
         recent.fill(Recent{});
+        misses.fill(Miss{});
     }
     auto entry = std::make_shared<Prepared>();
     entry->text = pattern;
@@ -165,27 +196,88 @@ const RegexPrefilter::Presence &presenceOf(const QString &text)
     return presence;
 }
 
-// A matcher already set on the text, or nullptr when the pattern does not
-// compile or cannot match the text. The input must outlive every use of the
-// matcher before the thread's next call.
-icu::RegexMatcher *matcherOn(const QString &pattern, const icu::UnicodeString &input, const QString &text)
+// A pattern ready to run on one text: its thread state and its matcher,
+// already set on the text.
+struct Run {
+    RegexCache::Prepared *entry = nullptr;
+    icu::RegexMatcher *matcher = nullptr;
+    explicit operator bool() const { return matcher; }
+};
+
+// The thread's state of a pattern worth running on a text: nullptr when the
+// pattern does not compile or cannot match the text.
+RegexCache::Prepared *worthRunning(const QString &pattern, const QString &text)
 {
     RegexCache::Prepared *entry = RegexCache::shared().prepared(pattern);
     if (!entry)
         return nullptr;
     if (!entry->prefilter.isTrivial() && !entry->prefilter.mayMatch(text, presenceOf(text)))
         return nullptr;
+    if (knownMiss(entry, text))
+        return nullptr;
+    return entry;
+}
+
+// The pattern's matcher set on the input; the input must outlive every use
+// of it before the thread's next call. Made only for a text worth running
+// on: most patterns are ruled out first.
+Run runOn(RegexCache::Prepared *entry, const icu::UnicodeString &input)
+{
     UErrorCode status = U_ZERO_ERROR;
     if (!entry->matcher) {
         entry->matcher.reset(entry->compiled->matcher(input, status));
         if (U_FAILURE(status)) {
             entry->matcher.reset();
-            return nullptr;
+            return {};
         }
-        return entry->matcher.get();
+        return {entry, entry->matcher.get()};
     }
     entry->matcher->reset(input);
-    return entry->matcher.get();
+    return {entry, entry->matcher.get()};
+}
+
+// The leftmost match at or after `from`, the one find(from) gives. Where the
+// prefilter knows where matches can start, only those starts are tried, each
+// as find would try it (anchored there, seeing the whole text around it).
+bool findFrom(const Run &run, QStringView text, qsizetype from)
+{
+    UErrorCode status = U_ZERO_ERROR;
+    const auto &start = run.entry->prefilter.start();
+    if (!start)
+        return run.matcher->find(int64_t(from), status) && U_SUCCESS(status);
+    // Most units of a long text are ruled out by their low byte alone.
+    const auto &lowBytes = start->first.lowBytes;
+    const bool anyByte = start->first.digits;
+    const char16_t *units = text.utf16();
+    for (qsizetype at = from; at < text.size(); ++at) {
+        const char16_t c = units[at];
+        if (!anyByte && !(lowBytes[(c & 0xFF) >> 6] & (quint64(1) << (c & 63))))
+            continue;
+        if (!RegexPrefilter::mayStartAt(*start, text, at))
+            continue;
+        if (run.matcher->lookingAt(int64_t(at), status))
+            return U_SUCCESS(status);
+        if (U_FAILURE(status))
+            return false;
+    }
+    return false;
+}
+
+// Where the search for the next match goes on, as find() goes on: at the
+// end of a match, or one character further after an empty one.
+qsizetype nextFrom(QStringView text, const icu::RegexMatcher &m)
+{
+    UErrorCode status = U_ZERO_ERROR;
+    const qsizetype start = m.start(status);
+    const qsizetype end = m.end(status);
+    if (U_FAILURE(status))
+        return text.size() + 1;
+    if (end > start)
+        return end;
+    if (end >= text.size())
+        return text.size() + 1;
+    const bool pair = text.at(end).isHighSurrogate() && end + 1 < text.size() && text.at(end + 1).isLowSurrogate();
+    return end + (pair ? 2 : 1);
 }
 
 } // namespace
@@ -233,14 +325,20 @@ std::optional<RegexMatch> firstMatch(const QString &pattern, const QString &text
 {
     if (from < 0 || from > text.size())
         return std::nullopt;
+    RegexCache::Prepared *entry = worthRunning(pattern, text);
+    if (!entry)
+        return std::nullopt;
     const icu::UnicodeString input = aliasOf(text);
-    icu::RegexMatcher *m = matcherOn(pattern, input, text);
-    if (!m)
+    const Run run = runOn(entry, input);
+    if (!run)
         return std::nullopt;
-    UErrorCode status = U_ZERO_ERROR;
-    if (!m->find(int64_t(from), status) || U_FAILURE(status))
+    if (!findFrom(run, text, from)) {
+        // Nothing from the start means nothing from anywhere later.
+        if (from == 0)
+            rememberMiss(run.entry, text);
         return std::nullopt;
-    return currentMatch(*m, text);
+    }
+    return currentMatch(*run.matcher, text);
 }
 
 std::optional<QList<std::optional<QString>>> firstGroups(const QString &pattern, const QString &text)
@@ -258,30 +356,72 @@ std::optional<QList<std::optional<QString>>> firstGroups(const QString &pattern,
 QList<RegexMatch> allMatches(const QString &pattern, const QString &text)
 {
     QList<RegexMatch> out;
+    RegexCache::Prepared *entry = worthRunning(pattern, text);
+    if (!entry)
+        return {};
     const icu::UnicodeString input = aliasOf(text);
-    icu::RegexMatcher *m = matcherOn(pattern, input, text);
-    if (!m)
+    const Run run = runOn(entry, input);
+    if (!run)
         return out;
-    while (true) {
-        UErrorCode status = U_ZERO_ERROR;
-        if (!m->find(status) || U_FAILURE(status))
-            break;
-        if (auto match = currentMatch(*m, text))
-            out.append(*match);
+    if (run.entry->prefilter.start()) {
+        for (qsizetype from = 0; findFrom(run, text, from); from = nextFrom(text, *run.matcher)) {
+            if (auto match = currentMatch(*run.matcher, text))
+                out.append(*match);
+        }
+    } else {
+        while (true) {
+            UErrorCode status = U_ZERO_ERROR;
+            if (!run.matcher->find(status) || U_FAILURE(status))
+                break;
+            if (auto match = currentMatch(*run.matcher, text))
+                out.append(*match);
+        }
     }
+    if (out.isEmpty())
+        rememberMiss(run.entry, text);
     return out;
 }
 
 QString replace(const QString &pattern, const QString &text, const QString &replacement)
 {
+    RegexCache::Prepared *entry = worthRunning(pattern, text);
+    if (!entry)
+        return text;
     const icu::UnicodeString input = aliasOf(text);
-    icu::RegexMatcher *m = matcherOn(pattern, input, text);
-    if (!m)
+    const Run run = runOn(entry, input);
+    if (!run)
         return text;
     // Most texts hold no match: they come back as they are, without a copy.
+    const bool plain = !replacement.contains(u'$') && !replacement.contains(u'\\');
+    if (run.entry->prefilter.start() && plain) {
+        QString out;
+        qsizetype copied = 0;
+        bool found = false;
+        UErrorCode status = U_ZERO_ERROR;
+        for (qsizetype from = 0; findFrom(run, text, from); from = nextFrom(text, *run.matcher)) {
+            const qsizetype start = run.matcher->start(status);
+            const qsizetype end = run.matcher->end(status);
+            if (U_FAILURE(status))
+                return text;
+            out.append(QStringView(text).sliced(copied, start - copied));
+            out.append(replacement);
+            copied = end;
+            found = true;
+        }
+        if (!found) {
+            rememberMiss(run.entry, text);
+            return text;
+        }
+        out.append(QStringView(text).sliced(copied));
+        return out;
+    }
+    icu::RegexMatcher *m = run.matcher;
     UErrorCode status = U_ZERO_ERROR;
-    if (!m->find(status) || U_FAILURE(status))
+    if (!m->find(status) || U_FAILURE(status)) {
+        if (U_SUCCESS(status))
+            rememberMiss(run.entry, text);
         return text;
+    }
     const icu::UnicodeString with = aliasOf(replacement);
     icu::UnicodeString result;
     do {

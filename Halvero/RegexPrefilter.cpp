@@ -71,6 +71,7 @@ struct Reader {
     QStringView p;
     qsizetype i = 0;
     bool failed = false;
+    bool anchoredAlternative = false; // some alternative of the whole opens with ^
 
     bool atEnd() const { return i >= p.size(); }
     QChar peek(qsizetype ahead = 0) const { return i + ahead < p.size() ? p.at(i + ahead) : QChar(); }
@@ -363,6 +364,173 @@ struct Reader {
         set.seal();
         return {set};
     }
+
+    // ---- Where a match starts
+
+    // What the unit at a match's start must be, read from the front of a
+    // part. `open` when the part can match without consuming anything there,
+    // so that what follows it decides as well.
+    struct StartSet {
+        CharSet set;
+        bool open = true;
+    };
+
+    // nullopt when a construct leaves the start unknown (., \s, negated
+    // classes …) or the reading failed. At the top, `notAfter` collects the
+    // negative look-behinds of plain words that come before anything else.
+    std::optional<StartSet> startOfAlternation(QList<QString> *notAfter = nullptr, bool top = false)
+    {
+        std::optional<StartSet> all = startOfSequence(notAfter, top);
+        while (!failed && !atEnd() && peek() == u'|') {
+            ++i;
+            if (notAfter)
+                notAfter->clear(); // the look-behinds belong to one alternative only
+            const std::optional<StartSet> next = startOfSequence(nullptr, top);
+            if (!all || !next) {
+                all.reset();
+                continue;
+            }
+            all->set.ranges += next->set.ranges;
+            all->set.digits = all->set.digits || next->set.digits;
+            all->open = all->open || next->open;
+        }
+        if (failed)
+            return std::nullopt;
+        return all;
+    }
+
+    std::optional<StartSet> startOfSequence(QList<QString> *notAfter, bool top)
+    {
+        StartSet acc;
+        bool closed = false;
+        bool unknown = false;
+        bool consumedBefore = false; // a look-behind after an atom is not at the start
+        while (!failed && !atEnd() && peek() != u'|' && peek() != u')') {
+            const QChar c = peek();
+            if (closed || unknown) {
+                atom(); // read past the rest
+                quantifierMinimum();
+                continue;
+            }
+            if (c == u'^' || c == u'$') {
+                anchoredAlternative = anchoredAlternative || (top && c == u'^' && !consumedBefore);
+                ++i;
+                continue;
+            }
+            if (c == u'\\' && QStringView(u"bBAzZG").contains(peek(1))) {
+                i += 2;
+                continue;
+            }
+            if (c == u'(' && peek(1) == u'?' && peek(2) != u':' && peek(2) != u'>') {
+                // A look-around: read it whole, then see what it says.
+                const bool ahead = peek(2) == u'=';
+                const bool negativeBehind = peek(2) == u'<' && peek(3) == u'!';
+                const qsizetype body = i + (peek(2) == u'<' ? 4 : 3);
+                std::optional<StartSet> inner;
+                if (ahead) {
+                    i = body;
+                    inner = startOfAlternation();
+                    if (failed || atEnd() || peek() != u')') {
+                        failed = true;
+                        return std::nullopt;
+                    }
+                    ++i;
+                } else {
+                    atom();
+                }
+                if (failed)
+                    return std::nullopt;
+                if (ahead && inner && !inner->open) {
+                    acc.set.ranges += inner->set.ranges;
+                    acc.set.digits = acc.set.digits || inner->set.digits;
+                    closed = true;
+                } else if (negativeBehind && notAfter && !consumedBefore) {
+                    if (const auto words = plainWords(p.sliced(body, i - 1 - body)))
+                        *notAfter += *words;
+                }
+                continue;
+            }
+            consumedBefore = true;
+            std::optional<StartSet> part;
+            if (c == u'(') {
+                ++i;
+                if (peek() == u'?')
+                    i += 2; // (?: or (?>
+                part = startOfAlternation();
+                if (failed || atEnd() || peek() != u')') {
+                    failed = true;
+                    return std::nullopt;
+                }
+                ++i;
+            } else {
+                const Requirement read = atom();
+                if (failed)
+                    return std::nullopt;
+                // A character, \d or a listed class names its set; the rest
+                // (., \s, [^…] …) could start with anything.
+                if (read.size() == 1 && (!read.first().ranges.isEmpty() || read.first().digits))
+                    part = StartSet{read.first(), false};
+            }
+            const int minimum = quantifierMinimum();
+            if (failed)
+                return std::nullopt;
+            if (!part) {
+                unknown = true;
+                continue;
+            }
+            acc.set.ranges += part->set.ranges;
+            acc.set.digits = acc.set.digits || part->set.digits;
+            if (minimum > 0 && !part->open)
+                closed = true;
+        }
+        if (failed || unknown)
+            return std::nullopt;
+        acc.open = !closed;
+        return acc;
+    }
+
+    // The words of a look-behind body of plain characters (明天|后天, or
+    // one listed class of single characters); nullopt for anything else.
+    static std::optional<QList<QString>> plainWords(QStringView body)
+    {
+        QList<QString> words;
+        if (body.startsWith(u'[') && body.endsWith(u']') && !body.startsWith(u"[^")) {
+            Reader reader{body};
+            const Requirement set = reader.characterClass();
+            if (reader.failed || !reader.atEnd() || set.size() != 1 || set.first().digits
+                || set.first().weight() > 64)
+                return std::nullopt;
+            for (const auto &[low, high] : set.first().ranges) {
+                for (uint c = low; c <= high; ++c)
+                    words.append(QString(QChar(char16_t(c))));
+            }
+            return words;
+        }
+        QString word;
+        for (qsizetype k = 0; k < body.size(); ++k) {
+            const QChar c = body.at(k);
+            if (c == u'|') {
+                if (word.isEmpty())
+                    return std::nullopt;
+                words.append(word);
+                word.clear();
+                continue;
+            }
+            if (c.isSurrogate() || QStringView(u"[](){}.*+?^$").contains(c))
+                return std::nullopt;
+            if (c == u'\\') {
+                if (k + 1 >= body.size() || isAsciiAlnum(body.at(k + 1)) || body.at(k + 1).isSurrogate())
+                    return std::nullopt;
+                word.append(body.at(++k));
+                continue;
+            }
+            word.append(c);
+        }
+        if (word.isEmpty())
+            return std::nullopt;
+        words.append(word);
+        return words;
+    }
 };
 
 } // namespace
@@ -443,6 +611,45 @@ RegexPrefilter::RegexPrefilter(const QString &pattern)
               all.end());
     std::stable_sort(all.begin(), all.end(), [](const CharSet &a, const CharSet &b) { return a.weight() < b.weight(); });
     required = all.mid(0, keptSets);
+
+    Reader starts{pattern};
+    QList<QString> notAfter;
+    std::optional<Reader::StartSet> first = starts.startOfAlternation(&notAfter, true);
+    // The engine tries an alternative that opens with ^ at the text's start
+    // only; a scan of the text for first characters would only cost time.
+    if (starts.failed || !starts.atEnd() || !first || first->open || starts.anchoredAlternative)
+        return;
+    first->set.seal();
+    if (first->set.ranges.isEmpty() && !first->set.digits)
+        return;
+    for (const auto &[low, high] : std::as_const(first->set.ranges)) {
+        if (QChar::isSurrogate(low) || QChar::isSurrogate(high) || (low < 0xD800 && high > 0xDFFF))
+            return;
+    }
+    startTest = Start{first->set, notAfter};
+}
+
+bool RegexPrefilter::CharSet::mayStartWith(char16_t c) const
+{
+    if (digits && (c < 0x80 ? (c >= u'0' && c <= u'9') : (isBmpDigit(c) || QChar::isHighSurrogate(c))))
+        return true;
+    if (!(lowBytes[(c & 0xFF) >> 6] & (quint64(1) << (c & 63))))
+        return false;
+    auto after = std::upper_bound(ranges.cbegin(), ranges.cend(), c,
+                                  [](char16_t v, const auto &range) { return v < range.first; });
+    return after != ranges.cbegin() && c <= std::prev(after)->second;
+}
+
+bool RegexPrefilter::mayStartAt(const Start &start, QStringView text, qsizetype at)
+{
+    if (at >= text.size() || !start.first.mayStartWith(text.at(at).unicode()))
+        return false;
+    for (const QString &word : start.notAfter) {
+        const qsizetype n = word.size();
+        if (at >= n && text.at(at - 1) == word.back() && text.sliced(at - n, n) == word)
+            return false;
+    }
+    return true;
 }
 
 RegexPrefilter::Presence::Presence(QStringView text)

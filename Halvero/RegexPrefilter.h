@@ -5,6 +5,7 @@
 #include <QStringView>
 
 #include <array>
+#include <optional>
 
 namespace halvero {
 
@@ -61,11 +62,29 @@ public:
         // Sorts and merges the ranges and fills lowBytes.
         void seal();
         bool occursIn(QStringView text) const;
+        // Whether a unit may be where a member starts: a member itself, or
+        // for \d also a high surrogate.
+        bool mayStartWith(char16_t c) const;
     };
+
+    // Where a match can start: the unit there is one of `first`, and the
+    // text before it ends in none of `notAfter`. The engine narrows the
+    // starts less: it reads past a leading look-ahead as if it were empty,
+    // tries a negative look-behind of words at every position of a long run
+    // of those words, and tests each unit of a long text against its sets
+    // far more slowly. Absent when the start is not known or the pattern is
+    // anchored at the text's start.
+    struct Start {
+        CharSet first;
+        QList<QString> notAfter;
+    };
+    const std::optional<Start> &start() const { return startTest; }
+    static bool mayStartAt(const Start &start, QStringView text, qsizetype at);
 
 private:
     // Every set must occur in the text; the few most selective are kept.
     QList<CharSet> required;
+    std::optional<Start> startTest;
 };
 
 } // namespace halvero

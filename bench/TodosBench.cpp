@@ -92,6 +92,17 @@ void parseLongText(benchmark::State &state)
 }
 BENCHMARK(parseLongText)->DenseRange(0, 5)->Unit(benchmark::kMillisecond);
 
+// The splitter alone on the same texts: it runs before anything else reads a
+// pasted text.
+void splitLongText(benchmark::State &state)
+{
+    const QString text = longInput(int(state.range(0)));
+    state.SetLabel(longInputName(int(state.range(0))));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(TodoParser::split(text));
+}
+BENCHMARK(splitLongText)->DenseRange(0, 5)->Unit(benchmark::kMillisecond);
+
 void saveTenThousand(benchmark::State &state)
 {
     QTemporaryDir dir;

@@ -203,6 +203,24 @@ inline quint32 byteMul(quint32 x, quint32 a)
     return x | t;
 }
 
+// The angle of (x, y) in radians, within about 1e-5 of atan2 and
+// several times cheaper: a ring asks for it at every one of its pixels.
+inline double quickAngle(double y, double x)
+{
+    const double ax = std::abs(x), ay = std::abs(y);
+    const double big = std::max(ax, ay);
+    if (big == 0)
+        return 0;
+    const double a = std::min(ax, ay) / big;
+    const double s = a * a;
+    double r = a * (0.9998660 + s * (-0.3302995 + s * (0.1801410 + s * (-0.0851330 + s * 0.0208351))));
+    if (ay > ax)
+        r = M_PI / 2 - r;
+    if (x < 0)
+        r = M_PI - r;
+    return y < 0 ? -r : r;
+}
+
 // The angular colours as 1024 premultiplied pixels, from the start of the
 // sweep to its end, made by the painter's own gradient code so they match
 // its conical fills.
@@ -281,10 +299,10 @@ void strokeRing(QPainter &painter, const QPointF &centre, double diameter, doubl
                     * std::min(1.0, 2 * half);
                 if (covered <= 0)
                     continue;
-                double turn = start - std::atan2(dy, dx) / (2 * M_PI);
+                double turn = start - quickAngle(dy, dx) / (2 * M_PI);
                 turn -= std::floor(turn);
                 const quint32 colour = table[std::min(1023, int(turn * 1024))];
-                const quint32 source = byteMul(colour, quint32(std::lround(covered * cover)));
+                const quint32 source = byteMul(colour, quint32(covered * cover + 0.5));
                 line[x] = source + byteMul(line[x], 255 - qAlpha(source));
             }
         };

@@ -53,7 +53,11 @@ void StageBar::setStage(int stage)
 void StageBar::setTime(double t)
 {
     m_t = t;
-    update();
+    // Only the spinner turns; the labels stay put between stage changes.
+    if (m_change.state() == QAbstractAnimation::Running)
+        update();
+    else if (m_stage >= 0 && m_stage < names.size())
+        update(badgeRect(m_stage).toAlignedRect());
 }
 
 StageBar::Step StageBar::step(int index, int stage)
@@ -79,7 +83,50 @@ void StageBar::paintEvent(QPaintEvent *)
     paintStages(painter, m_stage);
 }
 
+QRectF StageBar::badgeRect(int stage) const
+{
+    double fixed = 0;
+    QList<double> labelWidths;
+    for (int i = 0; i < 4; ++i) {
+        const QFont font = Theme::font(11.5, step(i, stage) == Step::current ? QFont::DemiBold : QFont::Normal);
+        labelWidths.append(QFontMetricsF(font).horizontalAdvance(names[i]));
+        fixed += badge + gap + labelWidths[i];
+    }
+    fixed += 3 * (gap + 2 * connectorPadding);
+    const double connector = std::max(0.0, (width() - fixed) / 3);
+    double x = 0;
+    for (int i = 0; i < stage; ++i)
+        x += badge + gap + labelWidths[i] + gap + 2 * connectorPadding + connector;
+    return QRectF(x, height() / 2.0 - badge / 2, badge, badge);
+}
+
 void StageBar::paintStages(QPainter &painter, int stage)
+{
+    const QString key = u"stage-bar:%1:%2:%3:%4:%5:%6:%7:%8:%9"_s.arg(stage)
+                            .arg(Theme::raised().color().rgba(), 0, 16)
+                            .arg(Theme::text().color().rgba(), 0, 16)
+                            .arg(Theme::text3().color().rgba(), 0, 16)
+                            .arg(Theme::cardBorder().color().rgba(), 0, 16)
+                            .arg(Neon::accent().rgba(), 0, 16)
+                            .arg(Neon::cyanMix().rgba(), 0, 16)
+                            .arg(Neon::violetMix().rgba(), 0, 16)
+                            .arg(Theme::font(11.5).key());
+    const QImage still = Neon::sprite(key, QSizeF(size()), Neon::ratioOf(painter),
+                                      [&](QPainter &p) { paintStill(p, stage); });
+    painter.drawImage(QPointF(0, 0), still);
+    if (stage < 0 || stage >= names.size())
+        return;
+    // A small indeterminate spinner: a short arc that keeps turning.
+    const QRectF ring = badgeRect(stage).adjusted(6, 6, -6, -6);
+    painter.save();
+    painter.setPen(QPen(Neon::cyanMix(), 1.6, Qt::SolidLine, Qt::RoundCap));
+    painter.setBrush(Qt::NoBrush);
+    const int start = int(std::fmod(-360.0 * m_t, 360.0) * 16);
+    painter.drawArc(ring, start, 270 * 16);
+    painter.restore();
+}
+
+void StageBar::paintStill(QPainter &painter, int stage)
 {
     const double mid = height() / 2.0;
     QList<double> labelWidths;
@@ -106,13 +153,6 @@ void StageBar::paintStages(QPainter &painter, int stage)
                               u"checkmark"_s, QColor(Qt::white));
         } else if (state == Step::current) {
             painter.fillPath(disc, Theme::raised().color());
-            // A small indeterminate spinner: a short arc that keeps turning.
-            const QRectF ring = circle.adjusted(6, 6, -6, -6);
-            painter.save();
-            painter.setPen(QPen(Neon::cyanMix(), 1.6, Qt::SolidLine, Qt::RoundCap));
-            const int start = int(std::fmod(-360.0 * m_t, 360.0) * 16);
-            painter.drawArc(ring, start, 270 * 16);
-            painter.restore();
         } else {
             QColor fill = Theme::raised().color();
             fill.setAlphaF(fill.alphaF() * 0.6);

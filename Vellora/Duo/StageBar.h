@@ -32,6 +32,10 @@ protected:
 
 private:
     void paintStages(QPainter &painter, int stage);
+    // Everything but the spinner: it changes only with the stage.
+    void paintStill(QPainter &painter, int stage);
+    // The current step's badge.
+    QRectF badgeRect(int stage) const;
 
     int m_stage = 0;
     int m_previous = 0;

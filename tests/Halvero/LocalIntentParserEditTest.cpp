@@ -55,6 +55,7 @@ private slots:
     void cleanNewTitle();
     void parse_data();
     void parse();
+    void longPasteIsNoEdit();
 };
 
 void LocalIntentParserEditTest::parseCancelEdit_data()
@@ -296,6 +297,21 @@ void LocalIntentParserEditTest::parse()
     QFETCH(QString, text);
     QFETCH(CommandIntent, expected);
     QCOMPARE(LocalIntentParser::parse(text), expected);
+}
+
+void LocalIntentParserEditTest::longPasteIsNoEdit()
+{
+    // An edit said once is one; pasted a few hundred times over it is a text
+    // to read for a new meeting, which the edit grammar would read once per verb.
+    const QString edit = u"把明天的会推迟半小时，取消周五的会"_s;
+    QVERIFY(LocalIntentParser::parse(edit.section(u'，', 0, 0)).as<CommandIntent::ModifyMeeting>());
+    QString paste = edit;
+    while (paste.size() <= 2000)
+        paste += u"，"_s + edit;
+    const CommandIntent intent = LocalIntentParser::parse(paste);
+    QVERIFY(!intent.as<CommandIntent::ModifyMeeting>());
+    QVERIFY(!intent.as<CommandIntent::CancelMeeting>());
+    QCOMPARE(intent.as<CommandIntent::CreateMeeting>() != nullptr, true);
 }
 
 QTEST_APPLESS_MAIN(LocalIntentParserEditTest)

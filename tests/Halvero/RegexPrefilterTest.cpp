@@ -33,6 +33,50 @@ std::optional<bool> engineFinds(const QString &pattern, const QString &text)
     return found;
 }
 
+// Every match the engine finds, as "start-end" spans of every group, and the
+// text with every match replaced; nullopt when it gives up.
+std::optional<std::pair<QStringList, QString>> engineMatches(const QString &pattern, const QString &text,
+                                                            const QString &replacement)
+{
+    const auto compiled = RegexCache::shared().pattern(pattern);
+    if (!compiled)
+        return std::nullopt;
+    const icu::UnicodeString input(false, reinterpret_cast<const char16_t *>(text.constData()), int32_t(text.size()));
+    UErrorCode status = U_ZERO_ERROR;
+    std::unique_ptr<icu::RegexMatcher> m(compiled->matcher(input, status));
+    if (U_FAILURE(status))
+        return std::nullopt;
+    m->setTimeLimit(5, status);
+    QStringList spans;
+    while (m->find(status) && U_SUCCESS(status)) {
+        QString span;
+        for (int g = 0; g <= m->groupCount(); ++g)
+            span += QString::number(m->start(g, status)) + u'-' + QString::number(m->end(g, status)) + u' ';
+        spans.append(span);
+    }
+    if (U_FAILURE(status))
+        return std::nullopt;
+    const icu::UnicodeString with(false, reinterpret_cast<const char16_t *>(replacement.constData()),
+                                  int32_t(replacement.size()));
+    m->reset(input);
+    const icu::UnicodeString replaced = m->replaceAll(with, status);
+    if (U_FAILURE(status))
+        return std::nullopt;
+    return std::pair{spans, QString(reinterpret_cast<const QChar *>(replaced.getBuffer()), replaced.length())};
+}
+
+QStringList cacheSpans(const QString &pattern, const QString &text)
+{
+    QStringList spans;
+    for (const RegexMatch &match : Regex::allMatches(pattern, text)) {
+        QString span;
+        for (int g = 0; g < match.groups.size(); ++g)
+            span += QString::number(match.start(g)) + u'-' + QString::number(match.end(g)) + u' ';
+        spans.append(span);
+    }
+    return spans;
+}
+
 } // namespace
 
 // The prefilter may only rule out texts the engine finds nothing in; these
@@ -43,6 +87,10 @@ private slots:
     void readsConstructs_data();
     void readsConstructs();
     void neverRulesOutAMatch();
+    void readsWhereMatchesStart_data();
+    void readsWhereMatchesStart();
+    void startsWhereTheEngineDoes();
+    void remembersOnlyTheSameText();
 };
 
 void RegexPrefilterTest::readsConstructs_data()
@@ -129,6 +177,117 @@ void RegexPrefilterTest::neverRulesOutAMatch()
     }
     // The test must also see it rule texts out, or it shows nothing.
     QVERIFY(ruledOut > 1000);
+}
+
+void RegexPrefilterTest::readsWhereMatchesStart_data()
+{
+    QTest::addColumn<QString>("pattern");
+    QTest::addColumn<QString>("starts"); // the units a match may start with; empty for no start test
+    QTest::addColumn<QStringList>("notAfter");
+
+    QTest::newRow("plain word") << u"(明天|后天)?开会"_s << u"明后开"_s << QStringList();
+    QTest::newRow("anchored") << u"^(的|在)+"_s << QString() << QStringList();
+    QTest::newRow("one alternative anchored") << u"x|^y"_s << QString() << QStringList();
+    QTest::newRow("look-ahead first") << u"(?<=[，\\s])(?=[1-3一](?:[、)]|[.]\\s))"_s << u"123一"_s << QStringList();
+    QTest::newRow("optional before look-ahead") << u"x?(?=明天|后)"_s << u"x明后"_s << QStringList();
+    QTest::newRow("open look-ahead says nothing") << u"(?=a?)b"_s << u"b"_s << QStringList();
+    QTest::newRow("look-behind of words") << u"(?<!吧|一下)(吧|一下)+$"_s << u"吧一"_s << QStringList{u"吧"_s, u"一下"_s};
+    QTest::newRow("look-behind of a class") << u"(?<![一二])([一二]+)(?=点)"_s << u"一二"_s
+                                            << QStringList{u"一"_s, u"二"_s};
+    QTest::newRow("look-behind of \\d") << u"(?<!\\d)x"_s << u"x"_s << QStringList();
+    QTest::newRow("look-behind after an atom") << u"a(?<!b)c"_s << u"a"_s << QStringList();
+    QTest::newRow("alternatives drop the look-behind") << u"(?<!x)a|(?=b)"_s << u"ab"_s << QStringList();
+    QTest::newRow("any start") << u"(?<!x).a"_s << QString() << QStringList();
+    QTest::newRow("may match empty") << u"a?(?=b?)"_s << QString() << QStringList();
+    QTest::newRow("inline flags") << u"(?i)(?=a)"_s << QString() << QStringList();
+}
+
+void RegexPrefilterTest::readsWhereMatchesStart()
+{
+    QFETCH(QString, pattern);
+    QFETCH(QString, starts);
+    QFETCH(QStringList, notAfter);
+    QVERIFY(Regex::isValid(pattern));
+    const RegexPrefilter filter(pattern);
+    const auto &start = filter.start();
+    QCOMPARE(start.has_value(), !starts.isEmpty());
+    if (!start)
+        return;
+    for (char16_t c = 0x20; c < 0xA000; ++c)
+        QCOMPARE(start->first.mayStartWith(c), starts.contains(QChar(c)));
+    QCOMPARE(start->notAfter, notAfter);
+}
+
+void RegexPrefilterTest::startsWhereTheEngineDoes()
+{
+    // Random patterns that begin with look-arounds, over a small alphabet:
+    // the cache, trying only the starts the prefilter allows, must find the
+    // engine's matches and make its replacements, group by group.
+    const QStringList leads = {u"(?<!a)"_s, u"(?<!点|ab)"_s, u"(?<![a点])"_s, u"(?=b)"_s, u"(?=点|\\d)"_s,
+                               u"(?<=a)"_s, u"(?!b)"_s, u"^"_s, QString()};
+    // No group with an empty alternative: repeated, the engine can loop on it
+    // for ever, and it would do so wherever it is tried.
+    const QStringList atoms = {u"a"_s,   u"b"_s,     u"点"_s,     u"\\d"_s,     u"."_s,       u"[ab]"_s,
+                               u"[^a]"_s, u"(a|b)"_s, u"(?:点|b)"_s, u"(?=b)"_s, u"(?<!a)"_s, u"$"_s,
+                               u"(点b|ab)"_s};
+    const QStringList quantifiers = {QString(), QString(), u"?"_s, u"*"_s, u"+"_s, u"{0,2}"_s, u"+?"_s};
+    const QStringList letters = {u"a"_s, u"b"_s, u"点"_s, u"1"_s, u"٣"_s, u"𝟙"_s, u"x"_s, u"\n"_s};
+    std::mt19937 rng(11);
+    auto pick = [&rng](const QStringList &list) { return list.at(std::uniform_int_distribution<qsizetype>(0, list.size() - 1)(rng)); };
+
+    int driven = 0;
+    int matched = 0;
+    for (int round = 0; round < 3000; ++round) {
+        QString pattern = pick(leads);
+        if (std::uniform_int_distribution<int>(0, 2)(rng) == 0)
+            pattern += pick(leads);
+        const int parts = std::uniform_int_distribution<int>(0, 3)(rng);
+        for (int i = 0; i < parts; ++i) {
+            const QString atom = pick(atoms);
+            const bool zeroWidth = atom.startsWith(u"(?=") || atom.startsWith(u"(?<") || atom == u"$";
+            pattern += atom + (zeroWidth ? QString() : pick(quantifiers));
+        }
+        if (std::uniform_int_distribution<int>(0, 7)(rng) == 0)
+            pattern += u"|"_s + pick(atoms);
+        if (!Regex::isValid(pattern))
+            continue;
+        driven += RegexPrefilter(pattern).start().has_value();
+        for (int t = 0; t < 6; ++t) {
+            QString text;
+            const int length = std::uniform_int_distribution<int>(0, 8)(rng);
+            for (int i = 0; i < length; ++i)
+                text += pick(letters);
+            const QString replacement = t % 2 ? u"<>"_s : QString();
+            const auto expected = engineMatches(pattern, text, replacement);
+            if (!expected)
+                continue;
+            const QString context = pattern + u" in \""_s + text + u"\""_s;
+            QVERIFY2(cacheSpans(pattern, text) == expected->first, qPrintable(context));
+            QVERIFY2(Regex::replace(pattern, text, replacement) == expected->second, qPrintable(context));
+            const auto first = Regex::firstMatch(pattern, text);
+            QVERIFY2(first.has_value() == !expected->first.isEmpty(), qPrintable(context));
+            matched += first.has_value();
+        }
+    }
+    // Both kinds of start test must have been met, and matches found.
+    QVERIFY(driven > 500);
+    QVERIFY(matched > 1000);
+}
+
+void RegexPrefilterTest::remembersOnlyTheSameText()
+{
+    // A pattern that found nothing in a text is not run on it again; the
+    // text changed in place is another text.
+    QString text = QString::fromUtf8("明天开会");
+    for (int round = 0; round < 2; ++round) {
+        QVERIFY(!Regex::matches(u"后天"_s, text));
+        QCOMPARE(Regex::replace(u"后天"_s, text, u"x"_s), text);
+    }
+    text.replace(0, 2, u"后天"_s);
+    QVERIFY(Regex::matches(u"后天"_s, text));
+    QCOMPARE(Regex::replace(u"后天"_s, text, u"x"_s), u"x开会"_s);
+    text[0] = u'明';
+    QVERIFY(!Regex::matches(u"后天"_s, text));
 }
 
 QTEST_APPLESS_MAIN(RegexPrefilterTest)
