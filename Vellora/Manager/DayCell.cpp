@@ -1,6 +1,7 @@
 #include "Manager/DayCell.h"
 
 #include "Manager/DayPopover.h"
+#include "Manager/ShapedLine.h"
 #include "Support/Appearance.h"
 #include "Support/ContinuousCorners.h"
 #include "Support/Fmt.h"
@@ -15,7 +16,6 @@
 #include <QPainterPath>
 #include <QScreen>
 #include <QStyleHints>
-#include <QTextLayout>
 #include <QToolTip>
 
 #include <cmath>
@@ -27,68 +27,15 @@ namespace vellora {
 
 namespace {
 
-// One line of text shaped once, then measured and drawn from that one
-// shaping, placed in a box exactly as QPainter::drawText places it. Month
-// pages draw a few hundred short texts on their first paint; measuring,
-// eliding and drawing each through QPainter shaped it two or three times.
-class ShapedLine {
-public:
-    ShapedLine(const QString &text, const QFont &font, Qt::LayoutDirection direction) : m_layout(text, font)
-    {
-        QTextOption option(Qt::AlignLeft);
-        option.setTextDirection(direction);
-        option.setFlags(QTextOption::IncludeTrailingSpaces);
-        m_layout.setTextOption(option);
-        m_layout.setCacheEnabled(true);
-        m_layout.beginLayout();
-        m_line = m_layout.createLine();
-        m_line.setLineWidth(0x01000000);
-        m_line.setPosition(QPointF(0, 0));
-        m_layout.endLayout();
-    }
-
-    // What QPainter would lay out differently: line breaks, tabs and
-    // length variants.
-    static bool plain(const QString &text)
-    {
-        for (const QChar c : text)
-            if (c == u'\n' || c == u'\r' || c == u'\t' || c == QChar(0x9C) || c == QChar::LineSeparator)
-                return false;
-        return true;
-    }
-
-    double width() const { return m_line.naturalTextWidth(); }
-
-    void draw(QPainter &painter, const QRectF &box, Qt::Alignment alignment) const
-    {
-        const double height = m_line.ascent() + m_line.descent();
-        const double y = alignment & Qt::AlignVCenter ? (box.height() - height) / 2 : 0;
-        const double x = alignment & Qt::AlignHCenter ? (box.width() - m_line.horizontalAdvance()) / 2 : 0;
-        const double boundsX = alignment & Qt::AlignHCenter ? (box.width() - width()) / 2 : 0;
-        const bool clip = !box.contains(QRectF(box.x() + boundsX, box.y() + y, width(), height));
-        if (clip) {
-            painter.save();
-            painter.setClipRect(box, Qt::IntersectClip);
-        }
-        m_line.draw(&painter, QPointF(box.x() + x, box.y() + y));
-        if (clip)
-            painter.restore();
-    }
-
-private:
-    QTextLayout m_layout;
-    QTextLine m_line;
-};
-
 // Draws one line of text in a box as QPainter::drawText(box, alignment,
-// text) would, shaping it once.
-void drawLine(QPainter &painter, const QRectF &box, Qt::Alignment alignment, const QString &text)
+// text) would, shaping it once per page.
+void drawLine(QPainter &painter, const QRectF &box, Qt::Alignment alignment, const QString &text, ShapedLines &lines)
 {
     if (!ShapedLine::plain(text)) {
         painter.drawText(box, int(alignment), text);
         return;
     }
-    ShapedLine(text, painter.font(), painter.layoutDirection()).draw(painter, box, alignment);
+    lines.line(text, painter.font(), painter.layoutDirection()).draw(painter, box, alignment);
 }
 
 // Fills a rectangle a few rows at a time: the raster engine hands a fill
@@ -112,8 +59,11 @@ QString tooltip(const MeetingItem &item)
 }
 
 void paint(QPainter &painter, const QRectF &rect, const MeetingItem &item, bool dimmed, bool hover,
-           const CellFonts &fonts, RoundedSprites &shapes)
+           const MonthPage &page)
 {
+    const CellFonts &fonts = page.fonts();
+    RoundedSprites &shapes = page.shapes();
+    ShapedLines &lines = page.lines();
     // A dimmed chip fades each of its colours rather than the painter: text
     // under a painter opacity leaves the raster engine's fast glyph path
     // and costs several times as much. The parts do not overlap but for
@@ -135,7 +85,7 @@ void paint(QPainter &painter, const QRectF &rect, const MeetingItem &item, bool 
     if (!item.isAllDay) {
         painter.setFont(fonts.time);
         painter.setPen(faded(Theme::text3().color()));
-        const ShapedLine time(Fmt::hm(item.start), painter.font(), painter.layoutDirection());
+        const ShapedLine &time = lines.line(Fmt::hm(item.start), painter.font(), painter.layoutDirection());
         const double width = time.width();
         time.draw(painter, QRectF(x, rect.top(), width + 1, rect.height()), leftCentred);
         x += width + 4;
@@ -148,13 +98,14 @@ void paint(QPainter &painter, const QRectF &rect, const MeetingItem &item, bool 
         painter.drawText(box, int(leftCentred), QFontMetricsF(fonts.title).elidedText(item.title, Qt::ElideRight, room));
         return;
     }
-    const ShapedLine title(item.title, painter.font(), painter.layoutDirection());
+    const ShapedLine &title = lines.line(item.title, painter.font(), painter.layoutDirection());
     // Eliding keeps a title whose width is within the room, compared in
     // the text engine's 1/64 pixel units.
     if (int(title.width() * 64) <= int(room * 64))
         title.draw(painter, box, leftCentred);
     else
-        drawLine(painter, box, leftCentred, QFontMetricsF(fonts.title).elidedText(item.title, Qt::ElideRight, room));
+        drawLine(painter, box, leftCentred, QFontMetricsF(fonts.title).elidedText(item.title, Qt::ElideRight, room),
+                 lines);
 }
 
 } // namespace MeetingChip
@@ -376,7 +327,7 @@ void DayCell::paintEvent(QPaintEvent *)
     const bool today = isToday();
     const CellFonts &fonts = m_page->fonts();
     painter.setFont(today ? fonts.todayBadge : fonts.badge);
-    const ShapedLine label(badge(), painter.font(), painter.layoutDirection());
+    const ShapedLine &label = m_page->lines().line(badge(), painter.font(), painter.layoutDirection());
     const double badgeWidth = std::max(22.0, label.width() + 2 * (today ? 6 : 4));
     const QRectF badgeRect(width() - inset - badgeWidth, inset + (numberRow - 22) / 2, badgeWidth, 22);
     if (today)
@@ -389,14 +340,14 @@ void DayCell::paintEvent(QPaintEvent *)
     const QList<QRectF> rects = chipRects();
     const bool dim = dimmed();
     for (int i = 0; i < rects.size(); ++i)
-        MeetingChip::paint(painter, rects.at(i), m_items.at(i), dim, i == m_hoverChip, fonts, m_page->shapes());
+        MeetingChip::paint(painter, rects.at(i), m_items.at(i), dim, i == m_hoverChip, *m_page);
     const Fit f = fit(height(), int(m_items.size()));
     if (f.more > 0) {
         const double y = inset + numberRow + lineSpacing + f.shown * (MeetingChip::chipHeight + lineSpacing);
         painter.setFont(fonts.more);
         painter.setPen(Theme::text3().color());
         drawLine(painter, QRectF(inset + 6, y, width() - 2 * inset - 6, 18), Qt::AlignVCenter | Qt::AlignLeft,
-                 u"还有 "_s + QString::number(f.more) + u" 个"_s);
+                 u"还有 "_s + QString::number(f.more) + u" 个"_s, m_page->lines());
     }
 }
 

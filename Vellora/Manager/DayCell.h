@@ -16,7 +16,7 @@ constexpr double chipHeight = 18;
 
 QString tooltip(const MeetingItem &item);
 void paint(QPainter &painter, const QRectF &rect, const MeetingItem &item, bool dimmed, bool hover,
-           const CellFonts &fonts, RoundedSprites &shapes);
+           const MonthPage &page);
 } // namespace MeetingChip
 
 // One day of a month page: its number, as many meeting chips as fit and a

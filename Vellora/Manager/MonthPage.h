@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Manager/MeetingItem.h"
+#include "Manager/ShapedLine.h"
 #include "Support/RoundedSprites.h"
 
 #include "MonthGrid.h"
@@ -57,6 +58,7 @@ public:
     const CellFonts &fonts() const { return m_fonts; }
     // The chips' rounded bars and fills, made once per size and colour.
     RoundedSprites &shapes() const { return m_shapes; }
+    ShapedLines &lines() const { return m_lines; }
     // A translucent colour laid over the card, as one opaque colour: a
     // cell filling with it writes its pixels instead of blending them.
     // Over a card that is not opaque, the colour itself.
@@ -75,6 +77,7 @@ private:
     QString m_search;
     CellFonts m_fonts;
     mutable RoundedSprites m_shapes;
+    mutable ShapedLines m_lines;
     mutable QHash<QPair<QRgb, QRgb>, QColor> m_overCard;
     QList<DayCell *> m_cells;
     QWidget *m_border;
