@@ -1,6 +1,7 @@
 #include "PoopView.h"
 
 #include "Ball/BalloonShapes.h"
+#include "Support/PoolDraw.h"
 
 #include <QLinearGradient>
 #include <QPainter>
@@ -58,6 +59,7 @@ QPainterPath PoopView::stink(const QRectF &rect, double t, double phase)
 PoopView::PoopView(const BalloonEggModel &model, QSizeF size, double pixelRatio)
     : m_model(model)
     , m_size(size)
+    , m_pixelRatio(pixelRatio)
 {
     const double m = std::min(size.width(), size.height());
     QFont emoji(QStringLiteral("Noto Color Emoji"));
@@ -89,6 +91,34 @@ PoopView::PoopView(const BalloonEggModel &model, QSizeF size, double pixelRatio)
         m_splats.append(stain);
         m_splatOrigins.append(origin);
     }
+    m_landed.resize(m_sprites.size());
+    m_landedOrigins.resize(m_sprites.size());
+}
+
+void PoopView::turnLanded(qsizetype i, double angle) const
+{
+    const QImage &sprite = m_sprites[i];
+    const QSizeF size = sprite.deviceIndependentSize();
+    const double ratio = sprite.devicePixelRatio();
+    QTransform turn;
+    turn.rotate(angle);
+    const QRectF bounds = turn.mapRect(QRectF(QPointF(-size.width() / 2, -size.height() / 2), size));
+    // Whole pixels around the turned emoji, as for the splats.
+    const QPointF origin(std::floor(bounds.left()) - 1, std::floor(bounds.top()) - 1);
+    const QSizeF extent(std::ceil(bounds.right()) + 1 - origin.x(), std::ceil(bounds.bottom()) + 1 - origin.y());
+    QImage turned((extent * ratio).toSize(), QImage::Format_ARGB32_Premultiplied);
+    turned.fill(Qt::transparent);
+    QPainter q(&turned);
+    q.setRenderHint(QPainter::Antialiasing);
+    q.setRenderHint(QPainter::SmoothPixmapTransform);
+    q.scale(ratio, ratio);
+    q.translate(-origin);
+    q.rotate(angle);
+    q.drawImage(QPointF(-size.width() / 2, -size.height() / 2), sprite);
+    q.end();
+    turned.setDevicePixelRatio(ratio);
+    m_landed[i] = turned;
+    m_landedOrigins[i] = origin;
 }
 
 void PoopView::paint(QPainter &p, double t) const
@@ -102,12 +132,20 @@ void PoopView::paint(QPainter &p, double t) const
     const double cx = center.x() / width;
     const double cy = center.y() / height;
     const QList<BalloonEgg::Piece> &pieces = m_model.pieces();
+    const qsizetype count = std::min(pieces.size(), m_sprites.size());
+    QList<BalloonEgg::PoopPose> poses;
+    poses.reserve(count);
+    for (qsizetype i = 0; i < count; ++i)
+        poses.append(BalloonEgg::poopPose(pieces[i], t, cx, cy));
+    const QList<Layer> stinks = stinkLayers(poses, t);
+
     p.save();
     p.setRenderHint(QPainter::Antialiasing);
     p.setRenderHint(QPainter::SmoothPixmapTransform);
-    for (qsizetype i = 0; i < pieces.size() && i < m_sprites.size(); ++i) {
+    auto nextStink = stinks.begin();
+    for (qsizetype i = 0; i < count; ++i) {
         const BalloonEgg::Piece &piece = pieces[i];
-        const BalloonEgg::PoopPose pose = BalloonEgg::poopPose(piece, t, cx, cy);
+        const BalloonEgg::PoopPose &pose = poses[i];
         if (!(pose.opacity > 0))
             continue;
         const double opacity = std::min(pose.opacity, 1.0);
@@ -132,26 +170,90 @@ void PoopView::paint(QPainter &p, double t) const
                 p.fillPath(capsule, fade);
             }
         }
-        const QImage &sprite = m_sprites[i];
-        const QSizeF spriteSize = sprite.deviceIndependentSize();
-        p.save();
-        p.translate(at);
-        p.rotate(pose.angle);
-        // Squashed about the bottom centre, where it lands.
-        p.translate(0, spriteSize.height() / 2);
-        p.scale(2 - pose.squash, pose.squash);
-        p.translate(0, -spriteSize.height() / 2);
-        p.setOpacity(opacity);
-        p.drawImage(QPointF(-spriteSize.width() / 2, -spriteSize.height() / 2), sprite);
-        p.restore();
-        if (i % 6 == 0 && t > 0.8) {
-            p.setBrush(Qt::NoBrush);
-            p.setPen(QPen(QColor::fromRgbF(141 / 255.f, 163 / 255.f, 74 / 255.f, float(0.7 * opacity)),
-                          std::max(0.04 * v, 1.5), Qt::SolidLine, Qt::RoundCap));
-            p.drawPath(stink(QRectF(at.x() - 0.4 * v, at.y() - 0.95 * v - 0.45 * v, 0.8 * v, 0.9 * v), t, double(i)));
+        // The spin stops on landing and the squash is over by 0.8 s: from
+        // then on the piece only moves, so its turned emoji is drawn as is.
+        if (t >= 0.5 && pose.squash == 1) {
+            if (m_landed[i].isNull())
+                turnLanded(i, pose.angle);
+            p.save();
+            // Without smoothing a whole-pixel image is blended straight in,
+            // not through the transforming fill.
+            p.setRenderHint(QPainter::SmoothPixmapTransform, false);
+            p.setOpacity(opacity);
+            const QPointF origin = at + m_landedOrigins[i];
+            p.drawImage(QPointF(std::round(origin.x()), std::round(origin.y())), m_landed[i]);
+            p.restore();
+        } else {
+            const QImage &sprite = m_sprites[i];
+            const QSizeF spriteSize = sprite.deviceIndependentSize();
+            p.save();
+            p.translate(at);
+            p.rotate(pose.angle);
+            // Squashed about the bottom centre, where it lands.
+            p.translate(0, spriteSize.height() / 2);
+            p.scale(2 - pose.squash, pose.squash);
+            p.translate(0, -spriteSize.height() / 2);
+            p.setOpacity(opacity);
+            p.drawImage(QPointF(-spriteSize.width() / 2, -spriteSize.height() / 2), sprite);
+            p.restore();
+        }
+        if (nextStink != stinks.end() && nextStink->piece == i) {
+            p.save();
+            p.setRenderHint(QPainter::SmoothPixmapTransform, false);
+            p.drawImage(nextStink->at, nextStink->image);
+            p.restore();
+            ++nextStink;
         }
     }
     p.restore();
+}
+
+QList<PoopView::Layer> PoopView::stinkLayers(const QList<BalloonEgg::PoopPose> &poses, double t) const
+{
+    QList<Layer> layers;
+    if (!(t > 0.8))
+        return layers;
+    const double m = std::min(m_size.width(), m_size.height());
+    const QList<BalloonEgg::Piece> &pieces = m_model.pieces();
+    for (qsizetype i = 0; i < poses.size(); i += 6) {
+        const BalloonEgg::PoopPose &pose = poses[i];
+        if (!(pose.opacity > 0))
+            continue;
+        const QPointF at(pose.x * m_size.width(), pose.y * m_size.height());
+        const double v = m * (0.9 * pieces[i].size + 0.035);
+        Layer layer;
+        layer.piece = i;
+        layer.pen = QPen(QColor::fromRgbF(141 / 255.f, 163 / 255.f, 74 / 255.f, float(0.7 * std::min(pose.opacity, 1.0))),
+                         std::max(0.04 * v, 1.5), Qt::SolidLine, Qt::RoundCap);
+        layer.path = stink(QRectF(at.x() - 0.4 * v, at.y() - 0.95 * v - 0.45 * v, 0.8 * v, 0.9 * v), t, double(i));
+        // Whole pixels around the strokes, so they land where they would
+        // have been drawn.
+        const double margin = layer.pen.widthF() / 2 + 1;
+        const QRectF bounds = layer.path.controlPointRect().adjusted(-margin, -margin, margin, margin);
+        layer.at = QPointF(std::floor(bounds.left()), std::floor(bounds.top()));
+        const QSizeF size(std::ceil(bounds.right()) - layer.at.x(), std::ceil(bounds.bottom()) - layer.at.y());
+        layer.image = QImage((size * m_pixelRatio).toSize(), QImage::Format_ARGB32_Premultiplied);
+        layers.append(layer);
+    }
+    if (layers.isEmpty())
+        return layers;
+    // Each stroke is tall enough for Qt to share out among its threads; the
+    // hand-over cost more than the strokes.
+    drawOnPool([&layers, this] {
+        for (Layer &layer : layers) {
+            layer.image.fill(Qt::transparent);
+            QPainter q(&layer.image);
+            q.setRenderHint(QPainter::Antialiasing);
+            q.scale(m_pixelRatio, m_pixelRatio);
+            q.translate(-layer.at);
+            q.setBrush(Qt::NoBrush);
+            q.setPen(layer.pen);
+            q.drawPath(layer.path);
+            q.end();
+            layer.image.setDevicePixelRatio(m_pixelRatio);
+        }
+    });
+    return layers;
 }
 
 } // namespace vellora

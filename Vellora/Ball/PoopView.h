@@ -6,6 +6,7 @@
 #include <QImage>
 #include <QList>
 #include <QPainterPath>
+#include <QPen>
 
 namespace vellora {
 
@@ -25,14 +26,31 @@ public:
     static QPainterPath stink(const QRectF &rect, double t, double phase);
 
 private:
+    // One piece's stink lines of this frame, drawn ahead.
+    struct Layer {
+        qsizetype piece = 0;
+        QPen pen;
+        QPainterPath path;
+        QPointF at;
+        QImage image;
+    };
+
+    void turnLanded(qsizetype piece, double angle) const;
+    QList<Layer> stinkLayers(const QList<BalloonEgg::PoopPose> &poses, double t) const;
+
     const BalloonEggModel &m_model;
     QSizeF m_size;
+    double m_pixelRatio;
     // The emoji of each piece at its size, made once per burst.
     QList<QImage> m_sprites;
     // Each piece's splat, filled once per burst: a fill of its outline on
     // every frame cost more than all the emoji together.
     QList<QImage> m_splats;
     QList<QPointF> m_splatOrigins;
+    // Each piece's emoji turned to the angle it lands at, made on its first
+    // frame at rest: turning the emoji on every frame cost most of the frame.
+    mutable QList<QImage> m_landed;
+    mutable QList<QPointF> m_landedOrigins;
 };
 
 } // namespace vellora

@@ -2,6 +2,7 @@
 
 #include "Ball/BallSphere.h"
 #include "Ball/BalloonShapes.h"
+#include "Support/PoolDraw.h"
 #include "Support/Theme.h"
 
 #include <QLinearGradient>
@@ -42,6 +43,27 @@ BallColor ZombieBall::skin()
     return color;
 }
 
+bool ZombieBall::hidesAll(const QPainter &p) const
+{
+    if (p.opacity() < 1 || !p.device())
+        return false;
+    // What the painter's device shows, in the ball's own coordinates.
+    const QPaintDevice &device = *p.device();
+    const double ratio = device.devicePixelRatioF();
+    const QRectF pixels(0, 0, device.width() * ratio, device.height() * ratio);
+    bool invertible = false;
+    const QTransform back = p.deviceTransform().inverted(&invertible);
+    if (!invertible)
+        return false;
+    const QRectF shown = back.mapRect(pixels);
+    // A pixel's worth inside the edge, where the body is fully opaque.
+    const double inside = diameter / 2 - 2 * std::max(std::abs(back.m11()) + std::abs(back.m21()), 1e-9);
+    for (const QPointF corner : {shown.topLeft(), shown.topRight(), shown.bottomLeft(), shown.bottomRight()})
+        if (std::hypot(corner.x(), corner.y()) > inside)
+            return false;
+    return true;
+}
+
 void ZombieBall::paint(QPainter &p, QPointF c) const
 {
     const double k = diameter / 56;
@@ -51,7 +73,8 @@ void ZombieBall::paint(QPainter &p, QPointF c) const
 
     // Arms behind the body, fingers past their ends.
     const double side = reaching ? 1 : -1;
-    for (int a = 0; a < 2; ++a) {
+    const bool armsShow = !hidesAll(p);
+    for (int a = 0; a < 2 && armsShow; ++a) {
         p.save();
         p.translate(side * 22 * k, (a == 0 ? 6 : 15) * k);
         p.rotate((a == 0 ? -10 : 8) + 6 * std::sin(2 * a + 6 * t));
@@ -190,6 +213,42 @@ void ZombieView::drawCracks(const QPainterPath &path) const
     m_cracks.setDevicePixelRatio(m_pixelRatio);
 }
 
+void ZombieView::drawLunging(QPainter &p, const QTransform &pose, const ZombieBall &zombie, double opacity) const
+{
+    // The arms and fingers reach 39 of the 56 points from the centre, the
+    // shadows a few points more.
+    const double k = zombie.diameter / 56;
+    const double reach = 40 * k + 20;
+    const QRectF shown = pose.mapRect(QRectF(-reach, -reach, 2 * reach, 2 * reach)) & QRectF(QPointF(), m_size);
+    if (shown.isEmpty())
+        return;
+    // Whole pixels, so that the layer lands on the pixel grid it was drawn for.
+    const QPointF origin(std::floor(shown.left()), std::floor(shown.top()));
+    const QSizeF extent(std::ceil(shown.right()) - origin.x(), std::ceil(shown.bottom()) - origin.y());
+    const QSize pixels = (extent * m_pixelRatio).toSize();
+    if (m_lunge.size() != pixels)
+        m_lunge = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+    // Grown past the screen, the zombie is a handful of screen-sized fills:
+    // Qt would share each out among its threads and wait, which costs more
+    // than the fills. The layer also fades the zombie as one picture.
+    drawOnPool([&] {
+        m_lunge.setDevicePixelRatio(1);
+        m_lunge.fill(Qt::transparent);
+        QPainter q(&m_lunge);
+        q.scale(m_pixelRatio, m_pixelRatio);
+        q.translate(-origin);
+        q.setTransform(pose, true);
+        zombie.paint(q, QPointF());
+        q.end();
+        m_lunge.setDevicePixelRatio(m_pixelRatio);
+    });
+    p.save();
+    p.setRenderHint(QPainter::SmoothPixmapTransform, false);
+    p.setOpacity(opacity);
+    p.drawImage(origin, m_lunge);
+    p.restore();
+}
+
 void ZombieView::paint(QPainter &p, double t) const
 {
     const double w = m_size.width();
@@ -225,14 +284,12 @@ void ZombieView::paint(QPainter &p, double t) const
         const double L = BalloonEgg::lungeScale(t);
         const double opacity = t < lungeEnd ? 1 : std::max(0.0, 1 - 4 * (t - lungeEnd));
         if (opacity > 0) {
-            p.save();
-            p.translate(c);
-            p.rotate(t < BalloonEgg::lungeAt ? 7 * std::sin(3.2 * t) : 0);
+            QTransform pose;
+            pose.translate(c.x(), c.y());
+            pose.rotate(t < BalloonEgg::lungeAt ? 7 * std::sin(3.2 * t) : 0);
             const double grow = std::min(2 * t + 0.5, 1.0);
-            p.scale(grow, grow);
-            p.setOpacity(opacity);
-            ZombieBall{0.3 * s * L, t, true}.paint(p, QPointF());
-            p.restore();
+            pose.scale(grow, grow);
+            drawLunging(p, pose, ZombieBall{0.3 * s * L, t, true}, opacity);
         }
         if (t > 0.6 && t < BalloonEgg::lungeAt) {
             const QString text = QStringLiteral("呃啊……");

@@ -18,6 +18,12 @@ struct ZombieBall {
 
     static BallColor skin();
     void paint(QPainter &painter, QPointF center) const;
+
+private:
+    // True when the opaque body covers all that the painter can show (the
+    // painter placed at the ball's centre): then the arms behind it are not
+    // drawn.
+    bool hidesAll(const QPainter &painter) const;
 };
 
 // The zombie burst: a green flash, walkers that come at the viewer, a big
@@ -34,6 +40,7 @@ public:
 
 private:
     void drawCracks(const QPainterPath &path) const;
+    void drawLunging(QPainter &painter, const QTransform &pose, const ZombieBall &zombie, double opacity) const;
 
     const BalloonEggModel &m_model;
     QSizeF m_size;
@@ -43,6 +50,8 @@ private:
     mutable QImage m_cracks;
     mutable QPointF m_cracksAt;
     mutable double m_cracksProgress = -1;
+    // The lunging zombie of the frame being drawn, kept for its memory.
+    mutable QImage m_lunge;
 };
 
 } // namespace vellora

@@ -24,6 +24,10 @@ private slots:
     void cracksStartAtTheCentre();
     void grownCracksStayAndFade();
     void splatsDependOnlyOnTheirSeed();
+    void poopSitsOnItsPose();
+    void lungingZombieFadesAsOnePicture();
+    void zombieArmsLeftOutOnlyWhenHidden_data();
+    void zombieArmsLeftOutOnlyWhenHidden();
     void lipsPopAndSmack();
     void largeShapesMatchThePainters_data();
     void largeShapesMatchThePainters();
@@ -164,6 +168,110 @@ void BalloonDrawingTest::splatsDependOnlyOnTheirSeed()
     // The outline ends on its first point.
     const QPainterPath path = PoopView::splat(rect, 3);
     QCOMPARE(QPointF(path.elementAt(path.elementCount() - 1)), QPointF(path.elementAt(0)));
+}
+
+void BalloonDrawingTest::poopSitsOnItsPose()
+{
+    BalloonEgg::Piece piece;
+    piece.size = 0.12;
+    piece.restX = 0.5;
+    piece.restY = 0.55;
+    piece.spin = 50;
+    piece.fadeDelay = 1;
+    BalloonEggModel model;
+    model.setCenter(QPointF(200, 150));
+    model.setPieces({piece});
+    const PoopView view(model, frameSize);
+    // The centre of the opaque emoji, less the pose's position.
+    auto offset = [&](double t) {
+        const BalloonEgg::PoopPose pose = BalloonEgg::poopPose(piece, t, 0.5, 0.5);
+        const QImage image = frame([&](QPainter &p) { view.paint(p, t); });
+        QRect box;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                if (qAlpha(image.pixel(x, y)) == 255)
+                    box |= QRect(x, y, 1, 1);
+        return QRectF(box).center() - QPointF(pose.x * frameSize.width(), pose.y * frameSize.height());
+    };
+    // Still squashing at 0.79 s, at rest from 0.8 s on: the emoji turned
+    // once must sit where the turned one sat.
+    const QPointF landing = offset(0.79);
+    for (double t : {0.8, 1.5, 2.0}) {
+        const QPointF d = offset(t) - landing;
+        QVERIFY2(std::abs(d.x()) <= 1.5 && std::abs(d.y()) <= 1.5, qPrintable(QString::number(t)));
+    }
+
+    // The stink lines are where the piece's outline puts them.
+    const double t = 1.5;
+    const BalloonEgg::PoopPose pose = BalloonEgg::poopPose(piece, t, 0.5, 0.5);
+    const QPointF at(pose.x * frameSize.width(), pose.y * frameSize.height());
+    const double v = frameSize.height() * (0.9 * piece.size + 0.035);
+    const QImage lines = frame([&](QPainter &p) {
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(QPen(QColor::fromRgbF(141 / 255.f, 163 / 255.f, 74 / 255.f, 0.7f), std::max(0.04 * v, 1.5),
+                      Qt::SolidLine, Qt::RoundCap));
+        p.drawPath(PoopView::stink(QRectF(at.x() - 0.4 * v, at.y() - 1.4 * v, 0.8 * v, 0.9 * v), t, 0));
+    });
+    const QImage drawn = frame([&](QPainter &p) { view.paint(p, t); });
+    int compared = 0;
+    for (int y = 0; y < int(at.y() - 0.8 * v); ++y) {
+        for (int x = 0; x < lines.width(); ++x) {
+            if (qAlpha(lines.pixel(x, y)) < 150)
+                continue;
+            ++compared;
+            QVERIFY2(near(drawn.pixelColor(x, y), lines.pixelColor(x, y), 2), qPrintable(QStringLiteral("%1,%2").arg(x).arg(y)));
+        }
+    }
+    QVERIFY(compared > 50);
+}
+
+void BalloonDrawingTest::lungingZombieFadesAsOnePicture()
+{
+    // At 3.3 s the white flash is over and the grown zombie is at 0.4.
+    const double t = 3.3;
+    BalloonEggModel model;
+    model.setCenter(QPointF(200, 150));
+    const QImage image = frame([&](QPainter &p) { ZombieView(model, frameSize).paint(p, t); });
+    const double k = 0.3 * frameSize.height() * BalloonEgg::lungeScale(t) / 56;
+    // The X eye: where its two bars cross, and on one bar only.
+    const QPointF xEye(200 + 11 * k, 150 - 3 * k);
+    const QColor crossing = image.pixelColor((xEye + QPointF(0, 0.5 * k)).toPoint());
+    const QColor bar = image.pixelColor((xEye + QPointF(2.5 * k, 2.5 * k)).toPoint());
+    QVERIFY2(near(crossing, bar, 2), qPrintable(crossing.name(QColor::HexArgb) + bar.name(QColor::HexArgb)));
+    QVERIFY(std::abs(crossing.alpha() - 102) <= 2);
+}
+
+void BalloonDrawingTest::zombieArmsLeftOutOnlyWhenHidden_data()
+{
+    QTest::addColumn<double>("diameter");
+    QTest::addColumn<QPointF>("center");
+    // A 100 × 100 view inside a 1000 × 1000 one, at (450, 450).
+    QTest::newRow("body covers the view") << 300.0 << QPointF(500, 500);
+    QTest::newRow("an arm reaches into the view") << 200.0 << QPointF(430, 480);
+}
+
+void BalloonDrawingTest::zombieArmsLeftOutOnlyWhenHidden()
+{
+    QFETCH(double, diameter);
+    QFETCH(QPointF, center);
+    const ZombieBall zombie{diameter, 0.4, true};
+    QImage whole(1000, 1000, QImage::Format_ARGB32_Premultiplied);
+    whole.fill(Qt::transparent);
+    {
+        QPainter p(&whole);
+        zombie.paint(p, center);
+    }
+    QImage part(100, 100, QImage::Format_ARGB32_Premultiplied);
+    part.fill(Qt::transparent);
+    {
+        QPainter p(&part);
+        p.translate(-450, -450);
+        zombie.paint(p, center);
+    }
+    const QImage expected = whole.copy(450, 450, 100, 100);
+    for (int y = 0; y < 100; ++y)
+        for (int x = 0; x < 100; ++x)
+            QVERIFY2(near(part.pixelColor(x, y), expected.pixelColor(x, y), 4), qPrintable(QStringLiteral("%1,%2 %3 %4").arg(x).arg(y).arg(part.pixelColor(x, y).name(QColor::HexArgb), expected.pixelColor(x, y).name(QColor::HexArgb))));
 }
 
 void BalloonDrawingTest::lipsPopAndSmack()
