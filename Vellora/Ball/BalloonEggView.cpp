@@ -5,12 +5,11 @@
 #include "Ball/KissView.h"
 #include "Ball/PoopView.h"
 #include "Ball/ZombieView.h"
+#include "Support/PoolDraw.h"
 
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScreen>
-#include <QSemaphore>
-#include <QThreadPool>
 #include <QTimer>
 
 #include <algorithm>
@@ -91,19 +90,9 @@ void BalloonEggView::renderFrame(QImage &frame, double now)
         QPainter painter(&frame);
         paintFrame(painter, now);
     };
-    // Qt's raster engine hands every fill taller than about a hundred rows to
-    // its thread pool and waits for it; a frame here is a few screen-sized
-    // fills, and the hand-over cost more than the drawing. On a thread of
-    // that pool it fills in place. The view waits for its frame either way;
-    // with every pool thread busy it draws here.
-    QSemaphore done;
-    if (QThreadPool::globalInstance()->tryStart([&draw, &done] {
-            draw();
-            done.release();
-        }))
-        done.acquire();
-    else
-        draw();
+    // A frame here is a few screen-sized fills: drawn on Qt's pool, none of
+    // them is handed to another thread.
+    drawOnPool(draw);
 }
 
 void BalloonEggView::paintFrame(QPainter &painter, double now)

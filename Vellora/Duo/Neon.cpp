@@ -2,6 +2,7 @@
 
 #include "Support/AccentStore.h"
 #include "Support/Blur.h"
+#include "Support/PoolDraw.h"
 #include "Support/Symbols.h"
 #include "Support/Theme.h"
 
@@ -10,8 +11,6 @@
 #include <QPainterPath>
 #include <QRadialGradient>
 #include <QRegion>
-#include <QSemaphore>
-#include <QThreadPool>
 #include <QWidget>
 #include <QTimeZone>
 
@@ -334,20 +333,9 @@ void paintFrame(QWidget &widget, QImage &frame, const QRegion &region, const std
         inner.setRenderHint(QPainter::Antialiasing);
         draw(inner);
     };
-    // Qt's raster engine hands every fill taller than a few dozen rows to
-    // its thread pool and waits for it; a frame is dozens of such fills and
-    // the hand-overs cost more than the drawing. On a thread of that pool it
-    // fills in place. The widget waits for its frame either way; with every
-    // pool thread busy it paints here.
-    QSemaphore done;
-    const bool handed = QThreadPool::globalInstance()->tryStart([&paint, &done] {
-        paint();
-        done.release();
-    });
-    if (handed)
-        done.acquire();
-    else
-        paint();
+    // A frame is dozens of fills taller than the raster engine keeps on one
+    // thread; on the pool none of them is handed over.
+    drawOnPool(paint);
     // One untransformed blend of premultiplied pixels, which the raster
     // engine does in place.
     painter.drawImage(QPointF(0, 0), frame);

@@ -2,6 +2,7 @@
 
 #include "Support/Appearance.h"
 #include "Support/Easing.h"
+#include "Support/PoolDraw.h"
 #include "Universe/FoggyBall.h"
 #include "Universe/NebulaTextures.h"
 #include "Universe/StrokeRaster.h"
@@ -13,7 +14,6 @@
 #include <QPainterPath>
 #include <QPaintEvent>
 #include <QRadialGradient>
-#include <QSemaphore>
 #include <QThreadPool>
 #include <QWindow>
 
@@ -389,20 +389,9 @@ void UniverseCanvas::paintEvent(QPaintEvent *event)
         painter.setClipRegion(region);
         drawFrame(painter, date);
     };
-    // Qt's raster engine hands every large fill to the shared thread pool
-    // and waits for it; a frame is hundreds of small fills, and that
-    // hand-over costs more than the drawing. On a thread of that pool it
-    // fills in place. The page waits for its frame either way; with every
-    // pool thread busy it draws here.
-    QSemaphore done;
-    const bool handed = QThreadPool::globalInstance()->tryStart([&draw, &done] {
-        draw();
-        done.release();
-    });
-    if (handed)
-        done.acquire();
-    else
-        draw();
+    // A frame is hundreds of fills; handing each large one to another
+    // thread would cost more than the drawing.
+    drawOnPool(draw);
     QPainter painter(this);
     painter.drawImage(QPointF(0, 0), m_frame);
     if (const double veil = afterimageOpacity(); veil > 0) {
