@@ -83,17 +83,35 @@ void StageBar::paintEvent(QPaintEvent *)
     paintStages(painter, m_stage);
 }
 
-QRectF StageBar::badgeRect(int stage) const
-{
-    double fixed = 0;
+namespace {
+
+// The four labels' widths (the current one is set heavier) and the length of
+// each connector that shares out the rest of the bar.
+struct RowLayout {
     QList<double> labelWidths;
+    double connector = 0;
+};
+
+RowLayout rowLayout(double width, int stage)
+{
+    RowLayout row;
+    double fixed = 0;
     for (int i = 0; i < 4; ++i) {
-        const QFont font = Theme::font(11.5, step(i, stage) == Step::current ? QFont::DemiBold : QFont::Normal);
-        labelWidths.append(QFontMetricsF(font).horizontalAdvance(names[i]));
-        fixed += badge + gap + labelWidths[i];
+        const bool current = StageBar::step(i, stage) == StageBar::Step::current;
+        const QFont font = Theme::font(11.5, current ? QFont::DemiBold : QFont::Normal);
+        row.labelWidths.append(QFontMetricsF(font).horizontalAdvance(StageBar::names[i]));
+        fixed += badge + gap + row.labelWidths[i];
     }
     fixed += 3 * (gap + 2 * connectorPadding);
-    const double connector = std::max(0.0, (width() - fixed) / 3);
+    row.connector = std::max(0.0, (width - fixed) / 3);
+    return row;
+}
+
+} // namespace
+
+QRectF StageBar::badgeRect(int stage) const
+{
+    const auto [labelWidths, connector] = rowLayout(width(), stage);
     double x = 0;
     for (int i = 0; i < stage; ++i)
         x += badge + gap + labelWidths[i] + gap + 2 * connectorPadding + connector;
@@ -129,15 +147,7 @@ void StageBar::paintStages(QPainter &painter, int stage)
 void StageBar::paintStill(QPainter &painter, int stage)
 {
     const double mid = height() / 2.0;
-    QList<double> labelWidths;
-    double fixed = 0;
-    for (int i = 0; i < 4; ++i) {
-        const QFont font = Theme::font(11.5, step(i, stage) == Step::current ? QFont::DemiBold : QFont::Normal);
-        labelWidths.append(QFontMetricsF(font).horizontalAdvance(names[i]));
-        fixed += badge + gap + labelWidths[i];
-    }
-    fixed += 3 * (gap + 2 * connectorPadding);
-    const double connector = std::max(0.0, (width() - fixed) / 3);
+    const auto [labelWidths, connector] = rowLayout(width(), stage);
     double x = 0;
     for (int i = 0; i < 4; ++i) {
         const Step state = step(i, stage);
