@@ -1,5 +1,7 @@
 #include "RoundRaster.h"
 
+#include "Support/PremultipliedPixel.h"
+
 #include <QImage>
 #include <QPaintEngine>
 #include <QPainter>
@@ -11,18 +13,6 @@
 namespace vellora {
 
 namespace {
-
-// x × a ÷ 255 on each channel of a premultiplied pixel.
-inline uint32_t byteMul(uint32_t x, uint32_t a)
-{
-    uint32_t t = (x & 0xff00ff) * a;
-    t = ((t + ((t >> 8) & 0xff00ff) + 0x800080) >> 8) & 0xff00ff;
-    x = ((x >> 8) & 0xff00ff) * a;
-    x = (x + ((x >> 8) & 0xff00ff) + 0x800080) & 0xff00ff00;
-    return x | t;
-}
-
-inline uint32_t over(uint32_t dst, uint32_t src) { return src + byteMul(dst, 255 - (src >> 24)); }
 
 inline uint32_t covered(uint32_t color, double coverage) { return byteMul(color, uint32_t(coverage * 255 + 0.5)); }
 

@@ -3,6 +3,7 @@
 #include "Support/AccentStore.h"
 #include "Support/Blur.h"
 #include "Support/PoolDraw.h"
+#include "Support/PremultipliedPixel.h"
 #include "Support/Symbols.h"
 #include "Support/Theme.h"
 
@@ -192,15 +193,6 @@ void drawSprite(QPainter &painter, const QImage &sprite, const QPointF &centre, 
 
 namespace {
 
-// x with every channel scaled by a / 255, for premultiplied pixels.
-inline quint32 byteMul(quint32 x, quint32 a)
-{
-    quint32 t = (x & 0xff00ff) * a;
-    t = ((t + ((t >> 8) & 0xff00ff) + 0x800080) >> 8) & 0xff00ff;
-    x = ((x >> 8) & 0xff00ff) * a;
-    x = (x + ((x >> 8) & 0xff00ff) + 0x800080) & 0xff00ff00;
-    return x | t;
-}
 
 // The angle of (x, y) in radians, within about 1e-5 of atan2 and
 // several times cheaper: a ring asks for it at every one of its pixels.
