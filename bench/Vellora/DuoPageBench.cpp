@@ -11,6 +11,7 @@
 
 #include <QApplication>
 #include <QThread>
+#include "QtBenchMain.h"
 
 using namespace vellora;
 
@@ -108,10 +109,5 @@ BENCHMARK(BM_KeystrokeAndAutosave)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return runWidgetBenchmarks(argc, argv);
 }

@@ -16,6 +16,7 @@
 
 #include <cmath>
 #include <ctime>
+#include "QtBenchMain.h"
 
 using namespace vellora;
 
@@ -131,10 +132,5 @@ BENCHMARK(BM_StoreSaveThousand)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return runWidgetBenchmarks(argc, argv);
 }

@@ -9,6 +9,7 @@
 #include <memory>
 
 #include <benchmark/benchmark.h>
+#include "QtBenchMain.h"
 
 using namespace vellora;
 
@@ -76,10 +77,5 @@ BENCHMARK(BM_OpenLongNote)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 int main(int argc, char **argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return runWidgetBenchmarks(argc, argv);
 }

@@ -12,6 +12,7 @@
 #include <benchmark/benchmark.h>
 
 #include <memory>
+#include "QtBenchMain.h"
 
 using namespace vellora;
 
@@ -66,10 +67,5 @@ BENCHMARK(BM_OpenForEditing)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTi
 
 int main(int argc, char **argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return runWidgetBenchmarks(argc, argv);
 }

@@ -9,6 +9,7 @@
 #include "Todos/TodosView.h"
 
 #include <QApplication>
+#include "QtBenchMain.h"
 
 using namespace vellora;
 
@@ -129,10 +130,5 @@ BENCHMARK(BM_ToggleWithSync)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return runWidgetBenchmarks(argc, argv);
 }

@@ -24,6 +24,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include "QtBenchMain.h"
 
 using namespace vellora;
 
@@ -172,10 +173,5 @@ BENCHMARK(BM_TextureBuild)->Iterations(3)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return runWidgetBenchmarks(argc, argv);
 }
