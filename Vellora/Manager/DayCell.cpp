@@ -8,6 +8,7 @@
 #include "Support/RemoteFocus.h"
 #include "Support/Theme.h"
 
+#include <QAccessibleWidget>
 #include <QApplication>
 #include <QFontMetricsF>
 #include <QHelpEvent>
@@ -47,6 +48,27 @@ void fillInPieces(QPainter &painter, const QRect &rect, const QColor &colour)
     constexpr int piece = 40;
     for (int top = rect.top(); top <= rect.bottom(); top += piece)
         painter.fillRect(QRect(rect.left(), top, rect.width(), std::min(piece, rect.bottom() + 1 - top)), colour);
+}
+
+// The cell's name for assistive technology, made when it is read.
+class DayCellAccessible : public QAccessibleWidget {
+public:
+    explicit DayCellAccessible(DayCell *cell) : QAccessibleWidget(cell, QAccessible::Client) {}
+
+    QString text(QAccessible::Text kind) const override
+    {
+        if (kind == QAccessible::Name)
+            return static_cast<const DayCell *>(widget())->accessibleLabel();
+        return QAccessibleWidget::text(kind);
+    }
+};
+
+QAccessibleInterface *dayCellAccessible(const QString &className, QObject *object)
+{
+    if (className == QLatin1String(DayCell::staticMetaObject.className()))
+        if (auto *cell = qobject_cast<DayCell *>(object))
+            return new DayCellAccessible(cell);
+    return nullptr;
 }
 
 } // namespace
@@ -129,17 +151,40 @@ DayCell::DayCell(QDateTime day, bool inMonth, QList<MeetingItem> items, int row,
     m_singleClick.setSingleShot(true);
     connect(&m_singleClick, &QTimer::timeout, this, &DayCell::showDay);
     remoteFocus(this, u"day."_s + QString::number(m_day.toSecsSinceEpoch()), 4, [this] { showDay(); });
-    setAccessibleName(Fmt::dayFull(m_day) + u"，"_s + QString::number(m_items.size()) + u" 个会议"_s);
+    static const bool accessible = (QAccessible::installFactory(dayCellAccessible), true);
+    Q_UNUSED(accessible);
+}
+
+QString DayCell::accessibleLabel() const
+{
+    return Fmt::dayFull(m_day) + u"，"_s + QString::number(m_items.size()) + u" 个会议"_s;
 }
 
 bool DayCell::isToday() const
 {
-    return Fmt::cal().isSameDay(m_day, Fmt::now());
+    const auto [start, end] = m_page->today();
+    return m_day >= start && m_day < end;
 }
 
 bool DayCell::dimmed() const
 {
-    return !m_inMonth || m_day < Fmt::cal().startOfDay(Fmt::now());
+    return !m_inMonth || m_day < m_page->today().first;
+}
+
+std::optional<QColor> DayCell::tint() const
+{
+    if (m_hover)
+        return Theme::cardHover().color();
+    if (!m_inMonth)
+        return Theme::raised().withAlpha(0.45).color();
+    return std::nullopt;
+}
+
+bool DayCell::hidesCard(double scale) const
+{
+    // On whole device pixels the fill has no antialiased edge, and over an
+    // opaque card the tint is written as its opaque blend with it.
+    return !atCorner() && scale == std::round(scale) && Theme::card().color().alpha() == 255 && tint();
 }
 
 QString DayCell::badge() const
@@ -297,21 +342,16 @@ void DayCell::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    // Only the four corner cells meet the card's rounded outline; a clip
-    // path anywhere else would cost every later fill and glyph of the cell.
-    const bool corner = (m_row == 0 || m_row == 5) && (m_column == 0 || m_column == 6);
-    const std::optional<QColor> fill = m_hover ? std::optional(Theme::cardHover().color())
-        : !m_inMonth                           ? std::optional(Theme::raised().withAlpha(0.45).color())
-                                               : std::nullopt;
-    if (fill && corner) {
+    // A clip path on any but the corner cells would cost every later fill
+    // and glyph of the cell.
+    const std::optional<QColor> fill = tint();
+    if (fill && atCorner()) {
         // The clip's antialiased edge blends the tint itself, as the
         // card's edge beneath it does.
         painter.setClipPath(m_page->shapeFor(this));
         painter.fillRect(rect(), *fill);
         painter.setClipping(false);
     } else if (fill) {
-        // On whole device pixels the fill has no antialiased edge, so the
-        // tint may be written as its opaque blend with the card.
         const double scale = painter.deviceTransform().m11();
         fillInPieces(painter, rect(), scale == std::round(scale) ? m_page->overCard(*fill) : *fill);
     }

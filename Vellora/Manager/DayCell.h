@@ -6,6 +6,8 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <optional>
+
 namespace vellora {
 
 class DayPopover;
@@ -46,6 +48,12 @@ public:
     bool isToday() const;
     bool dimmed() const;
     QString badge() const;
+    // What assistive technology reads for the cell. Made when it asks: the
+    // date's words cost more than the rest of building a cell.
+    QString accessibleLabel() const;
+    // Whether painting at this device scale writes every pixel of the cell
+    // with an opaque colour, so the card beneath need not be drawn.
+    bool hidesCard(double scale) const;
     // The chip rectangles now shown, in item order.
     QList<QRectF> chipRects() const;
 
@@ -63,6 +71,10 @@ protected:
     bool event(QEvent *event) override;
 
 private:
+    // Hover, or a day of a neighbouring month, laid over the card.
+    std::optional<QColor> tint() const;
+    // Only the four corner cells meet the card's rounded outline.
+    bool atCorner() const { return (m_row == 0 || m_row == 5) && (m_column == 0 || m_column == 6); }
     int chipAt(const QPointF &point) const;
     void chipClicked(const MeetingItem &item);
 
