@@ -75,15 +75,26 @@ QAccessibleInterface *dayCellAccessible(const QString &className, QObject *objec
 
 namespace MeetingChip {
 
+// Formatting a time through the calendar costs more than laying out the
+// chip it is drawn on.
+QString startTime(const QDateTime &start, bool wallClockIsCalendars)
+{
+    if (!wallClockIsCalendars || start.timeSpec() != Qt::LocalTime)
+        return Fmt::hm(start);
+    const QTime time = start.time();
+    const QChar digits[] = {QChar(u'0' + time.hour() / 10), QChar(u'0' + time.hour() % 10), QChar(u':'),
+                            QChar(u'0' + time.minute() / 10), QChar(u'0' + time.minute() % 10)};
+    return QString(digits, 5);
+}
+
 QString tooltip(const MeetingItem &item)
 {
     return item.title + u"  "_s + (item.isAllDay ? u"全天"_s : Fmt::range(item.start, item.end));
 }
 
 void paint(QPainter &painter, const QRectF &rect, const MeetingItem &item, bool dimmed, bool hover,
-           const MonthPage &page)
+           const MonthPage &page, const Fonts &fonts)
 {
-    const CellFonts &fonts = page.fonts();
     RoundedSprites &shapes = page.shapes();
     ShapedLines &lines = page.lines();
     // A dimmed chip fades each of its colours rather than the painter: text
@@ -105,29 +116,29 @@ void paint(QPainter &painter, const QRectF &rect, const MeetingItem &item, bool 
     x += 3 + 4;
     const Qt::Alignment leftCentred = Qt::AlignVCenter | Qt::AlignLeft;
     if (!item.isAllDay) {
-        painter.setFont(fonts.time);
         painter.setPen(faded(Theme::text3().color()));
-        const ShapedLine &time = lines.line(Fmt::hm(item.start), painter.font(), painter.layoutDirection());
+        const ShapedLine &time =
+            lines.line(startTime(item.start, page.wallClockIsCalendars()), fonts.time, painter.layoutDirection());
         const double width = time.width();
         time.draw(painter, QRectF(x, rect.top(), width + 1, rect.height()), leftCentred);
         x += width + 4;
     }
-    painter.setFont(fonts.title);
     painter.setPen(faded(Theme::text().color()));
     const double room = std::max(0.0, rect.right() - 4 - x);
     const QRectF box(x, rect.top(), room, rect.height());
     if (!ShapedLine::plain(item.title)) {
-        painter.drawText(box, int(leftCentred), QFontMetricsF(fonts.title).elidedText(item.title, Qt::ElideRight, room));
+        painter.drawText(box, int(leftCentred),
+                         QFontMetricsF(page.fonts().title).elidedText(item.title, Qt::ElideRight, room));
         return;
     }
-    const ShapedLine &title = lines.line(item.title, painter.font(), painter.layoutDirection());
+    const ShapedLine &title = lines.line(item.title, fonts.title, painter.layoutDirection());
     // Eliding keeps a title whose width is within the room, compared in
     // the text engine's 1/64 pixel units.
     if (int(title.width() * 64) <= int(room * 64))
         title.draw(painter, box, leftCentred);
     else
-        drawLine(painter, box, leftCentred, QFontMetricsF(fonts.title).elidedText(item.title, Qt::ElideRight, room),
-                 lines);
+        drawLine(painter, box, leftCentred,
+                 QFontMetricsF(page.fonts().title).elidedText(item.title, Qt::ElideRight, room), lines);
 }
 
 } // namespace MeetingChip
@@ -162,13 +173,22 @@ QString DayCell::accessibleLabel() const
 
 bool DayCell::isToday() const
 {
-    const auto [start, end] = m_page->today();
-    return m_day >= start && m_day < end;
+    return isToday(m_page->today());
 }
 
 bool DayCell::dimmed() const
 {
-    return !m_inMonth || m_day < m_page->today().first;
+    return dimmed(m_page->today());
+}
+
+bool DayCell::isToday(const std::pair<QDateTime, QDateTime> &today) const
+{
+    return m_day >= today.first && m_day < today.second;
+}
+
+bool DayCell::dimmed(const std::pair<QDateTime, QDateTime> &today) const
+{
+    return !m_inMonth || m_day < today.first;
 }
 
 std::optional<QColor> DayCell::tint() const
@@ -364,7 +384,8 @@ void DayCell::paintEvent(QPaintEvent *)
         painter.fillRect(QRectF(0, height() - 1, width(), 1), hairline);
 
     // Day badge.
-    const bool today = isToday();
+    const std::pair<QDateTime, QDateTime> todaySpan = m_page->today();
+    const bool today = isToday(todaySpan);
     const CellFonts &fonts = m_page->fonts();
     painter.setFont(today ? fonts.todayBadge : fonts.badge);
     const ShapedLine &label = m_page->lines().line(badge(), painter.font(), painter.layoutDirection());
@@ -378,9 +399,17 @@ void DayCell::paintEvent(QPaintEvent *)
 
     // Chips and the note of the rest.
     const QList<QRectF> rects = chipRects();
-    const bool dim = dimmed();
-    for (int i = 0; i < rects.size(); ++i)
-        MeetingChip::paint(painter, rects.at(i), m_items.at(i), dim, i == m_hoverChip, *m_page);
+    const bool dim = dimmed(todaySpan);
+    if (!rects.isEmpty()) {
+        // Resolved for this cell once, not twice a chip.
+        MeetingChip::Fonts chipFonts;
+        painter.setFont(fonts.time);
+        chipFonts.time = painter.font();
+        painter.setFont(fonts.title);
+        chipFonts.title = painter.font();
+        for (int i = 0; i < rects.size(); ++i)
+            MeetingChip::paint(painter, rects.at(i), m_items.at(i), dim, i == m_hoverChip, *m_page, chipFonts);
+    }
     const Fit f = fit(height(), int(m_items.size()));
     if (f.more > 0) {
         const double y = inset + numberRow + lineSpacing + f.shown * (MeetingChip::chipHeight + lineSpacing);

@@ -17,8 +17,18 @@ namespace MeetingChip {
 constexpr double chipHeight = 18;
 
 QString tooltip(const MeetingItem &item);
+// The start as Fmt::hm gives it; read off the date's own clock when that
+// is a local date and the wall clock is the calendar's (the page knows).
+QString startTime(const QDateTime &start, bool wallClockIsCalendars);
+// The time's and the title's fonts as the painter has resolved them.
+struct Fonts {
+    QFont time;
+    QFont title;
+};
+// Expects the painter's font to be fonts.title, for titles that cannot be
+// shaped once, and leaves it so.
 void paint(QPainter &painter, const QRectF &rect, const MeetingItem &item, bool dimmed, bool hover,
-           const MonthPage &page);
+           const MonthPage &page, const Fonts &fonts);
 } // namespace MeetingChip
 
 // One day of a month page: its number, as many meeting chips as fit and a
@@ -73,6 +83,8 @@ protected:
 private:
     // Hover, or a day of a neighbouring month, laid over the card.
     std::optional<QColor> tint() const;
+    bool isToday(const std::pair<QDateTime, QDateTime> &today) const;
+    bool dimmed(const std::pair<QDateTime, QDateTime> &today) const;
     // Only the four corner cells meet the card's rounded outline.
     bool atCorner() const { return (m_row == 0 || m_row == 5) && (m_column == 0 || m_column == 6); }
     int chipAt(const QPointF &point) const;

@@ -10,13 +10,15 @@
 #include <QImage>
 #include <QPainter>
 #include <QRegion>
+#include <QTimeZone>
 
 namespace vellora {
 
 MonthPage::MonthPage(halvero::MonthGrid grid, DayItems items, QString search, MonthActions actions, QWidget *parent)
     : QWidget(parent), m_grid(std::move(grid)), m_items(std::move(items)), m_search(std::move(search)),
       m_fonts{Theme::monospacedDigits(10.5), Theme::font(11), Theme::font(10.5), Theme::monospacedDigits(12),
-              Theme::monospacedDigits(12, QFont::DemiBold)}
+              Theme::monospacedDigits(12, QFont::DemiBold)},
+      m_wallClock(QTimeZone::systemTimeZoneId() == Fmt::cal().timeZoneId().toUtf8())
 {
     const halvero::Calendar &cal = Fmt::cal();
     m_cells.reserve(halvero::MonthGrid::dayCount);

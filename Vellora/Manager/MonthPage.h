@@ -71,6 +71,9 @@ public:
     // every cell asks on every paint, and the calendar's day arithmetic
     // costs far more than the comparison.
     std::pair<QDateTime, QDateTime> today() const;
+    // Whether a local date's own wall clock reads as the calendar's zone
+    // would: then its time of day needs no formatting through the calendar.
+    bool wallClockIsCalendars() const { return m_wallClock; }
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -85,6 +88,7 @@ private:
     mutable ShapedLines m_lines;
     mutable QHash<QPair<QRgb, QRgb>, QColor> m_overCard;
     mutable std::pair<QDateTime, QDateTime> m_today;
+    bool m_wallClock;
     QList<DayCell *> m_cells;
     QWidget *m_border;
 };

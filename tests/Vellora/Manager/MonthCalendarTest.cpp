@@ -113,6 +113,7 @@ private slots:
     void scrollOverTheHeaderIsLeftAlone();
     void pageChangeSlides();
     void cells();
+    void chipTimes();
     void popoverAndClicks();
 };
 
@@ -317,6 +318,23 @@ void MonthCalendarTest::pageChangeSlides()
     QVERIFY(view.currentPage()->isVisible());
     QCOMPARE(view.title(), u"2026年2月"_s);
     Motion::setReduced(false);
+}
+
+void MonthCalendarTest::chipTimes()
+{
+    // Read off a local date's own clock, a chip's time is the calendar's
+    // text; a date kept in another zone goes through the calendar.
+    const MonthPage page(halvero::MonthGrid(at(5), Fmt::cal()), DayItems(), QString(), MonthActions{});
+    QVERIFY(page.wallClockIsCalendars());
+    QList<QDateTime> dates;
+    for (int minute = 0; minute < 24 * 60; minute += 47)
+        dates.append(at(10, minute / 60, minute % 60));
+    dates.append(QDateTime(QDate(2026, 3, 10), QTime(23, 30), Qt::UTC));
+    dates.append(QDateTime(QDate(2026, 3, 10), QTime(9, 0), Qt::OffsetFromUTC, -5 * 3600));
+    for (const QDateTime &date : dates)
+        QCOMPARE(MeetingChip::startTime(date, true), Fmt::hm(date));
+    QCOMPARE(MeetingChip::startTime(at(10, 9, 5), true), u"09:05"_s);
+    QCOMPARE(MeetingChip::startTime(QDateTime(QDate(2026, 3, 10), QTime(23, 30), Qt::UTC), true), u"07:30"_s);
 }
 
 void MonthCalendarTest::cells()
