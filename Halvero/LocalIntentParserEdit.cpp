@@ -271,7 +271,8 @@ MeetingRef LocalIntentParser::parseRef(const QString &text)
 
     MeetingRef ref;
     ref.isLast = contains(lastCreatedPattern, s);
-    s = Regex::replace(lastCreatedPattern, s, QString());
+    if (ref.isLast)
+        s = Regex::replace(lastCreatedPattern, s, QString());
 
     TextScanner scanner{s};
     const DayReading day = extractDay(scanner);
