@@ -83,10 +83,46 @@ void BalloonEggView::paintEvent(QPaintEvent *)
     painter.drawImage(QPointF(0, 0), m_frame);
 }
 
+namespace {
+
+// Clears the frame except where the balloon's opaque body will surely cover
+// it: a grown balloon covers most of the screen, and clearing all of it first
+// was a whole extra pass over the frame's memory. The pixels kept lie a few
+// pixels inside the outline, beyond its antialiased edge and its rim.
+void clearAround(QImage &frame, QPointF center, double rx, double ry)
+{
+    const int width = frame.width();
+    const double margin = 4;
+    rx -= margin;
+    ry -= margin;
+    for (int row = 0; row < frame.height(); ++row) {
+        auto *line = reinterpret_cast<quint32 *>(frame.scanLine(row));
+        const double v = (row + 0.5 - center.y()) / ry;
+        if (rx <= 0 || ry <= 0 || v <= -1 || v >= 1) {
+            std::fill(line, line + width, 0u);
+            continue;
+        }
+        const double half = rx * std::sqrt(1 - v * v);
+        const int first = std::clamp(int(std::ceil(center.x() - half - 0.5)), 0, width);
+        const int last = std::clamp(int(std::floor(center.x() + half - 0.5)), first - 1, width - 1);
+        std::fill(line, line + first, 0u);
+        std::fill(line + last + 1, line + width, 0u);
+    }
+}
+
+} // namespace
+
 void BalloonEggView::renderFrame(QImage &frame, double now)
 {
     const auto draw = [this, &frame, now] {
-        frame.fill(Qt::transparent);
+        if (m_model.phase() == BalloonEggModel::Phase::inflating && frame.depth() == 32) {
+            const BalloonPose pose = balloonPose(now);
+            const double ratio = frame.devicePixelRatio();
+            clearAround(frame, pose.center * ratio, pose.sx * pose.diameter / 2 * ratio,
+                        pose.sy * pose.diameter / 2 * ratio);
+        } else {
+            frame.fill(Qt::transparent);
+        }
         QPainter painter(&frame);
         paintFrame(painter, now);
     };
@@ -114,21 +150,27 @@ void BalloonEggView::paintFrame(QPainter &painter, double now)
     }
 }
 
-void BalloonEggView::paintBalloon(QPainter &painter, double t)
+BalloonEggView::BalloonPose BalloonEggView::balloonPose(double t) const
 {
     const QSizeF overlay = size();
-    const double p = m_model.progress();
     const double d = m_model.balloonDiameter(overlay, m_base);
-    const double amplitude = BalloonEgg::shake(p) * d;
+    const double amplitude = BalloonEgg::shake(m_model.progress()) * d;
     // Four incommensurate frequencies make an irregular tremble.
     const QPointF c = m_model.balloonCenter(overlay)
         + QPointF(amplitude * (std::sin(47 * t) + 0.6 * std::sin(83 * t)),
                   amplitude * (std::cos(53 * t) + 0.6 * std::sin(71 * t)));
     const double v = puffScale(t - m_puffAt);
+    return {c, 1 + 0.6 * (v - 1), v, d};
+}
+
+void BalloonEggView::paintBalloon(QPainter &painter, double t)
+{
+    const double p = m_model.progress();
+    const BalloonPose pose = balloonPose(t);
     painter.save();
-    painter.translate(c);
-    painter.scale(1 + 0.6 * (v - 1), v);
-    BalloonBall{m_model.color, BalloonEgg::mood(p), BalloonEgg::redden(p), d, t}.paint(painter, QPointF());
+    painter.translate(pose.center);
+    painter.scale(pose.sx, pose.sy);
+    BalloonBall{m_model.color, BalloonEgg::mood(p), BalloonEgg::redden(p), pose.diameter, t}.paint(painter, QPointF());
     painter.restore();
 }
 

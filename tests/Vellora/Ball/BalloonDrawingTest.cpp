@@ -1,4 +1,5 @@
 #include "Ball/BalloonBall.h"
+#include "Ball/BalloonEggView.h"
 #include "Ball/BalloonEggModel.h"
 #include "Ball/BurstFlash.h"
 #include "Ball/ConfettiView.h"
@@ -31,6 +32,8 @@ private slots:
     void lipsPopAndSmack();
     void largeShapesMatchThePainters_data();
     void largeShapesMatchThePainters();
+    void balloonFrameHidesTheLastFrame_data();
+    void balloonFrameHidesTheLastFrame();
 };
 
 namespace {
@@ -285,6 +288,52 @@ void BalloonDrawingTest::lipsPopAndSmack()
         QVERIFY2(std::abs(KissView::lipsScale(c.t) - c.scale) < 1e-9, qPrintable(QString::number(c.t)));
     for (double t = 1; t <= 2.2; t += 0.01)
         QVERIFY(KissView::lipsScale(t) >= 1);
+}
+
+void BalloonDrawingTest::balloonFrameHidesTheLastFrame_data()
+{
+    QTest::addColumn<double>("progress");
+    QTest::addColumn<double>("pixelRatio");
+    QTest::addColumn<bool>("puffed");
+
+    QTest::newRow("small balloon") << 0.3 << 1.0 << false;
+    QTest::newRow("balloon larger than the frame") << 0.97 << 1.0 << false;
+    QTest::newRow("pixel ratio 2") << 0.8 << 2.0 << false;
+    QTest::newRow("puffed") << 0.8 << 1.0 << true;
+}
+
+// The overlay leaves the pixels under the balloon's body uncleared between
+// frames; nothing of an earlier frame may show through.
+void BalloonDrawingTest::balloonFrameHidesTheLastFrame()
+{
+    QFETCH(double, progress);
+    QFETCH(double, pixelRatio);
+    QFETCH(bool, puffed);
+
+    const double now = 10.05;
+    BalloonEggModel model;
+    model.setCenter(QPointF(330, 240));
+    model.setProgress(progress);
+    model.setPhase(BalloonEggModel::Phase::inflating);
+    // A puff 0.05 s before the frame: the balloon is squashed.
+    BalloonEggView view(model, 56, [now] { return now - 0.05; });
+    if (puffed)
+        model.addPuff();
+    view.resize(frameSize);
+
+    QImage reused(frameSize * pixelRatio, QImage::Format_ARGB32_Premultiplied);
+    reused.setDevicePixelRatio(pixelRatio);
+    reused.fill(QColor(0x20, 0xFF, 0x40));
+    view.renderFrame(reused, now);
+
+    QImage fresh(reused.size(), QImage::Format_ARGB32_Premultiplied);
+    fresh.setDevicePixelRatio(pixelRatio);
+    fresh.fill(Qt::transparent);
+    {
+        QPainter p(&fresh);
+        view.paintFrame(p, now);
+    }
+    QCOMPARE(reused, fresh);
 }
 
 QTEST_MAIN(BalloonDrawingTest)
