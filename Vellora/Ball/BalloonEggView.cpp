@@ -115,14 +115,24 @@ void clearAround(QImage &frame, QPointF center, double rx, double ry)
 void BalloonEggView::renderFrame(QImage &frame, double now)
 {
     const auto draw = [this, &frame, now] {
-        if (m_model.phase() == BalloonEggModel::Phase::inflating && frame.depth() == 32) {
+        const bool direct = frame.format() == QImage::Format_ARGB32_Premultiplied;
+        if (direct && m_model.phase() == BalloonEggModel::Phase::inflating) {
             const BalloonPose pose = balloonPose(now);
             const double ratio = frame.devicePixelRatio();
             clearAround(frame, pose.center * ratio, pose.sx * pose.diameter / 2 * ratio,
                         pose.sy * pose.diameter / 2 * ratio);
-        } else {
-            frame.fill(Qt::transparent);
+            QPainter painter(&frame);
+            paintFrame(painter, now);
+            return;
         }
+        if (direct && m_model.phase() == BalloonEggModel::Phase::burst && currentEffect()) {
+            // The effect's flash lays the frame's first layer.
+            QPainter painter(&frame);
+            painter.setCompositionMode(QPainter::CompositionMode_Source);
+            m_effect->paint(painter, now - m_model.burstAt());
+            return;
+        }
+        frame.fill(Qt::transparent);
         QPainter painter(&frame);
         paintFrame(painter, now);
     };
@@ -140,14 +150,19 @@ void BalloonEggView::paintFrame(QPainter &painter, double now)
         paintBalloon(painter, now);
         return;
     case BalloonEggModel::Phase::burst:
-        if (m_effectStale || !m_effect) {
-            m_effect = makeEffect(m_model, size(), devicePixelRatioF());
-            m_effectStale = false;
-        }
-        if (m_effect)
-            m_effect->paint(painter, now - m_model.burstAt());
+        if (BurstEffect *effect = currentEffect())
+            effect->paint(painter, now - m_model.burstAt());
         return;
     }
+}
+
+BurstEffect *BalloonEggView::currentEffect()
+{
+    if (m_effectStale || !m_effect) {
+        m_effect = makeEffect(m_model, size(), devicePixelRatioF());
+        m_effectStale = false;
+    }
+    return m_effect.get();
 }
 
 BalloonEggView::BalloonPose BalloonEggView::balloonPose(double t) const

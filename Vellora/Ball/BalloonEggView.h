@@ -56,6 +56,8 @@ private:
         double diameter;
     };
     BalloonPose balloonPose(double now) const;
+    // The effect of the current burst, made when the burst changed.
+    BurstEffect *currentEffect();
     void paintBalloon(QPainter &painter, double now);
 
     BalloonEggModel &m_model;

@@ -1,4 +1,5 @@
 #include "Ball/BalloonBall.h"
+#include "Ball/BalloonEggController.h"
 #include "Ball/BalloonEggView.h"
 #include "Ball/BalloonEggModel.h"
 #include "Ball/BurstFlash.h"
@@ -32,8 +33,8 @@ private slots:
     void lipsPopAndSmack();
     void largeShapesMatchThePainters_data();
     void largeShapesMatchThePainters();
-    void balloonFrameHidesTheLastFrame_data();
-    void balloonFrameHidesTheLastFrame();
+    void framesHideTheLastFrame_data();
+    void framesHideTheLastFrame();
 };
 
 namespace {
@@ -290,48 +291,64 @@ void BalloonDrawingTest::lipsPopAndSmack()
         QVERIFY(KissView::lipsScale(t) >= 1);
 }
 
-void BalloonDrawingTest::balloonFrameHidesTheLastFrame_data()
+void BalloonDrawingTest::framesHideTheLastFrame_data()
 {
+    QTest::addColumn<int>("effect");
     QTest::addColumn<double>("progress");
+    QTest::addColumn<double>("t");
     QTest::addColumn<double>("pixelRatio");
     QTest::addColumn<bool>("puffed");
 
-    QTest::newRow("small balloon") << 0.3 << 1.0 << false;
-    QTest::newRow("balloon larger than the frame") << 0.97 << 1.0 << false;
-    QTest::newRow("pixel ratio 2") << 0.8 << 2.0 << false;
-    QTest::newRow("puffed") << 0.8 << 1.0 << true;
+    const int balloon = -1;
+    QTest::newRow("small balloon") << balloon << 0.3 << 10.05 << 1.0 << false;
+    QTest::newRow("balloon larger than the frame") << balloon << 0.97 << 10.05 << 1.0 << false;
+    QTest::newRow("balloon, pixel ratio 2") << balloon << 0.8 << 10.05 << 2.0 << false;
+    QTest::newRow("puffed balloon") << balloon << 0.8 << 10.05 << 1.0 << true;
+    QTest::newRow("confetti in the flash") << int(BalloonEgg::Effect::confetti) << 1.0 << 0.1 << 1.0 << false;
+    QTest::newRow("confetti after the flash") << int(BalloonEgg::Effect::confetti) << 1.0 << 1.0 << 1.0 << false;
+    QTest::newRow("kiss, pixel ratio 2") << int(BalloonEgg::Effect::kiss) << 1.0 << 0.2 << 2.0 << false;
+    QTest::newRow("poop") << int(BalloonEgg::Effect::poop) << 1.0 << 2.0 << 1.0 << false;
+    QTest::newRow("zombie lunging") << int(BalloonEgg::Effect::zombie) << 1.0 << 3.2 << 1.0 << false;
 }
 
-// The overlay leaves the pixels under the balloon's body uncleared between
-// frames; nothing of an earlier frame may show through.
-void BalloonDrawingTest::balloonFrameHidesTheLastFrame()
+// The overlay draws each frame over the last one without clearing it first;
+// nothing of an earlier frame may show through.
+void BalloonDrawingTest::framesHideTheLastFrame()
 {
+    QFETCH(int, effect);
     QFETCH(double, progress);
+    QFETCH(double, t);
     QFETCH(double, pixelRatio);
     QFETCH(bool, puffed);
 
-    const double now = 10.05;
     BalloonEggModel model;
     model.setCenter(QPointF(330, 240));
     model.setProgress(progress);
-    model.setPhase(BalloonEggModel::Phase::inflating);
     // A puff 0.05 s before the frame: the balloon is squashed.
-    BalloonEggView view(model, 56, [now] { return now - 0.05; });
-    if (puffed)
-        model.addPuff();
+    BalloonEggView view(model, 56, [t] { return t - 0.05; });
     view.resize(frameSize);
+    if (effect < 0) {
+        model.setPhase(BalloonEggModel::Phase::inflating);
+        if (puffed)
+            model.addPuff();
+    } else {
+        model.setEffect(BalloonEgg::Effect(effect));
+        BalloonEggController::fillParticles(model, BalloonEgg::Effect(effect), 1765900000000);
+        model.setBurstAt(0);
+        model.setPhase(BalloonEggModel::Phase::burst);
+    }
 
     QImage reused(frameSize * pixelRatio, QImage::Format_ARGB32_Premultiplied);
     reused.setDevicePixelRatio(pixelRatio);
     reused.fill(QColor(0x20, 0xFF, 0x40));
-    view.renderFrame(reused, now);
+    view.renderFrame(reused, t);
 
     QImage fresh(reused.size(), QImage::Format_ARGB32_Premultiplied);
     fresh.setDevicePixelRatio(pixelRatio);
     fresh.fill(Qt::transparent);
     {
         QPainter p(&fresh);
-        view.paintFrame(p, now);
+        view.paintFrame(p, t);
     }
     QCOMPARE(reused, fresh);
 }
