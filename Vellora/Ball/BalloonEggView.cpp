@@ -10,6 +10,8 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScreen>
+#include <QSemaphore>
+#include <QThreadPool>
 #include <QTimer>
 
 #include <algorithm>
@@ -112,33 +114,77 @@ void clearAround(QImage &frame, QPointF center, double rx, double ry)
 
 } // namespace
 
+namespace {
+
+// Runs draw(top, bottom) over `count` bands of the rows, each on a thread of
+// Qt's pool, and waits for all; the first band is drawn by the thread that
+// hands out the others. A band that finds no free thread is drawn here.
+void drawInBands(int count, int height, const std::function<void(int, int)> &draw)
+{
+    const auto bounds = [count, height](int band) { return int(qint64(height) * band / count); };
+    drawOnPool([&] {
+        QSemaphore done;
+        int started = 0;
+        for (int band = 1; band < count; ++band) {
+            const int top = bounds(band);
+            const int bottom = bounds(band + 1);
+            if (QThreadPool::globalInstance()->tryStart([&draw, &done, top, bottom] {
+                    draw(top, bottom);
+                    done.release();
+                }))
+                ++started;
+            else
+                draw(top, bottom);
+        }
+        draw(0, bounds(1));
+        done.acquire(started);
+    });
+}
+
+} // namespace
+
 void BalloonEggView::renderFrame(QImage &frame, double now)
 {
-    const auto draw = [this, &frame, now] {
-        const bool direct = frame.format() == QImage::Format_ARGB32_Premultiplied;
-        if (direct && m_model.phase() == BalloonEggModel::Phase::inflating) {
-            const BalloonPose pose = balloonPose(now);
-            const double ratio = frame.devicePixelRatio();
-            clearAround(frame, pose.center * ratio, pose.sx * pose.diameter / 2 * ratio,
-                        pose.sy * pose.diameter / 2 * ratio);
+    const BalloonEggModel::Phase phase = m_model.phase();
+    // Made here, before any band is drawn: the bands only read the effect.
+    BurstEffect *effect = phase == BalloonEggModel::Phase::burst ? currentEffect() : nullptr;
+    const bool direct = frame.format() == QImage::Format_ARGB32_Premultiplied && !frame.isNull();
+    if (!direct || (phase != BalloonEggModel::Phase::inflating && !effect)) {
+        drawOnPool([this, &frame, now] {
+            frame.fill(Qt::transparent);
             QPainter painter(&frame);
             paintFrame(painter, now);
-            return;
-        }
-        if (direct && m_model.phase() == BalloonEggModel::Phase::burst && currentEffect()) {
+        });
+        return;
+    }
+    // A frame is a few screen-sized layers of pixel work: bands of it are
+    // drawn on several of Qt's pool threads at once (and, being on the pool,
+    // Qt fills each in place instead of handing it on). Each band draws the
+    // whole picture over its rows only, so the bands meet without seams.
+    const bool banded = phase == BalloonEggModel::Phase::inflating || effect->drawsInBands();
+    const int count = banded ? std::clamp(QThreadPool::globalInstance()->maxThreadCount(), 1, 4) : 1;
+    uchar *const bits = frame.bits();
+    const qsizetype stride = frame.bytesPerLine();
+    const int width = frame.width();
+    const double ratio = frame.devicePixelRatio();
+    drawInBands(count, frame.height(), [&](int top, int bottom) {
+        QImage rows(bits + top * stride, width, bottom - top, stride, QImage::Format_ARGB32_Premultiplied);
+        rows.setDevicePixelRatio(ratio);
+        if (effect) {
+            QPainter painter(&rows);
+            painter.translate(0, -top / ratio);
             // The effect's flash lays the frame's first layer.
-            QPainter painter(&frame);
             painter.setCompositionMode(QPainter::CompositionMode_Source);
-            m_effect->paint(painter, now - m_model.burstAt());
+            effect->paint(painter, now - m_model.burstAt());
             return;
         }
-        frame.fill(Qt::transparent);
-        QPainter painter(&frame);
-        paintFrame(painter, now);
-    };
-    // A frame here is a few screen-sized fills: drawn on Qt's pool, none of
-    // them is handed to another thread.
-    drawOnPool(draw);
+        const BalloonPose pose = balloonPose(now);
+        clearAround(rows, pose.center * ratio - QPointF(0, top), pose.sx * pose.diameter / 2 * ratio,
+                    pose.sy * pose.diameter / 2 * ratio);
+        QPainter painter(&rows);
+        painter.translate(0, -top / ratio);
+        paintBalloon(painter, now);
+    });
 }
 
 void BalloonEggView::paintFrame(QPainter &painter, double now)

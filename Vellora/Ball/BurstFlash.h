@@ -33,6 +33,9 @@ class BurstEffect {
 public:
     virtual ~BurstEffect() = default;
     virtual void paint(QPainter &painter, double t) const = 0;
+    // Whether paint may run on several threads at once, each painting a band
+    // of the frame: true for an effect that changes nothing while it paints.
+    virtual bool drawsInBands() const { return false; }
 };
 
 } // namespace vellora

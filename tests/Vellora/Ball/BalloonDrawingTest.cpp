@@ -311,8 +311,9 @@ void BalloonDrawingTest::framesHideTheLastFrame_data()
     QTest::newRow("zombie lunging") << int(BalloonEgg::Effect::zombie) << 1.0 << 3.2 << 1.0 << false;
 }
 
-// The overlay draws each frame over the last one without clearing it first;
-// nothing of an earlier frame may show through.
+// The overlay draws each frame over the last one without clearing it first,
+// in bands on several threads; nothing of an earlier frame may show through,
+// and the bands meet without seams.
 void BalloonDrawingTest::framesHideTheLastFrame()
 {
     QFETCH(int, effect);
@@ -350,7 +351,17 @@ void BalloonDrawingTest::framesHideTheLastFrame()
         QPainter p(&fresh);
         view.paintFrame(p, t);
     }
-    QCOMPARE(reused, fresh);
+    // Drawn in bands, Qt's antialiased edges may round a level or two apart
+    // where a band ends; a pixel of the old frame is far off.
+    int worst = 0;
+    for (int y = 0; y < fresh.height(); ++y) {
+        const auto *a = reinterpret_cast<const QRgb *>(reused.constScanLine(y));
+        const auto *b = reinterpret_cast<const QRgb *>(fresh.constScanLine(y));
+        for (int x = 0; x < fresh.width(); ++x)
+            worst = std::max({worst, std::abs(qRed(a[x]) - qRed(b[x])), std::abs(qGreen(a[x]) - qGreen(b[x])),
+                              std::abs(qBlue(a[x]) - qBlue(b[x])), std::abs(qAlpha(a[x]) - qAlpha(b[x]))});
+    }
+    QVERIFY2(worst <= 3, qPrintable(QStringLiteral("a pixel %1 levels off").arg(worst)));
 }
 
 QTEST_MAIN(BalloonDrawingTest)
