@@ -10,6 +10,7 @@
 #include "Duo/Voiceprint.h"
 #include "Inspirations/InspirationRecorder.h"
 #include "Support/Appearance.h"
+#include "Support/IconButton.h"
 
 #include <QDir>
 #include <QPainter>
@@ -33,6 +34,7 @@ private slots:
     void synthesisPlacement();
     void ringMatchesThePainter_data();
     void ringMatchesThePainter();
+    void ripplesHaveRoom();
     void renders();
 };
 
@@ -193,6 +195,36 @@ void RudeveruDrawingTest::ringMatchesThePainter()
     // Nothing outside the stroke.
     for (const QPointF &off : {centre, centre + QPointF(diameter / 2 + width, 0), QPointF(2, 2)})
         QCOMPARE(qAlpha(computed.pixel((off * ratio).toPoint())), 0);
+}
+
+void RudeveruDrawingTest::ripplesHaveRoom()
+{
+    // A loud take grows the ripples past the record area, under the header:
+    // none of the widest one may be cut off, and the close button, which it
+    // passes beneath, keeps its clicks.
+    DuoPageRig rig;
+    InspirationRecorder recorder(600);
+    RudeveruSheet::Environment env;
+    env.frames = false;
+    RudeveruSheet sheet(*rig.services, *rig.duo, recorder, RudeveruSheet::Phase{RudeveruSheet::Phase::Kind::listening},
+                        false, nullptr, env);
+    sheet.show();
+    QCoreApplication::processEvents();
+    auto *orb = sheet.findChild<MicOrb *>();
+    QVERIFY(orb && orb->isVisible());
+    const double grown = 1 + 0.7 + 0.6; // at level 1, at the end of its cycle
+    const double outer = orb->orbSize() * grown + 1.5 * grown + 2; // with its stroke and antialiasing
+    const QPointF centre = QRectF(orb->rect()).center();
+    const QRect widest = QRectF(centre.x() - outer / 2, centre.y() - outer / 2, outer, outer).toAlignedRect();
+    QVERIFY(orb->rect().contains(widest));
+    QVERIFY(QRegion(widest).subtracted(orb->visibleRegion()).isEmpty());
+
+    const QList<IconButton *> buttons = sheet.findChildren<IconButton *>();
+    const auto close = std::find_if(buttons.begin(), buttons.end(),
+                                    [](IconButton *button) { return button->toolTip() == u"关闭（Esc）"_s; });
+    QVERIFY(close != buttons.end());
+    for (const QPoint &corner : {(*close)->rect().topLeft(), (*close)->rect().bottomRight()})
+        QCOMPARE(sheet.childAt((*close)->mapTo(&sheet, corner)), *close);
 }
 
 void RudeveruDrawingTest::renders()
