@@ -157,9 +157,13 @@ void RudeveruDrawingTest::ringMatchesThePainter_data()
     QTest::addColumn<double>("degrees");
     QTest::addColumn<double>("opacity");
     QTest::addColumn<double>("ratio");
-    QTest::newRow("still") << 0.0 << 1.0 << 2.0;
-    QTest::newRow("turned a quarter") << 90.0 << 1.0 << 2.0;
-    QTest::newRow("turned, faint, 1x") << 200.0 << 0.4 << 1.0;
+    QTest::addColumn<QPointF>("centre");
+    QTest::newRow("still") << 0.0 << 1.0 << 2.0 << QPointF(60, 60);
+    QTest::newRow("turned a quarter") << 90.0 << 1.0 << 2.0 << QPointF(60, 60);
+    QTest::newRow("turned, faint, 1x") << 200.0 << 0.4 << 1.0 << QPointF(60, 60);
+    QTest::newRow("on a pixel's centre") << 33.0 << 1.0 << 1.0 << QPointF(60.5, 59.5);
+    QTest::newRow("off the pixel grid") << 120.0 << 0.8 << 2.0 << QPointF(60.3, 59.85);
+    QTest::newRow("cut by the edges") << 300.0 << 1.0 << 2.0 << QPointF(18, 104);
 }
 
 void RudeveruDrawingTest::ringMatchesThePainter()
@@ -170,31 +174,44 @@ void RudeveruDrawingTest::ringMatchesThePainter()
     QFETCH(double, degrees);
     QFETCH(double, opacity);
     QFETCH(double, ratio);
-    const QPointF centre(60, 60);
+    QFETCH(QPointF, centre);
     const double diameter = 80, width = 6;
-    auto draw = [&](QImage::Format format) {
+    auto draw = [&](QImage::Format format, const QPointF &at) {
         QImage image(QSize(120, 120) * ratio, format);
         image.setDevicePixelRatio(ratio);
         image.fill(Qt::transparent);
         QPainter painter(&image);
         painter.setRenderHint(QPainter::Antialiasing);
-        Neon::strokeRing(painter, centre, diameter, width, degrees, opacity);
+        Neon::strokeRing(painter, at, diameter, width, degrees, opacity);
         painter.end();
         return image.convertToFormat(QImage::Format_ARGB32);
     };
-    const QImage computed = draw(QImage::Format_ARGB32_Premultiplied);
-    const QImage painted = draw(QImage::Format_ARGB32);
+    auto difference = [](QRgb a, QRgb b) {
+        return std::max({std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)), std::abs(qBlue(a) - qBlue(b)),
+                         std::abs(qAlpha(a) - qAlpha(b))});
+    };
+    const QImage computed = draw(QImage::Format_ARGB32_Premultiplied, centre);
+    const QImage painted = draw(QImage::Format_ARGB32, centre);
     for (int step = 0; step < 16; ++step) {
         const double angle = step * M_PI / 8;
         const QPoint on = ((centre + QPointF(std::cos(angle), std::sin(angle)) * diameter / 2) * ratio).toPoint();
+        if (!computed.rect().contains(on))
+            continue;
         const QRgb a = computed.pixel(on), b = painted.pixel(on);
-        const int difference = std::max({std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
-                                         std::abs(qBlue(a) - qBlue(b)), std::abs(qAlpha(a) - qAlpha(b))});
-        QVERIFY2(difference <= 6, qPrintable(u"angle %1: %2 vs %3"_s.arg(step * 22.5).arg(a, 0, 16).arg(b, 0, 16)));
+        QVERIFY2(difference(a, b) <= 6, qPrintable(u"angle %1: %2 vs %3"_s.arg(step * 22.5).arg(a, 0, 16).arg(b, 0, 16)));
     }
     // Nothing outside the stroke.
     for (const QPointF &off : {centre, centre + QPointF(diameter / 2 + width, 0), QPointF(2, 2)})
         QCOMPARE(qAlpha(computed.pixel((off * ratio).toPoint())), 0);
+    // A hair off a centre on the grid, no pixel can mirror another: every
+    // pixel is worked out on its own, and both ways must agree everywhere.
+    const QImage alone = draw(QImage::Format_ARGB32_Premultiplied, centre + QPointF(1e-7, -1e-7));
+    for (int y = 0; y < computed.height(); ++y) {
+        for (int x = 0; x < computed.width(); ++x) {
+            QVERIFY2(difference(computed.pixel(x, y), alone.pixel(x, y)) <= 2,
+                     qPrintable(u"(%1, %2): %3 vs %4"_s.arg(x).arg(y).arg(computed.pixel(x, y), 0, 16).arg(alone.pixel(x, y), 0, 16)));
+        }
+    }
 }
 
 void RudeveruDrawingTest::ripplesHaveRoom()
