@@ -31,7 +31,12 @@ void Speaker::speak(const QString &text, std::function<void()> then)
     m_cancelSynthesis = cancelled;
     QtConcurrent::run([text, cancelled] {
         return SpeechSynthesizer::synthesize(text, SpeechSynthesizer::Voice{rate, pitch}, cancelled.get());
-    }).then(this, [this, id](std::optional<SynthesizedSpeech> speech) { synthesized(id, std::move(speech)); });
+    }).then(this, [this, id](std::optional<SynthesizedSpeech> speech) {
+        // A synthesis that ends before this continuation is attached runs it inside speak(), ahead of a
+        // speak() that follows at once and should have replaced it: come back through the event loop.
+        QMetaObject::invokeMethod(
+            this, [this, id, speech] { synthesized(id, speech); }, Qt::QueuedConnection);
+    });
 }
 
 void Speaker::synthesized(quint64 id, std::optional<SynthesizedSpeech> speech)
