@@ -249,12 +249,39 @@ Run runOn(RegexCache::Prepared *entry, const icu::UnicodeString &input)
     return {entry, entry->matcher.get()};
 }
 
+// Where `.` stops and before which `$` also holds: the shortcuts below
+// read a text without these as one line.
+bool hasLineEnd(QStringView text)
+{
+    for (QChar c : text) {
+        const char16_t u = c.unicode();
+        if ((u >= 0x0A && u <= 0x0D) || u == 0x85 || u == 0x2028 || u == 0x2029)
+            return true;
+    }
+    return false;
+}
+
 // The leftmost match at or after `from`, the one find(from) gives. Where the
 // prefilter knows where matches can start, only those starts are tried, each
 // as find would try it (anchored there, seeing the whole text around it).
 bool findFrom(const Run &run, QStringView text, qsizetype from)
 {
     UErrorCode status = U_ZERO_ERROR;
+    // A pattern of a few literal words before $ matches where the rest of
+    // the text is one of them; the engine, not knowing that, tries every
+    // position of the text.
+    const auto &whole = run.entry->prefilter.wholeWords();
+    if (whole && !hasLineEnd(text)) {
+        qsizetype best = -1;
+        for (const QString &word : whole->words) {
+            const qsizetype at = text.size() - word.size();
+            if (at < from || (best >= 0 && at >= best) || (whole->anchored && at != 0))
+                continue;
+            if (text.sliced(at) == word)
+                best = at;
+        }
+        return best >= 0 && run.matcher->lookingAt(int64_t(best), status) && U_SUCCESS(status);
+    }
     // A match that must end at $ cannot start further from the end than it
     // is long ($ also holds before a final \r\n). Starting inside a
     // surrogate pair would try a start find never tries.
@@ -265,8 +292,12 @@ bool findFrom(const Run &run, QStringView text, qsizetype from)
         from = std::max(from, nearest);
     }
     const auto &start = run.entry->prefilter.start();
-    if (!start)
+    if (!start) {
+        const auto &head = run.entry->prefilter.anchoredStart();
+        if (head && from == 0 && !RegexPrefilter::mayStartAt(*head, text, 0))
+            return false;
         return run.matcher->find(int64_t(from), status) && U_SUCCESS(status);
+    }
     // Most units of a long text are ruled out by their low byte alone.
     const auto &lowBytes = start->first.lowBytes;
     const bool anyByte = start->first.digits;
@@ -300,17 +331,6 @@ qsizetype nextFrom(QStringView text, const icu::RegexMatcher &m)
         return text.size() + 1;
     const bool pair = text.at(end).isHighSurrogate() && end + 1 < text.size() && text.at(end + 1).isLowSurrogate();
     return end + (pair ? 2 : 1);
-}
-
-// Where `.` stops: the lazy head reads a text without these as one line.
-bool hasLineEnd(QStringView text)
-{
-    for (QChar c : text) {
-        const char16_t u = c.unicode();
-        if ((u >= 0x0A && u <= 0x0D) || u == 0x85 || u == 0x2028 || u == 0x2029)
-            return true;
-    }
-    return false;
 }
 
 // The match of a pattern with a lazy head: the lazy group ends where its
@@ -438,7 +458,10 @@ QList<RegexMatch> allMatches(const QString &pattern, const QString &text)
     const Run run = runOn(entry, input);
     if (!run)
         return out;
-    if (run.entry->prefilter.start()) {
+    // Where starts are narrowed, each match is searched for as find would
+    // go on.
+    const RegexPrefilter &filter = run.entry->prefilter;
+    if (filter.start() || filter.wholeWords()) {
         for (qsizetype from = 0; findFrom(run, text, from); from = nextFrom(text, *run.matcher)) {
             if (auto match = currentMatch(*run.matcher, text))
                 out.append(*match);
@@ -467,7 +490,7 @@ QString replace(const QString &pattern, const QString &text, const QString &repl
         return text;
     // Most texts hold no match: they come back as they are, without a copy.
     const bool plain = !replacement.contains(u'$') && !replacement.contains(u'\\');
-    if (run.entry->prefilter.start() && plain) {
+    if ((run.entry->prefilter.start() || run.entry->prefilter.wholeWords()) && plain) {
         QString out;
         qsizetype copied = 0;
         bool found = false;

@@ -65,6 +65,13 @@ const CharSet *narrowest(const Requirement &requirement)
     return best;
 }
 
+constexpr qsizetype unbounded = -1;
+
+struct Repeat {
+    qsizetype least = 1;
+    qsizetype most = 1; // unbounded for * + {n,}
+};
+
 // Reads the subset of the ICU syntax the grammars use. A construct it does
 // not know sets `failed`, and the whole pattern then gets no requirement:
 // guessing at its length could misread everything after it.
@@ -125,38 +132,54 @@ struct Reader {
     // 1 when the atom before must occur, 0 when it may be absent.
     int quantifierMinimum()
     {
+        const Repeat read = repeat();
+        return failed || read.least == 0 ? 0 : 1;
+    }
+
+    // The quantifier after an atom, if any; lazy and possessive forms take
+    // the same counts.
+    Repeat repeat()
+    {
+        Repeat read;
         if (atEnd())
-            return 1;
-        int minimum = 1;
+            return read;
         const QChar c = peek();
-        if (c == u'?' || c == u'*') {
-            minimum = 0;
+        if (c == u'?') {
+            read = {0, 1};
+            ++i;
+        } else if (c == u'*') {
+            read = {0, unbounded};
             ++i;
         } else if (c == u'+') {
+            read = {1, unbounded};
             ++i;
         } else if (c == u'{') {
             const qsizetype close = p.indexOf(u'}', i);
             if (close < 0) {
                 failed = true;
-                return 0;
+                return read;
             }
             const QStringView body = p.sliced(i + 1, close - i - 1);
-            const QStringView first = body.left(body.indexOf(u',') < 0 ? body.size() : body.indexOf(u','));
+            const qsizetype comma = body.indexOf(u',');
             bool ok = false;
-            const int n = first.toInt(&ok);
+            read.least = (comma < 0 ? body : body.left(comma)).toInt(&ok);
+            if (ok && comma < 0)
+                read.most = read.least;
+            else if (ok && comma == body.size() - 1)
+                read.most = unbounded;
+            else if (ok)
+                read.most = body.sliced(comma + 1).toInt(&ok);
             if (!ok) {
                 failed = true;
-                return 0;
+                return read;
             }
-            minimum = n > 0 ? 1 : 0;
             i = close + 1;
         } else {
-            return 1;
+            return read;
         }
-        // Lazy and possessive forms match the same lengths' minimum.
         if (!atEnd() && (peek() == u'?' || peek() == u'+'))
             ++i;
-        return minimum;
+        return read;
     }
 
     Requirement atom()
@@ -537,63 +560,6 @@ struct Reader {
 
 // ---- How long a match can be
 
-constexpr qsizetype unbounded = -1;
-
-struct Repeat {
-    qsizetype least = 1;
-    qsizetype most = 1; // unbounded for * + {n,}
-};
-
-// The quantifier after an atom, if any; `failed` on one that cannot be read.
-Repeat readRepeat(Reader &r)
-{
-    Repeat repeat;
-    if (r.atEnd())
-        return repeat;
-    const QChar c = r.peek();
-    if (c == u'?') {
-        repeat = {0, 1};
-        ++r.i;
-    } else if (c == u'*') {
-        repeat = {0, unbounded};
-        ++r.i;
-    } else if (c == u'+') {
-        repeat = {1, unbounded};
-        ++r.i;
-    } else if (c == u'{') {
-        const qsizetype close = r.p.indexOf(u'}', r.i);
-        if (close < 0) {
-            r.failed = true;
-            return repeat;
-        }
-        const QStringView body = r.p.sliced(r.i + 1, close - r.i - 1);
-        const qsizetype comma = body.indexOf(u',');
-        bool ok = false;
-        repeat.least = (comma < 0 ? body : body.left(comma)).toInt(&ok);
-        if (!ok) {
-            r.failed = true;
-            return repeat;
-        }
-        if (comma < 0) {
-            repeat.most = repeat.least;
-        } else if (comma == body.size() - 1) {
-            repeat.most = unbounded;
-        } else {
-            repeat.most = body.sliced(comma + 1).toInt(&ok);
-            if (!ok) {
-                r.failed = true;
-                return repeat;
-            }
-        }
-        r.i = close + 1;
-    } else {
-        return repeat;
-    }
-    if (!r.atEnd() && (r.peek() == u'?' || r.peek() == u'+'))
-        ++r.i;
-    return repeat;
-}
-
 qsizetype longestAlternation(Reader &r, int *alternatives = nullptr);
 
 // The most units one atom can take: 0 for what takes none, 2 for whatever
@@ -683,7 +649,7 @@ qsizetype longestSequence(Reader &r)
     qsizetype total = 0;
     while (!r.failed && !r.atEnd() && r.peek() != u'|' && r.peek() != u')') {
         const qsizetype atom = longestAtom(r);
-        const Repeat repeat = readRepeat(r);
+        const Repeat repeat = r.repeat();
         if (r.failed)
             return unbounded;
         if (atom == 0)
@@ -748,12 +714,12 @@ QList<QString> deduplicated(QList<QString> words)
     return words;
 }
 
-std::optional<QList<QString>> wordsOfAlternation(Reader &r);
+std::optional<QList<QString>> wordsOfAlternation(Reader &r, qsizetype limit);
 
 // Every text one atom can match, when that is a short list of literals;
 // nullopt (with the reader back where it was) otherwise. What takes no
 // characters (look-arounds, anchors) matches the empty text.
-std::optional<QList<QString>> wordsOfAtom(Reader &r)
+std::optional<QList<QString>> wordsOfAtom(Reader &r, qsizetype limit)
 {
     const qsizetype at = r.i;
     const QChar c = r.peek();
@@ -774,7 +740,7 @@ std::optional<QList<QString>> wordsOfAtom(Reader &r)
         } else {
             ++r.i;
         }
-        auto inner = wordsOfAlternation(r);
+        auto inner = wordsOfAlternation(r, limit);
         if (!inner || r.failed || r.atEnd() || r.peek() != u')') {
             r.failed = false;
             r.i = at;
@@ -807,14 +773,14 @@ std::optional<QList<QString>> wordsOfAtom(Reader &r)
 
 // The words of a sequence read whole, or nullopt when some part of it is
 // not a short list of literals.
-std::optional<QList<QString>> wordsOfSequence(Reader &r)
+std::optional<QList<QString>> wordsOfSequence(Reader &r, qsizetype limit)
 {
     QList<QString> words{QString()};
     while (!r.failed && !r.atEnd() && r.peek() != u'|' && r.peek() != u')') {
-        const auto atom = wordsOfAtom(r);
+        const auto atom = wordsOfAtom(r, limit);
         if (!atom)
             return std::nullopt;
-        const Repeat repeat = readRepeat(r);
+        const Repeat repeat = r.repeat();
         if (r.failed || repeat.most == unbounded || repeat.most > 3)
             return std::nullopt;
         QList<QString> next;
@@ -824,7 +790,7 @@ std::optional<QList<QString>> wordsOfSequence(Reader &r)
                 next += joined(words, power);
             if (n < repeat.most)
                 power = joined(power, *atom);
-            if (next.size() > mostLeadWords || power.size() > mostLeadWords)
+            if (next.size() > limit || power.size() > limit)
                 return std::nullopt;
         }
         words = deduplicated(next);
@@ -832,15 +798,15 @@ std::optional<QList<QString>> wordsOfSequence(Reader &r)
     return words;
 }
 
-std::optional<QList<QString>> wordsOfAlternation(Reader &r)
+std::optional<QList<QString>> wordsOfAlternation(Reader &r, qsizetype limit)
 {
     QList<QString> all;
     while (true) {
-        const auto words = wordsOfSequence(r);
+        const auto words = wordsOfSequence(r, limit);
         if (!words || r.failed)
             return std::nullopt;
         all += *words;
-        if (all.size() > mostLeadWords)
+        if (all.size() > limit)
             return std::nullopt;
         if (r.atEnd() || r.peek() != u'|')
             break;
@@ -864,10 +830,10 @@ std::optional<Lead> leadOf(QStringView pattern)
     bool followKnown = true; // whether what comes after the words starts the rest
     while (!r.failed && !r.atEnd()) {
         const qsizetype at = r.i;
-        const auto atom = wordsOfAtom(r);
+        const auto atom = wordsOfAtom(r, mostLeadWords);
         if (!atom)
             break;
-        const Repeat repeat = readRepeat(r);
+        const Repeat repeat = r.repeat();
         if (r.failed)
             return std::nullopt;
         if (repeat.most == unbounded || repeat.most > 3) {
@@ -915,6 +881,30 @@ std::optional<Lead> leadOf(QStringView pattern)
     if (words == QList<QString>{QString()})
         return std::nullopt;
     return lead;
+}
+
+// Every text a match can be, for a pattern of literal words anchored at
+// the end (and maybe at the start). Nothing that makes the engine match
+// less than the words say may occur: look-arounds, other anchors, atomic
+// groups, possessive quantifiers.
+std::optional<QList<QString>> wholeWordsOf(QStringView pattern, bool &anchored)
+{
+    qsizetype slashes = 0;
+    for (qsizetype k = pattern.size() - 2; k >= 0 && pattern.at(k) == u'\\'; --k)
+        ++slashes;
+    if (!pattern.endsWith(u'$') || slashes % 2 != 0 || topAlternatives(pattern) != 1)
+        return std::nullopt;
+    anchored = pattern.startsWith(u'^');
+    const QStringView body = pattern.sliced(anchored ? 1 : 0).chopped(1);
+    for (const char16_t *limiting : {u"$", u"^", u"(?=", u"(?!", u"(?<", u"(?>", u"\\b", u"\\B", u"?+", u"*+", u"++", u"}+"}) {
+        if (body.contains(QStringView(limiting)))
+            return std::nullopt;
+    }
+    Reader r{body};
+    auto words = wordsOfAlternation(r, 256);
+    if (!words || r.failed || !r.atEnd())
+        return std::nullopt;
+    return words;
 }
 
 } // namespace
@@ -1007,6 +997,10 @@ RegexPrefilter::RegexPrefilter(const QString &pattern)
             tail = most;
     }
 
+    bool anchored = false;
+    if (auto words = wholeWordsOf(pattern, anchored))
+        whole = Whole{*words, anchored};
+
     static const QString lazyHeads[] = {QStringLiteral("^(?=.*$)(.*?)"), QStringLiteral("^(?=.*$)(.+?)"),
                                         QStringLiteral("^(.*?)"), QStringLiteral("^(.+?)")};
     for (const QString &head : lazyHeads) {
@@ -1024,7 +1018,8 @@ RegexPrefilter::RegexPrefilter(const QString &pattern)
     std::optional<Reader::StartSet> first = starts.startOfAlternation(&notAfter, true);
     // The engine tries an alternative that opens with ^ at the text's start
     // only; a scan of the text for first characters would only cost time.
-    if (starts.failed || !starts.atEnd() || !first || first->open || starts.anchoredAlternative)
+    const bool anchoredWhole = starts.anchoredAlternative && pattern.startsWith(u'^') && topAlternatives(pattern) == 1;
+    if (starts.failed || !starts.atEnd() || !first || first->open || (starts.anchoredAlternative && !anchoredWhole))
         return;
     first->set.seal();
     if (first->set.ranges.isEmpty() && !first->set.digits)
@@ -1033,13 +1028,17 @@ RegexPrefilter::RegexPrefilter(const QString &pattern)
         if (QChar::isSurrogate(low) || QChar::isSurrogate(high) || (low < 0xD800 && high > 0xDFFF))
             return;
     }
-    startTest = Start{first->set, notAfter, {}, {}};
+    Start test{first->set, notAfter, {}, {}};
     if (topAlternatives(pattern) == 1) {
         if (auto lead = leadOf(pattern)) {
-            startTest->lead = lead->words;
-            startTest->leadNext = lead->next;
+            test.lead = lead->words;
+            test.leadNext = lead->next;
         }
     }
+    if (anchoredWhole)
+        anchoredTest = std::move(test);
+    else
+        startTest = std::move(test);
 }
 
 bool RegexPrefilter::CharSet::mayStartWith(char16_t c) const
@@ -1099,10 +1098,10 @@ bool RegexPrefilter::mayMatch(QStringView text, const Presence &presence) const
         if (set.words.isEmpty()) {
             // No member shares its low ten bits with a unit of the text: no
             // member occurs, without a pass over the text.
-            bool maybe = set.digits;
-            for (size_t k = 0; k < presence.bits.size() && !maybe; ++k)
-                maybe = (presence.bits[k] & set.lowTen[k]) != 0;
-            if (!maybe || !set.occursIn(text))
+            quint64 shared = 0;
+            for (size_t k = 0; k < presence.bits.size(); ++k)
+                shared |= presence.bits[k] & set.lowTen[k];
+            if ((!shared && !set.digits) || !set.occursIn(text))
                 return false;
             continue;
         }

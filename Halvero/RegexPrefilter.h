@@ -87,6 +87,9 @@ public:
         std::optional<CharSet> leadNext;
     };
     const std::optional<Start> &start() const { return startTest; }
+    // The same test for a pattern anchored at ^, which can only match at
+    // the text's start: most texts fail it there, before the engine runs.
+    const std::optional<Start> &anchoredStart() const { return anchoredTest; }
     static bool mayStartAt(const Start &start, QStringView text, qsizetype at);
 
     // For a pattern every match of which ends where its final `$` holds:
@@ -105,12 +108,24 @@ public:
     };
     const std::optional<LazyHead> &lazyHead() const { return lazy; }
 
+    // For a pattern of literal words that ends in `$`: every text a match
+    // can be. On a text without line ends, a match starts only where the
+    // rest of the text is one of them (and, when `anchored` at ^, only
+    // there where the text is one of them).
+    struct Whole {
+        QList<QString> words;
+        bool anchored = false;
+    };
+    const std::optional<Whole> &wholeWords() const { return whole; }
+
 private:
     // Every set must occur in the text; the few most selective are kept.
     QList<CharSet> required;
     std::optional<Start> startTest;
+    std::optional<Start> anchoredTest;
     std::optional<qsizetype> tail;
     std::optional<LazyHead> lazy;
+    std::optional<Whole> whole;
 };
 
 } // namespace halvero

@@ -96,6 +96,7 @@ private slots:
     void startsWhereTheEngineDoes();
     void readsLeadsTailsAndLazyHeads_data();
     void readsLeadsTailsAndLazyHeads();
+    void readsWholeWords();
     void shortcutsMatchAsTheEngineDoes();
     void remembersOnlyTheSameText();
 };
@@ -334,18 +335,35 @@ void RegexPrefilterTest::readsLeadsTailsAndLazyHeads()
     QCOMPARE(filter.lazyHead() ? filter.lazyHead()->restAt : -1, qsizetype(restAt));
 }
 
+void RegexPrefilterTest::readsWholeWords()
+{
+    const auto wordsOf = [](const QString &pattern) {
+        const auto whole = RegexPrefilter(pattern).wholeWords();
+        return whole ? QStringList(whole->words) << (whole->anchored ? u"^"_s : u""_s) : QStringList{u"-"_s};
+    };
+    QCOMPARE(wordsOf(u"(的)?(时间|开始时间)?$"_s),
+             (QStringList{QString(), u"开始时间"_s, u"时间"_s, u"的"_s, u"的开始时间"_s, u"的时间"_s, u""_s}));
+    QCOMPARE(wordsOf(u"^(会|会议)$"_s), (QStringList{u"会"_s, u"会议"_s, u"^"_s}));
+    // What makes the engine match less than the words, or more.
+    for (const QString &pattern : {u"(?>a|ab)$"_s, u"a?+b$"_s, u"(?<!x)a$"_s, u"a\\b$"_s, u"a\\$"_s, u"a|b$"_s,
+                                   u"a.$"_s, u"a+$"_s, u"a$b$"_s})
+        QCOMPARE(wordsOf(pattern), QStringList{u"-"_s});
+}
+
 void RegexPrefilterTest::shortcutsMatchAsTheEngineDoes()
 {
     // Random patterns with a lazy head, a bounded tail or literal words in
     // front, on texts with line ends and characters beyond the BMP: every
     // group of the first match, every match, and replacements with and
     // without group references must be the engine's own.
-    const QStringList heads = {u"^(?=.*$)(.*?)"_s, u"^(?=.*$)(.+?)"_s, u"^(.*?)"_s, u"^(.+?)"_s, QString(), QString()};
+    const QStringList heads = {u"^(?=.*$)(.*?)"_s, u"^(?=.*$)(.+?)"_s, u"^(.*?)"_s, u"^(.+?)"_s, u"^"_s, QString(),
+                               QString()};
     const QStringList atoms = {u"a"_s,       u"b"_s,       u"点"_s,       u"\\d"_s,    u"."_s,        u"[ab]"_s,
                                u"(a|b)"_s,   u"(点b|ab)"_s, u"(?:点|ba)"_s, u"(?=b)"_s,   u"(?<!a)"_s,   u"(?<=点)"_s,
-                               u"(a点|b)"_s, u"\\$"_s,   u"\\b"_s};
+                               u"(a点|b)"_s, u"\\$"_s,   u"\\b"_s,   u"(?>a|ab)"_s};
+    const QStringList literals = {u"a"_s, u"b"_s, u"点"_s, u"(a|b)"_s, u"(点b|ab)"_s, u"(?:点|ba)"_s, u"(?>a|ab)"_s};
     const QStringList quantifiers = {QString(), QString(), QString(), u"?"_s, u"??"_s, u"*"_s, u"+"_s, u"{0,2}"_s,
-                                     u"{2}"_s, u"+?"_s};
+                                     u"{2}"_s, u"+?"_s, u"?+"_s};
     const QStringList letters = {u"a"_s, u"b"_s, u"点"_s, u"1"_s, u"٣"_s, u"𝟙"_s, u"\n"_s, u"\r\n"_s, u"\u2028"_s};
     std::mt19937 rng(21);
     auto pick = [&rng](const QStringList &list) { return list.at(std::uniform_int_distribution<qsizetype>(0, list.size() - 1)(rng)); };
@@ -354,15 +372,18 @@ void RegexPrefilterTest::shortcutsMatchAsTheEngineDoes()
     int lazy = 0;
     int tails = 0;
     int leads = 0;
+    int wholes = 0;
+    int anchored = 0;
     for (int round = 0; round < 3000; ++round) {
         QString pattern = pick(heads);
         const int parts = std::uniform_int_distribution<int>(1, 4)(rng);
         for (int i = 0; i < parts; ++i) {
-            const QString atom = pick(atoms);
-            const bool zeroWidth = atom.startsWith(u"(?") && !atom.startsWith(u"(?:");
+            // A third of the patterns are of literals only.
+            const QString atom = round % 3 ? pick(atoms) : pick(literals);
+            const bool zeroWidth = atom.startsWith(u"(?") && !atom.startsWith(u"(?:") && !atom.startsWith(u"(?>");
             pattern += atom + (zeroWidth || atom == u"\\b" ? QString() : pick(quantifiers));
         }
-        if (chance(2))
+        if (chance(2) || round % 3 == 0)
             pattern += u"$"_s;
         if (!Regex::isValid(pattern))
             continue;
@@ -370,6 +391,8 @@ void RegexPrefilterTest::shortcutsMatchAsTheEngineDoes()
         lazy += filter.lazyHead().has_value();
         tails += filter.tailSpan().has_value();
         leads += filter.start() && !filter.start()->lead.isEmpty();
+        wholes += filter.wholeWords().has_value();
+        anchored += filter.anchoredStart().has_value();
         for (int t = 0; t < 6; ++t) {
             QString text;
             const int length = std::uniform_int_distribution<int>(0, 9)(rng);
@@ -397,6 +420,8 @@ void RegexPrefilterTest::shortcutsMatchAsTheEngineDoes()
     QVERIFY(lazy > 500);
     QVERIFY(tails > 150);
     QVERIFY(leads > 300);
+    QVERIFY(wholes > 120);
+    QVERIFY(anchored > 100);
 }
 
 void RegexPrefilterTest::remembersOnlyTheSameText()
