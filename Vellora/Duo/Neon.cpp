@@ -278,17 +278,19 @@ void strokeRing(QPainter &painter, const QPointF &centre, double diameter, doubl
     const int rows = image->height();
     auto *bits = image->bits();
     const qsizetype stride = image->bytesPerLine();
-    auto blend = [&](int x, int y, double turn, double covered) {
+    const quint32 *colours = table.constData();
+    // level: the pixel's cover times the opacity, 0 to 255.
+    auto blend = [&](int x, int y, double turn, quint32 level) __attribute__((always_inline)) {
         if (x < 0 || y < 0 || x >= columns || y >= rows)
             return;
         turn -= std::floor(turn);
-        const quint32 colour = table[std::min(1023, int(turn * 1024))];
-        const quint32 source = byteMul(colour, quint32(covered * cover + 0.5));
+        const quint32 source = byteMul(colours[std::min(1023, int(turn * 1024))], level);
         auto *pixel = reinterpret_cast<quint32 *>(bits + y * stride) + x;
         *pixel = source + byteMul(*pixel, 255 - qAlpha(source));
     };
-    auto coverAt = [&](double d) {
-        return std::clamp(std::min(d - (radius - half), (radius + half) - d) + 0.5, 0.0, 1.0) * thin;
+    auto levelAt = [&](double d) {
+        const double covered = std::clamp(std::min(d - (radius - half), (radius + half) - d) + 0.5, 0.0, 1.0) * thin;
+        return quint32(covered * cover + 0.5);
     };
 
     // A centre on the pixel grid or on a pixel's centre (every centre the
@@ -320,18 +322,18 @@ void strokeRing(QPainter &painter, const QPointF &centre, double diameter, doubl
                 if ((x < 0 || x >= columns) && (mx < 0 || mx >= columns))
                     continue;
                 const double dx = x + 0.5 - c.x();
-                const double covered = coverAt(std::sqrt(dx * dx + dy * dy));
-                if (covered <= 0)
+                const quint32 level = levelAt(std::sqrt(dx * dx + dy * dy));
+                if (level == 0)
                     continue;
                 // The quarter's angle, 0 to a quarter turn, and its mirrors.
                 const double a = quickAngle(dy, dx) / (2 * M_PI);
-                blend(x, y, start - a, covered);
+                blend(x, y, start - a, level);
                 if (mx != x)
-                    blend(mx, y, start - (0.5 - a), covered);
+                    blend(mx, y, start - (0.5 - a), level);
                 if (my != y) {
-                    blend(x, my, start + a, covered);
+                    blend(x, my, start + a, level);
                     if (mx != x)
-                        blend(mx, my, start + (0.5 - a), covered);
+                        blend(mx, my, start + (0.5 - a), level);
                 }
             }
         }
@@ -351,10 +353,10 @@ void strokeRing(QPainter &painter, const QPointF &centre, double diameter, doubl
             const int x1 = std::min(columns - 1, int(std::ceil(to)));
             for (int x = x0; x <= x1; ++x) {
                 const double dx = x + 0.5 - c.x();
-                const double covered = coverAt(std::sqrt(dx * dx + dy * dy));
-                if (covered <= 0)
+                const quint32 level = levelAt(std::sqrt(dx * dx + dy * dy));
+                if (level == 0)
                     continue;
-                blend(x, y, start - quickAngle(dy, dx) / (2 * M_PI), covered);
+                blend(x, y, start - quickAngle(dy, dx) / (2 * M_PI), level);
             }
         };
         if (hole > 0) {
