@@ -2,11 +2,13 @@
 
 #include "Bubble/FlowLayout.h"
 #include "Support/AccentStore.h"
+#include "Support/Appearance.h"
 #include "Support/ContinuousCorners.h"
 #include "Support/Easing.h"
 #include "Support/Fade.h"
 #include "Support/Fmt.h"
 #include "Support/IconButton.h"
+#include "Support/PaintCache.h"
 #include "Support/SectionLabel.h"
 #include "Support/Symbols.h"
 #include "Support/Theme.h"
@@ -35,6 +37,12 @@ using Kind = KnowledgeDoc::Kind;
 namespace {
 
 constexpr int contentWidth = UniverseDetail::panelWidth - 32;
+
+// What the theme's colours of a widget resolve by; part of every cached look.
+QString lookKey(const QWidget *widget)
+{
+    return Appearance::isDark(widget) ? QStringLiteral("dark") : QStringLiteral("light");
+}
 
 QColor withAlpha(QColor colour, double alpha)
 {
@@ -70,6 +78,12 @@ protected:
     void paintEvent(QPaintEvent *) override
     {
         QPainter painter(this);
+        m_look.draw(painter, *this, lookKey(this), [this](QPainter &p) { paintLook(p); });
+    }
+
+private:
+    void paintLook(QPainter &painter) const
+    {
         painter.setRenderHint(QPainter::Antialiasing);
         painter.setFont(Theme::monospacedDigits(11));
         painter.setPen(Theme::text3().color(this));
@@ -85,7 +99,7 @@ protected:
         painter.drawRoundedRect(capsule, 2, 2);
     }
 
-private:
+    PaintCache m_look;
     int m_rank;
     QString m_word;
     QColor m_colour;
@@ -110,11 +124,17 @@ protected:
     void paintEvent(QPaintEvent *) override
     {
         QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.fillPath(continuousRoundedRect(QRectF(rect()), 10), AccentStore::shared().color(0.12).color(this));
-        Symbols::paint(painter, QRectF(12, 12 + 1, 14, 14), QStringLiteral("cursorarrow.rays"),
-                       AccentStore::shared().color(1).color(this));
+        const QColor tile = AccentStore::shared().color(0.12).color(this);
+        const QColor ink = AccentStore::shared().color(1).color(this);
+        m_look.draw(painter, *this, tile.name(QColor::HexArgb) + ink.name(QColor::HexArgb), [&](QPainter &p) {
+            p.setRenderHint(QPainter::Antialiasing);
+            p.fillPath(continuousRoundedRect(QRectF(rect()), 10), tile);
+            Symbols::paint(p, QRectF(12, 12 + 1, 14, 14), QStringLiteral("cursorarrow.rays"), ink);
+        });
     }
+
+private:
+    PaintCache m_look;
 };
 
 // The keyword's glowing colour dot.
@@ -126,6 +146,12 @@ protected:
     void paintEvent(QPaintEvent *) override
     {
         QPainter painter(this);
+        m_look.draw(painter, *this, QString(), [this](QPainter &p) { paintLook(p); });
+    }
+
+private:
+    void paintLook(QPainter &painter) const
+    {
         painter.setRenderHint(QPainter::Antialiasing);
         const QPointF centre(15, 15);
         glowingDot(painter, centre, 9, UniverseStyle::plain(m_colour, 0.6), 5);
@@ -137,7 +163,7 @@ protected:
         painter.drawEllipse(circle);
     }
 
-private:
+    PaintCache m_look;
     BallColor m_colour;
 };
 
@@ -163,6 +189,12 @@ protected:
     void paintEvent(QPaintEvent *) override
     {
         QPainter painter(this);
+        m_look.draw(painter, *this, lookKey(this), [this](QPainter &p) { paintLook(p); });
+    }
+
+private:
+    void paintLook(QPainter &painter) const
+    {
         painter.setRenderHint(QPainter::Antialiasing);
         painter.setFont(Theme::caption());
         const QFontMetricsF metrics(Theme::caption());
@@ -177,7 +209,7 @@ protected:
         }
     }
 
-private:
+    PaintCache m_look;
     QList<std::pair<Kind, QString>> m_parts;
 };
 
@@ -201,6 +233,12 @@ protected:
     void paintEvent(QPaintEvent *) override
     {
         QPainter painter(this);
+        m_look.draw(painter, *this, lookKey(this), [this](QPainter &p) { paintLook(p); });
+    }
+
+private:
+    void paintLook(QPainter &painter) const
+    {
         painter.setRenderHint(QPainter::Antialiasing);
         painter.setPen(Qt::NoPen);
         painter.setBrush(Theme::raised().color(this));
@@ -212,7 +250,7 @@ protected:
         painter.drawText(QRectF(20, 0, width() - 29, height()), Qt::AlignVCenter, m_word);
     }
 
-private:
+    PaintCache m_look;
     QString m_word;
     QColor m_colour;
 };
@@ -285,6 +323,12 @@ QSize DocRow::sizeHint() const
 void DocRow::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
+    m_look.draw(painter, *this, lookKey(this) + (m_hover ? QStringLiteral("|hover") : QString()),
+                [this](QPainter &p) { paintLook(p); });
+}
+
+void DocRow::paintLook(QPainter &painter) const
+{
     painter.setRenderHint(QPainter::Antialiasing);
     if (m_hover)
         painter.fillPath(continuousRoundedRect(QRectF(rect()), 8), Theme::cardHover().color(this));
@@ -549,15 +593,19 @@ void UniverseDetail::buildNode(QVBoxLayout *column, int active)
 void UniverseDetail::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    const QPainterPath shape = continuousRoundedRect(QRectF(rect()), 14);
-    // Qt cannot blur what lies behind a widget: a flat dark veil stands in
-    // for the frosted glass.
-    painter.fillPath(shape, QColor(0, 0, 0, int(0.28 * 255)));
-    painter.fillPath(shape, QColor(0x1C, 0x1C, 0x1E, int(0.55 * 255)));
-    painter.setPen(QPen(QColor(255, 255, 255, int(0.10 * 255)), 1));
-    painter.setBrush(Qt::NoBrush);
-    painter.drawPath(continuousRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 13.5));
+    // The galaxy beneath repaints the glass every frame; its shape only
+    // changes with the panel's size.
+    m_glass.draw(painter, *this, QString(), [this](QPainter &p) {
+        p.setRenderHint(QPainter::Antialiasing);
+        const QPainterPath shape = continuousRoundedRect(QRectF(rect()), 14);
+        // Qt cannot blur what lies behind a widget: a flat dark veil stands
+        // in for the frosted glass.
+        p.fillPath(shape, QColor(0, 0, 0, int(0.28 * 255)));
+        p.fillPath(shape, QColor(0x1C, 0x1C, 0x1E, int(0.55 * 255)));
+        p.setPen(QPen(QColor(255, 255, 255, int(0.10 * 255)), 1));
+        p.setBrush(Qt::NoBrush);
+        p.drawPath(continuousRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 13.5));
+    });
 }
 
 } // namespace vellora

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "KnowledgeGraph.h"
+#include "Support/PaintCache.h"
 
 #include <QAbstractButton>
 #include <QPointer>
@@ -38,6 +39,9 @@ protected:
     void leaveEvent(QEvent *event) override;
 
 private:
+    void paintLook(QPainter &painter) const;
+
+    PaintCache m_look;
     halvero::KnowledgeDoc m_doc;
     QString m_meta;
     bool m_hover = false;
@@ -115,6 +119,7 @@ private:
     QAbstractButton *m_unpin = nullptr;
     ThemedLabel *m_searchLabel = nullptr;
     QPointer<QWidget> m_afterimage;
+    PaintCache m_glass;
 };
 
 } // namespace vellora

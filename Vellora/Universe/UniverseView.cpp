@@ -8,6 +8,7 @@
 #include "Support/ContinuousCorners.h"
 #include "Support/Fmt.h"
 #include "Support/IconButton.h"
+#include "Support/PaintCache.h"
 #include "Support/PageHeader.h"
 #include "Support/SearchField.h"
 #include "Support/SettingsStore.h"
@@ -55,10 +56,16 @@ protected:
     void paintEvent(QPaintEvent *) override
     {
         QPainter painter(this);
-        painter.setFont(font());
-        painter.setPen(Theme::text().color(this));
-        painter.drawText(rect(), Qt::AlignCenter, text());
+        const QColor ink = Theme::text().color(this);
+        m_look.draw(painter, *this, text() + ink.name(QColor::HexArgb), [&](QPainter &p) {
+            p.setFont(font());
+            p.setPen(ink);
+            p.drawText(rect(), Qt::AlignCenter, text());
+        });
     }
+
+private:
+    PaintCache m_look;
 };
 
 // The raised tray behind the year switcher.
@@ -70,9 +77,15 @@ protected:
     void paintEvent(QPaintEvent *) override
     {
         QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.fillPath(continuousRoundedRect(QRectF(rect()), 8), Theme::raised().color(this));
+        const QColor fill = Theme::raised().color(this);
+        m_look.draw(painter, *this, fill.name(QColor::HexArgb), [&](QPainter &p) {
+            p.setRenderHint(QPainter::Antialiasing);
+            p.fillPath(continuousRoundedRect(QRectF(rect()), 8), fill);
+        });
     }
+
+private:
+    PaintCache m_look;
 };
 
 } // namespace
@@ -105,6 +118,13 @@ QSize KindChip::sizeHint() const
 void KindChip::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
+    // The galaxy beneath repaints the header every frame.
+    const QString key = QStringLiteral("%1|%2|%3").arg(m_on).arg(m_count).arg(Appearance::isDark(this));
+    m_look.draw(painter, *this, key, [this](QPainter &p) { paintLook(p); });
+}
+
+void KindChip::paintLook(QPainter &painter) const
+{
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF bounds = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
     if (m_on) {

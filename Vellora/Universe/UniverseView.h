@@ -1,6 +1,7 @@
 #pragma once
 
 #include "KnowledgeGraph.h"
+#include "Support/PaintCache.h"
 #include "Universe/GalaxyClock.h"
 
 #include <QAbstractButton>
@@ -36,6 +37,9 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
+    void paintLook(QPainter &painter) const;
+
+    PaintCache m_look;
     halvero::KnowledgeDoc::Kind m_kind;
     bool m_on = true;
     int m_count = 0;

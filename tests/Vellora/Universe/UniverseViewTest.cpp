@@ -3,6 +3,7 @@
 // renders to look at.
 #include "../Duo/support/DuoRig.h"
 #include "KnowledgeDemo.h"
+#include "Support/Appearance.h"
 #include "Support/Fmt.h"
 #include "Support/IconButton.h"
 #include "Support/ThemedLabel.h"
@@ -106,6 +107,7 @@ private slots:
     void overviewCountsMaterial();
     void nodeDetail();
     void panelClicks();
+    void keptLooksFollowState();
     void pinFollowsNewGraphs();
     void renders();
 };
@@ -387,6 +389,47 @@ void UniverseViewTest::panelClicks()
     QEvent leave(QEvent::Leave);
     QApplication::sendEvent(row, &leave);
     QVERIFY(!row->hover());
+}
+
+void UniverseViewTest::keptLooksFollowState()
+{
+    // Rows keep their drawing between repaints; a change of state, size or
+    // pixel ratio must still show.
+    UniverseDetail panel([](std::optional<QString>) {}, [](const KnowledgeDoc &) {});
+    Appearance::setDark(&panel, true);
+    panel.resize(UniverseDetail::panelWidth, 700);
+    panel.set({test::smallGraph(), 2026, 0, true, false, 0});
+    panel.show();
+    DocRow *row = panel.docRows()[0];
+    const auto picture = [row](double ratio) {
+        QImage image(row->size() * ratio, QImage::Format_ARGB32_Premultiplied);
+        image.setDevicePixelRatio(ratio);
+        image.fill(Qt::black);
+        row->render(&image);
+        return image;
+    };
+    const QImage resting = picture(1);
+    QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
+    QApplication::sendEvent(row, &enter);
+    QVERIFY(picture(1) != resting);
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(row, &leave);
+    QCOMPARE(picture(1), resting);
+
+    // A new size or the doubled ratio is drawn afresh, like a row that
+    // never drew before.
+    const auto fresh = [&panel, row](double ratio) {
+        DocRow other(row->doc(), [] {}, &panel);
+        other.resize(row->size());
+        QImage image(row->size() * ratio, QImage::Format_ARGB32_Premultiplied);
+        image.setDevicePixelRatio(ratio);
+        image.fill(Qt::black);
+        other.render(&image);
+        return image;
+    };
+    QCOMPARE(picture(2), fresh(2));
+    row->resize(row->width() / 2, row->height());
+    QCOMPARE(picture(1), fresh(1));
 }
 
 void UniverseViewTest::pinFollowsNewGraphs()
