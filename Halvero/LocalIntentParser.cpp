@@ -34,6 +34,38 @@ bool contains(const QString &pattern, const QString &text)
     return Regex::matches(pattern, text);
 }
 
+// Reads a draft from a text that is already normalised.
+MeetingDraft readDraft(const QString &text, const QStringList &calendarNames)
+{
+    using P = LocalIntentParser;
+    TextScanner scanner{text};
+    MeetingDraft draft;
+
+    // Quotes first: whatever stands inside them is the title, even 明天 or 3点.
+    std::optional<QString> quotedTitle;
+    if (const auto g = scanner.consume(quotedTitlePattern))
+        quotedTitle = g->value(1);
+
+    const P::DayReading day = P::extractDay(scanner);
+    draft.day = day.day;
+    // Before the time and the duration, so that 提前30分钟提醒 is a reminder.
+    draft.alarm = P::extractAlarm(scanner);
+    if (const auto time = P::extractTime(scanner, day.period)) {
+        draft.time = time->start;
+        draft.endTime = time->end;
+    }
+    draft.durationMinutes = P::extractDuration(scanner);
+    draft.calendarHint = P::extractCalendar(scanner, calendarNames);
+
+    if (const auto g = scanner.consume(namedPlacePattern))
+        draft.location = g->value(1);
+    else if (const auto g = scanner.consume(placeAfterZaiPattern))
+        draft.location = g->value(1);
+
+    draft.title = quotedTitle ? quotedTitle : P::extractTitle(scanner);
+    return draft;
+}
+
 } // namespace
 
 const QString LocalIntentParser::createVerbPattern =
@@ -59,41 +91,17 @@ QueryRange LocalIntentParser::parseQueryRange(const QString &text)
     return QueryRange::upcoming();
 }
 
+MeetingDraft LocalIntentParser::parseDraft(const QString &text, const QStringList &calendarNames)
+{
+    return readDraft(TextNormalizer::basic(text), calendarNames);
+}
+
 bool LocalIntentParser::isCancel(const QString &answer)
 {
     const QString t = TextNormalizer::basic(answer);
     return contains(cancelLeadingPattern, t) || contains(cancelWholePattern, t) || contains(cancelAnywherePattern, t);
 }
 
-MeetingDraft LocalIntentParser::parseDraft(const QString &text, const QStringList &calendarNames)
-{
-    TextScanner scanner{TextNormalizer::basic(text)};
-    MeetingDraft draft;
-
-    // Quotes first: whatever stands inside them is the title, even 明天 or 3点.
-    std::optional<QString> quotedTitle;
-    if (const auto g = scanner.consume(quotedTitlePattern))
-        quotedTitle = g->value(1);
-
-    const DayReading day = extractDay(scanner);
-    draft.day = day.day;
-    // Before the time and the duration, so that 提前30分钟提醒 is a reminder.
-    draft.alarm = extractAlarm(scanner);
-    if (const auto time = extractTime(scanner, day.period)) {
-        draft.time = time->start;
-        draft.endTime = time->end;
-    }
-    draft.durationMinutes = extractDuration(scanner);
-    draft.calendarHint = extractCalendar(scanner, calendarNames);
-
-    if (const auto g = scanner.consume(namedPlacePattern))
-        draft.location = g->value(1);
-    else if (const auto g = scanner.consume(placeAfterZaiPattern))
-        draft.location = g->value(1);
-
-    draft.title = quotedTitle ? quotedTitle : extractTitle(scanner);
-    return draft;
-}
 
 CommandIntent LocalIntentParser::parse(const QString &text, const QStringList &calendarNames)
 {
@@ -110,7 +118,7 @@ CommandIntent LocalIntentParser::parse(const QString &text, const QStringList &c
     }
     if (isQuery(t))
         return CommandIntent::queryMeetings(parseQueryRange(t));
-    MeetingDraft draft = parseDraft(t, calendarNames);
+    MeetingDraft draft = readDraft(t, calendarNames);
     // A title, duration or place alone is no new meeting unless the sentence
     // says it is one.
     if (!draft.day && !draft.time && !contains(newMeetingWordsPattern, t))

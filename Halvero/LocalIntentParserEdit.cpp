@@ -102,19 +102,24 @@ QString trimming(const QString &text, QStringView characters)
     return text.mid(start, end - start);
 }
 
-CommandIntent modify(const QString &reference, const MeetingChange &change)
+CommandIntent modify(const QString &reference, const MeetingChange &change,
+                     std::optional<MeetingRef> alreadyRead = std::nullopt)
 {
-    return CommandIntent::modifyMeeting(LocalIntentParser::parseRef(reference), change);
+    return CommandIntent::modifyMeeting(alreadyRead ? std::move(*alreadyRead) : LocalIntentParser::parseRef(reference),
+                                        change);
 }
 
 // A reference before a change verb must be about a meeting that exists:
 // either it points at one, or it names a title, day, time or period, and it
-// never asks for a new meeting.
-bool acceptsReference(const QString &reference, const QString &createVerbPattern)
+// never asks for a new meeting. Where deciding needed the reference read,
+// `read` keeps the reading for the change that follows.
+bool acceptsReference(const QString &reference, const QString &createVerbPattern, std::optional<MeetingRef> &read)
 {
-    if (!reference.isEmpty() && !LocalIntentParser::referencesExisting(reference)
-        && LocalIntentParser::parseRef(reference).isEmpty())
-        return false;
+    if (!reference.isEmpty() && !LocalIntentParser::referencesExisting(reference)) {
+        read = LocalIntentParser::parseRef(reference);
+        if (read->isEmpty())
+            return false;
+    }
     return !contains(createVerbPattern, reference);
 }
 
@@ -217,20 +222,22 @@ std::optional<CommandIntent> LocalIntentParser::parseModify(const QString &text)
         // 放到明天下午 with nothing pointing back more likely places a new meeting.
         if (placingVerbs.contains(verb) && !referencesExisting(reference))
             return std::nullopt;
-        if (!acceptsReference(reference, createVerbPattern))
+        std::optional<MeetingRef> ref;
+        if (!acceptsReference(reference, createVerbPattern, ref))
             return std::nullopt;
         MeetingChange change = parseChange(group(*g, 3));
         if (change.isEmpty() && renamingVerbs.contains(verb))
             change.title = cleanNewTitle(group(*g, 3));
-        return modify(reference, change);
+        return modify(reference, change, std::move(ref));
     }
 
     if (const auto g = Regex::firstGroups(changeWithoutTargetPattern, t)) {
         const QString reference = group(*g, 1);
-        if (!acceptsReference(reference, createVerbPattern))
+        std::optional<MeetingRef> ref;
+        if (!acceptsReference(reference, createVerbPattern, ref))
             return std::nullopt;
         // No new value yet: the dialogue asks for it.
-        return modify(reference, MeetingChange());
+        return modify(reference, MeetingChange(), std::move(ref));
     }
     return std::nullopt;
 }

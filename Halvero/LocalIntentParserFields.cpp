@@ -49,6 +49,9 @@ const QString leadingParticles = u"^(的|和你|在|是|到|于)"_s;
 struct NamePatterns {
     QString afterVerb;
     QString beforeContainer;
+    // Both patterns hold the name literally: a text without it matches
+    // neither, and a plain search says so for far less than two patterns.
+    QString literal;
 };
 
 const std::optional<NamePatterns> &patternsForName(const QString &name)
@@ -63,9 +66,32 @@ const std::optional<NamePatterns> &patternsForName(const QString &name)
     const QString normalized = TextNormalizer::basic(name);
     if (!normalized.isEmpty()) {
         const QString fragment = Regex::escape(normalized);
-        patterns = NamePatterns{calendarVerbs + fragment + optionalContainer, fragment + requiredContainer};
+        patterns = NamePatterns{calendarVerbs + fragment + optionalContainer, fragment + requiredContainer, normalized};
     }
     return *known.insert(name, patterns);
+}
+
+// The names longest first, so that 工作日历 is not read as 工作 plus a
+// container word. The app passes the same list for every sentence: each
+// thread keeps the order of the last list it was given.
+const QStringList &longestFirst(const QStringList &calendarNames)
+{
+    thread_local QStringList lastNames;
+    thread_local QStringList ordered;
+    if (calendarNames == lastNames && !lastNames.isEmpty())
+        return ordered;
+    QList<std::pair<qsizetype, QString>> names;
+    names.reserve(calendarNames.size());
+    for (const QString &name : calendarNames) {
+        if (!name.isEmpty())
+            names.append({Text::graphemeCount(name), name});
+    }
+    std::stable_sort(names.begin(), names.end(), [](const auto &a, const auto &b) { return a.first > b.first; });
+    ordered.clear();
+    for (const auto &entry : std::as_const(names))
+        ordered.append(entry.second);
+    lastNames = calendarNames;
+    return ordered;
 }
 
 bool isTrimmed(QChar c)
@@ -116,20 +142,14 @@ const QSet<QString> &LocalIntentParser::genericTitles()
 
 std::optional<QString> LocalIntentParser::extractCalendar(TextScanner &scanner, const QStringList &calendarNames)
 {
-    // Longest first, so that 工作日历 is not read as 工作 plus a container word.
-    QList<std::pair<qsizetype, QString>> names;
-    names.reserve(calendarNames.size());
-    for (const QString &name : calendarNames) {
-        if (!name.isEmpty())
-            names.append({Text::graphemeCount(name), name});
-    }
-    std::stable_sort(names.begin(), names.end(), [](const auto &a, const auto &b) { return a.first > b.first; });
-    for (const auto &[length, name] : std::as_const(names)) {
-        const auto &patterns = patternsForName(name);
-        if (!patterns)
-            continue;
-        if (scanner.consume(patterns->afterVerb) || scanner.consume(patterns->beforeContainer))
-            return name;
+    if (!calendarNames.isEmpty()) {
+        for (const QString &name : longestFirst(calendarNames)) {
+            const auto &patterns = patternsForName(name);
+            if (!patterns || !scanner.text.contains(patterns->literal))
+                continue;
+            if (scanner.consume(patterns->afterVerb) || scanner.consume(patterns->beforeContainer))
+                return name;
+        }
     }
     for (const QString &pattern : spokenCalendarPatterns()) {
         const auto g = scanner.consume(pattern);

@@ -3,6 +3,7 @@
 #include "RegexCache.h"
 #include "Text.h"
 
+#include <algorithm>
 #include <array>
 
 namespace halvero {
@@ -94,6 +95,13 @@ QString TextNormalizer::convertNumerals(const QString &text)
         if (c.from.size() == text.size() && c.from == text && !c.from.isNull())
             return c.to;
     }
+    // Every rule reads a run of these characters; most sentences say their
+    // numbers in digits, and then none of the rules can find anything.
+    const bool hasNumeral = std::any_of(text.cbegin(), text.cend(), [](QChar c) {
+        return ChineseNumber::digitValue(c) >= 0 || ChineseNumber::unitValue(c) > 0;
+    });
+    if (!hasNumeral)
+        return text;
     QString out = replaceNumerals(text, numeralBeforeUnit);
     out = replaceNumerals(out, numeralAfterClock);
     out = replaceNumerals(out, numeralAfterAdvance);
@@ -184,14 +192,17 @@ std::optional<qint64> ChineseNumber::parse(const QString &text)
 
 std::optional<QList<std::optional<QString>>> TextScanner::consume(const QString &pattern)
 {
-    const auto match = Regex::firstMatch(pattern, text);
+    auto match = Regex::firstMatch(pattern, text);
     if (!match)
         return std::nullopt;
+    const qsizetype start = match->start(0);
+    const qsizetype length = match->end(0) - start;
     QList<std::optional<QString>> groups;
     groups.reserve(match->groups.size());
-    for (const auto &g : match->groups)
-        groups.append(g ? std::optional<QString>(g->text) : std::nullopt);
-    text.replace(match->start(0), match->end(0) - match->start(0), QString(QChar(marker)));
+    for (auto &g : match->groups)
+        groups.append(g ? std::optional<QString>(std::move(g->text)) : std::nullopt);
+    static constexpr QChar separator{marker};
+    text.replace(start, length, &separator, 1);
     return groups;
 }
 
