@@ -4,6 +4,8 @@
 #include "RegexCache.h"
 #include "Text.h"
 
+#include <algorithm>
+
 using namespace Qt::StringLiterals;
 
 namespace halvero {
@@ -58,6 +60,9 @@ const QStringList renamingVerbs = {u"改成"_s, u"改为"_s, u"换成"_s};
 
 // Reference phrases
 const QString refFieldTailPattern = u"(的)?(时间|开始时间|日期|标题|名字|地点|提醒)?(往后|往前|向后|向前)?$"_s;
+// The longest text refFieldTailPattern matches (的开始时间往后), plus the two
+// units of a final line end that $ may stand before.
+constexpr qsizetype longestFieldTail = 7 + 2;
 // A trailing run of 的 from its first 的 only (starting inside the run finds
 // nothing new and reads it again).
 const QString refTitleEdgesPattern = u"^(的|在|是)+|(?<!的)(的)+$"_s;
@@ -100,6 +105,21 @@ QString trimming(const QString &text, QStringView characters)
     while (end > start && characters.contains(text.at(end - 1)))
         --end;
     return text.mid(start, end - start);
+}
+
+// A reference without the field and direction words at its end. Every
+// part of the pattern is optional, so a search from the start makes the
+// engine try it at every position of the reference, and that was a third of
+// an edit sentence's time; a match ends at the end, so it starts among the
+// last few units.
+QString withoutFieldTail(const QString &reference)
+{
+    const qsizetype from = std::max<qsizetype>(0, reference.size() - longestFieldTail);
+    const auto tail = Regex::firstMatch(refFieldTailPattern, reference, from);
+    // Past a match at the end only empty ones are left, and they cut nothing.
+    if (!tail || tail->end(0) <= tail->start(0))
+        return reference;
+    return reference.left(tail->start(0)) + reference.mid(tail->end(0));
 }
 
 CommandIntent modify(const QString &reference, const MeetingChange &change,
@@ -247,11 +267,12 @@ MeetingRef LocalIntentParser::parseRef(const QString &text)
     static const QString requiredPeriodPattern = periodPattern.chopped(1); // the word must be there
     QString s = TextNormalizer::basic(text);
     s = Regex::replace(refLead, s, QString());
-    s = Regex::replace(refFieldTailPattern, s, QString());
+    s = withoutFieldTail(s);
 
     MeetingRef ref;
     ref.isLast = contains(lastCreatedPattern, s);
-    s = Regex::replace(lastCreatedPattern, s, QString());
+    if (ref.isLast)
+        s = Regex::replace(lastCreatedPattern, s, QString());
 
     TextScanner scanner{s};
     const DayReading day = extractDay(scanner);

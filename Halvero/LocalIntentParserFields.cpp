@@ -165,11 +165,14 @@ std::optional<QString> LocalIntentParser::extractCalendar(TextScanner &scanner, 
 
 std::optional<QString> LocalIntentParser::clean(const QString &candidate)
 {
-    QString s = candidate;
-    s = Regex::replace(leadingFiller, s, QString());
+    QString s = Regex::replace(leadingFiller, candidate, QString());
     s = Regex::replace(trailingFiller, s, QString());
-    s = Regex::replace(leadingFiller, s, QString());
-    s = Regex::replace(trailingFiller, s, QString());
+    // The cuts only remove: a second round on a text the first left as it
+    // was finds nothing more.
+    if (s.size() != candidate.size()) {
+        s = Regex::replace(leadingFiller, s, QString());
+        s = Regex::replace(trailingFiller, s, QString());
+    }
     s = Regex::replace(meetingVerbs, s, QString());
     s = Regex::replace(leadingParticles, s, QString());
     s = trimmingCleanerSet(s);

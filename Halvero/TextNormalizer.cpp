@@ -100,11 +100,12 @@ QString TextNormalizer::convertNumerals(const QString &text)
     const bool hasNumeral = std::any_of(text.cbegin(), text.cend(), [](QChar c) {
         return ChineseNumber::digitValue(c) >= 0 || ChineseNumber::unitValue(c) > 0;
     });
-    if (!hasNumeral)
-        return text;
-    QString out = replaceNumerals(text, numeralBeforeUnit);
-    out = replaceNumerals(out, numeralAfterClock);
-    out = replaceNumerals(out, numeralAfterAdvance);
+    QString out = text;
+    if (hasNumeral) {
+        out = replaceNumerals(out, numeralBeforeUnit);
+        out = replaceNumerals(out, numeralAfterClock);
+        out = replaceNumerals(out, numeralAfterAdvance);
+    }
     recent[next] = Converted{text, out};
     next = (next + 1) % recent.size();
     return out;

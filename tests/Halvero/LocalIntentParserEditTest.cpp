@@ -150,6 +150,11 @@ void LocalIntentParserEditTest::parseRef_data()
                                                     << MeetingRef(Ref().day(DaySpec::relative(0)).period(DayPeriod::earlyMorning));
     QTest::newRow("time leaves no period") << u"今晚8点的会"_s << MeetingRef(Ref().day(DaySpec::relative(0)).time(at(20)));
     QTest::newRow("field and direction words") << u"请把周会的时间往后"_s << MeetingRef(Ref().title(u"周会"_s));
+    QTest::newRow("longest field words") << u"明天评审的开始时间往后"_s
+                                         << MeetingRef(Ref().day(DaySpec::relative(1)).title(u"评审"_s));
+    // $ stands before a final line end too.
+    QTest::newRow("field words before a line end") << u"周会的开始时间往后\u2028"_s
+                                                   << MeetingRef(Ref().title(u"周会\u2028"_s));
     QTest::newRow("generic word") << u"的会议"_s << MeetingRef();
     QTest::newRow("one character") << u"把它"_s << MeetingRef(Ref().last());
     QTest::newRow("raw text normalised") << u"明天 下午 ３点 的 评审"_s
