@@ -10,6 +10,8 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScreen>
+#include <QSemaphore>
+#include <QThreadPool>
 #include <QTimer>
 
 #include <algorithm>
@@ -83,16 +85,106 @@ void BalloonEggView::paintEvent(QPaintEvent *)
     painter.drawImage(QPointF(0, 0), m_frame);
 }
 
+namespace {
+
+// Clears the frame except where the balloon's opaque body will surely cover
+// it: a grown balloon covers most of the screen, and clearing all of it first
+// was a whole extra pass over the frame's memory. The pixels kept lie a few
+// pixels inside the outline, beyond its antialiased edge and its rim.
+void clearAround(QImage &frame, QPointF center, double rx, double ry)
+{
+    const int width = frame.width();
+    const double margin = 4;
+    rx -= margin;
+    ry -= margin;
+    for (int row = 0; row < frame.height(); ++row) {
+        auto *line = reinterpret_cast<quint32 *>(frame.scanLine(row));
+        const double v = (row + 0.5 - center.y()) / ry;
+        if (rx <= 0 || ry <= 0 || v <= -1 || v >= 1) {
+            std::fill(line, line + width, 0u);
+            continue;
+        }
+        const double half = rx * std::sqrt(1 - v * v);
+        const int first = std::clamp(int(std::ceil(center.x() - half - 0.5)), 0, width);
+        const int last = std::clamp(int(std::floor(center.x() + half - 0.5)), first - 1, width - 1);
+        std::fill(line, line + first, 0u);
+        std::fill(line + last + 1, line + width, 0u);
+    }
+}
+
+} // namespace
+
+namespace {
+
+// Runs draw(top, bottom) over `count` bands of the rows, each on a thread of
+// Qt's pool, and waits for all; the first band is drawn by the thread that
+// hands out the others. A band that finds no free thread is drawn here.
+void drawInBands(int count, int height, const std::function<void(int, int)> &draw)
+{
+    const auto bounds = [count, height](int band) { return int(qint64(height) * band / count); };
+    drawOnPool([&] {
+        QSemaphore done;
+        int started = 0;
+        for (int band = 1; band < count; ++band) {
+            const int top = bounds(band);
+            const int bottom = bounds(band + 1);
+            if (QThreadPool::globalInstance()->tryStart([&draw, &done, top, bottom] {
+                    draw(top, bottom);
+                    done.release();
+                }))
+                ++started;
+            else
+                draw(top, bottom);
+        }
+        draw(0, bounds(1));
+        done.acquire(started);
+    });
+}
+
+} // namespace
+
 void BalloonEggView::renderFrame(QImage &frame, double now)
 {
-    const auto draw = [this, &frame, now] {
-        frame.fill(Qt::transparent);
-        QPainter painter(&frame);
-        paintFrame(painter, now);
-    };
-    // A frame here is a few screen-sized fills: drawn on Qt's pool, none of
-    // them is handed to another thread.
-    drawOnPool(draw);
+    const BalloonEggModel::Phase phase = m_model.phase();
+    // Made here, before any band is drawn: the bands only read the effect.
+    BurstEffect *effect = phase == BalloonEggModel::Phase::burst ? currentEffect() : nullptr;
+    const bool direct = frame.format() == QImage::Format_ARGB32_Premultiplied && !frame.isNull();
+    if (!direct || (phase != BalloonEggModel::Phase::inflating && !effect)) {
+        drawOnPool([this, &frame, now] {
+            frame.fill(Qt::transparent);
+            QPainter painter(&frame);
+            paintFrame(painter, now);
+        });
+        return;
+    }
+    // A frame is a few screen-sized layers of pixel work: bands of it are
+    // drawn on several of Qt's pool threads at once (and, being on the pool,
+    // Qt fills each in place instead of handing it on). Each band draws the
+    // whole picture over its rows only, so the bands meet without seams.
+    const bool banded = phase == BalloonEggModel::Phase::inflating || effect->drawsInBands();
+    const int count = banded ? std::clamp(QThreadPool::globalInstance()->maxThreadCount(), 1, 4) : 1;
+    uchar *const bits = frame.bits();
+    const qsizetype stride = frame.bytesPerLine();
+    const int width = frame.width();
+    const double ratio = frame.devicePixelRatio();
+    drawInBands(count, frame.height(), [&](int top, int bottom) {
+        QImage rows(bits + top * stride, width, bottom - top, stride, QImage::Format_ARGB32_Premultiplied);
+        rows.setDevicePixelRatio(ratio);
+        if (effect) {
+            QPainter painter(&rows);
+            painter.translate(0, -top / ratio);
+            // The effect's flash lays the frame's first layer.
+            painter.setCompositionMode(QPainter::CompositionMode_Source);
+            effect->paint(painter, now - m_model.burstAt());
+            return;
+        }
+        const BalloonPose pose = balloonPose(now);
+        clearAround(rows, pose.center * ratio - QPointF(0, top), pose.sx * pose.diameter / 2 * ratio,
+                    pose.sy * pose.diameter / 2 * ratio);
+        QPainter painter(&rows);
+        painter.translate(0, -top / ratio);
+        paintBalloon(painter, now);
+    });
 }
 
 void BalloonEggView::paintFrame(QPainter &painter, double now)
@@ -104,31 +196,42 @@ void BalloonEggView::paintFrame(QPainter &painter, double now)
         paintBalloon(painter, now);
         return;
     case BalloonEggModel::Phase::burst:
-        if (m_effectStale || !m_effect) {
-            m_effect = makeEffect(m_model, size(), devicePixelRatioF());
-            m_effectStale = false;
-        }
-        if (m_effect)
-            m_effect->paint(painter, now - m_model.burstAt());
+        if (BurstEffect *effect = currentEffect())
+            effect->paint(painter, now - m_model.burstAt());
         return;
     }
 }
 
-void BalloonEggView::paintBalloon(QPainter &painter, double t)
+BurstEffect *BalloonEggView::currentEffect()
+{
+    if (m_effectStale || !m_effect) {
+        m_effect = makeEffect(m_model, size(), devicePixelRatioF());
+        m_effectStale = false;
+    }
+    return m_effect.get();
+}
+
+BalloonEggView::BalloonPose BalloonEggView::balloonPose(double t) const
 {
     const QSizeF overlay = size();
-    const double p = m_model.progress();
     const double d = m_model.balloonDiameter(overlay, m_base);
-    const double amplitude = BalloonEgg::shake(p) * d;
+    const double amplitude = BalloonEgg::shake(m_model.progress()) * d;
     // Four incommensurate frequencies make an irregular tremble.
     const QPointF c = m_model.balloonCenter(overlay)
         + QPointF(amplitude * (std::sin(47 * t) + 0.6 * std::sin(83 * t)),
                   amplitude * (std::cos(53 * t) + 0.6 * std::sin(71 * t)));
     const double v = puffScale(t - m_puffAt);
+    return {c, 1 + 0.6 * (v - 1), v, d};
+}
+
+void BalloonEggView::paintBalloon(QPainter &painter, double t)
+{
+    const double p = m_model.progress();
+    const BalloonPose pose = balloonPose(t);
     painter.save();
-    painter.translate(c);
-    painter.scale(1 + 0.6 * (v - 1), v);
-    BalloonBall{m_model.color, BalloonEgg::mood(p), BalloonEgg::redden(p), d, t}.paint(painter, QPointF());
+    painter.translate(pose.center);
+    painter.scale(pose.sx, pose.sy);
+    BalloonBall{m_model.color, BalloonEgg::mood(p), BalloonEgg::redden(p), pose.diameter, t}.paint(painter, QPointF());
     painter.restore();
 }
 

@@ -47,6 +47,17 @@ protected:
     void hideEvent(QHideEvent *event) override;
 
 private:
+    // Where the balloon is drawn at a moment: its centre, the puff's squash
+    // and its diameter, in the view's coordinates.
+    struct BalloonPose {
+        QPointF center;
+        double sx;
+        double sy;
+        double diameter;
+    };
+    BalloonPose balloonPose(double now) const;
+    // The effect of the current burst, made when the burst changed.
+    BurstEffect *currentEffect();
     void paintBalloon(QPainter &painter, double now);
 
     BalloonEggModel &m_model;

@@ -11,9 +11,16 @@ namespace vellora {
 
 void BurstFlash::paint(QPainter &p) const
 {
-    if (t < 0.35) {
-        QColor c = flash;
-        c.setAlphaF(float(flashPeak * (1 - t / 0.35)));
+    // A painter in Source mode is on a frame that was left uncleared: the
+    // flash, or clear pixels once it is over, become the frame's first layer
+    // in one pass, instead of a clear followed by a blend over the screen.
+    const bool lays = p.compositionMode() == QPainter::CompositionMode_Source;
+    if (t < 0.35 || lays) {
+        QColor c = Qt::transparent;
+        if (t < 0.35) {
+            c = flash;
+            c.setAlphaF(float(flashPeak * (1 - t / 0.35)));
+        }
         // Qt hands a fill taller than about 96 device rows to its thread
         // pool and waits for it, which costs more than the fill; strips of
         // whole rows stay on this thread and meet without seams.
@@ -24,6 +31,8 @@ void BurstFlash::paint(QPainter &p) const
         for (int top = 0; top < height; top += strip)
             p.fillRect(QRectF(0, top, size.width(), std::min(double(strip), size.height() - top)), c);
         p.restore();
+        if (lays)
+            p.setCompositionMode(QPainter::CompositionMode_SourceOver);
     }
     if (t < 0.7 && t >= 0) {
         const double k = t / 0.7;

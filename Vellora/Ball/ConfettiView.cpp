@@ -115,6 +115,9 @@ void ConfettiView::paint(QPainter &p, double t) const
     const QList<BalloonEgg::Piece> &pieces = m_model.pieces();
     const double cx = center.x() / W;
     const double cy = center.y() / H;
+    // A frame drawn in bands paints each band on its own: pieces wholly
+    // outside this painter's device are not worth Qt's transformed blit.
+    const QRectF device(0, 0, p.device()->width(), p.device()->height());
     p.save();
     p.setRenderHint(QPainter::SmoothPixmapTransform);
     for (qsizetype i = 0; i < pieces.size() && i < m_sprites.size(); ++i) {
@@ -126,8 +129,11 @@ void ConfettiView::paint(QPainter &p, double t) const
         p.translate(pose.x * W, pose.y * H);
         p.rotate(std::min(t, 1.2) * piece.spin);
         p.scale(pose.scale, pose.scale);
-        p.setOpacity(std::min(pose.opacity, 1.0));
-        p.drawImage(-m_centers[i], m_sprites[i]);
+        const QRectF sprite(-m_centers[i], m_sprites[i].deviceIndependentSize());
+        if (p.deviceTransform().mapRect(sprite).intersects(device)) {
+            p.setOpacity(std::min(pose.opacity, 1.0));
+            p.drawImage(-m_centers[i], m_sprites[i]);
+        }
         p.restore();
     }
     p.restore();

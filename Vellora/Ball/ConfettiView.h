@@ -19,6 +19,7 @@ public:
     static const QList<BallColor> &palette();
 
     void paint(QPainter &painter, double t) const override;
+    bool drawsInBands() const override { return true; }
 
 private:
     const BalloonEggModel &m_model;

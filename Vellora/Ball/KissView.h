@@ -20,6 +20,7 @@ public:
     static const QList<QColor> &hearts();
 
     void paint(QPainter &painter, double t) const override;
+    bool drawsInBands() const override { return true; }
 
     // The upper or lower lip in a rectangle; the two meet along a wavy line.
     static QPainterPath lipsShape(const QRectF &rect, bool upper);

@@ -10,6 +10,10 @@
 #include <cmath>
 #include <cstdint>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 namespace vellora {
 
 namespace {
@@ -149,15 +153,41 @@ std::pair<int, int> columns(double c, double half)
     return {int(std::ceil(c - half - 0.5)), int(std::floor(c + half - 0.5))};
 }
 
+// A translucent colour laid over a run of pixels, with the same rounding as
+// `over`; four pixels at a time where SSE2 is there (a large eye or ring
+// spends most of its time here).
+void blendRun(uint32_t *line, int from, int to, uint32_t color)
+{
+    const uint32_t keep = 255 - (color >> 24);
+    int col = from;
+#ifdef __SSE2__
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i factor = _mm_set1_epi16(short(keep));
+    const __m128i round = _mm_set1_epi16(0x80);
+    const __m128i source = _mm_set1_epi32(int(color));
+    auto scaled = [&](__m128i channels) {
+        const __m128i product = _mm_mullo_epi16(channels, factor);
+        return _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(product, _mm_srli_epi16(product, 8)), round), 8);
+    };
+    for (; col + 3 <= to; col += 4) {
+        auto *at = reinterpret_cast<__m128i *>(line + col);
+        const __m128i pixels = _mm_loadu_si128(at);
+        const __m128i kept = _mm_packus_epi16(scaled(_mm_unpacklo_epi8(pixels, zero)),
+                                              scaled(_mm_unpackhi_epi8(pixels, zero)));
+        _mm_storeu_si128(at, _mm_add_epi32(kept, source));
+    }
+#endif
+    for (; col <= to; ++col)
+        line[col] = color + byteMul(line[col], keep);
+}
+
 void fillRun(uint32_t *line, int from, int to, uint32_t color)
 {
     if ((color >> 24) == 255) {
         std::fill(line + from, line + to + 1, color);
         return;
     }
-    const uint32_t keep = 255 - (color >> 24);
-    for (int col = from; col <= to; ++col)
-        line[col] = color + byteMul(line[col], keep);
+    blendRun(line, from, to, color);
 }
 
 // Fills the outer ellipse less the hole (if any) with one colour: runs that
@@ -329,12 +359,8 @@ void RoundRaster::fillSphere(QPointF center, double radius, const Shadow &far, c
         };
         for (int col = x0; col < runStart; ++col)
             edge(col);
-        if (opaque) {
-            std::fill(line + runStart, line + runEnd + 1, color);
-        } else {
-            for (int col = runStart; col <= runEnd; ++col)
-                line[col] = over(line[col], color);
-        }
+        if (runStart <= runEnd)
+            fillRun(line, runStart, runEnd, color);
         for (int col = std::max(runEnd + 1, x0); col <= x1; ++col)
             edge(col);
     }

@@ -265,36 +265,98 @@ void strokeRing(QPainter &painter, const QPointF &centre, double diameter, doubl
     const QPointF c = toDevice.map(centre);
     const double radius = diameter / 2 * scale;
     const double half = width / 2 * scale;
-    const double inner = std::max(0.0, radius - half - 1);
-    const double outer = radius + half + 1;
+    // A pixel is touched while its centre is less than half a pixel outside
+    // the pen: the rows and spans stop there.
+    const double inner = std::max(0.0, radius - half - 0.5);
+    const double outer = radius + half + 0.5;
     const int cover = int(std::lround(std::clamp(alpha, 0.0, 1.0) * 255));
+    const double thin = std::min(1.0, 2 * half);
     // Where the sweep is at three o'clock: the painter's conical gradient
     // runs counter-clockwise from there, so a clockwise turn moves it back.
     const double start = std::fmod(degrees, 360.0) / 360.0;
+    const int columns = image->width();
+    const int rows = image->height();
+    auto *bits = image->bits();
+    const qsizetype stride = image->bytesPerLine();
+    const quint32 *colours = table.constData();
+    // level: the pixel's cover times the opacity, 0 to 255.
+    auto blend = [&](int x, int y, double turn, quint32 level) __attribute__((always_inline)) {
+        if (x < 0 || y < 0 || x >= columns || y >= rows)
+            return;
+        turn -= std::floor(turn);
+        const quint32 source = byteMul(colours[std::min(1023, int(turn * 1024))], level);
+        auto *pixel = reinterpret_cast<quint32 *>(bits + y * stride) + x;
+        *pixel = source + byteMul(*pixel, 255 - qAlpha(source));
+    };
+    auto levelAt = [&](double d) {
+        const double covered = std::clamp(std::min(d - (radius - half), (radius + half) - d) + 0.5, 0.0, 1.0) * thin;
+        return quint32(covered * cover + 0.5);
+    };
+
+    // A centre on the pixel grid or on a pixel's centre (every centre the
+    // writer draws at whole or double pixel ratio) mirrors each pixel of one
+    // quarter into the other three: distance and angle are worked out once
+    // for four pixels.
+    const double twiceX = 2 * c.x();
+    const double twiceY = 2 * c.y();
+    if (twiceX == std::round(twiceX) && twiceY == std::round(twiceY) && std::abs(twiceX) < 1e6
+        && std::abs(twiceY) < 1e6) {
+        const int mirrorX = int(twiceX) - 1;
+        const int mirrorY = int(twiceY) - 1;
+        const int firstRow = int(std::ceil(c.y() - 0.5));
+        const int lastRow = int(std::ceil(c.y() + outer));
+        const int firstColumn = int(std::ceil(c.x() - 0.5));
+        for (int y = firstRow; y <= lastRow; ++y) {
+            const int my = mirrorY - y;
+            if ((y < 0 || y >= rows) && (my < 0 || my >= rows))
+                continue;
+            const double dy = y + 0.5 - c.y();
+            if (dy >= outer)
+                continue;
+            const double reach = std::sqrt(outer * outer - dy * dy);
+            const double hole = dy < inner ? std::sqrt(inner * inner - dy * dy) : 0;
+            const int x0 = std::max(firstColumn, int(std::floor(c.x() + hole)));
+            const int x1 = int(std::ceil(c.x() + reach));
+            for (int x = x0; x <= x1; ++x) {
+                const int mx = mirrorX - x;
+                if ((x < 0 || x >= columns) && (mx < 0 || mx >= columns))
+                    continue;
+                const double dx = x + 0.5 - c.x();
+                const quint32 level = levelAt(std::sqrt(dx * dx + dy * dy));
+                if (level == 0)
+                    continue;
+                // The quarter's angle, 0 to a quarter turn, and its mirrors.
+                const double a = quickAngle(dy, dx) / (2 * M_PI);
+                blend(x, y, start - a, level);
+                if (mx != x)
+                    blend(mx, y, start - (0.5 - a), level);
+                if (my != y) {
+                    blend(x, my, start + a, level);
+                    if (mx != x)
+                        blend(mx, my, start + (0.5 - a), level);
+                }
+            }
+        }
+        return;
+    }
+
     const int top = std::max(0, int(std::floor(c.y() - outer)));
-    const int bottom = std::min(image->height() - 1, int(std::ceil(c.y() + outer)));
+    const int bottom = std::min(rows - 1, int(std::ceil(c.y() + outer)));
     for (int y = top; y <= bottom; ++y) {
         const double dy = y + 0.5 - c.y();
         if (std::abs(dy) >= outer)
             continue;
         const double reach = std::sqrt(outer * outer - dy * dy);
         const double hole = std::abs(dy) < inner ? std::sqrt(inner * inner - dy * dy) : 0;
-        auto *line = reinterpret_cast<quint32 *>(image->scanLine(y));
         auto span = [&](double from, double to) {
             const int x0 = std::max(0, int(std::floor(from)));
-            const int x1 = std::min(image->width() - 1, int(std::ceil(to)));
+            const int x1 = std::min(columns - 1, int(std::ceil(to)));
             for (int x = x0; x <= x1; ++x) {
                 const double dx = x + 0.5 - c.x();
-                const double d = std::sqrt(dx * dx + dy * dy);
-                const double covered = std::clamp(std::min(d - (radius - half), (radius + half) - d) + 0.5, 0.0, 1.0)
-                    * std::min(1.0, 2 * half);
-                if (covered <= 0)
+                const quint32 level = levelAt(std::sqrt(dx * dx + dy * dy));
+                if (level == 0)
                     continue;
-                double turn = start - quickAngle(dy, dx) / (2 * M_PI);
-                turn -= std::floor(turn);
-                const quint32 colour = table[std::min(1023, int(turn * 1024))];
-                const quint32 source = byteMul(colour, quint32(covered * cover + 0.5));
-                line[x] = source + byteMul(line[x], 255 - qAlpha(source));
+                blend(x, y, start - quickAngle(dy, dx) / (2 * M_PI), level);
             }
         };
         if (hole > 0) {

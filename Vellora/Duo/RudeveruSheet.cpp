@@ -43,6 +43,7 @@
 #include <QVBoxLayout>
 #include <QVariantAnimation>
 
+#include <algorithm>
 #include <cmath>
 
 using namespace Qt::StringLiterals;
@@ -663,6 +664,10 @@ bool RudeveruSheet::eventFilter(QObject *watched, QEvent *event)
         m_orb->move(centre - QPoint(m_orb->width() / 2, m_orb->height() / 2));
         return false;
     }
+    if (watched == m_areasSlot && m_areas && (event->type() == QEvent::Resize || event->type() == QEvent::Move)) {
+        m_areas->setGeometry(m_areasSlot->geometry().adjusted(0, -m_areasRoom, 0, 0));
+        return false;
+    }
     // The window underneath may not close while an article is being
     // written or shown: the run would end on a page that is gone.
     if (watched == m_watchedWindow && event->type() == QEvent::Close && isVisible() && !canClose()) {
@@ -828,12 +833,27 @@ void RudeveruSheet::build()
     m_generatingArea = buildGeneratingArea();
     m_revealArea = buildRevealArea();
     m_failedArea = buildFailedArea();
-    for (QWidget *area : {m_recordArea, m_reviewArea, m_generatingArea, m_revealArea, m_failedArea})
+    // The orb's ripples reach above the record area, into the margin under
+    // the header, and a widget clips its children. So the areas float over
+    // a slot of the layout, taller by that much at the top, and each holds
+    // its content down by the same height: nothing moves, and the ripples
+    // pass under the header as they pass under the status line.
+    m_areasRoom = std::max(0, (m_orb->height() - orbSlotHeight + 1) / 2);
+    for (QWidget *area : {m_recordArea, m_reviewArea, m_generatingArea, m_revealArea, m_failedArea}) {
+        area->layout()->setContentsMargins(0, m_areasRoom, 0, 0);
         m_areas->addWidget(area);
+    }
+    m_areasSlot = new QWidget;
+    m_areasSlot->setAttribute(Qt::WA_TransparentForMouseEvents);
+    m_areasSlot->installEventFilter(this);
     auto *contentBox = new QVBoxLayout;
     contentBox->setContentsMargins(26, 18, 26, 18);
-    contentBox->addWidget(m_areas, 1);
+    contentBox->addWidget(m_areasSlot, 1);
     column->addLayout(contentBox, 1);
+    m_areas->setParent(this);
+    m_areasSlot->lower();
+    // The header stays on top where the two overlap, for its close button.
+    m_areas->stackUnder(header);
 
     m_returnShortcut = new QShortcut(QKeySequence(Qt::Key_Return), this);
     connect(m_returnShortcut, &QShortcut::activated, this, &RudeveruSheet::finishTake);

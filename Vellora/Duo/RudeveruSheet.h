@@ -192,6 +192,9 @@ private:
 
     QTimer *m_frames = nullptr;
     QStackedWidget *m_areas = nullptr;
+    // Where the layout puts the areas, and how far above it they reach.
+    QWidget *m_areasSlot = nullptr;
+    int m_areasRoom = 0;
     QWidget *m_recordArea = nullptr;
     QWidget *m_reviewArea = nullptr;
     QWidget *m_generatingArea = nullptr;

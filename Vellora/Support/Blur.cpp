@@ -8,34 +8,74 @@
 
 namespace vellora {
 
-// Three box blurs in each direction come close to a Gaussian.
+// Three box blurs in each direction come close to a Gaussian. The passes run
+// on a copy of the alpha plane, a row at a time: walking the image's columns
+// pixel by pixel cost more than a hundred milliseconds on a lips-sized sprite.
 void blurAlpha(QImage &image, int radius)
 {
     if (radius < 1)
         return;
     const int w = image.width(), h = image.height();
+    if (w <= 0 || h <= 0)
+        return;
     const int box = std::max(1, radius / 2);
-    std::vector<int> line(std::max(w, h));
-    auto pass = [&](bool horizontal) {
-        const int outer = horizontal ? h : w, inner = horizontal ? w : h;
-        for (int o = 0; o < outer; ++o) {
-            auto at = [&](int i) -> uchar & {
-                return horizontal ? image.scanLine(o)[i * 4 + 3] : image.scanLine(i)[o * 4 + 3];
-            };
-            for (int i = 0; i < inner; ++i)
-                line[i] = at(i);
+    const int span = 2 * box + 1;
+    // A window's sum is at most 255 per pixel in it; a table of the
+    // quotients spares a division per pixel and pass.
+    std::vector<uchar> mean(size_t(255 * span + 1));
+    for (size_t sum = 0; sum < mean.size(); ++sum)
+        mean[sum] = uchar(sum / span);
+    std::vector<uchar> plane(size_t(w) * h);
+    std::vector<uchar> blurred(plane.size());
+    for (int y = 0; y < h; ++y) {
+        const uchar *line = image.constScanLine(y);
+        uchar *row = plane.data() + size_t(y) * w;
+        for (int x = 0; x < w; ++x)
+            row[x] = line[x * 4 + 3];
+    }
+    auto across = [&] {
+        for (int y = 0; y < h; ++y) {
+            const uchar *in = plane.data() + size_t(y) * w;
+            uchar *out = blurred.data() + size_t(y) * w;
             int sum = 0;
             for (int i = -box; i <= box; ++i)
-                sum += line[std::clamp(i, 0, inner - 1)];
-            for (int i = 0; i < inner; ++i) {
-                at(i) = uchar(sum / (2 * box + 1));
-                sum += line[std::min(i + box + 1, inner - 1)] - line[std::max(i - box, 0)];
+                sum += in[std::clamp(i, 0, w - 1)];
+            for (int i = 0; i < w; ++i) {
+                out[i] = mean[size_t(sum)];
+                sum += in[std::min(i + box + 1, w - 1)] - in[std::max(i - box, 0)];
             }
         }
+        plane.swap(blurred);
+    };
+    std::vector<int> sums(size_t(w), 0);
+    auto down = [&] {
+        auto row = [&](int y) { return plane.data() + size_t(std::clamp(y, 0, h - 1)) * w; };
+        std::fill(sums.begin(), sums.end(), 0);
+        for (int i = -box; i <= box; ++i) {
+            const uchar *in = row(i);
+            for (int x = 0; x < w; ++x)
+                sums[x] += in[x];
+        }
+        for (int y = 0; y < h; ++y) {
+            uchar *out = blurred.data() + size_t(y) * w;
+            const uchar *enter = row(y + box + 1);
+            const uchar *leave = row(y - box);
+            for (int x = 0; x < w; ++x) {
+                out[x] = mean[size_t(sums[x])];
+                sums[x] += enter[x] - leave[x];
+            }
+        }
+        plane.swap(blurred);
     };
     for (int n = 0; n < 3; ++n) {
-        pass(true);
-        pass(false);
+        across();
+        down();
+    }
+    for (int y = 0; y < h; ++y) {
+        uchar *line = image.scanLine(y);
+        const uchar *row = plane.data() + size_t(y) * w;
+        for (int x = 0; x < w; ++x)
+            line[x * 4 + 3] = row[x];
     }
 }
 

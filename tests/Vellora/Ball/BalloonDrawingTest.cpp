@@ -1,4 +1,6 @@
 #include "Ball/BalloonBall.h"
+#include "Ball/BalloonEggController.h"
+#include "Ball/BalloonEggView.h"
 #include "Ball/BalloonEggModel.h"
 #include "Ball/BurstFlash.h"
 #include "Ball/ConfettiView.h"
@@ -31,6 +33,8 @@ private slots:
     void lipsPopAndSmack();
     void largeShapesMatchThePainters_data();
     void largeShapesMatchThePainters();
+    void framesHideTheLastFrame_data();
+    void framesHideTheLastFrame();
 };
 
 namespace {
@@ -285,6 +289,79 @@ void BalloonDrawingTest::lipsPopAndSmack()
         QVERIFY2(std::abs(KissView::lipsScale(c.t) - c.scale) < 1e-9, qPrintable(QString::number(c.t)));
     for (double t = 1; t <= 2.2; t += 0.01)
         QVERIFY(KissView::lipsScale(t) >= 1);
+}
+
+void BalloonDrawingTest::framesHideTheLastFrame_data()
+{
+    QTest::addColumn<int>("effect");
+    QTest::addColumn<double>("progress");
+    QTest::addColumn<double>("t");
+    QTest::addColumn<double>("pixelRatio");
+    QTest::addColumn<bool>("puffed");
+
+    const int balloon = -1;
+    QTest::newRow("small balloon") << balloon << 0.3 << 10.05 << 1.0 << false;
+    QTest::newRow("balloon larger than the frame") << balloon << 0.97 << 10.05 << 1.0 << false;
+    QTest::newRow("balloon, pixel ratio 2") << balloon << 0.8 << 10.05 << 2.0 << false;
+    QTest::newRow("puffed balloon") << balloon << 0.8 << 10.05 << 1.0 << true;
+    QTest::newRow("confetti in the flash") << int(BalloonEgg::Effect::confetti) << 1.0 << 0.1 << 1.0 << false;
+    QTest::newRow("confetti after the flash") << int(BalloonEgg::Effect::confetti) << 1.0 << 1.0 << 1.0 << false;
+    QTest::newRow("kiss, pixel ratio 2") << int(BalloonEgg::Effect::kiss) << 1.0 << 0.2 << 2.0 << false;
+    QTest::newRow("poop") << int(BalloonEgg::Effect::poop) << 1.0 << 2.0 << 1.0 << false;
+    QTest::newRow("zombie lunging") << int(BalloonEgg::Effect::zombie) << 1.0 << 3.2 << 1.0 << false;
+}
+
+// The overlay draws each frame over the last one without clearing it first,
+// in bands on several threads; nothing of an earlier frame may show through,
+// and the bands meet without seams.
+void BalloonDrawingTest::framesHideTheLastFrame()
+{
+    QFETCH(int, effect);
+    QFETCH(double, progress);
+    QFETCH(double, t);
+    QFETCH(double, pixelRatio);
+    QFETCH(bool, puffed);
+
+    BalloonEggModel model;
+    model.setCenter(QPointF(330, 240));
+    model.setProgress(progress);
+    // A puff 0.05 s before the frame: the balloon is squashed.
+    BalloonEggView view(model, 56, [t] { return t - 0.05; });
+    view.resize(frameSize);
+    if (effect < 0) {
+        model.setPhase(BalloonEggModel::Phase::inflating);
+        if (puffed)
+            model.addPuff();
+    } else {
+        model.setEffect(BalloonEgg::Effect(effect));
+        BalloonEggController::fillParticles(model, BalloonEgg::Effect(effect), 1765900000000);
+        model.setBurstAt(0);
+        model.setPhase(BalloonEggModel::Phase::burst);
+    }
+
+    QImage reused(frameSize * pixelRatio, QImage::Format_ARGB32_Premultiplied);
+    reused.setDevicePixelRatio(pixelRatio);
+    reused.fill(QColor(0x20, 0xFF, 0x40));
+    view.renderFrame(reused, t);
+
+    QImage fresh(reused.size(), QImage::Format_ARGB32_Premultiplied);
+    fresh.setDevicePixelRatio(pixelRatio);
+    fresh.fill(Qt::transparent);
+    {
+        QPainter p(&fresh);
+        view.paintFrame(p, t);
+    }
+    // Drawn in bands, Qt's antialiased edges may round a level or two apart
+    // where a band ends; a pixel of the old frame is far off.
+    int worst = 0;
+    for (int y = 0; y < fresh.height(); ++y) {
+        const auto *a = reinterpret_cast<const QRgb *>(reused.constScanLine(y));
+        const auto *b = reinterpret_cast<const QRgb *>(fresh.constScanLine(y));
+        for (int x = 0; x < fresh.width(); ++x)
+            worst = std::max({worst, std::abs(qRed(a[x]) - qRed(b[x])), std::abs(qGreen(a[x]) - qGreen(b[x])),
+                              std::abs(qBlue(a[x]) - qBlue(b[x])), std::abs(qAlpha(a[x]) - qAlpha(b[x]))});
+    }
+    QVERIFY2(worst <= 3, qPrintable(QStringLiteral("a pixel %1 levels off").arg(worst)));
 }
 
 QTEST_MAIN(BalloonDrawingTest)

@@ -10,6 +10,7 @@
 #include "Duo/Voiceprint.h"
 #include "Inspirations/InspirationRecorder.h"
 #include "Support/Appearance.h"
+#include "Support/IconButton.h"
 
 #include <QDir>
 #include <QPainter>
@@ -33,6 +34,7 @@ private slots:
     void synthesisPlacement();
     void ringMatchesThePainter_data();
     void ringMatchesThePainter();
+    void ripplesHaveRoom();
     void renders();
 };
 
@@ -155,9 +157,13 @@ void RudeveruDrawingTest::ringMatchesThePainter_data()
     QTest::addColumn<double>("degrees");
     QTest::addColumn<double>("opacity");
     QTest::addColumn<double>("ratio");
-    QTest::newRow("still") << 0.0 << 1.0 << 2.0;
-    QTest::newRow("turned a quarter") << 90.0 << 1.0 << 2.0;
-    QTest::newRow("turned, faint, 1x") << 200.0 << 0.4 << 1.0;
+    QTest::addColumn<QPointF>("centre");
+    QTest::newRow("still") << 0.0 << 1.0 << 2.0 << QPointF(60, 60);
+    QTest::newRow("turned a quarter") << 90.0 << 1.0 << 2.0 << QPointF(60, 60);
+    QTest::newRow("turned, faint, 1x") << 200.0 << 0.4 << 1.0 << QPointF(60, 60);
+    QTest::newRow("on a pixel's centre") << 33.0 << 1.0 << 1.0 << QPointF(60.5, 59.5);
+    QTest::newRow("off the pixel grid") << 120.0 << 0.8 << 2.0 << QPointF(60.3, 59.85);
+    QTest::newRow("cut by the edges") << 300.0 << 1.0 << 2.0 << QPointF(18, 104);
 }
 
 void RudeveruDrawingTest::ringMatchesThePainter()
@@ -168,31 +174,74 @@ void RudeveruDrawingTest::ringMatchesThePainter()
     QFETCH(double, degrees);
     QFETCH(double, opacity);
     QFETCH(double, ratio);
-    const QPointF centre(60, 60);
+    QFETCH(QPointF, centre);
     const double diameter = 80, width = 6;
-    auto draw = [&](QImage::Format format) {
+    auto draw = [&](QImage::Format format, const QPointF &at) {
         QImage image(QSize(120, 120) * ratio, format);
         image.setDevicePixelRatio(ratio);
         image.fill(Qt::transparent);
         QPainter painter(&image);
         painter.setRenderHint(QPainter::Antialiasing);
-        Neon::strokeRing(painter, centre, diameter, width, degrees, opacity);
+        Neon::strokeRing(painter, at, diameter, width, degrees, opacity);
         painter.end();
         return image.convertToFormat(QImage::Format_ARGB32);
     };
-    const QImage computed = draw(QImage::Format_ARGB32_Premultiplied);
-    const QImage painted = draw(QImage::Format_ARGB32);
+    auto difference = [](QRgb a, QRgb b) {
+        return std::max({std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)), std::abs(qBlue(a) - qBlue(b)),
+                         std::abs(qAlpha(a) - qAlpha(b))});
+    };
+    const QImage computed = draw(QImage::Format_ARGB32_Premultiplied, centre);
+    const QImage painted = draw(QImage::Format_ARGB32, centre);
     for (int step = 0; step < 16; ++step) {
         const double angle = step * M_PI / 8;
         const QPoint on = ((centre + QPointF(std::cos(angle), std::sin(angle)) * diameter / 2) * ratio).toPoint();
+        if (!computed.rect().contains(on))
+            continue;
         const QRgb a = computed.pixel(on), b = painted.pixel(on);
-        const int difference = std::max({std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
-                                         std::abs(qBlue(a) - qBlue(b)), std::abs(qAlpha(a) - qAlpha(b))});
-        QVERIFY2(difference <= 6, qPrintable(u"angle %1: %2 vs %3"_s.arg(step * 22.5).arg(a, 0, 16).arg(b, 0, 16)));
+        QVERIFY2(difference(a, b) <= 6, qPrintable(u"angle %1: %2 vs %3"_s.arg(step * 22.5).arg(a, 0, 16).arg(b, 0, 16)));
     }
     // Nothing outside the stroke.
     for (const QPointF &off : {centre, centre + QPointF(diameter / 2 + width, 0), QPointF(2, 2)})
         QCOMPARE(qAlpha(computed.pixel((off * ratio).toPoint())), 0);
+    // A hair off a centre on the grid, no pixel can mirror another: every
+    // pixel is worked out on its own, and both ways must agree everywhere.
+    const QImage alone = draw(QImage::Format_ARGB32_Premultiplied, centre + QPointF(1e-7, -1e-7));
+    for (int y = 0; y < computed.height(); ++y) {
+        for (int x = 0; x < computed.width(); ++x) {
+            QVERIFY2(difference(computed.pixel(x, y), alone.pixel(x, y)) <= 2,
+                     qPrintable(u"(%1, %2): %3 vs %4"_s.arg(x).arg(y).arg(computed.pixel(x, y), 0, 16).arg(alone.pixel(x, y), 0, 16)));
+        }
+    }
+}
+
+void RudeveruDrawingTest::ripplesHaveRoom()
+{
+    // A loud take grows the ripples past the record area, under the header:
+    // none of the widest one may be cut off, and the close button, which it
+    // passes beneath, keeps its clicks.
+    DuoPageRig rig;
+    InspirationRecorder recorder(600);
+    RudeveruSheet::Environment env;
+    env.frames = false;
+    RudeveruSheet sheet(*rig.services, *rig.duo, recorder, RudeveruSheet::Phase{RudeveruSheet::Phase::Kind::listening},
+                        false, nullptr, env);
+    sheet.show();
+    QCoreApplication::processEvents();
+    auto *orb = sheet.findChild<MicOrb *>();
+    QVERIFY(orb && orb->isVisible());
+    const double grown = 1 + 0.7 + 0.6; // at level 1, at the end of its cycle
+    const double outer = orb->orbSize() * grown + 1.5 * grown + 2; // with its stroke and antialiasing
+    const QPointF centre = QRectF(orb->rect()).center();
+    const QRect widest = QRectF(centre.x() - outer / 2, centre.y() - outer / 2, outer, outer).toAlignedRect();
+    QVERIFY(orb->rect().contains(widest));
+    QVERIFY(QRegion(widest).subtracted(orb->visibleRegion()).isEmpty());
+
+    const QList<IconButton *> buttons = sheet.findChildren<IconButton *>();
+    const auto close = std::find_if(buttons.begin(), buttons.end(),
+                                    [](IconButton *button) { return button->toolTip() == u"关闭（Esc）"_s; });
+    QVERIFY(close != buttons.end());
+    for (const QPoint &corner : {(*close)->rect().topLeft(), (*close)->rect().bottomRight()})
+        QCOMPARE(sheet.childAt((*close)->mapTo(&sheet, corner)), *close);
 }
 
 void RudeveruDrawingTest::renders()
