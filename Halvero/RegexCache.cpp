@@ -92,7 +92,31 @@ struct RegexCache::Prepared {
     std::shared_ptr<const icu::RegexPattern> compiled;
     RegexPrefilter prefilter;
     std::unique_ptr<icu::RegexMatcher> matcher; // declared last: it points into compiled
+    // For a pattern with a lazy head, its rest, run on its own.
+    std::unique_ptr<Prepared> rest;
 };
+
+std::shared_ptr<const icu::RegexPattern> RegexCache::compiled(const QString &pattern)
+{
+    std::lock_guard<std::mutex> guard(lock);
+    auto it = cache.constFind(pattern);
+    if (it != cache.constEnd())
+        return it.value();
+    UErrorCode status = U_ZERO_ERROR;
+    UParseError parseError;
+    std::unique_ptr<icu::RegexPattern> made(icu::RegexPattern::compile(aliasOf(pattern), 0, parseError, status));
+    if (U_FAILURE(status) || !made)
+        return nullptr;
+    std::shared_ptr<const icu::RegexPattern> shared(made.release());
+    // Most patterns are literals of the code, but some are built from the
+    // user's own names (calendars, idea categories, notes): over a long run
+    // the dictionary is emptied when it is full. Callers holding a pattern
+    // keep it.
+    if (cache.size() >= patternLimit)
+        cache.clear();
+    cache.insert(pattern, shared);
+    return shared;
+}
 
 RegexCache::Prepared *RegexCache::prepared(const QString &pattern)
 {
@@ -128,29 +152,9 @@ RegexCache::Prepared *RegexCache::prepared(const QString &pattern)
     if (same != byText.constEnd())
         return same->get();
 
-    std::shared_ptr<const icu::RegexPattern> shared;
-    {
-        std::lock_guard<std::mutex> guard(lock);
-        auto it = cache.constFind(pattern);
-        if (it != cache.constEnd()) {
-            shared = it.value();
-        } else {
-            UErrorCode status = U_ZERO_ERROR;
-            UParseError parseError;
-            std::unique_ptr<icu::RegexPattern> compiled(
-                icu::RegexPattern::compile(aliasOf(pattern), 0, parseError, status));
-            if (U_FAILURE(status) || !compiled)
-                return nullptr;
-            shared.reset(compiled.release());
-            // Most patterns are literals of the code, but some are built from
-            // the user's own names (calendars, idea categories, notes): over a
-            // long run the dictionary is emptied when it is full. Callers
-            // holding a pattern keep it.
-            if (cache.size() >= patternLimit)
-                cache.clear();
-            cache.insert(pattern, shared);
-        }
-    }
+    std::shared_ptr<const icu::RegexPattern> shared = compiled(pattern);
+    if (!shared)
+        return nullptr;
     // Inputs can make patterns of their own (calendar names); keep the tables small.
     if (byText.size() >= 4096) {
         byText.clear();
@@ -162,6 +166,15 @@ RegexCache::Prepared *RegexCache::prepared(const QString &pattern)
     entry->text = pattern;
     entry->compiled = shared;
     entry->prefilter = RegexPrefilter(pattern);
+    if (const auto &lazy = entry->prefilter.lazyHead()) {
+        const QString rest = pattern.mid(lazy->restAt);
+        if (auto restCompiled = compiled(rest)) {
+            entry->rest = std::make_unique<Prepared>();
+            entry->rest->text = rest;
+            entry->rest->compiled = std::move(restCompiled);
+            entry->rest->prefilter = RegexPrefilter(rest);
+        }
+    }
     byText.insert(pattern, entry);
     return byAddress.insert(pattern.constData(), entry)->get();
 }
@@ -236,15 +249,55 @@ Run runOn(RegexCache::Prepared *entry, const icu::UnicodeString &input)
     return {entry, entry->matcher.get()};
 }
 
+// Where `.` stops and before which `$` also holds: the shortcuts below
+// read a text without these as one line.
+bool hasLineEnd(QStringView text)
+{
+    for (QChar c : text) {
+        const char16_t u = c.unicode();
+        if ((u >= 0x0A && u <= 0x0D) || u == 0x85 || u == 0x2028 || u == 0x2029)
+            return true;
+    }
+    return false;
+}
+
 // The leftmost match at or after `from`, the one find(from) gives. Where the
 // prefilter knows where matches can start, only those starts are tried, each
 // as find would try it (anchored there, seeing the whole text around it).
 bool findFrom(const Run &run, QStringView text, qsizetype from)
 {
     UErrorCode status = U_ZERO_ERROR;
+    // A pattern of a few literal words before $ matches where the rest of
+    // the text is one of them; the engine, not knowing that, tries every
+    // position of the text.
+    const auto &whole = run.entry->prefilter.wholeWords();
+    if (whole && !hasLineEnd(text)) {
+        qsizetype best = -1;
+        for (const QString &word : whole->words) {
+            const qsizetype at = text.size() - word.size();
+            if (at < from || (best >= 0 && at >= best) || (whole->anchored && at != 0))
+                continue;
+            if (text.sliced(at) == word)
+                best = at;
+        }
+        return best >= 0 && run.matcher->lookingAt(int64_t(best), status) && U_SUCCESS(status);
+    }
+    // A match that must end at $ cannot start further from the end than it
+    // is long ($ also holds before a final \r\n). Starting inside a
+    // surrogate pair would try a start find never tries.
+    if (const auto span = run.entry->prefilter.tailSpan()) {
+        qsizetype nearest = text.size() - *span - 2;
+        if (nearest > 0 && text.at(nearest).isLowSurrogate() && text.at(nearest - 1).isHighSurrogate())
+            --nearest;
+        from = std::max(from, nearest);
+    }
     const auto &start = run.entry->prefilter.start();
-    if (!start)
+    if (!start) {
+        const auto &head = run.entry->prefilter.anchoredStart();
+        if (head && from == 0 && !RegexPrefilter::mayStartAt(*head, text, 0))
+            return false;
         return run.matcher->find(int64_t(from), status) && U_SUCCESS(status);
+    }
     // Most units of a long text are ruled out by their low byte alone.
     const auto &lowBytes = start->first.lowBytes;
     const bool anyByte = start->first.digits;
@@ -278,6 +331,39 @@ qsizetype nextFrom(QStringView text, const icu::RegexMatcher &m)
         return text.size() + 1;
     const bool pair = text.at(end).isHighSurrogate() && end + 1 < text.size() && text.at(end + 1).isLowSurrogate();
     return end + (pair ? 2 : 1);
+}
+
+// The match of a pattern with a lazy head: the lazy group ends where its
+// rest first matches, which the rest's own start test finds without the
+// engine trying the rest after every character of the head. nullopt with
+// `tried` false when the text needs the engine itself (line ends).
+std::optional<RegexMatch> lazyMatch(RegexCache::Prepared *entry, const QString &text, bool &tried)
+{
+    tried = false;
+    if (!entry->rest || hasLineEnd(text))
+        return std::nullopt;
+    const icu::UnicodeString input = aliasOf(text);
+    const Run run = runOn(entry->rest.get(), input);
+    if (!run)
+        return std::nullopt;
+    tried = true;
+    qsizetype first = 0;
+    if (entry->prefilter.lazyHead()->nonEmpty) {
+        if (text.isEmpty())
+            return std::nullopt;
+        first = text.at(0).isHighSurrogate() && text.size() > 1 && text.at(1).isLowSurrogate() ? 2 : 1;
+    }
+    if (!findFrom(run, text, first))
+        return std::nullopt;
+    std::optional<RegexMatch> rest = currentMatch(*run.matcher, text);
+    const qsizetype head = rest->start(0);
+    const qsizetype end = rest->end(0);
+    RegexMatch match;
+    match.groups.reserve(rest->groups.size() + 1);
+    match.groups.append(RegexMatch::Group{0, end, text.left(end)});
+    match.groups.append(RegexMatch::Group{0, head, text.left(head)});
+    match.groups.append(rest->groups.mid(1));
+    return match;
 }
 
 } // namespace
@@ -328,6 +414,15 @@ std::optional<RegexMatch> firstMatch(const QString &pattern, const QString &text
     RegexCache::Prepared *entry = worthRunning(pattern, text);
     if (!entry)
         return std::nullopt;
+    if (from == 0 && entry->rest) {
+        bool tried = false;
+        auto match = lazyMatch(entry, text, tried);
+        if (tried) {
+            if (!match)
+                rememberMiss(entry, text);
+            return match;
+        }
+    }
     const icu::UnicodeString input = aliasOf(text);
     const Run run = runOn(entry, input);
     if (!run)
@@ -363,18 +458,20 @@ QList<RegexMatch> allMatches(const QString &pattern, const QString &text)
     const Run run = runOn(entry, input);
     if (!run)
         return out;
-    if (run.entry->prefilter.start()) {
+    // Where starts are narrowed, each match is searched for as find would
+    // go on.
+    const RegexPrefilter &filter = run.entry->prefilter;
+    if (filter.start() || filter.wholeWords()) {
         for (qsizetype from = 0; findFrom(run, text, from); from = nextFrom(text, *run.matcher)) {
             if (auto match = currentMatch(*run.matcher, text))
                 out.append(*match);
         }
     } else {
-        while (true) {
+        for (bool found = findFrom(run, text, 0); found;) {
             UErrorCode status = U_ZERO_ERROR;
-            if (!run.matcher->find(status) || U_FAILURE(status))
-                break;
             if (auto match = currentMatch(*run.matcher, text))
                 out.append(*match);
+            found = run.matcher->find(status) && U_SUCCESS(status);
         }
     }
     if (out.isEmpty())
@@ -393,7 +490,7 @@ QString replace(const QString &pattern, const QString &text, const QString &repl
         return text;
     // Most texts hold no match: they come back as they are, without a copy.
     const bool plain = !replacement.contains(u'$') && !replacement.contains(u'\\');
-    if (run.entry->prefilter.start() && plain) {
+    if ((run.entry->prefilter.start() || run.entry->prefilter.wholeWords()) && plain) {
         QString out;
         qsizetype copied = 0;
         bool found = false;
@@ -417,9 +514,8 @@ QString replace(const QString &pattern, const QString &text, const QString &repl
     }
     icu::RegexMatcher *m = run.matcher;
     UErrorCode status = U_ZERO_ERROR;
-    if (!m->find(status) || U_FAILURE(status)) {
-        if (U_SUCCESS(status))
-            rememberMiss(run.entry, text);
+    if (!findFrom(run, text, 0)) {
+        rememberMiss(run.entry, text);
         return text;
     }
     const icu::UnicodeString with = aliasOf(replacement);

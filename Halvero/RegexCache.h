@@ -41,6 +41,7 @@ public:
 
 private:
     RegexCache() = default;
+    std::shared_ptr<const icu::RegexPattern> compiled(const QString &pattern);
     mutable std::mutex lock;
     QHash<QString, std::shared_ptr<const icu::RegexPattern>> cache;
 };

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <bitset>
+#include <cstring>
 
 namespace halvero {
 
@@ -63,6 +64,13 @@ const CharSet *narrowest(const Requirement &requirement)
     }
     return best;
 }
+
+constexpr qsizetype unbounded = -1;
+
+struct Repeat {
+    qsizetype least = 1;
+    qsizetype most = 1; // unbounded for * + {n,}
+};
 
 // Reads the subset of the ICU syntax the grammars use. A construct it does
 // not know sets `failed`, and the whole pattern then gets no requirement:
@@ -124,38 +132,54 @@ struct Reader {
     // 1 when the atom before must occur, 0 when it may be absent.
     int quantifierMinimum()
     {
+        const Repeat read = repeat();
+        return failed || read.least == 0 ? 0 : 1;
+    }
+
+    // The quantifier after an atom, if any; lazy and possessive forms take
+    // the same counts.
+    Repeat repeat()
+    {
+        Repeat read;
         if (atEnd())
-            return 1;
-        int minimum = 1;
+            return read;
         const QChar c = peek();
-        if (c == u'?' || c == u'*') {
-            minimum = 0;
+        if (c == u'?') {
+            read = {0, 1};
+            ++i;
+        } else if (c == u'*') {
+            read = {0, unbounded};
             ++i;
         } else if (c == u'+') {
+            read = {1, unbounded};
             ++i;
         } else if (c == u'{') {
             const qsizetype close = p.indexOf(u'}', i);
             if (close < 0) {
                 failed = true;
-                return 0;
+                return read;
             }
             const QStringView body = p.sliced(i + 1, close - i - 1);
-            const QStringView first = body.left(body.indexOf(u',') < 0 ? body.size() : body.indexOf(u','));
+            const qsizetype comma = body.indexOf(u',');
             bool ok = false;
-            const int n = first.toInt(&ok);
+            read.least = (comma < 0 ? body : body.left(comma)).toInt(&ok);
+            if (ok && comma < 0)
+                read.most = read.least;
+            else if (ok && comma == body.size() - 1)
+                read.most = unbounded;
+            else if (ok)
+                read.most = body.sliced(comma + 1).toInt(&ok);
             if (!ok) {
                 failed = true;
-                return 0;
+                return read;
             }
-            minimum = n > 0 ? 1 : 0;
             i = close + 1;
         } else {
-            return 1;
+            return read;
         }
-        // Lazy and possessive forms match the same lengths' minimum.
         if (!atEnd() && (peek() == u'?' || peek() == u'+'))
             ++i;
-        return minimum;
+        return read;
     }
 
     Requirement atom()
@@ -533,6 +557,356 @@ struct Reader {
     }
 };
 
+
+// ---- How long a match can be
+
+qsizetype longestAlternation(Reader &r, int *alternatives = nullptr);
+
+// The most units one atom can take: 0 for what takes none, 2 for whatever
+// may be a character beyond the BMP; unbounded for what is not understood.
+// `^` counts as not understood: where it stands decides where a match can
+// start at all.
+qsizetype longestAtom(Reader &r)
+{
+    const QChar c = r.peek();
+    if (c.isSurrogate()) {
+        r.failed = true;
+        return unbounded;
+    }
+    switch (c.unicode()) {
+    case u'(': {
+        if (r.peek(1) == u'?') {
+            const QChar kind = r.peek(2);
+            if (kind == u'=' || kind == u'!' || kind == u'<') {
+                r.atom(); // a look-around takes nothing
+                return r.failed ? unbounded : 0;
+            }
+            if (kind != u':' && kind != u'>') {
+                r.failed = true;
+                return unbounded;
+            }
+            r.i += 3;
+        } else {
+            ++r.i;
+        }
+        const qsizetype inner = longestAlternation(r);
+        if (r.failed || r.atEnd() || r.peek() != u')') {
+            r.failed = true;
+            return unbounded;
+        }
+        ++r.i;
+        return inner;
+    }
+    case u'[':
+        r.characterClass();
+        return r.failed ? unbounded : 2;
+    case u'.':
+        ++r.i;
+        return 2;
+    case u'$':
+        ++r.i;
+        return 0;
+    case u'\\': {
+        const QChar e = r.peek(1);
+        if (!e.isNull() && !isAsciiAlnum(e) && !e.isSurrogate()) {
+            r.i += 2;
+            return 1;
+        }
+        if (e == u'b' || e == u'B' || e == u'z' || e == u'Z') {
+            r.i += 2;
+            return 0;
+        }
+        if (QStringView(u"dDsSwWhHvV").contains(e)) {
+            r.i += 2;
+            return 2;
+        }
+        if (e == u'p' || e == u'P') {
+            r.escape();
+            return r.failed ? unbounded : 2;
+        }
+        r.failed = true;
+        return unbounded;
+    }
+    case u'^':
+    case u'*':
+    case u'+':
+    case u'?':
+    case u'{':
+    case u'}':
+    case u']':
+    case u'|':
+    case u')':
+        r.failed = true;
+        return unbounded;
+    default:
+        ++r.i;
+        return 1;
+    }
+}
+
+qsizetype longestSequence(Reader &r)
+{
+    qsizetype total = 0;
+    while (!r.failed && !r.atEnd() && r.peek() != u'|' && r.peek() != u')') {
+        const qsizetype atom = longestAtom(r);
+        const Repeat repeat = r.repeat();
+        if (r.failed)
+            return unbounded;
+        if (atom == 0)
+            continue;
+        if (atom == unbounded || repeat.most == unbounded)
+            total = unbounded;
+        else if (total != unbounded)
+            total += atom * repeat.most;
+    }
+    return r.failed ? unbounded : total;
+}
+
+qsizetype longestAlternation(Reader &r, int *alternatives)
+{
+    qsizetype most = longestSequence(r);
+    int count = 1;
+    while (!r.failed && !r.atEnd() && r.peek() == u'|') {
+        ++r.i;
+        const qsizetype next = longestSequence(r);
+        most = (most == unbounded || next == unbounded) ? unbounded : std::max(most, next);
+        ++count;
+    }
+    if (alternatives)
+        *alternatives = count;
+    return r.failed ? unbounded : most;
+}
+
+// How many alternatives the whole pattern has at its top; 0 when it cannot
+// be read.
+int topAlternatives(QStringView pattern)
+{
+    Reader r{pattern};
+    int count = 1;
+    r.sequence();
+    while (!r.failed && !r.atEnd() && r.peek() == u'|') {
+        ++r.i;
+        r.sequence();
+        ++count;
+    }
+    return r.failed || !r.atEnd() ? 0 : count;
+}
+
+// ---- The literal words a match opens with
+
+constexpr qsizetype mostLeadWords = 64;
+
+QList<QString> joined(const QList<QString> &heads, const QList<QString> &tails)
+{
+    QList<QString> out;
+    out.reserve(heads.size() * tails.size());
+    for (const QString &head : heads) {
+        for (const QString &tail : tails)
+            out.append(head + tail);
+    }
+    return out;
+}
+
+QList<QString> deduplicated(QList<QString> words)
+{
+    std::sort(words.begin(), words.end());
+    words.erase(std::unique(words.begin(), words.end()), words.end());
+    return words;
+}
+
+std::optional<QList<QString>> wordsOfAlternation(Reader &r, qsizetype limit);
+
+// Every text one atom can match, when that is a short list of literals;
+// nullopt (with the reader back where it was) otherwise. What takes no
+// characters (look-arounds, anchors) matches the empty text.
+std::optional<QList<QString>> wordsOfAtom(Reader &r, qsizetype limit)
+{
+    const qsizetype at = r.i;
+    const QChar c = r.peek();
+    if (c.isSurrogate())
+        return std::nullopt;
+    if (c == u'(') {
+        if (r.peek(1) == u'?') {
+            const QChar kind = r.peek(2);
+            if (kind == u'=' || kind == u'!' || kind == u'<') {
+                r.atom();
+                if (r.failed)
+                    return std::nullopt;
+                return QList<QString>{QString()};
+            }
+            if (kind != u':' && kind != u'>')
+                return std::nullopt;
+            r.i += 3;
+        } else {
+            ++r.i;
+        }
+        auto inner = wordsOfAlternation(r, limit);
+        if (!inner || r.failed || r.atEnd() || r.peek() != u')') {
+            r.failed = false;
+            r.i = at;
+            return std::nullopt;
+        }
+        ++r.i;
+        return inner;
+    }
+    if (c == u'^' || c == u'$') {
+        ++r.i;
+        return QList<QString>{QString()};
+    }
+    if (c == u'\\') {
+        const QChar e = r.peek(1);
+        if (e == u'b' || e == u'B') {
+            r.i += 2;
+            return QList<QString>{QString()};
+        }
+        if (!e.isNull() && !isAsciiAlnum(e) && !e.isSurrogate()) {
+            r.i += 2;
+            return QList<QString>{QString(e)};
+        }
+        return std::nullopt;
+    }
+    if (QStringView(u"[.*+?{}]|)").contains(c) || c.isNull())
+        return std::nullopt;
+    ++r.i;
+    return QList<QString>{QString(c)};
+}
+
+// The words of a sequence read whole, or nullopt when some part of it is
+// not a short list of literals.
+std::optional<QList<QString>> wordsOfSequence(Reader &r, qsizetype limit)
+{
+    QList<QString> words{QString()};
+    while (!r.failed && !r.atEnd() && r.peek() != u'|' && r.peek() != u')') {
+        const auto atom = wordsOfAtom(r, limit);
+        if (!atom)
+            return std::nullopt;
+        const Repeat repeat = r.repeat();
+        if (r.failed || repeat.most == unbounded || repeat.most > 3)
+            return std::nullopt;
+        QList<QString> next;
+        QList<QString> power{QString()};
+        for (qsizetype n = 0; n <= repeat.most; ++n) {
+            if (n >= repeat.least)
+                next += joined(words, power);
+            if (n < repeat.most)
+                power = joined(power, *atom);
+            if (next.size() > limit || power.size() > limit)
+                return std::nullopt;
+        }
+        words = deduplicated(next);
+    }
+    return words;
+}
+
+std::optional<QList<QString>> wordsOfAlternation(Reader &r, qsizetype limit)
+{
+    QList<QString> all;
+    while (true) {
+        const auto words = wordsOfSequence(r, limit);
+        if (!words || r.failed)
+            return std::nullopt;
+        all += *words;
+        if (all.size() > limit)
+            return std::nullopt;
+        if (r.atEnd() || r.peek() != u'|')
+            break;
+        ++r.i;
+    }
+    return deduplicated(all);
+}
+
+// The literal words a match of a one-alternative pattern opens with, read
+// atom by atom from its front while they stay few, and the units that can
+// follow them; nullopt when that says no more than the first characters.
+struct Lead {
+    QList<QString> words;
+    std::optional<CharSet> next;
+};
+
+std::optional<Lead> leadOf(QStringView pattern)
+{
+    Reader r{pattern};
+    QList<QString> words{QString()};
+    bool followKnown = true; // whether what comes after the words starts the rest
+    while (!r.failed && !r.atEnd()) {
+        const qsizetype at = r.i;
+        const auto atom = wordsOfAtom(r, mostLeadWords);
+        if (!atom)
+            break;
+        const Repeat repeat = r.repeat();
+        if (r.failed)
+            return std::nullopt;
+        if (repeat.most == unbounded || repeat.most > 3) {
+            // x+ opens with x, and then no one knows; x* says nothing.
+            if (repeat.least == 1 && words.size() * atom->size() <= mostLeadWords) {
+                words = deduplicated(joined(words, *atom));
+                followKnown = false;
+            } else {
+                r.i = at;
+            }
+            break;
+        }
+        QList<QString> next;
+        QList<QString> power{QString()};
+        bool tooMany = false;
+        for (qsizetype n = 0; n <= repeat.most && !tooMany; ++n) {
+            if (n >= repeat.least)
+                next += joined(words, power);
+            if (n < repeat.most)
+                power = joined(power, *atom);
+            tooMany = next.size() > mostLeadWords || power.size() > mostLeadWords;
+        }
+        if (tooMany) {
+            r.i = at;
+            break;
+        }
+        words = deduplicated(next);
+    }
+    if (r.failed)
+        return std::nullopt;
+    Lead lead;
+    lead.words = words;
+    if (followKnown && !r.atEnd()) {
+        Reader rest{pattern};
+        rest.i = r.i;
+        const auto first = rest.startOfSequence(nullptr, false);
+        if (!rest.failed && first && !first->open) {
+            lead.next = first->set;
+            lead.next->seal();
+        }
+    }
+    // Nothing gained: every match may open with anything the rest allows.
+    if (words.contains(QString()) && !lead.next)
+        return std::nullopt;
+    if (words == QList<QString>{QString()})
+        return std::nullopt;
+    return lead;
+}
+
+// Every text a match can be, for a pattern of literal words anchored at
+// the end (and maybe at the start). Nothing that makes the engine match
+// less than the words say may occur: look-arounds, other anchors, atomic
+// groups, possessive quantifiers.
+std::optional<QList<QString>> wholeWordsOf(QStringView pattern, bool &anchored)
+{
+    qsizetype slashes = 0;
+    for (qsizetype k = pattern.size() - 2; k >= 0 && pattern.at(k) == u'\\'; --k)
+        ++slashes;
+    if (!pattern.endsWith(u'$') || slashes % 2 != 0 || topAlternatives(pattern) != 1)
+        return std::nullopt;
+    anchored = pattern.startsWith(u'^');
+    const QStringView body = pattern.sliced(anchored ? 1 : 0).chopped(1);
+    for (const char16_t *limiting : {u"$", u"^", u"(?=", u"(?!", u"(?<", u"(?>", u"\\b", u"\\B", u"?+", u"*+", u"++", u"}+"}) {
+        if (body.contains(QStringView(limiting)))
+            return std::nullopt;
+    }
+    Reader r{body};
+    auto words = wordsOfAlternation(r, 256);
+    if (!words || r.failed || !r.atEnd())
+        return std::nullopt;
+    return words;
+}
+
 } // namespace
 
 bool RegexPrefilter::CharSet::isSingle() const
@@ -612,12 +986,40 @@ RegexPrefilter::RegexPrefilter(const QString &pattern)
     std::stable_sort(all.begin(), all.end(), [](const CharSet &a, const CharSet &b) { return a.weight() < b.weight(); });
     required = all.mid(0, keptSets);
 
+    if (pattern.endsWith(u'$')) {
+        Reader r{pattern};
+        int alternatives = 0;
+        const qsizetype most = longestAlternation(r, &alternatives);
+        qsizetype slashes = 0;
+        for (qsizetype k = pattern.size() - 2; k >= 0 && pattern.at(k) == u'\\'; --k)
+            ++slashes;
+        if (!r.failed && r.atEnd() && alternatives == 1 && most != unbounded && slashes % 2 == 0)
+            tail = most;
+    }
+
+    bool anchored = false;
+    if (auto words = wholeWordsOf(pattern, anchored))
+        whole = Whole{*words, anchored};
+
+    static const QString lazyHeads[] = {QStringLiteral("^(?=.*$)(.*?)"), QStringLiteral("^(?=.*$)(.+?)"),
+                                        QStringLiteral("^(.*?)"), QStringLiteral("^(.+?)")};
+    for (const QString &head : lazyHeads) {
+        if (!pattern.startsWith(head))
+            continue;
+        const QStringView rest = QStringView(pattern).sliced(head.size());
+        if (topAlternatives(pattern) == 1 && topAlternatives(rest) == 1
+            && RegexPrefilter(rest.toString()).start())
+            lazy = LazyHead{head.size(), head.contains(u".+?")};
+        break;
+    }
+
     Reader starts{pattern};
     QList<QString> notAfter;
     std::optional<Reader::StartSet> first = starts.startOfAlternation(&notAfter, true);
     // The engine tries an alternative that opens with ^ at the text's start
     // only; a scan of the text for first characters would only cost time.
-    if (starts.failed || !starts.atEnd() || !first || first->open || starts.anchoredAlternative)
+    const bool anchoredWhole = starts.anchoredAlternative && pattern.startsWith(u'^') && topAlternatives(pattern) == 1;
+    if (starts.failed || !starts.atEnd() || !first || first->open || (starts.anchoredAlternative && !anchoredWhole))
         return;
     first->set.seal();
     if (first->set.ranges.isEmpty() && !first->set.digits)
@@ -626,7 +1028,17 @@ RegexPrefilter::RegexPrefilter(const QString &pattern)
         if (QChar::isSurrogate(low) || QChar::isSurrogate(high) || (low < 0xD800 && high > 0xDFFF))
             return;
     }
-    startTest = Start{first->set, notAfter};
+    Start test{first->set, notAfter, {}, {}};
+    if (topAlternatives(pattern) == 1) {
+        if (auto lead = leadOf(pattern)) {
+            test.lead = lead->words;
+            test.leadNext = lead->next;
+        }
+    }
+    if (anchoredWhole)
+        anchoredTest = std::move(test);
+    else
+        startTest = std::move(test);
 }
 
 bool RegexPrefilter::CharSet::mayStartWith(char16_t c) const
@@ -649,7 +1061,20 @@ bool RegexPrefilter::mayStartAt(const Start &start, QStringView text, qsizetype 
         if (at >= n && text.at(at - 1) == word.back() && text.sliced(at - n, n) == word)
             return false;
     }
-    return true;
+    if (start.lead.isEmpty())
+        return true;
+    const char16_t *from = text.utf16() + at;
+    const qsizetype room = text.size() - at;
+    for (const QString &word : start.lead) {
+        const qsizetype n = word.size();
+        // Most words differ at their first unit: compare that first.
+        if (n > room || (n > 0 && word.front().unicode() != from[0])
+            || std::memcmp(word.constData(), from, size_t(n) * sizeof(char16_t)) != 0)
+            continue;
+        if (!start.leadNext || (n < room && start.leadNext->mayStartWith(from[n])))
+            return true;
+    }
+    return false;
 }
 
 RegexPrefilter::Presence::Presence(QStringView text)
@@ -673,10 +1098,10 @@ bool RegexPrefilter::mayMatch(QStringView text, const Presence &presence) const
         if (set.words.isEmpty()) {
             // No member shares its low ten bits with a unit of the text: no
             // member occurs, without a pass over the text.
-            bool maybe = set.digits;
-            for (size_t k = 0; k < presence.bits.size() && !maybe; ++k)
-                maybe = (presence.bits[k] & set.lowTen[k]) != 0;
-            if (!maybe || !set.occursIn(text))
+            quint64 shared = 0;
+            for (size_t k = 0; k < presence.bits.size(); ++k)
+                shared |= presence.bits[k] & set.lowTen[k];
+            if ((!shared && !set.digits) || !set.occursIn(text))
                 return false;
             continue;
         }

@@ -74,17 +74,58 @@ public:
     // of those words, and tests each unit of a long text against its sets
     // far more slowly. Absent when the start is not known or the pattern is
     // anchored at the text's start.
+    //
+    // Where the pattern opens with literal words (the day periods before a
+    // clock time, say), a match starts with one of `lead`, followed by a
+    // unit of `leadNext` when that is set: far fewer starts than the first
+    // characters alone allow, and each start the engine is spared costs
+    // more than comparing a few dozen words.
     struct Start {
         CharSet first;
         QList<QString> notAfter;
+        QList<QString> lead;
+        std::optional<CharSet> leadNext;
     };
     const std::optional<Start> &start() const { return startTest; }
+    // The same test for a pattern anchored at ^, which can only match at
+    // the text's start: most texts fail it there, before the engine runs.
+    const std::optional<Start> &anchoredStart() const { return anchoredTest; }
     static bool mayStartAt(const Start &start, QStringView text, qsizetype at);
+
+    // For a pattern every match of which ends where its final `$` holds:
+    // the most UTF-16 units a match can span, so that no start further
+    // than that from the end can match.
+    std::optional<qsizetype> tailSpan() const { return tail; }
+
+    // For a pattern `^(?=.*$)(.*?)rest` (or `^(.*?)rest`, or with `.+?`)
+    // whose rest knows where it starts: the lazy group only moves the rest
+    // along the text one character at a time, so on a text without line
+    // ends the match is the rest's own match at the first position where it
+    // matches. `restAt` is where the rest begins in the pattern.
+    struct LazyHead {
+        qsizetype restAt = 0;
+        bool nonEmpty = false; // .+? : the group takes at least one character
+    };
+    const std::optional<LazyHead> &lazyHead() const { return lazy; }
+
+    // For a pattern of literal words that ends in `$`: every text a match
+    // can be. On a text without line ends, a match starts only where the
+    // rest of the text is one of them (and, when `anchored` at ^, only
+    // there where the text is one of them).
+    struct Whole {
+        QList<QString> words;
+        bool anchored = false;
+    };
+    const std::optional<Whole> &wholeWords() const { return whole; }
 
 private:
     // Every set must occur in the text; the few most selective are kept.
     QList<CharSet> required;
     std::optional<Start> startTest;
+    std::optional<Start> anchoredTest;
+    std::optional<qsizetype> tail;
+    std::optional<LazyHead> lazy;
+    std::optional<Whole> whole;
 };
 
 } // namespace halvero

@@ -8,6 +8,7 @@
 #include "Support/RemoteFocus.h"
 #include "Support/Theme.h"
 
+#include <QAccessibleWidget>
 #include <QApplication>
 #include <QFontMetricsF>
 #include <QHelpEvent>
@@ -49,9 +50,42 @@ void fillInPieces(QPainter &painter, const QRect &rect, const QColor &colour)
         painter.fillRect(QRect(rect.left(), top, rect.width(), std::min(piece, rect.bottom() + 1 - top)), colour);
 }
 
+// The cell's name for assistive technology, made when it is read.
+class DayCellAccessible : public QAccessibleWidget {
+public:
+    explicit DayCellAccessible(DayCell *cell) : QAccessibleWidget(cell, QAccessible::Client) {}
+
+    QString text(QAccessible::Text kind) const override
+    {
+        if (kind == QAccessible::Name)
+            return static_cast<const DayCell *>(widget())->accessibleLabel();
+        return QAccessibleWidget::text(kind);
+    }
+};
+
+QAccessibleInterface *dayCellAccessible(const QString &className, QObject *object)
+{
+    if (className == QLatin1String(DayCell::staticMetaObject.className()))
+        if (auto *cell = qobject_cast<DayCell *>(object))
+            return new DayCellAccessible(cell);
+    return nullptr;
+}
+
 } // namespace
 
 namespace MeetingChip {
+
+// Formatting a time through the calendar costs more than laying out the
+// chip it is drawn on.
+QString startTime(const QDateTime &start, bool wallClockIsCalendars)
+{
+    if (!wallClockIsCalendars || start.timeSpec() != Qt::LocalTime)
+        return Fmt::hm(start);
+    const QTime time = start.time();
+    const QChar digits[] = {QChar(u'0' + time.hour() / 10), QChar(u'0' + time.hour() % 10), QChar(u':'),
+                            QChar(u'0' + time.minute() / 10), QChar(u'0' + time.minute() % 10)};
+    return QString(digits, 5);
+}
 
 QString tooltip(const MeetingItem &item)
 {
@@ -59,9 +93,8 @@ QString tooltip(const MeetingItem &item)
 }
 
 void paint(QPainter &painter, const QRectF &rect, const MeetingItem &item, bool dimmed, bool hover,
-           const MonthPage &page)
+           const MonthPage &page, const Fonts &fonts)
 {
-    const CellFonts &fonts = page.fonts();
     RoundedSprites &shapes = page.shapes();
     ShapedLines &lines = page.lines();
     // A dimmed chip fades each of its colours rather than the painter: text
@@ -83,29 +116,29 @@ void paint(QPainter &painter, const QRectF &rect, const MeetingItem &item, bool 
     x += 3 + 4;
     const Qt::Alignment leftCentred = Qt::AlignVCenter | Qt::AlignLeft;
     if (!item.isAllDay) {
-        painter.setFont(fonts.time);
         painter.setPen(faded(Theme::text3().color()));
-        const ShapedLine &time = lines.line(Fmt::hm(item.start), painter.font(), painter.layoutDirection());
+        const ShapedLine &time =
+            lines.line(startTime(item.start, page.wallClockIsCalendars()), fonts.time, painter.layoutDirection());
         const double width = time.width();
         time.draw(painter, QRectF(x, rect.top(), width + 1, rect.height()), leftCentred);
         x += width + 4;
     }
-    painter.setFont(fonts.title);
     painter.setPen(faded(Theme::text().color()));
     const double room = std::max(0.0, rect.right() - 4 - x);
     const QRectF box(x, rect.top(), room, rect.height());
     if (!ShapedLine::plain(item.title)) {
-        painter.drawText(box, int(leftCentred), QFontMetricsF(fonts.title).elidedText(item.title, Qt::ElideRight, room));
+        painter.drawText(box, int(leftCentred),
+                         QFontMetricsF(page.fonts().title).elidedText(item.title, Qt::ElideRight, room));
         return;
     }
-    const ShapedLine &title = lines.line(item.title, painter.font(), painter.layoutDirection());
+    const ShapedLine &title = lines.line(item.title, fonts.title, painter.layoutDirection());
     // Eliding keeps a title whose width is within the room, compared in
     // the text engine's 1/64 pixel units.
     if (int(title.width() * 64) <= int(room * 64))
         title.draw(painter, box, leftCentred);
     else
-        drawLine(painter, box, leftCentred, QFontMetricsF(fonts.title).elidedText(item.title, Qt::ElideRight, room),
-                 lines);
+        drawLine(painter, box, leftCentred,
+                 QFontMetricsF(page.fonts().title).elidedText(item.title, Qt::ElideRight, room), lines);
 }
 
 } // namespace MeetingChip
@@ -129,17 +162,49 @@ DayCell::DayCell(QDateTime day, bool inMonth, QList<MeetingItem> items, int row,
     m_singleClick.setSingleShot(true);
     connect(&m_singleClick, &QTimer::timeout, this, &DayCell::showDay);
     remoteFocus(this, u"day."_s + QString::number(m_day.toSecsSinceEpoch()), 4, [this] { showDay(); });
-    setAccessibleName(Fmt::dayFull(m_day) + u"，"_s + QString::number(m_items.size()) + u" 个会议"_s);
+    static const bool accessible = (QAccessible::installFactory(dayCellAccessible), true);
+    Q_UNUSED(accessible);
+}
+
+QString DayCell::accessibleLabel() const
+{
+    return Fmt::dayFull(m_day) + u"，"_s + QString::number(m_items.size()) + u" 个会议"_s;
 }
 
 bool DayCell::isToday() const
 {
-    return Fmt::cal().isSameDay(m_day, Fmt::now());
+    return isToday(m_page->today());
 }
 
 bool DayCell::dimmed() const
 {
-    return !m_inMonth || m_day < Fmt::cal().startOfDay(Fmt::now());
+    return dimmed(m_page->today());
+}
+
+bool DayCell::isToday(const std::pair<QDateTime, QDateTime> &today) const
+{
+    return m_day >= today.first && m_day < today.second;
+}
+
+bool DayCell::dimmed(const std::pair<QDateTime, QDateTime> &today) const
+{
+    return !m_inMonth || m_day < today.first;
+}
+
+std::optional<QColor> DayCell::tint() const
+{
+    if (m_hover)
+        return Theme::cardHover().color();
+    if (!m_inMonth)
+        return Theme::raised().withAlpha(0.45).color();
+    return std::nullopt;
+}
+
+bool DayCell::hidesCard(double scale) const
+{
+    // On whole device pixels the fill has no antialiased edge, and over an
+    // opaque card the tint is written as its opaque blend with it.
+    return !atCorner() && scale == std::round(scale) && Theme::card().color().alpha() == 255 && tint();
 }
 
 QString DayCell::badge() const
@@ -297,21 +362,16 @@ void DayCell::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    // Only the four corner cells meet the card's rounded outline; a clip
-    // path anywhere else would cost every later fill and glyph of the cell.
-    const bool corner = (m_row == 0 || m_row == 5) && (m_column == 0 || m_column == 6);
-    const std::optional<QColor> fill = m_hover ? std::optional(Theme::cardHover().color())
-        : !m_inMonth                           ? std::optional(Theme::raised().withAlpha(0.45).color())
-                                               : std::nullopt;
-    if (fill && corner) {
+    // A clip path on any but the corner cells would cost every later fill
+    // and glyph of the cell.
+    const std::optional<QColor> fill = tint();
+    if (fill && atCorner()) {
         // The clip's antialiased edge blends the tint itself, as the
         // card's edge beneath it does.
         painter.setClipPath(m_page->shapeFor(this));
         painter.fillRect(rect(), *fill);
         painter.setClipping(false);
     } else if (fill) {
-        // On whole device pixels the fill has no antialiased edge, so the
-        // tint may be written as its opaque blend with the card.
         const double scale = painter.deviceTransform().m11();
         fillInPieces(painter, rect(), scale == std::round(scale) ? m_page->overCard(*fill) : *fill);
     }
@@ -324,7 +384,8 @@ void DayCell::paintEvent(QPaintEvent *)
         painter.fillRect(QRectF(0, height() - 1, width(), 1), hairline);
 
     // Day badge.
-    const bool today = isToday();
+    const std::pair<QDateTime, QDateTime> todaySpan = m_page->today();
+    const bool today = isToday(todaySpan);
     const CellFonts &fonts = m_page->fonts();
     painter.setFont(today ? fonts.todayBadge : fonts.badge);
     const ShapedLine &label = m_page->lines().line(badge(), painter.font(), painter.layoutDirection());
@@ -338,9 +399,17 @@ void DayCell::paintEvent(QPaintEvent *)
 
     // Chips and the note of the rest.
     const QList<QRectF> rects = chipRects();
-    const bool dim = dimmed();
-    for (int i = 0; i < rects.size(); ++i)
-        MeetingChip::paint(painter, rects.at(i), m_items.at(i), dim, i == m_hoverChip, *m_page);
+    const bool dim = dimmed(todaySpan);
+    if (!rects.isEmpty()) {
+        // Resolved for this cell once, not twice a chip.
+        MeetingChip::Fonts chipFonts;
+        painter.setFont(fonts.time);
+        chipFonts.time = painter.font();
+        painter.setFont(fonts.title);
+        chipFonts.title = painter.font();
+        for (int i = 0; i < rects.size(); ++i)
+            MeetingChip::paint(painter, rects.at(i), m_items.at(i), dim, i == m_hoverChip, *m_page, chipFonts);
+    }
     const Fit f = fit(height(), int(m_items.size()));
     if (f.more > 0) {
         const double y = inset + numberRow + lineSpacing + f.shown * (MeetingChip::chipHeight + lineSpacing);

@@ -6,6 +6,8 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <optional>
+
 namespace vellora {
 
 class DayPopover;
@@ -15,8 +17,18 @@ namespace MeetingChip {
 constexpr double chipHeight = 18;
 
 QString tooltip(const MeetingItem &item);
+// The start as Fmt::hm gives it; read off the date's own clock when that
+// is a local date and the wall clock is the calendar's (the page knows).
+QString startTime(const QDateTime &start, bool wallClockIsCalendars);
+// The time's and the title's fonts as the painter has resolved them.
+struct Fonts {
+    QFont time;
+    QFont title;
+};
+// Expects the painter's font to be fonts.title, for titles that cannot be
+// shaped once, and leaves it so.
 void paint(QPainter &painter, const QRectF &rect, const MeetingItem &item, bool dimmed, bool hover,
-           const MonthPage &page);
+           const MonthPage &page, const Fonts &fonts);
 } // namespace MeetingChip
 
 // One day of a month page: its number, as many meeting chips as fit and a
@@ -46,6 +58,12 @@ public:
     bool isToday() const;
     bool dimmed() const;
     QString badge() const;
+    // What assistive technology reads for the cell. Made when it asks: the
+    // date's words cost more than the rest of building a cell.
+    QString accessibleLabel() const;
+    // Whether painting at this device scale writes every pixel of the cell
+    // with an opaque colour, so the card beneath need not be drawn.
+    bool hidesCard(double scale) const;
     // The chip rectangles now shown, in item order.
     QList<QRectF> chipRects() const;
 
@@ -63,6 +81,12 @@ protected:
     bool event(QEvent *event) override;
 
 private:
+    // Hover, or a day of a neighbouring month, laid over the card.
+    std::optional<QColor> tint() const;
+    bool isToday(const std::pair<QDateTime, QDateTime> &today) const;
+    bool dimmed(const std::pair<QDateTime, QDateTime> &today) const;
+    // Only the four corner cells meet the card's rounded outline.
+    bool atCorner() const { return (m_row == 0 || m_row == 5) && (m_column == 0 || m_column == 6); }
     int chipAt(const QPointF &point) const;
     void chipClicked(const MeetingItem &item);
 

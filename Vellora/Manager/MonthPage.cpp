@@ -9,13 +9,16 @@
 
 #include <QImage>
 #include <QPainter>
+#include <QRegion>
+#include <QTimeZone>
 
 namespace vellora {
 
 MonthPage::MonthPage(halvero::MonthGrid grid, DayItems items, QString search, MonthActions actions, QWidget *parent)
     : QWidget(parent), m_grid(std::move(grid)), m_items(std::move(items)), m_search(std::move(search)),
       m_fonts{Theme::monospacedDigits(10.5), Theme::font(11), Theme::font(10.5), Theme::monospacedDigits(12),
-              Theme::monospacedDigits(12, QFont::DemiBold)}
+              Theme::monospacedDigits(12, QFont::DemiBold)},
+      m_wallClock(QTimeZone::systemTimeZoneId() == Fmt::cal().timeZoneId().toUtf8())
 {
     const halvero::Calendar &cal = Fmt::cal();
     m_cells.reserve(halvero::MonthGrid::dayCount);
@@ -26,6 +29,11 @@ MonthPage::MonthPage(halvero::MonthGrid grid, DayItems items, QString search, Mo
     }
     // Drawn over the cells, so their backgrounds never cover it.
     m_border = new CardBorder(radius, this);
+    // The card is all the page draws; taken as a picture on its own (the
+    // month slide grabs it) the window's colour under it would be a whole
+    // page of pixels written for the four corners, and the wrong colour
+    // there when the view behind is not the window's.
+    setAttribute(Qt::WA_NoSystemBackground);
     connect(&Appearance::shared(), &Appearance::changed, this, qOverload<>(&QWidget::update));
 }
 
@@ -59,6 +67,17 @@ QPainterPath MonthPage::shapeFor(const QWidget *cell) const
     return continuousRoundedRect(QRectF(rect()), radius).translated(-QPointF(cell->pos()));
 }
 
+std::pair<QDateTime, QDateTime> MonthPage::today() const
+{
+    const QDateTime now = Fmt::now();
+    if (m_today.first.isNull() || now < m_today.first || now >= m_today.second) {
+        const halvero::Calendar &cal = Fmt::cal();
+        const QDateTime start = cal.startOfDay(now);
+        m_today = {start, cal.startOfDay(cal.addingDays(1, start))};
+    }
+    return m_today;
+}
+
 void MonthPage::resizeEvent(QResizeEvent *)
 {
     const double w = width() / 7.0;
@@ -78,6 +97,15 @@ void MonthPage::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
+    // Cells that write their tint's blend with the card over every pixel
+    // would only cover the card drawn here.
+    const double scale = painter.deviceTransform().m11();
+    QRegion hidden;
+    for (const DayCell *cell : m_cells)
+        if (cell->hidesCard(scale))
+            hidden += cell->geometry();
+    if (!hidden.isEmpty())
+        painter.setClipRegion(QRegion(rect()) - hidden);
     painter.fillPath(continuousRoundedRect(QRectF(rect()), radius), Theme::card().color());
 }
 

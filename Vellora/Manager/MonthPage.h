@@ -13,6 +13,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <utility>
 
 namespace vellora {
 
@@ -66,6 +67,13 @@ public:
     // The card's outline in a cell's coordinates, so the cell stays inside
     // the rounded corners.
     QPainterPath shapeFor(const QWidget *cell) const;
+    // The start of today and of tomorrow, from one reading of the clock:
+    // every cell asks on every paint, and the calendar's day arithmetic
+    // costs far more than the comparison.
+    std::pair<QDateTime, QDateTime> today() const;
+    // Whether a local date's own wall clock reads as the calendar's zone
+    // would: then its time of day needs no formatting through the calendar.
+    bool wallClockIsCalendars() const { return m_wallClock; }
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -79,6 +87,8 @@ private:
     mutable RoundedSprites m_shapes;
     mutable ShapedLines m_lines;
     mutable QHash<QPair<QRgb, QRgb>, QColor> m_overCard;
+    mutable std::pair<QDateTime, QDateTime> m_today;
+    bool m_wallClock;
     QList<DayCell *> m_cells;
     QWidget *m_border;
 };

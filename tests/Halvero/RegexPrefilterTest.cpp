@@ -65,15 +65,19 @@ std::optional<std::pair<QStringList, QString>> engineMatches(const QString &patt
     return std::pair{spans, QString(reinterpret_cast<const QChar *>(replaced.getBuffer()), replaced.length())};
 }
 
+QString spansOf(const RegexMatch &match)
+{
+    QString span;
+    for (int g = 0; g < match.groups.size(); ++g)
+        span += QString::number(match.start(g)) + u'-' + QString::number(match.end(g)) + u' ';
+    return span;
+}
+
 QStringList cacheSpans(const QString &pattern, const QString &text)
 {
     QStringList spans;
-    for (const RegexMatch &match : Regex::allMatches(pattern, text)) {
-        QString span;
-        for (int g = 0; g < match.groups.size(); ++g)
-            span += QString::number(match.start(g)) + u'-' + QString::number(match.end(g)) + u' ';
-        spans.append(span);
-    }
+    for (const RegexMatch &match : Regex::allMatches(pattern, text))
+        spans.append(spansOf(match));
     return spans;
 }
 
@@ -90,6 +94,10 @@ private slots:
     void readsWhereMatchesStart_data();
     void readsWhereMatchesStart();
     void startsWhereTheEngineDoes();
+    void readsLeadsTailsAndLazyHeads_data();
+    void readsLeadsTailsAndLazyHeads();
+    void readsWholeWords();
+    void shortcutsMatchAsTheEngineDoes();
     void remembersOnlyTheSameText();
 };
 
@@ -272,6 +280,148 @@ void RegexPrefilterTest::startsWhereTheEngineDoes()
     // Both kinds of start test must have been met, and matches found.
     QVERIFY(driven > 500);
     QVERIFY(matched > 1000);
+}
+
+void RegexPrefilterTest::readsLeadsTailsAndLazyHeads_data()
+{
+    QTest::addColumn<QString>("pattern");
+    QTest::addColumn<QStringList>("lead"); // empty: no words
+    QTest::addColumn<QString>("leadNext"); // units that must follow the words; "-" for no such test
+    QTest::addColumn<int>("tail"); // -1: none
+    QTest::addColumn<int>("restAt"); // -1: no lazy head
+
+    QTest::newRow("optional words before a digit") << u"(上午|下午)?(\\d+)点"_s << QStringList{QString(), u"上午"_s, u"下午"_s}
+                                                  << u"0123456789"_s << -1 << -1;
+    QTest::newRow("optional unit and look-around") << u"(?<!x)下下?个?(?=周)周"_s
+                                                  << QStringList{u"下下个周"_s, u"下下周"_s, u"下个周"_s, u"下周"_s}
+                                                  << u"-"_s << -1 << -1;
+    QTest::newRow("x+ opens with x only") << u"(ab)+c"_s << QStringList{u"ab"_s} << u"-"_s << -1 << -1;
+    QTest::newRow("too many words") << u"x(a|b|c|d|e|f|g|h|i)(a|b|c|d|e|f|g|h|i)"_s
+                                    << QStringList{u"xa"_s, u"xb"_s, u"xc"_s, u"xd"_s, u"xe"_s, u"xf"_s, u"xg"_s,
+                                                   u"xh"_s, u"xi"_s}
+                                    << u"abcdefghi"_s << -1 << -1;
+    QTest::newRow("a class first") << u"[ab](a|b)"_s << QStringList() << u"-"_s << -1 << -1;
+    QTest::newRow("bounded tail") << u"(的)?(时间|开始时间)?(往后|往前)?$"_s << QStringList() << u"-"_s << 7 << -1;
+    QTest::newRow("tail with classes and a look-behind") << u"(?<=a)[^b]\\d{1,2}x?$"_s << QStringList() << u"-"_s
+                                                         << 7 << -1;
+    QTest::newRow("unbounded tail") << u"a+$"_s << QStringList{u"a"_s} << u"-"_s << -1 << -1;
+    QTest::newRow("anchored at both ends") << u"^a$"_s << QStringList() << u"-"_s << -1 << -1;
+    QTest::newRow("alternatives") << u"a|b$"_s << QStringList() << u"-"_s << -1 << -1;
+    QTest::newRow("escaped dollar") << u"a\\$"_s << QStringList{u"a$"_s} << u"-"_s << -1 << -1;
+    QTest::newRow("lazy head") << u"^(?=.*$)(.*?)(改到|调到)(.*)$"_s << QStringList() << u"-"_s << -1 << 13;
+    QTest::newRow("lazy head, one character at least") << u"^(.+?)(取消)$"_s << QStringList() << u"-"_s << -1 << 6;
+    QTest::newRow("lazy head before an open rest") << u"^(.*?)a?b?$"_s << QStringList() << u"-"_s << -1 << -1;
+    QTest::newRow("lazy head in one alternative") << u"^(.*?)a|b"_s << QStringList() << u"-"_s << -1 << -1;
+}
+
+void RegexPrefilterTest::readsLeadsTailsAndLazyHeads()
+{
+    QFETCH(QString, pattern);
+    QFETCH(QStringList, lead);
+    QFETCH(QString, leadNext);
+    QFETCH(int, tail);
+    QFETCH(int, restAt);
+    QVERIFY(Regex::isValid(pattern));
+    const RegexPrefilter filter(pattern);
+    const auto &start = filter.start();
+    QCOMPARE(start ? start->lead : QStringList(), lead);
+    const bool hasNext = start && start->leadNext;
+    QCOMPARE(hasNext, leadNext != u"-"_s);
+    if (hasNext) {
+        for (char16_t c = 0x20; c < 0x80; ++c)
+            QCOMPARE(start->leadNext->mayStartWith(c), leadNext.contains(QChar(c)));
+    }
+    QCOMPARE(filter.tailSpan().value_or(-1), qsizetype(tail));
+    QCOMPARE(filter.lazyHead() ? filter.lazyHead()->restAt : -1, qsizetype(restAt));
+}
+
+void RegexPrefilterTest::readsWholeWords()
+{
+    const auto wordsOf = [](const QString &pattern) {
+        const auto whole = RegexPrefilter(pattern).wholeWords();
+        return whole ? QStringList(whole->words) << (whole->anchored ? u"^"_s : u""_s) : QStringList{u"-"_s};
+    };
+    QCOMPARE(wordsOf(u"(的)?(时间|开始时间)?$"_s),
+             (QStringList{QString(), u"开始时间"_s, u"时间"_s, u"的"_s, u"的开始时间"_s, u"的时间"_s, u""_s}));
+    QCOMPARE(wordsOf(u"^(会|会议)$"_s), (QStringList{u"会"_s, u"会议"_s, u"^"_s}));
+    // What makes the engine match less than the words, or more.
+    for (const QString &pattern : {u"(?>a|ab)$"_s, u"a?+b$"_s, u"(?<!x)a$"_s, u"a\\b$"_s, u"a\\$"_s, u"a|b$"_s,
+                                   u"a.$"_s, u"a+$"_s, u"a$b$"_s})
+        QCOMPARE(wordsOf(pattern), QStringList{u"-"_s});
+}
+
+void RegexPrefilterTest::shortcutsMatchAsTheEngineDoes()
+{
+    // Random patterns with a lazy head, a bounded tail or literal words in
+    // front, on texts with line ends and characters beyond the BMP: every
+    // group of the first match, every match, and replacements with and
+    // without group references must be the engine's own.
+    const QStringList heads = {u"^(?=.*$)(.*?)"_s, u"^(?=.*$)(.+?)"_s, u"^(.*?)"_s, u"^(.+?)"_s, u"^"_s, QString(),
+                               QString()};
+    const QStringList atoms = {u"a"_s,       u"b"_s,       u"点"_s,       u"\\d"_s,    u"."_s,        u"[ab]"_s,
+                               u"(a|b)"_s,   u"(点b|ab)"_s, u"(?:点|ba)"_s, u"(?=b)"_s,   u"(?<!a)"_s,   u"(?<=点)"_s,
+                               u"(a点|b)"_s, u"\\$"_s,   u"\\b"_s,   u"(?>a|ab)"_s};
+    const QStringList literals = {u"a"_s, u"b"_s, u"点"_s, u"(a|b)"_s, u"(点b|ab)"_s, u"(?:点|ba)"_s, u"(?>a|ab)"_s};
+    const QStringList quantifiers = {QString(), QString(), QString(), u"?"_s, u"??"_s, u"*"_s, u"+"_s, u"{0,2}"_s,
+                                     u"{2}"_s, u"+?"_s, u"?+"_s};
+    const QStringList letters = {u"a"_s, u"b"_s, u"点"_s, u"1"_s, u"٣"_s, u"𝟙"_s, u"\n"_s, u"\r\n"_s, u"\u2028"_s};
+    std::mt19937 rng(21);
+    auto pick = [&rng](const QStringList &list) { return list.at(std::uniform_int_distribution<qsizetype>(0, list.size() - 1)(rng)); };
+    auto chance = [&rng](int in) { return std::uniform_int_distribution<int>(0, in - 1)(rng) == 0; };
+
+    int lazy = 0;
+    int tails = 0;
+    int leads = 0;
+    int wholes = 0;
+    int anchored = 0;
+    for (int round = 0; round < 3000; ++round) {
+        QString pattern = pick(heads);
+        const int parts = std::uniform_int_distribution<int>(1, 4)(rng);
+        for (int i = 0; i < parts; ++i) {
+            // A third of the patterns are of literals only.
+            const QString atom = round % 3 ? pick(atoms) : pick(literals);
+            const bool zeroWidth = atom.startsWith(u"(?") && !atom.startsWith(u"(?:") && !atom.startsWith(u"(?>");
+            pattern += atom + (zeroWidth || atom == u"\\b" ? QString() : pick(quantifiers));
+        }
+        if (chance(2) || round % 3 == 0)
+            pattern += u"$"_s;
+        if (!Regex::isValid(pattern))
+            continue;
+        const RegexPrefilter filter(pattern);
+        lazy += filter.lazyHead().has_value();
+        tails += filter.tailSpan().has_value();
+        leads += filter.start() && !filter.start()->lead.isEmpty();
+        wholes += filter.wholeWords().has_value();
+        anchored += filter.anchoredStart().has_value();
+        for (int t = 0; t < 6; ++t) {
+            QString text;
+            const int length = std::uniform_int_distribution<int>(0, 9)(rng);
+            for (int i = 0; i < length; ++i)
+                text += chance(4) ? pick(letters) : pick(QStringList{u"a"_s, u"b"_s, u"点"_s});
+            const QString replacement = t % 2 ? u"[$0]"_s : u"<>"_s;
+            const auto expected = engineMatches(pattern, text, replacement);
+            if (!expected)
+                continue;
+            const QString context = pattern + u" in \""_s + text + u"\""_s;
+            const auto first = Regex::firstMatch(pattern, text);
+            QVERIFY2((first ? spansOf(*first) : QString()) == expected->first.value(0), qPrintable(context));
+            if (first) {
+                for (int g = 0; g < first->groups.size(); ++g) {
+                    if (first->groups[g])
+                        QVERIFY2(first->groups[g]->text == text.mid(first->start(g), first->end(g) - first->start(g)),
+                                 qPrintable(context));
+                }
+            }
+            QVERIFY2(cacheSpans(pattern, text) == expected->first, qPrintable(context));
+            QVERIFY2(Regex::replace(pattern, text, replacement) == expected->second, qPrintable(context));
+        }
+    }
+    // Each shortcut must have been taken often.
+    QVERIFY(lazy > 500);
+    QVERIFY(tails > 150);
+    QVERIFY(leads > 300);
+    QVERIFY(wholes > 120);
+    QVERIFY(anchored > 100);
 }
 
 void RegexPrefilterTest::remembersOnlyTheSameText()

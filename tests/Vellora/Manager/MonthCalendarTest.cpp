@@ -13,6 +13,7 @@
 #include "Support/IconButton.h"
 #include "Support/Theme.h"
 
+#include <QAccessible>
 #include <QPainter>
 #include <QPointingDevice>
 #include <QPointer>
@@ -112,6 +113,7 @@ private slots:
     void scrollOverTheHeaderIsLeftAlone();
     void pageChangeSlides();
     void cells();
+    void chipTimes();
     void popoverAndClicks();
 };
 
@@ -318,6 +320,23 @@ void MonthCalendarTest::pageChangeSlides()
     Motion::setReduced(false);
 }
 
+void MonthCalendarTest::chipTimes()
+{
+    // Read off a local date's own clock, a chip's time is the calendar's
+    // text; a date kept in another zone goes through the calendar.
+    const MonthPage page(halvero::MonthGrid(at(5), Fmt::cal()), DayItems(), QString(), MonthActions{});
+    QVERIFY(page.wallClockIsCalendars());
+    QList<QDateTime> dates;
+    for (int minute = 0; minute < 24 * 60; minute += 47)
+        dates.append(at(10, minute / 60, minute % 60));
+    dates.append(QDateTime(QDate(2026, 3, 10), QTime(23, 30), Qt::UTC));
+    dates.append(QDateTime(QDate(2026, 3, 10), QTime(9, 0), Qt::OffsetFromUTC, -5 * 3600));
+    for (const QDateTime &date : dates)
+        QCOMPARE(MeetingChip::startTime(date, true), Fmt::hm(date));
+    QCOMPARE(MeetingChip::startTime(at(10, 9, 5), true), u"09:05"_s);
+    QCOMPARE(MeetingChip::startTime(QDateTime(QDate(2026, 3, 10), QTime(23, 30), Qt::UTC), true), u"07:30"_s);
+}
+
 void MonthCalendarTest::cells()
 {
     FakeCalendarStore store;
@@ -340,7 +359,8 @@ void MonthCalendarTest::cells()
     QVERIFY(page.cell(7)->dimmed());  // a past day of this month
     QVERIFY(page.cell(10)->isToday());
     QVERIFY(!page.cell(11)->dimmed());
-    QCOMPARE(page.cell(15)->accessibleName(), u"3月10日 周二，2 个会议"_s);
+    QCOMPARE(QAccessible::queryAccessibleInterface(page.cell(15))->text(QAccessible::Name), u"3月10日 周二，2 个会议"_s);
+    QCOMPARE(QAccessible::queryAccessibleInterface(page.cell(10))->text(QAccessible::Name), u"3月5日 周四 · 今天，0 个会议"_s);
     // A neighbouring day's tint is written as its blend with the card: the
     // very pixels of laying it over a long run of card.
     for (const bool dark : {false, true}) {
@@ -350,6 +370,22 @@ void MonthCalendarTest::cells()
         run.fill(Theme::card().color());
         QPainter(&run).fillRect(run.rect(), tint);
         QCOMPARE(run.pixel(40, 1), page.overCard(tint).rgba());
+
+        // Taken as a picture on its own (the month slide's), the page leaves
+        // the corners outside the card as they were and covers the rest:
+        // days of the neighbouring months with the tint over the card, even
+        // where the card beneath is left out, the others with the card.
+        MonthPage shown(grid, DayItems(), QString(), MonthActions{});
+        shown.resize(1000, 640);
+        QImage shot(QSize(2000, 1280), QImage::Format_ARGB32_Premultiplied);
+        shot.fill(Qt::transparent);
+        shot.setDevicePixelRatio(2);
+        shown.render(&shot);
+        QCOMPARE(shot.pixel(0, 0), 0u);
+        QCOMPARE(shot.pixel(120, 30), page.overCard(tint).rgba()); // 23 February, a corner of the card
+        QCOMPARE(shot.pixel(300, 20), page.overCard(tint).rgba()); // 24 February
+        QCOMPARE(shot.pixel(300, 234), Theme::card().color().rgba()); // 3 March
+        QCOMPARE(shot.pixel(600, 1270), page.overCard(tint).rgba()); // 1 April
     }
 
     MeetingItem allDay(addEvent(store, work, u"团建"_s, at(12)));
