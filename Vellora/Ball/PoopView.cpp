@@ -1,6 +1,7 @@
 #include "PoopView.h"
 
 #include "Ball/BalloonShapes.h"
+#include "Ball/FrameBands.h"
 #include "Support/PoolDraw.h"
 
 #include <QLinearGradient>
@@ -8,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace vellora {
 
@@ -126,9 +128,8 @@ void PoopView::paint(QPainter &p, double t) const
     const double width = m_size.width();
     const double height = m_size.height();
     const QPointF center = m_model.center();
-    BurstFlash{t, m_size, center, QColor(0xF3, 0xE2, 0xC4), QColor(0x7A, 0x4E, 0x2D)}.paint(p);
+    const BurstFlash flash{t, m_size, center, QColor(0xF3, 0xE2, 0xC4), QColor(0x7A, 0x4E, 0x2D)};
 
-    const double m = std::min(width, height);
     const double cx = center.x() / width;
     const double cy = center.y() / height;
     const QList<BalloonEgg::Piece> &pieces = m_model.pieces();
@@ -139,73 +140,122 @@ void PoopView::paint(QPainter &p, double t) const
         poses.append(BalloonEgg::poopPose(pieces[i], t, cx, cy));
     const QList<Layer> stinks = stinkLayers(poses, t);
 
-    p.save();
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setRenderHint(QPainter::SmoothPixmapTransform);
-    auto nextStink = stinks.begin();
+    // Each piece's rows (device pixels), so that a band skips the pieces
+    // it does not show.
+    QList<std::pair<double, double>> rows(count, {0.0, -1.0});
+    qsizetype nextStink = 0;
     for (qsizetype i = 0; i < count; ++i) {
-        const BalloonEgg::Piece &piece = pieces[i];
         const BalloonEgg::PoopPose &pose = poses[i];
         if (!(pose.opacity > 0))
             continue;
-        const double opacity = std::min(pose.opacity, 1.0);
-        const QPointF at(pose.x * width, pose.y * height);
-        const double v = m * (0.9 * piece.size + 0.035);
-        if (t > 0.5) {
-            p.save();
-            p.setRenderHint(QPainter::SmoothPixmapTransform, false);
-            p.setOpacity(opacity);
-            const QPointF origin = QPointF(at.x(), at.y() + 0.12 * v) + m_splatOrigins[i];
-            p.drawImage(QPointF(std::round(origin.x()), std::round(origin.y())), m_splats[i]);
-            p.restore();
-            const double slid = (pose.y - piece.restY) * height;
-            if (slid > 0) {
-                const QRectF smear(at.x() - 0.14 * v, at.y() - slid, 0.28 * v, slid);
-                QLinearGradient fade(smear.bottomLeft(), smear.topLeft());
-                fade.setColorAt(0, withAlpha(brown, 0.3 * opacity));
-                fade.setColorAt(1, withAlpha(brown, 0));
-                const double radius = std::min(smear.width(), smear.height()) / 2;
-                QPainterPath capsule;
-                capsule.addRoundedRect(smear, radius, radius);
-                p.fillPath(capsule, fade);
-            }
-        }
         // The spin stops on landing and the squash is over by 0.8 s: from
         // then on the piece only moves, so its turned emoji is drawn as is.
-        if (t >= 0.5 && pose.squash == 1) {
-            if (m_landed[i].isNull())
-                turnLanded(i, pose.angle);
-            p.save();
-            // Without smoothing a whole-pixel image is blended straight in,
-            // not through the transforming fill.
-            p.setRenderHint(QPainter::SmoothPixmapTransform, false);
-            p.setOpacity(opacity);
-            const QPointF origin = at + m_landedOrigins[i];
-            p.drawImage(QPointF(std::round(origin.x()), std::round(origin.y())), m_landed[i]);
-            p.restore();
-        } else {
-            const QImage &sprite = m_sprites[i];
-            const QSizeF spriteSize = sprite.deviceIndependentSize();
-            p.save();
-            p.translate(at);
-            p.rotate(pose.angle);
-            // Squashed about the bottom centre, where it lands.
-            p.translate(0, spriteSize.height() / 2);
-            p.scale(2 - pose.squash, pose.squash);
-            p.translate(0, -spriteSize.height() / 2);
-            p.setOpacity(opacity);
-            p.drawImage(QPointF(-spriteSize.width() / 2, -spriteSize.height() / 2), sprite);
-            p.restore();
-        }
-        if (nextStink != stinks.end() && nextStink->piece == i) {
-            p.save();
-            p.setRenderHint(QPainter::SmoothPixmapTransform, false);
-            p.drawImage(nextStink->at, nextStink->image);
-            p.restore();
+        const bool landed = t >= 0.5 && pose.squash == 1;
+        if (landed && m_landed[i].isNull())
+            turnLanded(i, pose.angle);
+        const double y = pose.y * height;
+        // The emoji turned and squashed stays within its side from its
+        // centre; the splat hangs below it and the smear above.
+        const double reach = 1.5 * m_sprites[i].deviceIndependentSize().height();
+        double upper = y - std::max(reach, (pose.y - pieces[i].restY) * height);
+        double lower = y + reach;
+        while (nextStink < stinks.size() && stinks[nextStink].piece < i)
             ++nextStink;
+        if (nextStink < stinks.size() && stinks[nextStink].piece == i) {
+            upper = std::min(upper, stinks[nextStink].at.y());
+            lower = std::max(lower, stinks[nextStink].at.y() + stinks[nextStink].image.deviceIndependentSize().height());
+        }
+        rows[i] = {(upper - 2) * m_pixelRatio, (lower + 2) * m_pixelRatio};
+    }
+
+    // First, on the frame's own painter: the flash may lay the frame's first
+    // layer, which the bands then draw over.
+    flash.paint(p);
+    const auto draw = [&](QPainter &q, double top, double bottom) {
+        q.save();
+        q.setRenderHint(QPainter::Antialiasing);
+        q.setRenderHint(QPainter::SmoothPixmapTransform);
+        auto stink = stinks.begin();
+        for (qsizetype i = 0; i < count; ++i) {
+            if (rows[i].second < top || rows[i].first > bottom)
+                continue;
+            while (stink != stinks.end() && stink->piece < i)
+                ++stink;
+            drawPiece(q, i, pieces[i], poses[i], t, stink != stinks.end() && stink->piece == i ? &*stink : nullptr);
+        }
+        q.restore();
+    };
+    // Dozens of pieces and their stains cover much of the screen: in bands
+    // of rows on several threads, a frame takes a fraction of the time.
+    const bool banded = paintInBands(p, m_pixelRatio, QRect(QPoint(), (m_size * m_pixelRatio).toSize()), [&](QPainter &q) {
+        const double top = -q.transform().dy();
+        draw(q, top, top + q.device()->height());
+    });
+    if (!banded)
+        draw(p, -1e300, 1e300);
+}
+
+void PoopView::drawPiece(QPainter &p, qsizetype i, const BalloonEgg::Piece &piece, const BalloonEgg::PoopPose &pose,
+                         double t, const Layer *stink) const
+{
+    if (!(pose.opacity > 0))
+        return;
+    const double width = m_size.width();
+    const double height = m_size.height();
+    const double m = std::min(width, height);
+    const double opacity = std::min(pose.opacity, 1.0);
+    const QPointF at(pose.x * width, pose.y * height);
+    const double v = m * (0.9 * piece.size + 0.035);
+    if (t > 0.5) {
+        p.save();
+        p.setRenderHint(QPainter::SmoothPixmapTransform, false);
+        p.setOpacity(opacity);
+        const QPointF origin = QPointF(at.x(), at.y() + 0.12 * v) + m_splatOrigins[i];
+        p.drawImage(QPointF(std::round(origin.x()), std::round(origin.y())), m_splats[i]);
+        p.restore();
+        const double slid = (pose.y - piece.restY) * height;
+        if (slid > 0) {
+            const QRectF smear(at.x() - 0.14 * v, at.y() - slid, 0.28 * v, slid);
+            QLinearGradient fade(smear.bottomLeft(), smear.topLeft());
+            fade.setColorAt(0, withAlpha(brown, 0.3 * opacity));
+            fade.setColorAt(1, withAlpha(brown, 0));
+            const double radius = std::min(smear.width(), smear.height()) / 2;
+            QPainterPath capsule;
+            capsule.addRoundedRect(smear, radius, radius);
+            p.fillPath(capsule, fade);
         }
     }
-    p.restore();
+    // Read only: several bands draw at once.
+    const QImage &landed = std::as_const(m_landed)[i];
+    if (t >= 0.5 && pose.squash == 1 && !landed.isNull()) {
+        p.save();
+        // Without smoothing a whole-pixel image is blended straight in,
+        // not through the transforming fill.
+        p.setRenderHint(QPainter::SmoothPixmapTransform, false);
+        p.setOpacity(opacity);
+        const QPointF origin = at + std::as_const(m_landedOrigins)[i];
+        p.drawImage(QPointF(std::round(origin.x()), std::round(origin.y())), landed);
+        p.restore();
+    } else {
+        const QImage &sprite = m_sprites[i];
+        const QSizeF spriteSize = sprite.deviceIndependentSize();
+        p.save();
+        p.translate(at);
+        p.rotate(pose.angle);
+        // Squashed about the bottom centre, where it lands.
+        p.translate(0, spriteSize.height() / 2);
+        p.scale(2 - pose.squash, pose.squash);
+        p.translate(0, -spriteSize.height() / 2);
+        p.setOpacity(opacity);
+        p.drawImage(QPointF(-spriteSize.width() / 2, -spriteSize.height() / 2), sprite);
+        p.restore();
+    }
+    if (stink) {
+        p.save();
+        p.setRenderHint(QPainter::SmoothPixmapTransform, false);
+        p.drawImage(stink->at, stink->image);
+        p.restore();
+    }
 }
 
 QList<PoopView::Layer> PoopView::stinkLayers(const QList<BalloonEgg::PoopPose> &poses, double t) const
@@ -237,10 +287,15 @@ QList<PoopView::Layer> PoopView::stinkLayers(const QList<BalloonEgg::PoopPose> &
     }
     if (layers.isEmpty())
         return layers;
-    // Each stroke is tall enough for Qt to share out among its threads; the
-    // hand-over cost more than the strokes.
-    drawOnPool([&layers, this] {
-        for (Layer &layer : layers) {
+    // Each stroke is tall enough for Qt to share out among its threads and
+    // wait, which cost more than the strokes; drawn on the pool's threads,
+    // several at once, each fills in place.
+    const int parts = int(std::min<qsizetype>(layers.size(), 4));
+    Layer *const each = layers.data();
+    const qsizetype total = layers.size();
+    drawPartsOnPool(parts, [each, total, parts, this](int part) {
+        for (qsizetype i = part; i < total; i += parts) {
+            Layer &layer = each[i];
             layer.image.fill(Qt::transparent);
             QPainter q(&layer.image);
             q.setRenderHint(QPainter::Antialiasing);
@@ -248,7 +303,10 @@ QList<PoopView::Layer> PoopView::stinkLayers(const QList<BalloonEgg::PoopPose> &
             q.translate(-layer.at);
             q.setBrush(Qt::NoBrush);
             q.setPen(layer.pen);
-            q.drawPath(layer.path);
+            // Stroked strand by strand, Qt's stroker does a good deal less
+            // work than for the three at once.
+            for (const QPolygonF &strand : layer.path.toSubpathPolygons())
+                q.drawPolyline(strand);
             q.end();
             layer.image.setDevicePixelRatio(m_pixelRatio);
         }

@@ -36,6 +36,8 @@ private:
     };
 
     void turnLanded(qsizetype piece, double angle) const;
+    void drawPiece(QPainter &painter, qsizetype index, const BalloonEgg::Piece &piece, const BalloonEgg::PoopPose &pose,
+                   double t, const Layer *stink) const;
     QList<Layer> stinkLayers(const QList<BalloonEgg::PoopPose> &poses, double t) const;
 
     const BalloonEggModel &m_model;

@@ -2,6 +2,8 @@
 
 #include "Ball/BallSphere.h"
 #include "Ball/BalloonShapes.h"
+#include "Ball/FrameBands.h"
+#include "Ball/RoundRaster.h"
 #include "Support/PoolDraw.h"
 #include "Support/Theme.h"
 
@@ -11,6 +13,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <utility>
 
 namespace vellora {
 
@@ -28,8 +31,22 @@ void capsule(QPainter &p, QPointF center, double w, double h, const QBrush &brus
     p.fillPath(BalloonShapes::capsule(QRectF(center.x() - w / 2, center.y() - h / 2, w, h)), brush);
 }
 
+// The lunging zombie's eyes and patches grow to hundreds of pixels, where
+// Qt's antialiased outline costs far more than filling row by row.
+std::optional<RoundRaster> rowByRow(QPainter &p, double diameter)
+{
+    std::optional<RoundRaster> raster = RoundRaster::of(p);
+    if (raster && diameter * raster->scale() < 64)
+        raster.reset();
+    return raster;
+}
+
 void circle(QPainter &p, QPointF center, double diameter, const QColor &color)
 {
+    if (const std::optional<RoundRaster> raster = rowByRow(p, diameter)) {
+        raster->fillEllipse(center, diameter / 2, diameter / 2, color);
+        return;
+    }
     p.setPen(Qt::NoPen);
     p.setBrush(color);
     p.drawEllipse(center, diameter / 2, diameter / 2);
@@ -43,16 +60,10 @@ BallColor ZombieBall::skin()
     return color;
 }
 
-bool ZombieBall::hidesAll(const QPainter &p) const
+bool ZombieBall::covers(const QTransform &toDevice, const QRectF &pixels) const
 {
-    if (p.opacity() < 1 || !p.device())
-        return false;
-    // What the painter's device shows, in the ball's own coordinates.
-    const QPaintDevice &device = *p.device();
-    const double ratio = device.devicePixelRatioF();
-    const QRectF pixels(0, 0, device.width() * ratio, device.height() * ratio);
     bool invertible = false;
-    const QTransform back = p.deviceTransform().inverted(&invertible);
+    const QTransform back = toDevice.inverted(&invertible);
     if (!invertible)
         return false;
     const QRectF shown = back.mapRect(pixels);
@@ -62,6 +73,16 @@ bool ZombieBall::hidesAll(const QPainter &p) const
         if (std::hypot(corner.x(), corner.y()) > inside)
             return false;
     return true;
+}
+
+bool ZombieBall::hidesAll(const QPainter &p) const
+{
+    if (p.opacity() < 1 || !p.device())
+        return false;
+    // What the painter's device shows.
+    const QPaintDevice &device = *p.device();
+    const double ratio = device.devicePixelRatioF();
+    return covers(p.deviceTransform(), QRectF(0, 0, device.width() * ratio, device.height() * ratio));
 }
 
 void ZombieBall::paint(QPainter &p, QPointF c) const
@@ -110,9 +131,13 @@ void ZombieBall::paint(QPainter &p, QPointF c) const
     circle(p, roundEye, 13 * k, QColor(0xF2, 0xF0, 0xD8));
     circle(p, roundEye + QPointF(2.5 * k * std::sin(5 * t), 2.5 * k * std::cos(7 * t)), 4.5 * k,
            QColor(0xB3, 0x3A, 0x2A));
-    p.setBrush(Qt::NoBrush);
-    p.setPen(QPen(ink, 1.2 * k));
-    p.drawEllipse(roundEye, 6.5 * k - 0.6 * k, 6.5 * k - 0.6 * k);
+    if (const std::optional<RoundRaster> raster = rowByRow(p, 13 * k)) {
+        raster->fillRing(roundEye, 6.5 * k, 6.5 * k - 1.2 * k, ink);
+    } else {
+        p.setBrush(Qt::NoBrush);
+        p.setPen(QPen(ink, 1.2 * k));
+        p.drawEllipse(roundEye, 6.5 * k - 0.6 * k, 6.5 * k - 0.6 * k);
+    }
     for (double angle : {45.0, -45.0}) {
         p.save();
         p.translate(xEye);
@@ -213,7 +238,7 @@ void ZombieView::drawCracks(const QPainterPath &path) const
     m_cracks.setDevicePixelRatio(m_pixelRatio);
 }
 
-void ZombieView::drawLunging(QPainter &p, const QTransform &pose, const ZombieBall &zombie, double opacity) const
+QRect ZombieView::lungeRect(const QTransform &pose, const ZombieBall &zombie) const
 {
     // The arms and fingers reach 39 of the 56 points from the centre, the
     // shadows a few points more.
@@ -221,22 +246,34 @@ void ZombieView::drawLunging(QPainter &p, const QTransform &pose, const ZombieBa
     const double reach = 40 * k + 20;
     const QRectF shown = pose.mapRect(QRectF(-reach, -reach, 2 * reach, 2 * reach)) & QRectF(QPointF(), m_size);
     if (shown.isEmpty())
-        return;
+        return {};
     // Whole pixels, so that the layer lands on the pixel grid it was drawn for.
     const QPointF origin(std::floor(shown.left()), std::floor(shown.top()));
     const QSizeF extent(std::ceil(shown.right()) - origin.x(), std::ceil(shown.bottom()) - origin.y());
-    const QSize pixels = (extent * m_pixelRatio).toSize();
-    if (m_lunge.size() != pixels)
-        m_lunge = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
-    // Grown past the screen, the zombie is a handful of screen-sized fills:
-    // Qt would share each out among its threads and wait, which costs more
-    // than the fills. The layer also fades the zombie as one picture.
+    return {(origin * m_pixelRatio).toPoint(), (extent * m_pixelRatio).toSize()};
+}
+
+void ZombieView::sizeLunge(const QRect &layer) const
+{
+    if (m_lunge.size() != layer.size())
+        m_lunge = QImage(layer.size(), QImage::Format_ARGB32_Premultiplied);
+}
+
+void ZombieView::drawLunging(QPainter &p, const QTransform &pose, const ZombieBall &zombie, double opacity) const
+{
+    const QRect layer = lungeRect(pose, zombie);
+    if (layer.isEmpty())
+        return;
+    sizeLunge(layer);
+    // The layer fades the zombie as one picture. Grown past the screen, the
+    // zombie is a handful of screen-sized fills: Qt would share each out
+    // among its threads and wait, which costs more than the fills.
     drawOnPool([&] {
         m_lunge.setDevicePixelRatio(1);
         m_lunge.fill(Qt::transparent);
         QPainter q(&m_lunge);
+        q.translate(-layer.topLeft());
         q.scale(m_pixelRatio, m_pixelRatio);
-        q.translate(-origin);
         q.setTransform(pose, true);
         zombie.paint(q, QPointF());
         q.end();
@@ -245,8 +282,82 @@ void ZombieView::drawLunging(QPainter &p, const QTransform &pose, const ZombieBa
     p.save();
     p.setRenderHint(QPainter::SmoothPixmapTransform, false);
     p.setOpacity(opacity);
-    p.drawImage(origin, m_lunge);
+    p.drawImage(QPointF(layer.topLeft()) / m_pixelRatio, m_lunge);
     p.restore();
+}
+
+void ZombieView::drawFront(QPainter &p, const Front &front) const
+{
+    if (front.zombie)
+        drawLunging(p, front.pose, *front.zombie, front.opacity);
+    if (front.cracks > 0) {
+        p.save();
+        p.setOpacity(front.cracks);
+        p.drawImage(m_cracksAt, m_cracks);
+        p.restore();
+    }
+    if (front.flash.isValid())
+        p.fillRect(QRectF(QPointF(), m_size), front.flash);
+}
+
+bool ZombieView::drawFrontInBands(QPainter &p, const Front &front) const
+{
+    // The rows the front touches, in device pixels.
+    const QRect layer = front.zombie ? lungeRect(front.pose, *front.zombie) : QRect();
+    QRect touched = layer;
+    if (front.cracks > 0)
+        touched |= QRect((m_cracksAt * m_pixelRatio).toPoint(), m_cracks.size());
+    if (front.flash.isValid())
+        touched |= QRect(QPoint(), (m_size * m_pixelRatio).toSize());
+    const bool layered = front.zombie && front.opacity < 1 && !layer.isEmpty();
+    if (layered)
+        sizeLunge(layer);
+    // Taken here once: bits() counts detaches, which the bands must not do
+    // at once.
+    uchar *const lunge = layered ? m_lunge.bits() : nullptr;
+    const qsizetype lungeStride = m_lunge.bytesPerLine();
+    // The zombie, the flash and the blends each cover the screen: in bands
+    // of rows on several threads, a frame takes a fraction of the time.
+    return paintInBands(p, m_pixelRatio, touched, [&](QPainter &q) {
+        const QTransform toRows = q.transform();
+        if (front.zombie && !layered) {
+            // Fully opaque, the zombie needs no layer of its own.
+            q.save();
+            q.setTransform(front.pose * toRows);
+            front.zombie->paint(q, QPointF());
+            q.restore();
+        } else if (layered) {
+            const int top = int(std::lround(-toRows.dy()));
+            const int from = std::max(top, layer.top());
+            const int to = std::min(top + q.device()->height(), layer.bottom() + 1);
+            if (from < to) {
+                QImage part(lunge + (from - layer.top()) * lungeStride, layer.width(), to - from, lungeStride,
+                            QImage::Format_ARGB32_Premultiplied);
+                const QTransform toPart =
+                    front.pose * QTransform(m_pixelRatio, 0, 0, m_pixelRatio, -layer.left(), -from);
+                // Where the opaque body covers all of it, a clear would only
+                // be painted over.
+                if (!front.zombie->covers(toPart, QRectF(part.rect())))
+                    part.fill(Qt::transparent);
+                QPainter z(&part);
+                z.setTransform(toPart);
+                front.zombie->paint(z, QPointF());
+                z.end();
+                q.save();
+                q.resetTransform();
+                q.setOpacity(front.opacity);
+                q.drawImage(QPoint(layer.left(), from - top), part);
+                q.restore();
+            }
+        }
+        if (front.cracks > 0) {
+            q.setOpacity(front.cracks);
+            q.drawImage(m_cracksAt, std::as_const(m_cracks));
+            q.setOpacity(1);
+        }
+        if (front.flash.isValid())
+            q.fillRect(QRectF(QPointF(), m_size), front.flash);
+    });
 }
 
 void ZombieView::paint(QPainter &p, double t) const
@@ -280,31 +391,18 @@ void ZombieView::paint(QPainter &p, double t) const
         p.restore();
     }
 
+    Front front;
     if (t < lungeEnd + 0.25) {
         const double L = BalloonEgg::lungeScale(t);
-        const double opacity = t < lungeEnd ? 1 : std::max(0.0, 1 - 4 * (t - lungeEnd));
-        if (opacity > 0) {
-            QTransform pose;
-            pose.translate(c.x(), c.y());
-            pose.rotate(t < BalloonEgg::lungeAt ? 7 * std::sin(3.2 * t) : 0);
+        front.opacity = t < lungeEnd ? 1 : std::max(0.0, 1 - 4 * (t - lungeEnd));
+        if (front.opacity > 0) {
+            front.pose.translate(c.x(), c.y());
+            front.pose.rotate(t < BalloonEgg::lungeAt ? 7 * std::sin(3.2 * t) : 0);
             const double grow = std::min(2 * t + 0.5, 1.0);
-            pose.scale(grow, grow);
-            drawLunging(p, pose, ZombieBall{0.3 * s * L, t, true}, opacity);
-        }
-        if (t > 0.6 && t < BalloonEgg::lungeAt) {
-            const QString text = QStringLiteral("呃啊……");
-            p.save();
-            p.setFont(Theme::font(0.045 * s, QFont::ExtraBold));
-            const QRectF box(c.x() + 0.22 * s - 0.3 * s + 2 * std::sin(20 * t), c.y() - 0.2 * s - 0.05 * s, 0.6 * s,
-                             0.1 * s);
-            p.setPen(QColor::fromRgbF(1, 1, 1, 0.7f));
-            p.drawText(box.translated(1.5, 1.5), Qt::AlignCenter, text);
-            p.setPen(QColor(0x4E, 0x6B, 0x35));
-            p.drawText(box, Qt::AlignCenter, text);
-            p.restore();
+            front.pose.scale(grow, grow);
+            front.zombie = ZombieBall{0.3 * s * L, t, true};
         }
     }
-
     if (t > lungeEnd) {
         const int seed = zombies.isEmpty() ? 1 : int(std::trunc(1000 * zombies.first().angle));
         const double progress = std::min((t - lungeEnd) / 0.18, 1.0);
@@ -312,12 +410,27 @@ void ZombieView::paint(QPainter &p, double t) const
             drawCracks(cracks(QRectF(0, 0, w, h), seed, progress));
             m_cracksProgress = progress;
         }
-        p.save();
-        p.setOpacity(fade);
-        p.drawImage(m_cracksAt, m_cracks);
-        p.restore();
+        front.cracks = fade;
         if (t < lungeEnd + 0.15)
-            p.fillRect(QRectF(0, 0, w, h), QColor::fromRgbF(1, 1, 1, float(0.35 * (1 - (t - lungeEnd) / 0.15))));
+            front.flash = QColor::fromRgbF(1, 1, 1, float(0.35 * (1 - (t - lungeEnd) / 0.15)));
+    }
+    // Cracks alone are a small blit; the zombie and the flash fill the screen.
+    if (!((front.zombie || front.flash.isValid()) && drawFrontInBands(p, front)))
+        drawFront(p, front);
+
+    // Only while the big zombie groans, before it lunges: no cracks or flash
+    // are drawn yet, so it lies over all of the front.
+    if (t > 0.6 && t < BalloonEgg::lungeAt) {
+        const QString text = QStringLiteral("呃啊……");
+        p.save();
+        p.setFont(Theme::font(0.045 * s, QFont::ExtraBold));
+        const QRectF box(c.x() + 0.22 * s - 0.3 * s + 2 * std::sin(20 * t), c.y() - 0.2 * s - 0.05 * s, 0.6 * s,
+                         0.1 * s);
+        p.setPen(QColor::fromRgbF(1, 1, 1, 0.7f));
+        p.drawText(box.translated(1.5, 1.5), Qt::AlignCenter, text);
+        p.setPen(QColor(0x4E, 0x6B, 0x35));
+        p.drawText(box, Qt::AlignCenter, text);
+        p.restore();
     }
 }
 

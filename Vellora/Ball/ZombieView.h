@@ -5,6 +5,9 @@
 
 #include <QImage>
 #include <QPainterPath>
+#include <QTransform>
+
+#include <optional>
 
 namespace vellora {
 
@@ -19,10 +22,13 @@ struct ZombieBall {
     static BallColor skin();
     void paint(QPainter &painter, QPointF center) const;
 
+    // True when the opaque body, centred at the origin and mapped by
+    // toDevice, covers every pixel of `pixels` (device pixels).
+    bool covers(const QTransform &toDevice, const QRectF &pixels) const;
+
 private:
-    // True when the opaque body covers all that the painter can show (the
-    // painter placed at the ball's centre): then the arms behind it are not
-    // drawn.
+    // True when the body covers all that the painter can show (the painter
+    // placed at the ball's centre): then the arms behind it are not drawn.
     bool hidesAll(const QPainter &painter) const;
 };
 
@@ -39,8 +45,23 @@ public:
     static QPainterPath cracks(const QRectF &rect, int seed, double progress);
 
 private:
+    // What is drawn over the walkers: the lunging zombie, the cracks and
+    // the white flash, each when present.
+    struct Front {
+        std::optional<ZombieBall> zombie;
+        QTransform pose;
+        double opacity = 1;
+        double cracks = 0;
+        QColor flash;
+    };
+
     void drawCracks(const QPainterPath &path) const;
     void drawLunging(QPainter &painter, const QTransform &pose, const ZombieBall &zombie, double opacity) const;
+    void drawFront(QPainter &painter, const Front &front) const;
+    bool drawFrontInBands(QPainter &painter, const Front &front) const;
+    // The device pixels of the lunging zombie's layer on the screen.
+    QRect lungeRect(const QTransform &pose, const ZombieBall &zombie) const;
+    void sizeLunge(const QRect &layer) const;
 
     const BalloonEggModel &m_model;
     QSizeF m_size;

@@ -16,6 +16,8 @@
 
 using namespace vellora;
 
+Q_DECLARE_METATYPE(halvero::BalloonEgg::Effect)
+
 // Pixel probes on offscreen frames of the balloon and its burst effects.
 class BalloonDrawingTest : public QObject {
     Q_OBJECT
@@ -33,6 +35,8 @@ private slots:
     void lipsPopAndSmack();
     void largeShapesMatchThePainters_data();
     void largeShapesMatchThePainters();
+    void bandedFramesMatchThePainters_data();
+    void bandedFramesMatchThePainters();
     void framesHideTheLastFrame_data();
     void framesHideTheLastFrame();
 };
@@ -77,6 +81,41 @@ QImage balloonWithMood(int mood)
 {
     // s = 2: the first sweat drop sits at (36, -30) from the centre at t = 0.
     return frame([mood](QPainter &p) { BalloonBall{BallColor::ink(), mood, 0, 112, 0}.paint(p, QPointF(200, 150)); });
+}
+
+// Draws twice, straight into an image and through the painter alone (a
+// clip keeps the row-by-row and banded drawing out), and compares: gradient
+// steps may round one level apart all over, but a shifted or mis-scaled
+// shape puts hundreds of edge pixels far off.
+void compareWithPainter(double pixelRatio, const std::function<void(QPainter &)> &draw)
+{
+    auto picture = [&](bool clipped) {
+        QImage image(frameSize * pixelRatio, QImage::Format_ARGB32_Premultiplied);
+        image.setDevicePixelRatio(pixelRatio);
+        image.fill(Qt::transparent);
+        QPainter p(&image);
+        if (clipped)
+            p.setClipRect(QRect(QPoint(), frameSize));
+        draw(p);
+        return image;
+    };
+    const QImage direct = picture(false);
+    const QImage painted = picture(true);
+    long off = 0;
+    double total = 0;
+    for (int y = 0; y < direct.height(); ++y) {
+        const auto *a = reinterpret_cast<const QRgb *>(direct.constScanLine(y));
+        const auto *b = reinterpret_cast<const QRgb *>(painted.constScanLine(y));
+        for (int x = 0; x < direct.width(); ++x) {
+            const int d = std::max({std::abs(qRed(a[x]) - qRed(b[x])), std::abs(qGreen(a[x]) - qGreen(b[x])),
+                                    std::abs(qBlue(a[x]) - qBlue(b[x])), std::abs(qAlpha(a[x]) - qAlpha(b[x]))});
+            total += d;
+            off += d > 40;
+        }
+    }
+    const double pixels = double(direct.width()) * direct.height();
+    QVERIFY2(total / pixels < 1 && off < pixels / 1000,
+             qPrintable(QStringLiteral("mean difference %1, %2 pixels off").arg(total / pixels).arg(off)));
 }
 
 bool near(const QColor &a, const QColor &b, int tolerance)
@@ -364,8 +403,6 @@ void BalloonDrawingTest::framesHideTheLastFrame()
     QVERIFY2(worst <= 3, qPrintable(QStringLiteral("a pixel %1 levels off").arg(worst)));
 }
 
-QTEST_MAIN(BalloonDrawingTest)
-#include "BalloonDrawingTest.moc"
 
 // Big balls, eyes and rings are filled row by row straight into the image; a
 // clip makes the same drawing go through the painter, which must look alike:
@@ -390,40 +427,58 @@ void BalloonDrawingTest::largeShapesMatchThePainters()
     QFETCH(QSizeF, stretch);
     QFETCH(int, what);
 
-    auto draw = [&](bool clipped) {
-        QImage image(frameSize * pixelRatio, QImage::Format_ARGB32_Premultiplied);
-        image.setDevicePixelRatio(pixelRatio);
-        image.fill(Qt::transparent);
-        QPainter p(&image);
-        if (clipped)
-            p.setClipRect(QRect(QPoint(), frameSize));
+    compareWithPainter(pixelRatio, [&](QPainter &p) {
         if (what == 2) {
             BurstFlash{0.3, QSizeF(frameSize), QPointF(180, 140), Qt::white, QColor(0x66, 0x70, 0x90), 0.55}.paint(p);
-            return image;
+            return;
         }
         p.translate(190, 160);
         p.scale(stretch.width(), stretch.height());
         // Mood 4 has the wide eyes with their rings; 260 shows the shadows.
         BalloonBall{BallColor::ink(), 4, 0.5, what == 1 ? 260.0 : 520.0, 0.3}.paint(p, QPointF());
-        return image;
-    };
-    const QImage direct = draw(false);
-    const QImage painted = draw(true);
-    long off = 0;
-    double total = 0;
-    for (int y = 0; y < direct.height(); ++y) {
-        const auto *a = reinterpret_cast<const QRgb *>(direct.constScanLine(y));
-        const auto *b = reinterpret_cast<const QRgb *>(painted.constScanLine(y));
-        for (int x = 0; x < direct.width(); ++x) {
-            const int d = std::max({std::abs(qRed(a[x]) - qRed(b[x])), std::abs(qGreen(a[x]) - qGreen(b[x])),
-                                    std::abs(qBlue(a[x]) - qBlue(b[x])), std::abs(qAlpha(a[x]) - qAlpha(b[x]))});
-            total += d;
-            off += d > 40;
-        }
-    }
-    const double pixels = double(direct.width()) * direct.height();
-    // Gradient steps may round one level apart all over; a shifted or
-    // mis-scaled shape puts hundreds of edge pixels far off.
-    QVERIFY2(total / pixels < 1 && off < pixels / 1000,
-             qPrintable(QStringLiteral("mean difference %1, %2 pixels off").arg(total / pixels).arg(off)));
+    });
 }
+
+void BalloonDrawingTest::bandedFramesMatchThePainters_data()
+{
+    QTest::addColumn<BalloonEgg::Effect>("effect");
+    QTest::addColumn<double>("t");
+    QTest::addColumn<double>("pixelRatio");
+
+    using Effect = BalloonEgg::Effect;
+    QTest::newRow("poop in flight, flash and ring") << Effect::poop << 0.3 << 1.0;
+    QTest::newRow("poop landed, sliding, stinking") << Effect::poop << 2.0 << 1.0;
+    QTest::newRow("poop landed, pixel ratio 2") << Effect::poop << 2.0 << 2.0;
+    QTest::newRow("poop fading") << Effect::poop << 3.5 << 1.0;
+    QTest::newRow("walkers and the groan") << Effect::zombie << 1.2 << 1.0;
+    QTest::newRow("zombie lunging") << Effect::zombie << 2.9 << 1.0;
+    QTest::newRow("zombie fading over cracks and flash") << Effect::zombie << 3.2 << 1.0;
+    QTest::newRow("zombie fading, pixel ratio 2") << Effect::zombie << 3.2 << 2.0;
+    QTest::newRow("zombie fading, flash over") << Effect::zombie << 3.33 << 1.0;
+}
+
+// A frame drawn in bands of rows on several threads is the frame drawn in
+// one go by the painter (which a clip forces).
+void BalloonDrawingTest::bandedFramesMatchThePainters()
+{
+    QFETCH(BalloonEgg::Effect, effect);
+    QFETCH(double, t);
+    QFETCH(double, pixelRatio);
+
+    BalloonEggModel model;
+    model.setCenter(QPointF(230, 140));
+    model.setEffect(effect);
+    BalloonEggController::fillParticles(model, effect, 1765900000000);
+    compareWithPainter(pixelRatio, [&](QPainter &p) {
+        // A fresh view each time: the views keep layers between frames.
+        std::unique_ptr<BurstEffect> view;
+        if (effect == BalloonEgg::Effect::poop)
+            view = std::make_unique<PoopView>(model, frameSize, pixelRatio);
+        else
+            view = std::make_unique<ZombieView>(model, frameSize, pixelRatio);
+        view->paint(p, t);
+    });
+}
+
+QTEST_MAIN(BalloonDrawingTest)
+#include "BalloonDrawingTest.moc"
