@@ -31,7 +31,13 @@ struct Sprite {
     void draw(QPainter &painter, QPointF center) const
     {
         const double ratio = image.devicePixelRatio();
-        painter.drawImage(QPointF(center.x() - image.width() / ratio / 2, center.y() - image.height() / ratio / 2), image);
+        QPointF at(center.x() - image.width() / ratio / 2, center.y() - image.height() / ratio / 2);
+        // Whole device pixels, rounded here: the painter rounds half a pixel
+        // by its sign, so the same sprite in a band of the frame drawn
+        // shifted by whole rows would land a pixel off.
+        if (painter.transform().type() <= QTransform::TxTranslate)
+            at = QPointF(std::floor(at.x() * ratio + 0.5) / ratio, std::floor(at.y() * ratio + 0.5) / ratio);
+        painter.drawImage(at, image);
     }
 };
 
@@ -109,6 +115,11 @@ const Sprites &sprites(const BallColor &fog, double ratio)
 }
 
 } // namespace
+
+void FoggyBall::prepare(double ratio) const
+{
+    sprites(fog(), std::max(1.0, ratio));
+}
 
 void FoggyBall::paint(QPainter &painter, QPointF center) const
 {

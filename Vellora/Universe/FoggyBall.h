@@ -22,6 +22,9 @@ struct FoggyBall {
     // Draws the ball and its fog centred on the point. The blurred wisps and
     // mist are sprites made once per fog colour, so a frame only places them.
     void paint(QPainter &painter, QPointF center) const;
+    // Makes those sprites for the pixel ratio ahead of painting, so that
+    // painting only reads them and several threads may paint at once.
+    void prepare(double ratio) const;
 
     halvero::BallColor fog() const { return color.mix(halvero::BallColor::white(), 0.62); }
 };

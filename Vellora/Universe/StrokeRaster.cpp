@@ -1,6 +1,7 @@
 #include "Universe/StrokeRaster.h"
 
 #include <QPainter>
+#include <QVarLengthArray>
 
 #include <algorithm>
 #include <array>
@@ -107,18 +108,34 @@ void StrokeRaster::strokeRun(const QPolygonF &points, std::span<const Layer> lay
             reach = std::max(reach, halfWidth(layer, m_scale) + 0.5);
     if (reach == 0)
         return;
+    // A line outside the clip (most lines, for one band of a frame) costs
+    // nothing more.
+    const QRectF bounds = points.boundingRect().adjusted(-reach, -reach, reach, reach);
+    const QRect area = bounds.toAlignedRect() & m_clip.boundingRect();
+    if (area.isEmpty())
+        return;
+    struct Ink {
+        double half;
+        double alpha;
+        std::array<double, 4> colour;
+    };
+    QVarLengthArray<Ink, 4> inks;
+    for (const Layer &layer : layers) {
+        const QColor &c = layer.colour;
+        inks.append({halfWidth(layer, m_scale), c.alphaF(), {c.redF(), c.greenF(), c.blueF(), 1.0}});
+    }
     const size_t entries = size_t(std::ceil(reach * steps));
     m_table.resize(entries);
     for (size_t i = 0; i < entries; ++i) {
         const double d = (double(i) + 0.5) / steps;
         std::array<double, 4> source{}; // premultiplied red, green, blue, alpha, 0–255
         double keep = 1;
-        for (const Layer &layer : layers) {
-            const double coverage = std::clamp(halfWidth(layer, m_scale) + 0.5 - d, 0.0, 1.0);
-            const double alpha = layer.colour.alphaF() * coverage;
+        for (const Ink &ink : inks) {
+            const double coverage = std::clamp(ink.half + 0.5 - d, 0.0, 1.0);
+            const double alpha = ink.alpha * coverage;
             if (alpha <= 0)
                 continue;
-            const std::array<double, 4> colour{layer.colour.redF(), layer.colour.greenF(), layer.colour.blueF(), 1.0};
+            const std::array<double, 4> &colour = ink.colour;
             for (size_t c = 0; c < 4; ++c)
                 source[c] = 255 * colour[c] * alpha + source[c] * (1 - alpha);
             keep *= 1 - alpha;
@@ -129,10 +146,6 @@ void StrokeRaster::strokeRun(const QPolygonF &points, std::span<const Layer> lay
             blend.source[c] = quint32(std::lround(source[c] * 65536)) + 32768; // rounds the sum
     }
 
-    const QRectF bounds = points.boundingRect().adjusted(-reach, -reach, reach, reach);
-    const QRect area = bounds.toAlignedRect() & m_clip.boundingRect();
-    if (area.isEmpty())
-        return;
     const int top = area.top();
     const int rows = area.height();
 

@@ -14,11 +14,15 @@
 #include <QPainterPath>
 #include <QPaintEvent>
 #include <QRadialGradient>
+#include <QSemaphore>
+#include <QThread>
 #include <QThreadPool>
 #include <QWindow>
 
 #include <algorithm>
 #include <array>
+#include <atomic>
+#include <functional>
 #include <cmath>
 #include <numbers>
 
@@ -74,14 +78,19 @@ QPointF bezier(QPointF a, QPointF c, QPointF b, double u)
 // A jittering lightning line from one word toward another, with its head
 // while it grows and two sparks running along it.
 void drawCurrent(QPainter &painter, StrokeRaster *raster, QPointF from, QPointF to, int seed, double progress,
-                 double t, const BallColor &colour, double strength, QRectF &bounds)
+                 double t, const BallColor &colour, double strength, QRectF &bounds, const QRectF &view)
 {
     const QPointF d = to - from;
     const double L = std::max(std::hypot(d.x(), d.y()), 1.0);
     const QPointF n(-d.y() / L, d.x() / L);
     const QPointF control = (from + to) / 2 + n * (0.12 * L) * (seed % 2 ? -1 : 1);
     // The curve stays inside the triangle of its ends and control point.
-    bounds |= QRectF(from, to).normalized() | QRectF(from, control).normalized();
+    const QRectF curve = QRectF(from, to).normalized() | QRectF(from, control).normalized();
+    bounds |= curve;
+    // Beyond the curve: the jitter, half the widest stroke and the head's
+    // glow.
+    if (!view.intersects(curve.adjusted(-13, -13, 13, 13)))
+        return;
     const int m = int(14 * t);
     const int N = std::max(1, int(22 * progress));
     QPolygonF line;
@@ -122,6 +131,44 @@ void drawCurrent(QPainter &painter, StrokeRaster *raster, QPointF from, QPointF 
         glow(painter, at, 6.4, rgba(colour, 0.4675));
         dot(painter, at, 1, white(0.85));
     }
+}
+
+// A frame is drawn as this many horizontal bands, each on a thread of
+// Qt's pool: its hundreds of fills are small work each, and a frame on one
+// thread takes longer than the frame interval.
+constexpr int frameBands = 12;
+// Points of frame a band's painter sees beyond its band on either side.
+constexpr int bandMargin = 4;
+
+// Runs band(0) … band(count − 1) on the pool's free threads and waits. Pool
+// threads also fill in place where Qt's raster engine would hand a tall fill
+// to the pool and wait. Only with no free thread does this thread draw.
+void drawBands(int count, const std::function<void(int)> &band)
+{
+    QThreadPool *pool = QThreadPool::globalInstance();
+    if (count <= 1 || pool->contains(QThread::currentThread())) {
+        drawOnPool([&] {
+            for (int i = 0; i < count; ++i)
+                band(i);
+        });
+        return;
+    }
+    std::atomic<int> next{0};
+    QSemaphore done;
+    const auto work = [&] {
+        for (int i = next.fetch_add(1); i < count; i = next.fetch_add(1))
+            band(i);
+        done.release();
+    };
+    const int helpers = std::min(count, std::max(1, pool->maxThreadCount() - 1));
+    int started = 0;
+    while (started < helpers && pool->tryStart(work))
+        ++started;
+    if (started == 0) {
+        work();
+        return;
+    }
+    done.acquire(started);
 }
 
 } // namespace
@@ -383,15 +430,42 @@ void UniverseCanvas::paintEvent(QPaintEvent *event)
         m_frame = QImage(pixels, QImage::Format_RGB32);
         m_frame.setDevicePixelRatio(ratio);
     }
+    const Scene scene = prepareFrame(date, ratio);
+    // The bands share the frame's memory; each has its own image header, as
+    // one image takes one painter at a time. Their clips keep them apart.
+    uchar *const bits = m_frame.bits();
     const QRegion region = event->region();
-    const auto draw = [this, &region, date] {
-        QPainter painter(&m_frame);
-        painter.setClipRegion(region);
-        drawFrame(painter, date);
-    };
-    // A frame is hundreds of fills; handing each large one to another
-    // thread would cost more than the drawing.
-    drawOnPool(draw);
+    // Band edges on whole points are whole device pixels only at whole
+    // ratios; elsewhere two bands could share a row.
+    const int rows = height();
+    const int count = ratio == std::floor(ratio) ? std::clamp(rows / 32, 1, frameBands) : 1;
+    std::array<Band, frameBands> bands;
+    drawBands(count, [&](int band) {
+        const int top = rows * band / count;
+        const int bottom = rows * (band + 1) / count;
+        const QRegion clip = region & QRect(0, top, width(), bottom - top);
+        if (clip.isEmpty())
+            return;
+        // Each band paints an image of its own rows and a little more, so
+        // Qt's work stays near the band; the clip keeps the band to its
+        // rows. An image edge right at the band's edge would cut
+        // antialiased shapes there slightly otherwise than one clip does.
+        const int imageTop = std::max(0, top - bandMargin);
+        const int imageBottom = std::min(rows, bottom + bandMargin);
+        const int deviceTop = int(std::lround(imageTop * ratio));
+        QImage frame(bits + qsizetype(deviceTop) * m_frame.bytesPerLine(), m_frame.width(),
+                     std::min(m_frame.height(), int(std::lround(imageBottom * ratio))) - deviceTop,
+                     m_frame.bytesPerLine(), m_frame.format());
+        frame.setDevicePixelRatio(ratio);
+        QPainter painter(&frame);
+        painter.translate(0, -imageTop);
+        painter.setClipRegion(clip);
+        bands[size_t(band)].view = clip.boundingRect();
+        drawScene(painter, scene, bands[size_t(band)]);
+    });
+    m_moving = QRectF();
+    for (int band = 0; band < count; ++band)
+        m_moving |= bands[size_t(band)].moving;
     QPainter painter(this);
     painter.drawImage(QPointF(0, 0), m_frame);
     if (const double veil = afterimageOpacity(); veil > 0) {
@@ -471,79 +545,112 @@ void UniverseCanvas::mouseReleaseEvent(QMouseEvent *event)
 
 void UniverseCanvas::drawFrame(QPainter &painter, std::optional<double> date)
 {
-    GalaxyClock &clock = *m_clock;
-    const bool still = !date;
-    const QStringList activeList = activeKeys();
-    const QSet<QString> active(activeList.cbegin(), activeList.cend());
-    const double t = clock.tick(date, !active.isEmpty());
-    const double wall = date.value_or(40);
-    const QSizeF canvas = size();
-    const GalaxyGeo geo = GalaxyGeo::make(canvas, m_insets.top(), m_insets.left(), m_insets.bottom(), m_insets.right());
-    const QPointF parallax = still ? QPointF() : this->parallax(geo);
-    m_drawnParallax = parallax;
-    m_drawnSize = canvas;
-    m_moving = QRectF();
-    const QList<Placed> placed = Galaxy::place(clock, m_graph, geo, t, active, still, parallax);
-    const double elapsed = still ? 10 : *date - clock.activeSince;
-    std::optional<int> primary;
-    if (const std::optional<QString> key = primaryKey())
-        for (int i = 0; i < m_graph.nodes.size() && !primary; ++i)
-            if (m_graph.nodes[i].key == *key)
-                primary = i;
-    std::optional<Placed> primaryPlaced;
-    for (const Placed &entry : placed)
-        if (primary && entry.index == *primary)
-            primaryPlaced = entry;
-    clock.frame = placed;
-
-    // Which nodes are joined to an active one, once per frame.
-    QList<bool> lit(m_graph.nodes.size(), false);
-    if (!active.isEmpty())
-        for (const KnowledgeGraph::Edge &edge : m_graph.edges) {
-            if (edge.a >= lit.size() || edge.b >= lit.size())
-                continue;
-            if (active.contains(m_graph.nodes[edge.b].key))
-                lit[edge.a] = true;
-            if (active.contains(m_graph.nodes[edge.a].key))
-                lit[edge.b] = true;
-        }
-
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    drawBackdrop(painter, geo, t, parallax);
-    painter.setPen(Qt::NoPen);
-    if (clock.textures)
-        drawTwinkles(painter, wall);
-    drawEdges(painter, placed, active, primary, elapsed, wall);
-    const double now = clock.now();
-    for (const Placed &entry : placed)
-        if (entry.depth < 0)
-            drawNode(painter, entry, active, lit, now);
-
-    const QPointF ballAt = geo.center + QPointF(parallax.x() * -10, parallax.y() * -8);
-    QPointF gaze(0.5 * std::sin(0.4 * t), 0.15);
-    const std::optional<QPointF> look = primaryPlaced ? std::optional(primaryPlaced->p) : clock.mouse;
-    if (look) {
-        const QPointF d = *look - ballAt;
-        gaze = QPointF(std::clamp(d.x() / (0.35 * canvas.width()), -1.0, 1.0),
-                       std::clamp(d.y() / (0.35 * canvas.height()), -1.0, 1.0));
-    }
-    FoggyBall{m_ball, gaze, wall, m_effects}.paint(painter, ballAt);
-    m_moving |= QRectF(ballAt - QPointF(FoggyBall::frameSide, FoggyBall::frameSide),
-                       QSizeF(2 * FoggyBall::frameSide, 2 * FoggyBall::frameSide));
-
-    painter.setPen(Qt::NoPen);
-    for (const Placed &entry : placed)
-        if (entry.depth >= 0)
-            drawNode(painter, entry, active, lit, now);
-    if (primaryPlaced)
-        drawDots(painter, *primaryPlaced, elapsed, wall);
+    const double ratio = std::max(1.0, painter.device()->devicePixelRatioF());
+    const Scene scene = prepareFrame(date, ratio);
+    Band band;
+    band.view = painter.hasClipping() ? painter.clipBoundingRect() : QRectF(rect());
+    drawScene(painter, scene, band);
+    m_moving = band.moving;
 }
 
-void UniverseCanvas::drawBackdrop(QPainter &painter, const GalaxyGeo &geo, double t, QPointF parallax)
+UniverseCanvas::Scene UniverseCanvas::prepareFrame(std::optional<double> date, double ratio)
 {
-    const double ratio = std::max(1.0, painter.device()->devicePixelRatioF());
+    GalaxyClock &clock = *m_clock;
+    Scene scene;
+    const bool still = !date;
+    const QStringList activeList = activeKeys();
+    scene.active = QSet<QString>(activeList.cbegin(), activeList.cend());
+    scene.t = clock.tick(date, !scene.active.isEmpty());
+    scene.wall = date.value_or(40);
+    scene.now = clock.now();
+    scene.ratio = ratio;
+    const QSizeF canvas = size();
+    scene.geo = GalaxyGeo::make(canvas, m_insets.top(), m_insets.left(), m_insets.bottom(), m_insets.right());
+    scene.parallax = still ? QPointF() : this->parallax(scene.geo);
+    m_drawnParallax = scene.parallax;
+    m_drawnSize = canvas;
+    scene.placed = Galaxy::place(clock, m_graph, scene.geo, scene.t, scene.active, still, scene.parallax);
+    scene.elapsed = still ? 10 : *date - clock.activeSince;
+    if (const std::optional<QString> key = primaryKey())
+        for (int i = 0; i < m_graph.nodes.size() && !scene.primary; ++i)
+            if (m_graph.nodes[i].key == *key)
+                scene.primary = i;
+    for (const Placed &entry : scene.placed)
+        if (scene.primary && entry.index == *scene.primary)
+            scene.primaryPlaced = entry;
+    if (scene.primaryPlaced)
+        scene.primaryDocs = m_graph.documents(scene.primaryPlaced->index);
+    clock.frame = scene.placed;
+
+    // Which nodes are joined to an active one, once per frame.
+    scene.lit = QList<bool>(m_graph.nodes.size(), false);
+    if (!scene.active.isEmpty())
+        for (const KnowledgeGraph::Edge &edge : m_graph.edges) {
+            if (edge.a >= scene.lit.size() || edge.b >= scene.lit.size())
+                continue;
+            if (scene.active.contains(m_graph.nodes[edge.b].key))
+                scene.lit[edge.a] = true;
+            if (scene.active.contains(m_graph.nodes[edge.a].key))
+                scene.lit[edge.b] = true;
+        }
+
+    // Every picture the frame needs is made here, before any drawing.
+    scene.halos.reserve(scene.placed.size());
+    scene.labels.reserve(scene.placed.size());
+    for (const Placed &entry : scene.placed) {
+        scene.halos.append(entry.focus == 0 ? haloSprite(entry.index) : QImage());
+        const QImage *label = clock.labels.image(m_graph.nodes[entry.index].word, entry.focus > 0.5);
+        scene.labels.append(label ? *label : QImage());
+    }
+    prepareBackdrop(scene);
+
+    scene.ballAt = scene.geo.center + QPointF(scene.parallax.x() * -10, scene.parallax.y() * -8);
+    scene.gaze = QPointF(0.5 * std::sin(0.4 * scene.t), 0.15);
+    const std::optional<QPointF> look = scene.primaryPlaced ? std::optional(scene.primaryPlaced->p) : clock.mouse;
+    if (look) {
+        const QPointF d = *look - scene.ballAt;
+        scene.gaze = QPointF(std::clamp(d.x() / (0.35 * canvas.width()), -1.0, 1.0),
+                             std::clamp(d.y() / (0.35 * canvas.height()), -1.0, 1.0));
+    }
+    FoggyBall{m_ball, scene.gaze, scene.wall, m_effects}.prepare(ratio);
+    return scene;
+}
+
+void UniverseCanvas::drawScene(QPainter &painter, const Scene &scene, Band &band) const
+{
+    // A margin for antialiased edges: what lies beyond the view is skipped.
+    band.view.adjust(-2, -2, 2, 2);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    drawBackdrop(painter, scene, band);
+    painter.setPen(Qt::NoPen);
+    if (scene.textures)
+        drawTwinkles(painter, band, scene.wall);
+    drawEdges(painter, scene, band);
+    for (qsizetype k = 0; k < scene.placed.size(); ++k)
+        if (scene.placed[k].depth < 0)
+            drawNode(painter, scene, k, band);
+
+    const QRectF ball(scene.ballAt - QPointF(FoggyBall::frameSide, FoggyBall::frameSide),
+                      QSizeF(2 * FoggyBall::frameSide, 2 * FoggyBall::frameSide));
+    band.moving |= ball;
+    if (band.sees(ball))
+        FoggyBall{m_ball, scene.gaze, scene.wall, m_effects}.paint(painter, scene.ballAt);
+
+    painter.setPen(Qt::NoPen);
+    for (qsizetype k = 0; k < scene.placed.size(); ++k)
+        if (scene.placed[k].depth >= 0)
+            drawNode(painter, scene, k, band);
+    if (scene.primaryPlaced)
+        drawDots(painter, scene, band);
+}
+
+void UniverseCanvas::prepareBackdrop(Scene &scene)
+{
+    const GalaxyGeo &geo = scene.geo;
+    const double ratio = scene.ratio;
     const std::shared_ptr<const NebulaTextures> &textures = m_clock->textures;
+    scene.textures = textures != nullptr;
     const QSize pixels = (geo.size * ratio).toSize();
     // The gradient (and, without textures, the still stars and the glow)
     // only change with the size, the colour and the galaxy's place.
@@ -579,7 +686,6 @@ void UniverseCanvas::drawBackdrop(QPainter &painter, const GalaxyGeo &geo, doubl
             p.drawEllipse(geo.center, geo.radius, geo.radius * 0.62);
         }
     }
-    painter.drawImage(QPointF(0, 0), m_backdrop);
     if (!textures)
         return;
 
@@ -591,11 +697,6 @@ void UniverseCanvas::drawBackdrop(QPainter &painter, const GalaxyGeo &geo, doubl
                                 Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
         m_stars.setDevicePixelRatio(ratio);
     }
-    const QSizeF field = m_stars.deviceIndependentSize();
-    const QPointF starsAt = QPointF(geo.size.width() / 2, geo.size.height() / 2) + QPointF(parallax.x() * -8, parallax.y() * -6)
-                            - QPointF(field.width() / 2, field.height() / 2);
-    // Whole device pixels: the field is copied, never resampled.
-    painter.drawImage(QPointF(std::round(starsAt.x() * ratio) / ratio, std::round(starsAt.y() * ratio) / ratio), m_stars);
 
     const double side = 2 * 1.28 * geo.radius;
     const int sidePixels = int(std::lround(side * ratio));
@@ -616,20 +717,40 @@ void UniverseCanvas::drawBackdrop(QPainter &painter, const GalaxyGeo &geo, doubl
         }
         m_diskReach = (farthest + 1.5) / ratio;
     }
-    QTransform turn;
-    turn.translate(geo.center.x() + parallax.x() * -12, geo.center.y() + parallax.y() * -9);
-    turn.scale(1, 0.62);
-    turn.rotate(0.05 * t * 180 / pi);
+    scene.diskTurn.translate(geo.center.x() + scene.parallax.x() * -12, geo.center.y() + scene.parallax.y() * -9);
+    scene.diskTurn.scale(1, 0.62);
+    scene.diskTurn.rotate(0.05 * scene.t * 180 / pi);
+}
+
+void UniverseCanvas::drawBackdrop(QPainter &painter, const Scene &scene, Band &band) const
+{
+    const GalaxyGeo &geo = scene.geo;
+    const double ratio = scene.ratio;
+    painter.drawImage(QPointF(0, 0), m_backdrop);
+    if (!scene.textures)
+        return;
+
+    const QSizeF field = m_stars.deviceIndependentSize();
+    const QPointF starsAt = QPointF(geo.size.width() / 2, geo.size.height() / 2)
+                            + QPointF(scene.parallax.x() * -8, scene.parallax.y() * -6)
+                            - QPointF(field.width() / 2, field.height() / 2);
+    // Whole device pixels: the field is copied, never resampled.
+    painter.drawImage(QPointF(std::round(starsAt.x() * ratio) / ratio, std::round(starsAt.y() * ratio) / ratio), m_stars);
+
+    const double side = 2 * 1.28 * geo.radius;
     const QRectF square(-side / 2, -side / 2, side, side);
-    const QPointF diskAt = turn.map(QPointF());
-    m_moving |= QRectF(diskAt - QPointF(m_diskReach, 0.62 * m_diskReach), QSizeF(2 * m_diskReach, 1.24 * m_diskReach));
+    const QPointF diskAt = scene.diskTurn.map(QPointF());
+    const QRectF disk(diskAt - QPointF(m_diskReach, 0.62 * m_diskReach), QSizeF(2 * m_diskReach, 1.24 * m_diskReach));
+    band.moving |= disk;
+    if (!band.sees(disk))
+        return;
     painter.save();
-    painter.setTransform(turn, true);
+    painter.setTransform(scene.diskTurn, true);
     painter.drawImage(square.topLeft(), m_disk);
     painter.restore();
 }
 
-void UniverseCanvas::drawTwinkles(QPainter &painter, double wall)
+void UniverseCanvas::drawTwinkles(QPainter &painter, const Band &band, double wall) const
 {
     const QSizeF canvas = size();
     for (int i = 0; i < 24; ++i) {
@@ -639,6 +760,8 @@ void UniverseCanvas::drawTwinkles(QPainter &painter, double wall)
             continue;
         const QPointF at(hash(i, 1) * canvas.width(), hash(i, 2) * canvas.height());
         const double z = 0.6 + 0.9 * hash(i, 3);
+        if (!band.sees(QRectF(at - QPointF(3 * z, 3 * z), QSizeF(6 * z, 6 * z))))
+            continue;
         glow(painter, at, 3 * z, white(0.3 * v));
         dot(painter, at, z / 2, white(0.9 * v));
     }
@@ -656,11 +779,11 @@ QList<QRectF> UniverseCanvas::twinkleBounds() const
     return bounds;
 }
 
-void UniverseCanvas::drawEdges(QPainter &painter, const QList<Placed> &placed, const QSet<QString> &active,
-                               std::optional<int> primary, double elapsed, double wall)
+void UniverseCanvas::drawEdges(QPainter &painter, const Scene &scene, Band &band) const
 {
+    const QSet<QString> &active = scene.active;
     QList<const Placed *> at(m_graph.nodes.size(), nullptr);
-    for (const Placed &entry : placed)
+    for (const Placed &entry : scene.placed)
         at[entry.index] = &entry;
     QSet<int> A;
     for (int i = 0; i < m_graph.nodes.size(); ++i)
@@ -687,16 +810,18 @@ void UniverseCanvas::drawEdges(QPainter &painter, const QList<Placed> &placed, c
             if (!neighbours.contains(source))
                 neighbours.insert(source, m_graph.neighbors(source));
             const qsizetype order = neighbours.value(source).indexOf(target);
-            const double progress = Galaxy::currentProgress(elapsed, Galaxy::currentDelay(order));
+            const double progress = Galaxy::currentProgress(scene.elapsed, Galaxy::currentDelay(order));
             if (progress <= 0)
                 continue;
             const int seed = std::min(edge.a, edge.b) * 31 + std::max(edge.a, edge.b);
-            const double strength = (0.55 + 0.45 * edge.weight) * (primary == source ? 1 : 0.75);
-            drawCurrent(painter, direct, at[source]->p, at[target]->p, seed, progress, wall, m_nodeColours.value(source),
-                        strength, m_moving);
+            const double strength = (0.55 + 0.45 * edge.weight) * (scene.primary == source ? 1 : 0.75);
+            drawCurrent(painter, direct, at[source]->p, at[target]->p, seed, progress, scene.wall,
+                        m_nodeColours.value(source), strength, band.moving, band.view);
         } else {
             const double g = (std::min(a.depth, 1.0) + std::min(b.depth, 1.0)) / 2;
             const double opacity = (0.04 + 0.1 * edge.weight) * (0.55 + 0.225 * (g + 1)) * (A.isEmpty() ? 1 : 0.35);
+            if (!band.sees(QRectF(a.p, b.p).normalized().adjusted(-1, -1, 1, 1)))
+                continue;
             const QColor colour = white(opacity * ink);
             if (direct) {
                 const StrokeRaster::Layer layer{colour, 0};
@@ -711,10 +836,12 @@ void UniverseCanvas::drawEdges(QPainter &painter, const QList<Placed> &placed, c
     painter.setPen(Qt::NoPen);
 }
 
-void UniverseCanvas::drawNode(QPainter &painter, const Placed &entry, const QSet<QString> &active,
-                              const QList<bool> &lit, double now)
+void UniverseCanvas::drawNode(QPainter &painter, const Scene &scene, qsizetype k, Band &band) const
 {
-    const KnowledgeGraph::Node &node = m_graph.nodes[entry.index];
+    const Placed &entry = scene.placed[k];
+    const QSet<QString> &active = scene.active;
+    const QList<bool> &lit = scene.lit;
+    const double now = scene.now;
     const BallColor c = m_nodeColours.value(entry.index);
     const double d = entry.depth;
     const double f = entry.focus;
@@ -729,15 +856,17 @@ void UniverseCanvas::drawNode(QPainter &painter, const Placed &entry, const QSet
     const double alpha = (0.45 + 0.55 * near) * dimA;
     const double H = (2.2 + f) * r;
     const double reach = std::max({H, f > 0.5 ? 0.9 * r + 24 + 1 : 0.0, std::max(0.32 * r, 1.4)});
-    m_moving |= QRectF(entry.p - QPointF(reach, reach), QSizeF(2 * reach, 2 * reach));
-    if (H > 0 && f == 0) {
+    const QRectF reachRect(entry.p - QPointF(reach, reach), QSizeF(2 * reach, 2 * reach));
+    band.moving |= reachRect;
+    const bool seen = band.sees(reachRect);
+    if (seen && H > 0 && f == 0) {
         // Resting words share one halo picture per colour; only its size
         // and opacity change.
-        const QImage &sprite = haloSprite(entry.index);
+        const QImage &sprite = scene.halos[k];
         painter.setOpacity(alpha);
         painter.drawImage(QRectF(entry.p - QPointF(H, H), QSizeF(2 * H, 2 * H)), sprite);
         painter.setOpacity(1);
-    } else if (H > 0) {
+    } else if (seen && H > 0) {
         QRadialGradient halo(entry.p, H);
         halo.setColorAt(0, rgba(c, (0.42 + 0.3 * f) * alpha));
         halo.setColorAt(0.4, rgba(c, 0.12 * alpha));
@@ -746,12 +875,14 @@ void UniverseCanvas::drawNode(QPainter &painter, const Placed &entry, const QSet
         painter.drawEllipse(entry.p, H, H);
     }
     const double C = std::max(0.32 * r, 1.4);
-    QRadialGradient core(entry.p, C);
-    core.setColorAt(0, white(alpha));
-    core.setColorAt(1, rgba(c.mix(BallColor::white(), 0.5), 0.9 * alpha));
-    painter.setBrush(core);
-    painter.drawEllipse(entry.p, C, C);
-    if (f > 0.5) {
+    if (seen) {
+        QRadialGradient core(entry.p, C);
+        core.setColorAt(0, white(alpha));
+        core.setColorAt(1, rgba(c.mix(BallColor::white(), 0.5), 0.9 * alpha));
+        painter.setBrush(core);
+        painter.drawEllipse(entry.p, C, C);
+    }
+    if (seen && f > 0.5) {
         painter.setBrush(Qt::NoBrush);
         for (double offset : {0.0, 0.5}) {
             const double x = 0.7 * now + offset;
@@ -762,13 +893,14 @@ void UniverseCanvas::drawNode(QPainter &painter, const Placed &entry, const QSet
         }
         painter.setPen(Qt::NoPen);
     }
-    if (const QImage *label = m_clock->labels.image(node.word, f > 0.5)) {
+    if (const QImage *label = &scene.labels[k]; !label->isNull()) {
         const double s = (10 + 4 * near) * (1 + 0.35 * f) / 16;
         const QSizeF drawn = QSizeF(label->size()) * 0.5 * s;
         painter.setOpacity(std::min((0.5 + 0.5 * near) * dimB + f, 1.0));
         const QRectF labelRect(QPointF(entry.p.x() - drawn.width() / 2, entry.p.y() + C + 5 - 3 * s), drawn);
-        m_moving |= labelRect;
-        painter.drawImage(labelRect, *label);
+        band.moving |= labelRect;
+        if (band.sees(labelRect))
+            painter.drawImage(labelRect, *label);
         painter.setOpacity(1);
     }
 }
@@ -799,9 +931,12 @@ const QImage &UniverseCanvas::haloSprite(int index)
     return *m_halos.insert(key, sprite);
 }
 
-void UniverseCanvas::drawDots(QPainter &painter, const Placed &primary, double elapsed, double wall)
+void UniverseCanvas::drawDots(QPainter &painter, const Scene &scene, Band &band) const
 {
-    const QList<halvero::KnowledgeDoc> docs = m_graph.documents(primary.index);
+    const Placed &primary = *scene.primaryPlaced;
+    const double elapsed = scene.elapsed;
+    const double wall = scene.wall;
+    const QList<halvero::KnowledgeDoc> &docs = scene.primaryDocs;
     const int n = Galaxy::dotCount(docs.size());
     if (n == 0)
         return;
@@ -814,7 +949,10 @@ void UniverseCanvas::drawDots(QPainter &painter, const Placed &primary, double e
         const QPointF at(primary.p.x() + std::cos(theta) * rho * e, primary.p.y() + std::sin(theta) * rho * 0.55 * e);
         const BallColor colour = UniverseStyle::kindColor(docs[i].kind);
         const double Rd = Galaxy::dotRadius(docs[i].occurrences);
-        m_moving |= QRectF(at - QPointF(2.4 * Rd, 2.4 * Rd), QSizeF(4.8 * Rd, 4.8 * Rd));
+        const QRectF reach(at - QPointF(2.4 * Rd, 2.4 * Rd), QSizeF(4.8 * Rd, 4.8 * Rd));
+        band.moving |= reach;
+        if (!band.sees(reach))
+            continue;
         glow(painter, at, 2.4 * Rd, rgba(colour, 0.5 * e));
         dot(painter, at, Rd, rgba(colour, e));
     }

@@ -8,6 +8,8 @@
 #include <QImage>
 #include <QMarginsF>
 #include <QPointer>
+#include <QSet>
+#include <QTransform>
 #include <QTimer>
 #include <QWidget>
 
@@ -93,15 +95,48 @@ private:
     double afterimageOpacity();
     QPointF parallax(const GalaxyGeo &geo) const;
     void primaryMayHaveChanged(const std::optional<QString> &before);
-    void drawBackdrop(QPainter &painter, const GalaxyGeo &geo, double t, QPointF parallax);
-    void drawTwinkles(QPainter &painter, double wall);
+    // What one frame draws, laid out once. Drawing only reads it, so the
+    // bands of a frame can be drawn on several threads at once.
+    struct Scene {
+        double t = 0;
+        double wall = 0;
+        double elapsed = 0;
+        double now = 0;
+        double ratio = 1;
+        GalaxyGeo geo;
+        QPointF parallax;
+        QList<Placed> placed;
+        QSet<QString> active;
+        QList<bool> lit;
+        std::optional<int> primary;
+        std::optional<Placed> primaryPlaced;
+        QList<halvero::KnowledgeDoc> primaryDocs;
+        // Per entry of `placed`: its halo picture (resting words) and label.
+        QList<QImage> halos;
+        QList<QImage> labels;
+        QPointF ballAt;
+        QPointF gaze;
+        bool textures = false;
+        QTransform diskTurn;
+    };
+    // One painter's share of a frame: what it can reach, and where it drew
+    // what moves (every band finds the same, drawn or not).
+    struct Band {
+        QRectF view;
+        QRectF moving;
+        bool sees(const QRectF &r) const { return view.intersects(r); }
+    };
+    Scene prepareFrame(std::optional<double> date, double ratio);
+    // Draws the scene through the painter's clip.
+    void drawScene(QPainter &painter, const Scene &scene, Band &band) const;
+    void prepareBackdrop(Scene &scene);
+    void drawBackdrop(QPainter &painter, const Scene &scene, Band &band) const;
+    void drawTwinkles(QPainter &painter, const Band &band, double wall) const;
     QList<QRectF> twinkleBounds() const;
-    void drawEdges(QPainter &painter, const QList<Placed> &placed, const QSet<QString> &active,
-                   std::optional<int> primary, double elapsed, double wall);
-    void drawNode(QPainter &painter, const Placed &placed, const QSet<QString> &active, const QList<bool> &lit,
-                  double now);
+    void drawEdges(QPainter &painter, const Scene &scene, Band &band) const;
+    void drawNode(QPainter &painter, const Scene &scene, qsizetype k, Band &band) const;
     const QImage &haloSprite(int index);
-    void drawDots(QPainter &painter, const Placed &primary, double elapsed, double wall);
+    void drawDots(QPainter &painter, const Scene &scene, Band &band) const;
 
     halvero::KnowledgeGraph m_graph;
     QList<halvero::BallColor> m_nodeColours;

@@ -13,6 +13,9 @@
 #include <QTest>
 #include <QThreadPool>
 
+#include <algorithm>
+#include <cstdlib>
+
 using namespace vellora;
 using namespace Qt::StringLiterals;
 
@@ -29,6 +32,24 @@ void click(QWidget *widget, QPointF at)
 {
     send(widget, QEvent::MouseButtonPress, at, Qt::LeftButton);
     send(widget, QEvent::MouseButtonRelease, at, Qt::LeftButton);
+}
+
+// The largest difference of a colour channel between two pictures, where
+// one level is none: the canvas draws its frame in bands, each shifted by
+// whole rows, and Qt rounds some gradients by position.
+int difference(const QImage &a, const QImage &b)
+{
+    if (a.size() != b.size())
+        return 256;
+    int most = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x) {
+            const QRgb p = a.pixel(x, y);
+            const QRgb q = b.pixel(x, y);
+            most = std::max({most, std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
+                             std::abs(qBlue(p) - qBlue(q))});
+        }
+    return most <= 1 ? 0 : most;
 }
 
 // A canvas with a fixed clock, drawn once so its frame can be hit.
@@ -64,6 +85,7 @@ private slots:
     void texturesArriveForTheCurrentRequestOnly();
     void framesRedrawOnlyWhatMoves();
     void anotherYearFadesTheOldGalaxy();
+    void bandsDrawWhatOnePainterDraws();
 };
 
 void UniverseCanvasTest::hoverSetsKeyAndCursor()
@@ -262,7 +284,7 @@ void UniverseCanvasTest::anotherYearFadesTheOldGalaxy()
     QCOMPARE(shown(), blending);
     canvas->fadeAfterimage();
     now += 0.35;
-    QCOMPARE(shown(), newGalaxy());
+    QCOMPARE(difference(shown(), newGalaxy()), 0);
     QVERIFY(!canvas->hasAfterimage());
 
     // A build that never reports back: the old galaxy waits a second at most.
@@ -271,7 +293,7 @@ void UniverseCanvasTest::anotherYearFadesTheOldGalaxy()
     now += 0.95;
     QCOMPARE(shown(), last);
     now += 0.45;
-    QCOMPARE(shown(), newGalaxy());
+    QCOMPARE(difference(shown(), newGalaxy()), 0);
     QVERIFY(!canvas->hasAfterimage());
 
     // Without motion the other year shows at once.
@@ -285,6 +307,46 @@ void UniverseCanvasTest::anotherYearFadesTheOldGalaxy()
     QVERIFY(!canvas->hasAfterimage());
     canvas->resetClock();
     QVERIFY(!canvas->hasAfterimage());
+}
+
+void UniverseCanvasTest::bandsDrawWhatOnePainterDraws()
+{
+    // The widget draws its frames in bands on the pool's threads; one
+    // painter over the whole canvas is the reference. A pinned word puts
+    // currents, sparks, dots and labels across the bands' edges.
+    double now = 1000;
+    UniverseCanvas banded([&now] { return now; });
+    UniverseCanvas single([&now] { return now; });
+    QSignalSpy bandedTextures(&banded, &UniverseCanvas::texturesChanged);
+    QSignalSpy singleTextures(&single, &UniverseCanvas::texturesChanged);
+    for (UniverseCanvas *canvas : {&banded, &single}) {
+        canvas->setInsets(QMarginsF(0, 110, 308, 60));
+        canvas->resize(1180, 820);
+        canvas->setGraph(test::smallGraph());
+        canvas->setPinnedKey(u"openai"_s);
+        canvas->requestTextures();
+    }
+    QVERIFY(!bandedTextures.isEmpty() || bandedTextures.wait(60000));
+    QVERIFY(!singleTextures.isEmpty() || singleTextures.wait(60000));
+
+    const auto reference = [&single](const QRegion &region) {
+        QImage picture(single.size(), QImage::Format_RGB32);
+        picture.fill(Qt::black);
+        QPainter painter(&picture);
+        painter.setClipRegion(region);
+        single.drawFrame(painter, std::nullopt);
+        return picture;
+    };
+    const auto shown = [&banded](const QRegion &region) {
+        QImage picture(banded.size(), QImage::Format_RGB32);
+        picture.fill(Qt::black);
+        banded.render(&picture, region.boundingRect().topLeft(), region);
+        return picture;
+    };
+    QCOMPARE(difference(shown(banded.rect()), reference(single.rect())), 0);
+    // A region across several bands, with a hole.
+    const QRegion region = QRegion(200, 150, 700, 500) - QRegion(400, 300, 100, 100);
+    QCOMPARE(difference(shown(region), reference(region)), 0);
 }
 
 QTEST_MAIN(UniverseCanvasTest)
