@@ -23,27 +23,6 @@ void fillCapsule(QPainter &p, QPointF center, double w, double h, const QColor &
     p.fillPath(BalloonShapes::capsule(QRectF(center.x() - w / 2, center.y() - h / 2, w, h)), color);
 }
 
-// Row-by-row filling for parts of a grown balloon, whose eyes are hundreds
-// of pixels across; small ones keep Qt's drawing.
-std::optional<RoundRaster> rasterFor(QPainter &p, double extent)
-{
-    std::optional<RoundRaster> raster = RoundRaster::of(p);
-    if (raster && extent * raster->scale() < 64)
-        raster.reset();
-    return raster;
-}
-
-void fillCircle(QPainter &p, QPointF center, double diameter, const QColor &color)
-{
-    if (const std::optional<RoundRaster> raster = rasterFor(p, diameter)) {
-        raster->fillEllipse(center, diameter / 2, diameter / 2, color);
-        return;
-    }
-    p.setPen(Qt::NoPen);
-    p.setBrush(color);
-    p.drawEllipse(center, diameter / 2, diameter / 2);
-}
-
 // A frowning eye: a sloped brow over a round eye, brows sloping down to the nose.
 void angryEye(QPainter &p, QPointF center, const QColor &ink, double s, bool left)
 {
@@ -54,20 +33,14 @@ void angryEye(QPainter &p, QPointF center, const QColor &ink, double s, bool lef
     p.rotate(left ? 22 : -22);
     fillCapsule(p, {}, 10 * s, 2.6 * s, ink);
     p.restore();
-    fillCircle(p, center + QPointF(0, height / 2 - 3.5 * s), 7 * s, ink);
+    RoundRaster::circle(p, center + QPointF(0, height / 2 - 3.5 * s), 7 * s, ink);
 }
 
 void wideEye(QPainter &p, QPointF center, const QColor &ink, double s, double t)
 {
-    fillCircle(p, center, 12 * s, QColor::fromRgbF(1, 1, 1, 0.95f));
-    if (const std::optional<RoundRaster> raster = rasterFor(p, 12 * s)) {
-        raster->fillRing(center, 6 * s, 6 * s - 1.6 * s, ink);
-    } else {
-        p.setBrush(Qt::NoBrush);
-        p.setPen(QPen(ink, 1.6 * s));
-        p.drawEllipse(center, 6 * s - 0.8 * s, 6 * s - 0.8 * s);
-    }
-    fillCircle(p, center + QPointF(0.8 * s * std::sin(37 * t), 0.8 * s * std::cos(41 * t)), 3 * s, deepInk);
+    RoundRaster::circle(p, center, 12 * s, QColor::fromRgbF(1, 1, 1, 0.95f));
+    RoundRaster::ring(p, center, 6 * s, 1.6 * s, ink);
+    RoundRaster::circle(p, center + QPointF(0.8 * s * std::sin(37 * t), 0.8 * s * std::cos(41 * t)), 3 * s, deepInk);
 }
 
 void teeth(QPainter &p, QPointF center, const QColor &ink, double s, double width, double height)
@@ -128,7 +101,7 @@ void face(QPainter &p, QPointF c, const QColor &ink, double s, int mood, double 
         p.setBrush(Qt::NoBrush);
         p.drawPath(BalloonShapes::chevron(QRectF(c.x() + l - 4 * s, eyes - 4.5 * s, 8 * s, 9 * s), false));
         p.drawPath(BalloonShapes::chevron(QRectF(c.x() + r - 4 * s, eyes - 4.5 * s, 8 * s, 9 * s), true));
-        fillCircle(p, {c.x(), mouth}, 5 * s, ink);
+        RoundRaster::circle(p, {c.x(), mouth}, 5 * s, ink);
         break;
     }
     case 3: {

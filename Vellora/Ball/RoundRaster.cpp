@@ -133,6 +133,40 @@ std::optional<RoundRaster> RoundRaster::of(QPainter &painter)
     return RoundRaster(*image, clip, transform.m11(), transform.m22(), transform.dx(), transform.dy());
 }
 
+namespace {
+
+std::optional<RoundRaster> rowByRow(QPainter &painter, double diameter)
+{
+    std::optional<RoundRaster> raster = RoundRaster::of(painter);
+    if (raster && diameter * raster->scale() < 64)
+        raster.reset();
+    return raster;
+}
+
+} // namespace
+
+void RoundRaster::circle(QPainter &painter, QPointF center, double diameter, const QColor &color)
+{
+    if (const std::optional<RoundRaster> raster = rowByRow(painter, diameter)) {
+        raster->fillEllipse(center, diameter / 2, diameter / 2, color);
+        return;
+    }
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(color);
+    painter.drawEllipse(center, diameter / 2, diameter / 2);
+}
+
+void RoundRaster::ring(QPainter &painter, QPointF center, double radius, double width, const QColor &color)
+{
+    if (const std::optional<RoundRaster> raster = rowByRow(painter, 2 * radius)) {
+        raster->fillRing(center, radius, radius - width, color);
+        return;
+    }
+    painter.setBrush(Qt::NoBrush);
+    painter.setPen(QPen(color, width));
+    painter.drawEllipse(center, radius - width / 2, radius - width / 2);
+}
+
 double RoundRaster::scale() const { return std::max(std::abs(m_sx), std::abs(m_sy)); }
 
 namespace {

@@ -22,6 +22,13 @@ class RoundRaster {
 public:
     static std::optional<RoundRaster> of(QPainter &painter);
 
+    // A disc, and the outline a pen of `width` draws just inside a circle of
+    // `radius`: row by row where `of` allows and the shape is big enough on
+    // the device for Qt's rasterizer to cost more, else with the painter
+    // (which then keeps the pen and brush it was given).
+    static void circle(QPainter &painter, QPointF center, double diameter, const QColor &color);
+    static void ring(QPainter &painter, QPointF center, double radius, double width, const QColor &color);
+
     // The painter's scale to device pixels (the larger of the two axes).
     double scale() const;
 

@@ -31,27 +31,6 @@ void capsule(QPainter &p, QPointF center, double w, double h, const QBrush &brus
     p.fillPath(BalloonShapes::capsule(QRectF(center.x() - w / 2, center.y() - h / 2, w, h)), brush);
 }
 
-// The lunging zombie's eyes and patches grow to hundreds of pixels, where
-// Qt's antialiased outline costs far more than filling row by row.
-std::optional<RoundRaster> rowByRow(QPainter &p, double diameter)
-{
-    std::optional<RoundRaster> raster = RoundRaster::of(p);
-    if (raster && diameter * raster->scale() < 64)
-        raster.reset();
-    return raster;
-}
-
-void circle(QPainter &p, QPointF center, double diameter, const QColor &color)
-{
-    if (const std::optional<RoundRaster> raster = rowByRow(p, diameter)) {
-        raster->fillEllipse(center, diameter / 2, diameter / 2, color);
-        return;
-    }
-    p.setPen(Qt::NoPen);
-    p.setBrush(color);
-    p.drawEllipse(center, diameter / 2, diameter / 2);
-}
-
 } // namespace
 
 BallColor ZombieBall::skin()
@@ -113,8 +92,8 @@ void ZombieBall::paint(QPainter &p, QPointF c) const
 
     BallSphere{false, diameter, skin(), 0.8}.paint(p, QPointF());
 
-    circle(p, {14 * k, 12 * k}, 6 * k, withAlpha(shade(30), 0.5));
-    circle(p, {-17 * k, 8 * k}, 4 * k, withAlpha(shade(30), 0.4));
+    RoundRaster::circle(p, {14 * k, 12 * k}, 6 * k, withAlpha(shade(30), 0.5));
+    RoundRaster::circle(p, {-17 * k, 8 * k}, 4 * k, withAlpha(shade(30), 0.4));
 
     p.save();
     p.translate(-6 * k, -17 * k);
@@ -128,16 +107,10 @@ void ZombieBall::paint(QPainter &p, QPointF c) const
     const double rowWidth = 13 * k + 9 * k + 11 * k;
     const QPointF roundEye(-rowWidth / 2 + 6.5 * k, -3 * k);
     const QPointF xEye(rowWidth / 2 - 5.5 * k, -3 * k);
-    circle(p, roundEye, 13 * k, QColor(0xF2, 0xF0, 0xD8));
-    circle(p, roundEye + QPointF(2.5 * k * std::sin(5 * t), 2.5 * k * std::cos(7 * t)), 4.5 * k,
+    RoundRaster::circle(p, roundEye, 13 * k, QColor(0xF2, 0xF0, 0xD8));
+    RoundRaster::circle(p, roundEye + QPointF(2.5 * k * std::sin(5 * t), 2.5 * k * std::cos(7 * t)), 4.5 * k,
            QColor(0xB3, 0x3A, 0x2A));
-    if (const std::optional<RoundRaster> raster = rowByRow(p, 13 * k)) {
-        raster->fillRing(roundEye, 6.5 * k, 6.5 * k - 1.2 * k, ink);
-    } else {
-        p.setBrush(Qt::NoBrush);
-        p.setPen(QPen(ink, 1.2 * k));
-        p.drawEllipse(roundEye, 6.5 * k - 0.6 * k, 6.5 * k - 0.6 * k);
-    }
+    RoundRaster::ring(p, roundEye, 6.5 * k, 1.2 * k, ink);
     for (double angle : {45.0, -45.0}) {
         p.save();
         p.translate(xEye);
