@@ -83,6 +83,16 @@ struct Reader {
 
     bool atEnd() const { return i >= p.size(); }
     QChar peek(qsizetype ahead = 0) const { return i + ahead < p.size() ? p.at(i + ahead) : QChar(); }
+    // Steps over the ')' that ends a group just read, or marks the pattern unreadable.
+    bool closeGroup()
+    {
+        if (failed || atEnd() || peek() != u')') {
+            failed = true;
+            return false;
+        }
+        ++i;
+        return true;
+    }
 
     Requirement alternation()
     {
@@ -246,11 +256,8 @@ struct Reader {
             }
         }
         Requirement inner = alternation();
-        if (failed || atEnd() || peek() != u')') {
-            failed = true;
+        if (!closeGroup())
             return {};
-        }
-        ++i;
         // What a look-around sees is not part of the match, but what a
         // positive one requires must still be in the text.
         return lookaround && negative ? Requirement() : inner;
@@ -454,11 +461,8 @@ struct Reader {
                 if (ahead) {
                     i = body;
                     inner = startOfAlternation();
-                    if (failed || atEnd() || peek() != u')') {
-                        failed = true;
+                    if (!closeGroup())
                         return std::nullopt;
-                    }
-                    ++i;
                 } else {
                     atom();
                 }
@@ -481,11 +485,8 @@ struct Reader {
                 if (peek() == u'?')
                     i += 2; // (?: or (?>
                 part = startOfAlternation();
-                if (failed || atEnd() || peek() != u')') {
-                    failed = true;
+                if (!closeGroup())
                     return std::nullopt;
-                }
-                ++i;
             } else {
                 const Requirement read = atom();
                 if (failed)
@@ -590,11 +591,8 @@ qsizetype longestAtom(Reader &r)
             ++r.i;
         }
         const qsizetype inner = longestAlternation(r);
-        if (r.failed || r.atEnd() || r.peek() != u')') {
-            r.failed = true;
+        if (!r.closeGroup())
             return unbounded;
-        }
-        ++r.i;
         return inner;
     }
     case u'[':
