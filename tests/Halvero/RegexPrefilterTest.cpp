@@ -14,19 +14,36 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
+icu::UnicodeString aliasOf(const QString &text)
+{
+    return icu::UnicodeString(false, reinterpret_cast<const char16_t *>(text.constData()), int32_t(text.size()));
+}
+
+// The engine run directly on `input`, with a time limit (random patterns can
+// loop on empty matches); null when it cannot start. The pattern stays alive
+// in the cache for as long as the test runs.
+std::unique_ptr<icu::RegexMatcher> engineMatcher(const icu::RegexPattern &compiled, const icu::UnicodeString &input)
+{
+    UErrorCode status = U_ZERO_ERROR;
+    std::unique_ptr<icu::RegexMatcher> m(compiled.matcher(input, status));
+    if (U_FAILURE(status))
+        return nullptr;
+    m->setTimeLimit(5, status);
+    return m;
+}
+
 // What the engine itself says, without the prefilter in front of it;
-// nullopt when it gives up (random patterns can loop on empty matches).
+// nullopt when it gives up.
 std::optional<bool> engineFinds(const QString &pattern, const QString &text)
 {
     const auto compiled = RegexCache::shared().pattern(pattern);
     if (!compiled)
         return false;
-    const icu::UnicodeString input(false, reinterpret_cast<const char16_t *>(text.utf16()), int32_t(text.size()));
-    UErrorCode status = U_ZERO_ERROR;
-    std::unique_ptr<icu::RegexMatcher> m(compiled->matcher(input, status));
-    if (U_FAILURE(status))
+    const icu::UnicodeString input = aliasOf(text);
+    const std::unique_ptr<icu::RegexMatcher> m = engineMatcher(*compiled, input);
+    if (!m)
         return std::nullopt;
-    m->setTimeLimit(5, status);
+    UErrorCode status = U_ZERO_ERROR;
     const bool found = m->find(status);
     if (U_FAILURE(status))
         return std::nullopt;
@@ -41,12 +58,11 @@ std::optional<std::pair<QStringList, QString>> engineMatches(const QString &patt
     const auto compiled = RegexCache::shared().pattern(pattern);
     if (!compiled)
         return std::nullopt;
-    const icu::UnicodeString input(false, reinterpret_cast<const char16_t *>(text.constData()), int32_t(text.size()));
-    UErrorCode status = U_ZERO_ERROR;
-    std::unique_ptr<icu::RegexMatcher> m(compiled->matcher(input, status));
-    if (U_FAILURE(status))
+    const icu::UnicodeString input = aliasOf(text);
+    const std::unique_ptr<icu::RegexMatcher> m = engineMatcher(*compiled, input);
+    if (!m)
         return std::nullopt;
-    m->setTimeLimit(5, status);
+    UErrorCode status = U_ZERO_ERROR;
     QStringList spans;
     while (m->find(status) && U_SUCCESS(status)) {
         QString span;
@@ -56,8 +72,7 @@ std::optional<std::pair<QStringList, QString>> engineMatches(const QString &patt
     }
     if (U_FAILURE(status))
         return std::nullopt;
-    const icu::UnicodeString with(false, reinterpret_cast<const char16_t *>(replacement.constData()),
-                                  int32_t(replacement.size()));
+    const icu::UnicodeString with = aliasOf(replacement);
     m->reset(input);
     const icu::UnicodeString replaced = m->replaceAll(with, status);
     if (U_FAILURE(status))
