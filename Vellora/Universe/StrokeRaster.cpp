@@ -12,6 +12,20 @@ namespace vellora {
 
 namespace {
 
+// Without SSE4.1 std::floor and std::ceil are calls; twice per row of every
+// segment they showed in profiles. Frame coordinates fit an int.
+int floorInt(double v)
+{
+    const int i = int(v);
+    return i > v ? i - 1 : i;
+}
+
+int ceilInt(double v)
+{
+    const int i = int(v);
+    return i < v ? i + 1 : i;
+}
+
 // A segment as its rows need it: the slant of its line is worked out once,
 // not for every row it crosses.
 struct Segment {
@@ -53,8 +67,8 @@ struct Segment {
         }
         if (xl > xr)
             return false;
-        from = int(std::ceil(xl - 0.5));
-        to = int(std::floor(xr - 0.5));
+        from = ceilInt(xl - 0.5);
+        to = floorInt(xr - 0.5);
         return from <= to;
     }
 };

@@ -140,6 +140,7 @@ void UniverseCanvas::setGraph(const KnowledgeGraph &graph)
     if (m_graph == graph)
         return;
     m_graph = graph;
+    m_docsOf.reset();
     m_nodeColours.clear();
     m_halos.clear();
     for (const KnowledgeGraph::Node &node : m_graph.nodes)
@@ -523,8 +524,13 @@ UniverseCanvas::Scene UniverseCanvas::prepareFrame(std::optional<double> date, d
     for (const Placed &entry : scene.placed)
         if (scene.primary && entry.index == *scene.primary)
             scene.primaryPlaced = entry;
-    if (scene.primaryPlaced)
-        scene.primaryDocs = m_graph.documents(scene.primaryPlaced->index);
+    if (scene.primaryPlaced) {
+        if (m_docsOf != scene.primaryPlaced->index) {
+            m_docsOf = scene.primaryPlaced->index;
+            m_docs = m_graph.documents(*m_docsOf);
+        }
+        scene.primaryDocs = m_docs;
+    }
     clock.frame = scene.placed;
 
     // Which nodes are joined to an active one, once per frame.

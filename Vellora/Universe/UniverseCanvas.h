@@ -184,6 +184,10 @@ private:
     QImage m_frame;
     QHash<QString, QImage> m_halos;
     GlintSprites m_glints;
+    // The records of the primary word, kept while the word and the graph
+    // stay: gathering them each frame held up the frame's own thread.
+    std::optional<int> m_docsOf;
+    QList<halvero::KnowledgeDoc> m_docs;
     double m_diskReach = 0;
 
     // The last picture of the galaxy before the clock was reset; no start
