@@ -48,6 +48,16 @@ bool isBmpDigit(char16_t c)
     return digits->test(c);
 }
 
+// Whether a decimal digit (\d) starts at unit k, beyond the BMP as well.
+bool isDigitAt(const char16_t *s, qsizetype n, qsizetype k)
+{
+    const char16_t c = s[k];
+    if (c < 0x80 ? (c >= u'0' && c <= u'9') : isBmpDigit(c))
+        return true;
+    return QChar::isHighSurrogate(c) && k + 1 < n && QChar::isLowSurrogate(s[k + 1])
+        && u_charType(UChar32(QChar::surrogateToUcs4(c, s[k + 1]))) == U_DECIMAL_DIGIT_NUMBER;
+}
+
 bool isAsciiAlnum(QChar c)
 {
     const char16_t u = c.unicode();
@@ -934,13 +944,6 @@ void RegexPrefilter::CharSet::seal()
     }
     ranges = merged;
     markMembers(ranges, lowBytes);
-    wordMasks.clear();
-    for (const QList<char16_t> &word : std::as_const(words)) {
-        quint64 mask = 0;
-        for (char16_t c : word)
-            mask |= quint64(1) << (c & 63);
-        wordMasks.append(mask);
-    }
     // \d takes digits of every script and of the supplementary planes.
     if (digits)
         lowTen.fill(~quint64(0));
@@ -954,13 +957,8 @@ bool RegexPrefilter::CharSet::occursIn(QStringView text) const
     const char16_t *s = text.utf16();
     for (qsizetype k = 0; k < n; ++k) {
         const char16_t c = s[k];
-        if (digits) {
-            if (c < 0x80 ? (c >= u'0' && c <= u'9') : isBmpDigit(c))
-                return true;
-            if (QChar::isHighSurrogate(c) && k + 1 < n && QChar::isLowSurrogate(s[k + 1])
-                && u_charType(UChar32(QChar::surrogateToUcs4(c, s[k + 1]))) == U_DECIMAL_DIGIT_NUMBER)
-                return true;
-        }
+        if (digits && isDigitAt(s, n, k))
+            return true;
         if (!(lowBytes[(c & 0xFF) >> 6] & (quint64(1) << (c & 63))))
             continue;
         // The last range that starts at or before c.
@@ -983,6 +981,7 @@ RegexPrefilter::RegexPrefilter(const QString &pattern)
               all.end());
     std::stable_sort(all.begin(), all.end(), [](const CharSet &a, const CharSet &b) { return a.weight() < b.weight(); });
     required = all.mid(0, keptSets);
+    layOut();
 
     if (pattern.endsWith(u'$')) {
         Reader r{pattern};
@@ -1083,6 +1082,58 @@ RegexPrefilter::Presence::Presence(QStringView text)
         folded |= part;
 }
 
+bool RegexPrefilter::Presence::hasDigit(QStringView text) const
+{
+    if (digit < 0) {
+        digit = 0;
+        for (qsizetype k = 0; k < text.size() && !digit; ++k)
+            digit = isDigitAt(text.utf16(), text.size(), k) ? 1 : 0;
+    }
+    return digit > 0;
+}
+
+void RegexPrefilter::layOut()
+{
+    tests.clear();
+    words.clear();
+    probes.clear();
+    // Which words of the presence bits a list of characters touches.
+    const auto addProbes = [this](const std::array<quint64, 16> &lowTen) {
+        for (quint32 bucket = 0; bucket < lowTen.size(); ++bucket) {
+            if (lowTen[bucket])
+                probes.push_back(Probe{lowTen[bucket], bucket});
+        }
+    };
+    for (qsizetype k = 0; k < required.size(); ++k) {
+        const CharSet &set = required.at(k);
+        Test test;
+        test.set = k;
+        test.words = !set.words.isEmpty();
+        if (!test.words) {
+            test.begin = quint32(probes.size());
+            addProbes(set.lowTen);
+            test.end = quint32(probes.size());
+            tests.push_back(test);
+            continue;
+        }
+        test.begin = quint32(words.size());
+        for (const QList<char16_t> &chars : set.words) {
+            Word word;
+            std::array<quint64, 16> exact{};
+            for (char16_t c : chars) {
+                word.folded |= quint64(1) << (c & 63);
+                exact[(c & 0x3FF) >> 6] |= quint64(1) << (c & 63);
+            }
+            word.probesBegin = quint32(probes.size());
+            addProbes(exact);
+            word.probesEnd = quint32(probes.size());
+            words.push_back(word);
+        }
+        test.end = quint32(words.size());
+        tests.push_back(test);
+    }
+}
+
 bool RegexPrefilter::mayMatch(QStringView text) const
 {
     if (required.isEmpty())
@@ -1092,25 +1143,43 @@ bool RegexPrefilter::mayMatch(QStringView text) const
 
 bool RegexPrefilter::mayMatch(QStringView text, const Presence &presence) const
 {
-    for (const CharSet &set : required) {
-        if (set.words.isEmpty()) {
+    const Probe *probe = probes.data();
+    for (const Test &test : tests) {
+        if (!test.words) {
+            const CharSet &set = required.at(test.set);
+            if (set.digits) {
+                // Any digit will do; otherwise one of the listed characters.
+                if (presence.hasDigit(text))
+                    continue;
+                if (set.ranges.isEmpty() || !set.occursIn(text))
+                    return false;
+                continue;
+            }
             // No member shares its low ten bits with a unit of the text: no
             // member occurs, without a pass over the text.
             quint64 shared = 0;
-            for (size_t k = 0; k < presence.bits.size(); ++k)
-                shared |= presence.bits[k] & set.lowTen[k];
-            if ((!shared && !set.digits) || !set.occursIn(text))
+            for (quint32 p = test.begin; p < test.end; ++p)
+                shared |= presence.bits[probe[p].bucket] & probe[p].mask;
+            if (!shared || !set.occursIn(text))
                 return false;
             continue;
         }
-        // A word is possible when all of its characters' bits are set.
-        const auto occurs = [&presence](char16_t c) { return presence.has(c); };
-        const bool masked = set.wordMasks.size() == set.words.size();
+        // A word is possible when all of its characters' bits are set; most
+        // words fail on their folded bits already.
+        const quint64 absent = ~presence.folded;
         bool someWord = false;
-        for (qsizetype w = 0; w < set.words.size() && !someWord; ++w) {
-            if (masked && (set.wordMasks[w] & ~presence.folded) != 0)
+        for (const Word *word = words.data() + test.begin, *end = words.data() + test.end; word != end; ++word) {
+            if (word->folded & absent)
                 continue;
-            someWord = std::all_of(set.words[w].cbegin(), set.words[w].cend(), occurs);
+            someWord = true;
+            for (quint32 p = word->probesBegin; p < word->probesEnd; ++p) {
+                if ((presence.bits[probe[p].bucket] & probe[p].mask) != probe[p].mask) {
+                    someWord = false;
+                    break;
+                }
+            }
+            if (someWord)
+                break;
         }
         if (!someWord)
             return false;
