@@ -891,6 +891,60 @@ std::optional<Lead> leadOf(QStringView pattern)
     return lead;
 }
 
+// The run of one set's characters a one-alternative pattern opens with,
+// after what takes no characters (look-arounds, ^), maybe as the only thing
+// in a group; and what must follow it. nullopt when the pattern opens
+// otherwise or the rest says nothing about its first unit.
+std::optional<RegexPrefilter::Run> runOf(QStringView pattern)
+{
+    Reader r{pattern};
+    while (!r.atEnd()) {
+        if (r.peek() == u'^') {
+            ++r.i;
+        } else if (r.peek() == u'(' && r.peek(1) == u'?' && QStringView(u"=!<").contains(r.peek(2))) {
+            r.atom();
+            if (r.failed)
+                return std::nullopt;
+        } else {
+            break;
+        }
+    }
+    bool grouped = false;
+    if (r.peek() == u'(') {
+        grouped = true;
+        ++r.i;
+        if (r.peek() == u'?') {
+            if (r.peek(1) != u':' && r.peek(1) != u'>')
+                return std::nullopt;
+            r.i += 2;
+        }
+    }
+    if (r.atEnd() || r.peek() == u'(')
+        return std::nullopt;
+    const Requirement read = r.atom();
+    if (r.failed || read.size() != 1 || read.first().digits || read.first().ranges.isEmpty())
+        return std::nullopt;
+    const Repeat repeat = r.repeat();
+    if (r.failed || repeat.least < 1)
+        return std::nullopt;
+    if (grouped && (!r.closeGroup() || (!r.atEnd() && QStringView(u"?*+{").contains(r.peek()))))
+        return std::nullopt;
+    Reader rest{pattern};
+    rest.i = r.i;
+    auto next = rest.startOfSequence(nullptr, false);
+    if (rest.failed || !next || next->open)
+        return std::nullopt;
+    next->set.seal();
+    RegexPrefilter::Run run{read.first(), repeat.least, repeat.most, next->set};
+    for (const CharSet *set : {&run.set, &run.next}) {
+        for (const auto &[low, high] : set->ranges) {
+            if (QChar::isSurrogate(low) || QChar::isSurrogate(high) || (low < 0xD800 && high > 0xDFFF))
+                return std::nullopt;
+        }
+    }
+    return run;
+}
+
 // Every text a match can be, for a pattern of literal words anchored at
 // the end (and maybe at the start). Nothing that makes the engine match
 // less than the words say may occur: look-arounds, other anchors, atomic
@@ -1025,11 +1079,13 @@ RegexPrefilter::RegexPrefilter(const QString &pattern)
         if (QChar::isSurrogate(low) || QChar::isSurrogate(high) || (low < 0xD800 && high > 0xDFFF))
             return;
     }
-    Start test{first->set, notAfter, {}, {}};
+    Start test{first->set, notAfter, {}, {}, {}};
     if (topAlternatives(pattern) == 1) {
         if (auto lead = leadOf(pattern)) {
             test.lead = lead->words;
             test.leadNext = lead->next;
+        } else {
+            test.run = runOf(pattern);
         }
     }
     if (anchoredWhole)
@@ -1057,6 +1113,20 @@ bool RegexPrefilter::mayStartAt(const Start &start, QStringView text, qsizetype 
         const qsizetype n = word.size();
         if (at >= n && text.at(at - 1) == word.back() && text.sliced(at - n, n) == word)
             return false;
+    }
+    if (start.run) {
+        // The engine may end the run at any of its units, giving back the
+        // rest: one of those ends must be followed by what comes next.
+        const Run &run = *start.run;
+        const char16_t *units = text.utf16();
+        qsizetype taken = 0;
+        for (qsizetype p = at; p < text.size() && (run.most < 0 || taken < run.most) && run.set.mayStartWith(units[p]);
+             ++p) {
+            ++taken;
+            if (taken >= run.least && p + 1 < text.size() && run.next.mayStartWith(units[p + 1]))
+                return true;
+        }
+        return false;
     }
     if (start.lead.isEmpty())
         return true;

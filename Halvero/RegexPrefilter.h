@@ -84,11 +84,23 @@ public:
     // unit of `leadNext` when that is set: far fewer starts than the first
     // characters alone allow, and each start the engine is spared costs
     // more than comparing a few dozen words.
+    //
+    // Where it opens with a run of one set's characters instead (a numeral
+    // before its unit, say), the run is `least` to `most` (-1: no bound)
+    // of them from the start, and a unit of `next` must follow its end, or
+    // where the engine would end it when it gives back characters.
+    struct Run {
+        CharSet set;
+        qsizetype least = 1;
+        qsizetype most = -1;
+        CharSet next;
+    };
     struct Start {
         CharSet first;
         QList<QString> notAfter;
         QList<QString> lead;
         std::optional<CharSet> leadNext;
+        std::optional<Run> run;
     };
     const std::optional<Start> &start() const { return startTest; }
     // The same test for a pattern anchored at ^, which can only match at
