@@ -90,6 +90,7 @@ struct Reader {
     qsizetype i = 0;
     bool failed = false;
     bool anchoredAlternative = false; // some alternative of the whole opens with ^
+    CharSet laterStarts; // the first units of the other alternatives of the whole
 
     bool atEnd() const { return i >= p.size(); }
     QChar peek(qsizetype ahead = 0) const { return i + ahead < p.size() ? p.at(i + ahead) : QChar(); }
@@ -421,12 +422,12 @@ struct Reader {
     // negative look-behinds of plain words that come before anything else.
     std::optional<StartSet> startOfAlternation(QList<QString> *notAfter = nullptr, bool top = false)
     {
-        std::optional<StartSet> all = startOfSequence(notAfter, top);
+        std::optional<StartSet> all = startOfTopSequence(notAfter, top);
         while (!failed && !atEnd() && peek() == u'|') {
             ++i;
             if (notAfter)
                 notAfter->clear(); // the look-behinds belong to one alternative only
-            const std::optional<StartSet> next = startOfSequence(nullptr, top);
+            const std::optional<StartSet> next = startOfTopSequence(nullptr, top);
             if (!all || !next) {
                 all.reset();
                 continue;
@@ -438,6 +439,21 @@ struct Reader {
         if (failed)
             return std::nullopt;
         return all;
+    }
+
+    // One alternative; at the top, the first units of those that do not
+    // open with ^ are gathered in `laterStarts` as well.
+    std::optional<StartSet> startOfTopSequence(QList<QString> *notAfter, bool top)
+    {
+        const bool anchoredBefore = anchoredAlternative;
+        anchoredAlternative = false;
+        std::optional<StartSet> read = startOfSequence(notAfter, top);
+        if (top && read && !anchoredAlternative) {
+            laterStarts.ranges += read->set.ranges;
+            laterStarts.digits = laterStarts.digits || read->set.digits;
+        }
+        anchoredAlternative = anchoredAlternative || anchoredBefore;
+        return read;
     }
 
     std::optional<StartSet> startOfSequence(QList<QString> *notAfter, bool top)
@@ -1069,8 +1085,10 @@ RegexPrefilter::RegexPrefilter(const QString &pattern)
     std::optional<Reader::StartSet> first = starts.startOfAlternation(&notAfter, true);
     // The engine tries an alternative that opens with ^ at the text's start
     // only; a scan of the text for first characters would only cost time.
+    // Where only some alternatives do, the others alone decide the starts
+    // after the first.
     const bool anchoredWhole = starts.anchoredAlternative && pattern.startsWith(u'^') && topAlternatives(pattern) == 1;
-    if (starts.failed || !starts.atEnd() || !first || first->open || (starts.anchoredAlternative && !anchoredWhole))
+    if (starts.failed || !starts.atEnd() || !first || first->open)
         return;
     first->set.seal();
     if (first->set.ranges.isEmpty() && !first->set.digits)
@@ -1079,7 +1097,11 @@ RegexPrefilter::RegexPrefilter(const QString &pattern)
         if (QChar::isSurrogate(low) || QChar::isSurrogate(high) || (low < 0xD800 && high > 0xDFFF))
             return;
     }
-    Start test{first->set, notAfter, {}, {}, {}};
+    Start test{first->set, notAfter, {}, {}, {}, {}};
+    if (starts.anchoredAlternative && !anchoredWhole) {
+        test.later = starts.laterStarts;
+        test.later->seal();
+    }
     if (topAlternatives(pattern) == 1) {
         if (auto lead = leadOf(pattern)) {
             test.lead = lead->words;
@@ -1107,7 +1129,8 @@ bool RegexPrefilter::CharSet::mayStartWith(char16_t c) const
 
 bool RegexPrefilter::mayStartAt(const Start &start, QStringView text, qsizetype at)
 {
-    if (at >= text.size() || !start.first.mayStartWith(text.at(at).unicode()))
+    const CharSet &first = at > 0 && start.later ? *start.later : start.first;
+    if (at >= text.size() || !first.mayStartWith(text.at(at).unicode()))
         return false;
     for (const QString &word : start.notAfter) {
         const qsizetype n = word.size();

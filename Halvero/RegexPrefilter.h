@@ -101,6 +101,10 @@ public:
         QList<QString> lead;
         std::optional<CharSet> leadNext;
         std::optional<Run> run;
+        // For a pattern some of whose alternatives open with ^: the first
+        // units of the others, which alone can start a match after the
+        // text's start (`first` holds them all).
+        std::optional<CharSet> later;
     };
     const std::optional<Start> &start() const { return startTest; }
     // The same test for a pattern anchored at ^, which can only match at

@@ -209,22 +209,25 @@ void RegexPrefilterTest::readsWhereMatchesStart_data()
     QTest::addColumn<QString>("pattern");
     QTest::addColumn<QString>("starts"); // the units a match may start with; empty for no start test
     QTest::addColumn<QStringList>("notAfter");
+    QTest::addColumn<QString>("later"); // the units it may start with after the text's start; "-": as at the start
 
-    QTest::newRow("plain word") << u"(明天|后天)?开会"_s << u"明后开"_s << QStringList();
-    QTest::newRow("anchored") << u"^(的|在)+"_s << QString() << QStringList();
-    QTest::newRow("one alternative anchored") << u"x|^y"_s << QString() << QStringList();
-    QTest::newRow("look-ahead first") << u"(?<=[，\\s])(?=[1-3一](?:[、)]|[.]\\s))"_s << u"123一"_s << QStringList();
-    QTest::newRow("optional before look-ahead") << u"x?(?=明天|后)"_s << u"x明后"_s << QStringList();
-    QTest::newRow("open look-ahead says nothing") << u"(?=a?)b"_s << u"b"_s << QStringList();
-    QTest::newRow("look-behind of words") << u"(?<!吧|一下)(吧|一下)+$"_s << u"吧一"_s << QStringList{u"吧"_s, u"一下"_s};
+    QTest::newRow("plain word") << u"(明天|后天)?开会"_s << u"明后开"_s << QStringList() << u"-"_s;
+    QTest::newRow("anchored") << u"^(的|在)+"_s << QString() << QStringList() << u"-"_s;
+    QTest::newRow("one alternative anchored") << u"x|^y"_s << u"xy"_s << QStringList() << u"x"_s;
+    QTest::newRow("anchored alternatives") << u"^(的|在)+|(?<!的)(的)+$|^a"_s << u"的在a"_s << QStringList() << u"的"_s;
+    QTest::newRow("every alternative anchored") << u"^a|^b"_s << u"ab"_s << QStringList() << QString();
+    QTest::newRow("look-ahead first") << u"(?<=[，\\s])(?=[1-3一](?:[、)]|[.]\\s))"_s << u"123一"_s << QStringList() << u"-"_s;
+    QTest::newRow("optional before look-ahead") << u"x?(?=明天|后)"_s << u"x明后"_s << QStringList() << u"-"_s;
+    QTest::newRow("open look-ahead says nothing") << u"(?=a?)b"_s << u"b"_s << QStringList() << u"-"_s;
+    QTest::newRow("look-behind of words") << u"(?<!吧|一下)(吧|一下)+$"_s << u"吧一"_s << QStringList{u"吧"_s, u"一下"_s} << u"-"_s;
     QTest::newRow("look-behind of a class") << u"(?<![一二])([一二]+)(?=点)"_s << u"一二"_s
-                                            << QStringList{u"一"_s, u"二"_s};
-    QTest::newRow("look-behind of \\d") << u"(?<!\\d)x"_s << u"x"_s << QStringList();
-    QTest::newRow("look-behind after an atom") << u"a(?<!b)c"_s << u"a"_s << QStringList();
-    QTest::newRow("alternatives drop the look-behind") << u"(?<!x)a|(?=b)"_s << u"ab"_s << QStringList();
-    QTest::newRow("any start") << u"(?<!x).a"_s << QString() << QStringList();
-    QTest::newRow("may match empty") << u"a?(?=b?)"_s << QString() << QStringList();
-    QTest::newRow("inline flags") << u"(?i)(?=a)"_s << QString() << QStringList();
+                                            << QStringList{u"一"_s, u"二"_s} << u"-"_s;
+    QTest::newRow("look-behind of \\d") << u"(?<!\\d)x"_s << u"x"_s << QStringList() << u"-"_s;
+    QTest::newRow("look-behind after an atom") << u"a(?<!b)c"_s << u"a"_s << QStringList() << u"-"_s;
+    QTest::newRow("alternatives drop the look-behind") << u"(?<!x)a|(?=b)"_s << u"ab"_s << QStringList() << u"-"_s;
+    QTest::newRow("any start") << u"(?<!x).a"_s << QString() << QStringList() << u"-"_s;
+    QTest::newRow("may match empty") << u"a?(?=b?)"_s << QString() << QStringList() << u"-"_s;
+    QTest::newRow("inline flags") << u"(?i)(?=a)"_s << QString() << QStringList() << u"-"_s;
 }
 
 void RegexPrefilterTest::readsWhereMatchesStart()
@@ -232,14 +235,19 @@ void RegexPrefilterTest::readsWhereMatchesStart()
     QFETCH(QString, pattern);
     QFETCH(QString, starts);
     QFETCH(QStringList, notAfter);
+    QFETCH(QString, later);
     QVERIFY(Regex::isValid(pattern));
     const RegexPrefilter filter(pattern);
     const auto &start = filter.start();
     QCOMPARE(start.has_value(), !starts.isEmpty());
     if (!start)
         return;
-    for (char16_t c = 0x20; c < 0xA000; ++c)
+    QCOMPARE(start->later.has_value(), later != u"-"_s);
+    for (char16_t c = 0x20; c < 0xA000; ++c) {
         QCOMPARE(start->first.mayStartWith(c), starts.contains(QChar(c)));
+        if (start->later)
+            QCOMPARE(start->later->mayStartWith(c), later.contains(QChar(c)));
+    }
     QCOMPARE(start->notAfter, notAfter);
 }
 
@@ -264,6 +272,7 @@ void RegexPrefilterTest::startsWhereTheEngineDoes()
 
     int driven = 0;
     int runStarts = 0;
+    int laterStarts = 0;
     int matched = 0;
     for (int round = 0; round < 3000; ++round) {
         QString pattern = pick(leads);
@@ -279,12 +288,16 @@ void RegexPrefilterTest::startsWhereTheEngineDoes()
         }
         if (std::uniform_int_distribution<int>(0, 7)(rng) == 0)
             pattern += u"|"_s + pick(atoms);
+        // Alternatives of which only some open with ^.
+        if (round % 5 == 0)
+            pattern += (round % 2 ? u"|^"_s : u"|"_s) + pick(atoms) + pick(atoms);
         if (!Regex::isValid(pattern))
             continue;
         const RegexPrefilter filter(pattern);
         const auto &start = filter.start();
         driven += start.has_value();
         runStarts += start && start->run;
+        laterStarts += start && start->later;
         for (int t = 0; t < 6; ++t) {
             QString text;
             const int length = std::uniform_int_distribution<int>(0, 8)(rng);
@@ -305,6 +318,7 @@ void RegexPrefilterTest::startsWhereTheEngineDoes()
     // Both kinds of start test must have been met, and matches found.
     QVERIFY(driven > 500);
     QVERIFY(runStarts > 300);
+    QVERIFY(laterStarts > 150);
     QVERIFY(matched > 1000);
 }
 
