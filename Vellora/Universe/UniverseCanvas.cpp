@@ -606,16 +606,10 @@ void UniverseCanvas::prepareBackdrop(Scene &scene)
     scene.textures = textures != nullptr;
     const QSize pixels = (geo.size * ratio).toSize();
     // The gradient (and, without textures, the still stars and the glow)
-    // only change with the size, the colour and the galaxy's place.
-    const QString key = QStringLiteral("%1x%2@%3|%4|%5|%6,%7,%8")
-                            .arg(pixels.width())
-                            .arg(pixels.height())
-                            .arg(ratio)
-                            .arg(m_ball.hex())
-                            .arg(textures ? 1 : 0)
-                            .arg(geo.center.x())
-                            .arg(geo.center.y())
-                            .arg(geo.radius);
+    // only change with the size, the colour and the galaxy's place. Numbers,
+    // not a formatted text: the key is checked on the frame's own thread.
+    const std::array<double, 10> key{double(pixels.width()), double(pixels.height()), ratio, m_ball.r, m_ball.g,
+                                     m_ball.b, textures ? 1.0 : 0.0, geo.center.x(), geo.center.y(), geo.radius};
     if (key != m_backdropKey) {
         m_backdropKey = key;
         m_backdrop = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
@@ -653,7 +647,7 @@ void UniverseCanvas::prepareBackdrop(Scene &scene)
 
     const double side = 2 * 1.28 * geo.radius;
     const int sidePixels = int(std::lround(side * ratio));
-    const QString diskKey = QStringLiteral("%1|%2").arg(quintptr(textures.get())).arg(sidePixels);
+    const std::pair<const void *, int> diskKey{textures.get(), sidePixels};
     if (diskKey != m_diskKey) {
         m_diskKey = diskKey;
         m_disk = textures->disk().scaled(sidePixels, sidePixels, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);

@@ -18,6 +18,7 @@
 #include <array>
 #include <memory>
 #include <optional>
+#include <utility>
 
 namespace vellora {
 
@@ -174,12 +175,12 @@ private:
     QPointer<QWidget> m_watchedWindow;
 
     // Per-size pictures, so a frame only blits and transforms them.
-    QString m_backdropKey;
+    std::optional<std::array<double, 10>> m_backdropKey;
     QImage m_backdrop;
     const void *m_starsFor = nullptr;
     double m_starsRatio = 0;
     QImage m_stars;
-    QString m_diskKey;
+    std::optional<std::pair<const void *, int>> m_diskKey;
     QImage m_disk;
     QImage m_frame;
     QHash<QString, QImage> m_halos;
