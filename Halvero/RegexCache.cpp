@@ -1,6 +1,8 @@
 #include "RegexCache.h"
 
+#include "LiteralPattern.h"
 #include "RegexPrefilter.h"
+#include "SimplePattern.h"
 
 #include <array>
 
@@ -25,24 +27,10 @@ QString toQString(const icu::UnicodeString &s)
     return QString(reinterpret_cast<const QChar *>(s.getBuffer()), s.length());
 }
 
-std::optional<RegexMatch> currentMatch(icu::RegexMatcher &m, const QString &text)
-{
-    UErrorCode status = U_ZERO_ERROR;
-    RegexMatch match;
-    const int32_t count = m.groupCount();
-    match.groups.reserve(count + 1);
-    for (int32_t g = 0; g <= count; ++g) {
-        status = U_ZERO_ERROR;
-        const int32_t s = m.start(g, status);
-        const int32_t e = m.end(g, status);
-        if (U_FAILURE(status) || s < 0) {
-            match.groups.append(std::nullopt);
-            continue;
-        }
-        match.groups.append(RegexMatch::Group{s, e - s, text.mid(s, e - s)});
-    }
-    return match;
-}
+// What a caller needs of a match: whether there is one (the group list
+// stays empty), or every group with its text.
+enum class Want { Found, Groups };
+
 
 constexpr int patternLimit = 2048;
 
@@ -92,6 +80,10 @@ struct RegexCache::Prepared {
     std::shared_ptr<const icu::RegexPattern> compiled;
     RegexPrefilter prefilter;
     std::unique_ptr<icu::RegexMatcher> matcher; // declared last: it points into compiled
+    // For a pattern of literal text, every text it can match: no engine.
+    std::optional<LiteralPattern> literal;
+    // For other plain patterns, our own run of each start the search tries.
+    std::optional<SimplePattern> simple;
     // For a pattern with a lazy head, its rest, run on its own.
     std::unique_ptr<Prepared> rest;
 };
@@ -166,6 +158,9 @@ RegexCache::Prepared *RegexCache::prepared(const QString &pattern)
     entry->text = pattern;
     entry->compiled = shared;
     entry->prefilter = RegexPrefilter(pattern);
+    entry->literal = LiteralPattern::read(pattern);
+    if (!entry->literal)
+        entry->simple = SimplePattern::read(pattern);
     if (const auto &lazy = entry->prefilter.lazyHead()) {
         const QString rest = pattern.mid(lazy->restAt);
         if (auto restCompiled = compiled(rest)) {
@@ -173,6 +168,7 @@ RegexCache::Prepared *RegexCache::prepared(const QString &pattern)
             entry->rest->text = rest;
             entry->rest->compiled = std::move(restCompiled);
             entry->rest->prefilter = RegexPrefilter(rest);
+            entry->rest->simple = SimplePattern::read(rest);
         }
     }
     byText.insert(pattern, entry);
@@ -209,13 +205,106 @@ const RegexPrefilter::Presence &presenceOf(const QString &text)
     return presence;
 }
 
-// A pattern ready to run on one text: its thread state and its matcher,
-// already set on the text.
+// What the runners need to know of a text: they read it one unit at a time
+// as one line, and leave texts that are not to the engine. Worked out once
+// per text, as the presence of units is.
+struct TextShape {
+    bool surrogates = false;
+    bool lineEnds = false;
+};
+
+TextShape shapeOf(QStringView text)
+{
+    TextShape shape;
+    for (QChar c : text) {
+        const char16_t u = c.unicode();
+        shape.surrogates = shape.surrogates || QChar::isSurrogate(u);
+        shape.lineEnds = shape.lineEnds || (u >= 0x0A && u <= 0x0D) || u == 0x85 || u == 0x2028 || u == 0x2029;
+    }
+    return shape;
+}
+
+const TextShape &shapeOf(const QString &text)
+{
+    thread_local QString last;
+    thread_local TextShape shape;
+    thread_local TextShape fresh;
+    if (!text.data_ptr().isMutable()) {
+        fresh = shapeOf(QStringView(text));
+        return fresh;
+    }
+    if (last.constData() != text.constData() || last.size() != text.size()) {
+        last = text;
+        shape = shapeOf(QStringView(text));
+    }
+    return shape;
+}
+
+// A pattern ready to run on one text: the engine's matcher set on it, or,
+// for a plain pattern, our own run of it.
 struct Run {
     RegexCache::Prepared *entry = nullptr;
     icu::RegexMatcher *matcher = nullptr;
-    explicit operator bool() const { return matcher; }
+    const SimplePattern *simple = nullptr;
+    QStringView text;
+    LiteralPattern::Spans *spans = nullptr; // the simple run's last match
+    explicit operator bool() const { return matcher || simple; }
+
+    // A match starting exactly at `at`; `failed` when the engine gave up.
+    bool lookingAt(qsizetype at, bool &failed) const
+    {
+        failed = false;
+        if (simple)
+            return simple->matchAt(text, at, *spans);
+        UErrorCode status = U_ZERO_ERROR;
+        const bool found = matcher->lookingAt(int64_t(at), status);
+        failed = U_FAILURE(status);
+        return found && !failed;
+    }
+    bool find(qsizetype from) const
+    {
+        if (simple) {
+            if (simple->anchored())
+                return from == 0 && simple->matchAt(text, 0, *spans);
+            for (qsizetype at = from; at <= text.size(); ++at) {
+                if (simple->matchAt(text, at, *spans))
+                    return true;
+            }
+            return false;
+        }
+        UErrorCode status = U_ZERO_ERROR;
+        return matcher->find(int64_t(from), status) && U_SUCCESS(status);
+    }
+    int groupCount() const { return simple ? simple->groupCount() : matcher->groupCount(); }
+    std::pair<qsizetype, qsizetype> span(int group) const
+    {
+        if (simple)
+            return spans->at(group);
+        UErrorCode status = U_ZERO_ERROR;
+        const int32_t start = matcher->start(group, status);
+        const int32_t end = matcher->end(group, status);
+        if (U_FAILURE(status) || start < 0)
+            return {-1, -1};
+        return {start, end};
+    }
 };
+
+std::optional<RegexMatch> currentMatch(const Run &run, const QString &text, Want want = Want::Groups)
+{
+    RegexMatch match;
+    if (want == Want::Found)
+        return match;
+    const int count = run.groupCount();
+    match.groups.reserve(count + 1);
+    for (int g = 0; g <= count; ++g) {
+        const auto [start, end] = run.span(g);
+        if (start < 0)
+            match.groups.append(std::nullopt);
+        else
+            match.groups.append(RegexMatch::Group{start, end - start, text.mid(start, end - start)});
+    }
+    return match;
+}
 
 // The thread's state of a pattern worth running on a text: nullptr when the
 // pattern does not compile or cannot match the text.
@@ -231,22 +320,33 @@ RegexCache::Prepared *worthRunning(const QString &pattern, const QString &text)
     return entry;
 }
 
-// The pattern's matcher set on the input; the input must outlive every use
-// of it before the thread's next call. Made only for a text worth running
-// on: most patterns are ruled out first.
-Run runOn(RegexCache::Prepared *entry, const icu::UnicodeString &input)
+// The pattern set on the text: our own run where the pattern and the text
+// allow it (and `plain` is set: the engine's replacement templates need its
+// matcher), else the engine's matcher on `input`, which is made here and
+// must outlive every use of the run before the thread's next call. Made
+// only for a text worth running on: most patterns are ruled out first.
+Run runOn(RegexCache::Prepared *entry, const QString &text, std::optional<icu::UnicodeString> &input,
+          bool plain = true)
 {
+    if (plain && entry->simple) {
+        const TextShape &shape = shapeOf(text);
+        if (entry->simple->handles(text.size(), shape.surrogates, shape.lineEnds)) {
+            thread_local LiteralPattern::Spans spans;
+            return {entry, nullptr, &*entry->simple, text, &spans};
+        }
+    }
+    input.emplace(false, reinterpret_cast<const char16_t *>(text.constData()), int32_t(text.size()));
     UErrorCode status = U_ZERO_ERROR;
     if (!entry->matcher) {
-        entry->matcher.reset(entry->compiled->matcher(input, status));
+        entry->matcher.reset(entry->compiled->matcher(*input, status));
         if (U_FAILURE(status)) {
             entry->matcher.reset();
             return {};
         }
-        return {entry, entry->matcher.get()};
+        return {entry, entry->matcher.get(), nullptr, text, nullptr};
     }
-    entry->matcher->reset(input);
-    return {entry, entry->matcher.get()};
+    entry->matcher->reset(*input);
+    return {entry, entry->matcher.get(), nullptr, text, nullptr};
 }
 
 // Where `.` stops and before which `$` also holds: the shortcuts below
@@ -266,7 +366,7 @@ bool hasLineEnd(QStringView text)
 // as find would try it (anchored there, seeing the whole text around it).
 bool findFrom(const Run &run, QStringView text, qsizetype from)
 {
-    UErrorCode status = U_ZERO_ERROR;
+    bool failed = false;
     // A pattern of a few literal words before $ matches where the rest of
     // the text is one of them; the engine, not knowing that, tries every
     // position of the text.
@@ -280,7 +380,7 @@ bool findFrom(const Run &run, QStringView text, qsizetype from)
             if (text.sliced(at) == word)
                 best = at;
         }
-        return best >= 0 && run.matcher->lookingAt(int64_t(best), status) && U_SUCCESS(status);
+        return best >= 0 && run.lookingAt(best, failed);
     }
     // A match that must end at $ cannot start further from the end than it
     // is long ($ also holds before a final \r\n). Starting inside a
@@ -296,7 +396,7 @@ bool findFrom(const Run &run, QStringView text, qsizetype from)
         const auto &head = run.entry->prefilter.anchoredStart();
         if (head && from == 0 && !RegexPrefilter::mayStartAt(*head, text, 0))
             return false;
-        return run.matcher->find(int64_t(from), status) && U_SUCCESS(status);
+        return run.find(from);
     }
     // Most units of a long text are ruled out by their low byte alone.
     const auto &lowBytes = start->first.lowBytes;
@@ -308,9 +408,9 @@ bool findFrom(const Run &run, QStringView text, qsizetype from)
             continue;
         if (!RegexPrefilter::mayStartAt(*start, text, at))
             continue;
-        if (run.matcher->lookingAt(int64_t(at), status))
-            return U_SUCCESS(status);
-        if (U_FAILURE(status))
+        if (run.lookingAt(at, failed))
+            return true;
+        if (failed)
             return false;
     }
     return false;
@@ -318,13 +418,8 @@ bool findFrom(const Run &run, QStringView text, qsizetype from)
 
 // Where the search for the next match goes on, as find() goes on: at the
 // end of a match, or one character further after an empty one.
-qsizetype nextFrom(QStringView text, const icu::RegexMatcher &m)
+qsizetype nextFrom(QStringView text, qsizetype start, qsizetype end)
 {
-    UErrorCode status = U_ZERO_ERROR;
-    const qsizetype start = m.start(status);
-    const qsizetype end = m.end(status);
-    if (U_FAILURE(status))
-        return text.size() + 1;
     if (end > start)
         return end;
     if (end >= text.size())
@@ -333,17 +428,23 @@ qsizetype nextFrom(QStringView text, const icu::RegexMatcher &m)
     return end + (pair ? 2 : 1);
 }
 
+qsizetype nextFrom(QStringView text, const Run &run)
+{
+    const auto [start, end] = run.span(0);
+    return start < 0 ? text.size() + 1 : nextFrom(text, start, end);
+}
+
 // The match of a pattern with a lazy head: the lazy group ends where its
 // rest first matches, which the rest's own start test finds without the
 // engine trying the rest after every character of the head. nullopt with
 // `tried` false when the text needs the engine itself (line ends).
-std::optional<RegexMatch> lazyMatch(RegexCache::Prepared *entry, const QString &text, bool &tried)
+std::optional<RegexMatch> lazyMatch(RegexCache::Prepared *entry, const QString &text, bool &tried, Want want)
 {
     tried = false;
     if (!entry->rest || hasLineEnd(text))
         return std::nullopt;
-    const icu::UnicodeString input = aliasOf(text);
-    const Run run = runOn(entry->rest.get(), input);
+    std::optional<icu::UnicodeString> input;
+    const Run run = runOn(entry->rest.get(), text, input);
     if (!run)
         return std::nullopt;
     tried = true;
@@ -355,7 +456,9 @@ std::optional<RegexMatch> lazyMatch(RegexCache::Prepared *entry, const QString &
     }
     if (!findFrom(run, text, first))
         return std::nullopt;
-    std::optional<RegexMatch> rest = currentMatch(*run.matcher, text);
+    if (want == Want::Found)
+        return RegexMatch();
+    std::optional<RegexMatch> rest = currentMatch(run, text);
     const qsizetype head = rest->start(0);
     const qsizetype end = rest->end(0);
     RegexMatch match;
@@ -364,6 +467,60 @@ std::optional<RegexMatch> lazyMatch(RegexCache::Prepared *entry, const QString &
     match.groups.append(RegexMatch::Group{0, head, text.left(head)});
     match.groups.append(rest->groups.mid(1));
     return match;
+}
+
+// A literal pattern's match as the engine reports it.
+RegexMatch literalMatch(const LiteralPattern::Spans &spans, const QString &text, Want want)
+{
+    RegexMatch match;
+    if (want == Want::Found)
+        return match;
+    match.groups.reserve(spans.size());
+    for (const auto &[start, end] : spans) {
+        if (start < 0)
+            match.groups.append(std::nullopt);
+        else
+            match.groups.append(RegexMatch::Group{start, end - start, text.mid(start, end - start)});
+    }
+    return match;
+}
+
+std::optional<RegexMatch> search(const QString &pattern, const QString &text, qsizetype from, Want want)
+{
+    if (from < 0 || from > text.size())
+        return std::nullopt;
+    RegexCache::Prepared *entry = worthRunning(pattern, text);
+    if (!entry)
+        return std::nullopt;
+    if (entry->literal && entry->literal->handles(text)) {
+        const LiteralPattern::Spans spans = entry->literal->find(text, from);
+        if (spans.isEmpty()) {
+            if (from == 0)
+                rememberMiss(entry, text);
+            return std::nullopt;
+        }
+        return literalMatch(spans, text, want);
+    }
+    if (from == 0 && entry->rest) {
+        bool tried = false;
+        auto match = lazyMatch(entry, text, tried, want);
+        if (tried) {
+            if (!match)
+                rememberMiss(entry, text);
+            return match;
+        }
+    }
+    std::optional<icu::UnicodeString> input;
+    const Run run = runOn(entry, text, input);
+    if (!run)
+        return std::nullopt;
+    if (!findFrom(run, text, from)) {
+        // Nothing from the start means nothing from anywhere later.
+        if (from == 0)
+            rememberMiss(run.entry, text);
+        return std::nullopt;
+    }
+    return currentMatch(run, text, want);
 }
 
 } // namespace
@@ -404,36 +561,12 @@ bool isValid(const QString &pattern)
 
 bool matches(const QString &pattern, const QString &text)
 {
-    return firstMatch(pattern, text).has_value();
+    return search(pattern, text, 0, Want::Found).has_value();
 }
 
 std::optional<RegexMatch> firstMatch(const QString &pattern, const QString &text, qsizetype from)
 {
-    if (from < 0 || from > text.size())
-        return std::nullopt;
-    RegexCache::Prepared *entry = worthRunning(pattern, text);
-    if (!entry)
-        return std::nullopt;
-    if (from == 0 && entry->rest) {
-        bool tried = false;
-        auto match = lazyMatch(entry, text, tried);
-        if (tried) {
-            if (!match)
-                rememberMiss(entry, text);
-            return match;
-        }
-    }
-    const icu::UnicodeString input = aliasOf(text);
-    const Run run = runOn(entry, input);
-    if (!run)
-        return std::nullopt;
-    if (!findFrom(run, text, from)) {
-        // Nothing from the start means nothing from anywhere later.
-        if (from == 0)
-            rememberMiss(run.entry, text);
-        return std::nullopt;
-    }
-    return currentMatch(*run.matcher, text);
+    return search(pattern, text, from, Want::Groups);
 }
 
 std::optional<QList<std::optional<QString>>> firstGroups(const QString &pattern, const QString &text)
@@ -454,22 +587,34 @@ QList<RegexMatch> allMatches(const QString &pattern, const QString &text)
     RegexCache::Prepared *entry = worthRunning(pattern, text);
     if (!entry)
         return {};
-    const icu::UnicodeString input = aliasOf(text);
-    const Run run = runOn(entry, input);
+    if (entry->literal && entry->literal->handles(text)) {
+        for (qsizetype from = 0;;) {
+            const LiteralPattern::Spans spans = entry->literal->find(text, from);
+            if (spans.isEmpty())
+                break;
+            out.append(literalMatch(spans, text, Want::Groups));
+            from = nextFrom(text, spans.at(0).first, spans.at(0).second);
+        }
+        if (out.isEmpty())
+            rememberMiss(entry, text);
+        return out;
+    }
+    std::optional<icu::UnicodeString> input;
+    const Run run = runOn(entry, text, input);
     if (!run)
         return out;
-    // Where starts are narrowed, each match is searched for as find would
-    // go on.
+    // Where starts are narrowed, or the run is our own, each match is
+    // searched for as find would go on.
     const RegexPrefilter &filter = run.entry->prefilter;
-    if (filter.start() || filter.wholeWords()) {
-        for (qsizetype from = 0; findFrom(run, text, from); from = nextFrom(text, *run.matcher)) {
-            if (auto match = currentMatch(*run.matcher, text))
+    if (filter.start() || filter.wholeWords() || run.simple) {
+        for (qsizetype from = 0; findFrom(run, text, from); from = nextFrom(text, run)) {
+            if (auto match = currentMatch(run, text))
                 out.append(*match);
         }
     } else {
         for (bool found = findFrom(run, text, 0); found;) {
             UErrorCode status = U_ZERO_ERROR;
-            if (auto match = currentMatch(*run.matcher, text))
+            if (auto match = currentMatch(run, text))
                 out.append(*match);
             found = run.matcher->find(status) && U_SUCCESS(status);
         }
@@ -484,21 +629,41 @@ QString replace(const QString &pattern, const QString &text, const QString &repl
     RegexCache::Prepared *entry = worthRunning(pattern, text);
     if (!entry)
         return text;
-    const icu::UnicodeString input = aliasOf(text);
-    const Run run = runOn(entry, input);
-    if (!run)
-        return text;
     // Most texts hold no match: they come back as they are, without a copy.
     const bool plain = !replacement.contains(u'$') && !replacement.contains(u'\\');
-    if ((run.entry->prefilter.start() || run.entry->prefilter.wholeWords()) && plain) {
+    if (entry->literal && plain && entry->literal->handles(text)) {
         QString out;
         qsizetype copied = 0;
         bool found = false;
-        UErrorCode status = U_ZERO_ERROR;
-        for (qsizetype from = 0; findFrom(run, text, from); from = nextFrom(text, *run.matcher)) {
-            const qsizetype start = run.matcher->start(status);
-            const qsizetype end = run.matcher->end(status);
-            if (U_FAILURE(status))
+        for (qsizetype from = 0;;) {
+            const LiteralPattern::Spans spans = entry->literal->find(text, from);
+            if (spans.isEmpty())
+                break;
+            const auto [start, end] = spans.at(0);
+            out.append(QStringView(text).sliced(copied, start - copied));
+            out.append(replacement);
+            copied = end;
+            found = true;
+            from = nextFrom(text, spans.at(0).first, spans.at(0).second);
+        }
+        if (!found) {
+            rememberMiss(entry, text);
+            return text;
+        }
+        out.append(QStringView(text).sliced(copied));
+        return out;
+    }
+    std::optional<icu::UnicodeString> input;
+    const Run run = runOn(entry, text, input, plain);
+    if (!run)
+        return text;
+    if ((run.entry->prefilter.start() || run.entry->prefilter.wholeWords() || run.simple) && plain) {
+        QString out;
+        qsizetype copied = 0;
+        bool found = false;
+        for (qsizetype from = 0; findFrom(run, text, from); from = nextFrom(text, run)) {
+            const auto [start, end] = run.span(0);
+            if (start < 0)
                 return text;
             out.append(QStringView(text).sliced(copied, start - copied));
             out.append(replacement);
