@@ -1,7 +1,5 @@
 #include "LiteralPattern.h"
 
-#include "SimplePattern.h"
-
 #include <algorithm>
 #include <tuple>
 
@@ -21,14 +19,18 @@ bool isLineEnd(char16_t u)
     return (u >= 0x0A && u <= 0x0D) || u == 0x85 || u == 0x2028 || u == 0x2029;
 }
 
+bool isAsciiPunctuation(char16_t u)
+{
+    return u < 0x80 && u > 0x20 && !((u >= '0' && u <= '9') || (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z'));
+}
+
 } // namespace
 
-// Lists the texts of a pattern as read by SimplePattern. Each construct
-// yields its texts in the order a backtracking engine tries them:
-// alternatives left to right, an optional part first taken and then left
-// out, and a sequence varying its later parts before its earlier ones.
+// Reads the pattern into its list of texts. Each construct yields its texts
+// in the order a backtracking engine tries them: alternatives left to
+// right, an optional part first taken and then left out, and a sequence
+// varying its later parts before its earlier ones.
 struct LiteralPattern::Parser {
-    using Node = SimplePattern::Node;
     struct Partial {
         QList<Element> elements;
         qsizetype length = 0;
@@ -36,8 +38,17 @@ struct LiteralPattern::Parser {
     };
     using Paths = QList<Partial>;
 
-    const SimplePattern &pattern;
+    QStringView pattern;
+    qsizetype at = 0;
+    int groups = 0;
     bool failed = false;
+    QList<QList<std::pair<char16_t, char16_t>>> classes;
+
+    bool atEnd() const { return at >= pattern.size(); }
+    char16_t peek(qsizetype ahead = 0) const
+    {
+        return at + ahead < pattern.size() ? pattern.at(at + ahead).unicode() : char16_t(0);
+    }
 
     Paths fail()
     {
@@ -62,30 +73,41 @@ struct LiteralPattern::Parser {
         return out;
     }
 
-    Paths alternatives(const SimplePattern::Alternatives &alternatives)
+    Paths alternation()
     {
-        Paths out;
-        for (const SimplePattern::Sequence &sequence : alternatives) {
-            out.append(this->sequence(sequence));
-            if (failed || out.size() > pathLimit)
+        Paths out = sequence();
+        while (!failed && peek() == u'|') {
+            ++at;
+            out.append(sequence());
+            if (out.size() > pathLimit)
                 return fail();
         }
         return out;
     }
 
-    Paths sequence(const SimplePattern::Sequence &sequence)
+    Paths sequence()
     {
         Paths out{Partial{}};
-        for (const Node &node : sequence) {
-            // Once, or greedily optional; any other repeat has no fixed list.
-            const bool optional = node.min == 0 && node.max == 1 && !node.lazy;
-            if (!(node.min == 1 && node.max == 1) && !optional)
-                return fail();
-            Paths piece = this->node(node);
+        while (!failed && !atEnd() && peek() != u'|' && peek() != u')') {
+            Paths piece = atom();
             if (failed)
                 return {};
-            if (optional)
+            const char16_t q = peek();
+            if (q == u'*' || q == u'+' || q == u'{')
+                return fail();
+            if (q == u'?') {
+                ++at;
+                // Lazy and possessive forms change the order or the
+                // backtracking; an optional part that can be empty or is
+                // only an anchor repeats the engine's special cases.
+                if (peek() == u'?' || peek() == u'+')
+                    return fail();
+                for (const Partial &p : piece) {
+                    if (p.length == 0)
+                        return fail();
+                }
                 piece.append(Partial{});
+            }
             if (out.size() * piece.size() > pathLimit)
                 return fail();
             out = concat(out, piece);
@@ -93,7 +115,7 @@ struct LiteralPattern::Parser {
         return out;
     }
 
-    static Paths single(Element element)
+    Paths single(Element element)
     {
         Partial p;
         p.elements.append(element);
@@ -101,70 +123,132 @@ struct LiteralPattern::Parser {
         return {p};
     }
 
-    Paths node(const Node &node)
+    Paths atom()
     {
-        switch (node.kind) {
-        case Node::Unit:
-            return single(Element{Element::Unit, node.unit, node.klass});
-        case Node::Class: {
-            if (node.negated || node.digits)
+        const char16_t c = peek();
+        if (QChar::isSurrogate(c))
+            return fail();
+        switch (c) {
+        case u'(': {
+            ++at;
+            int group = -1;
+            if (peek() == u'?') {
+                if (peek(1) != u':')
+                    return fail();
+                at += 2;
+            } else {
+                group = ++groups;
+            }
+            Paths inner = alternation();
+            if (failed || peek() != u')')
                 return fail();
-            int members = 0;
-            for (const auto &[low, high] : pattern.classRanges(node.klass))
-                members += high - low + 1;
-            if (members > classMemberLimit)
-                return fail();
-            return single(Element{Element::Class, 0, node.klass});
-        }
-        case Node::Start:
-            return single(Element{Element::Start, 0, -1});
-        case Node::End:
-            return single(Element{Element::End, 0, -1});
-        case Node::Group: {
-            Paths inner = alternatives(node.alternatives);
-            if (node.group > 0) {
+            ++at;
+            if (group > 0) {
                 for (Partial &p : inner)
-                    p.spans.append({node.group, 0, p.length});
+                    p.spans.append({group, 0, p.length});
             }
             return inner;
         }
-        default:
-            return fail();
+        case u'[':
+            return klass();
+        case u'\\': {
+            const char16_t next = peek(1);
+            if (!isAsciiPunctuation(next))
+                return fail();
+            at += 2;
+            return single(Element{Element::Unit, next, -1});
         }
+        case u'^':
+            ++at;
+            return single(Element{Element::Start, 0, -1});
+        case u'$':
+            ++at;
+            return single(Element{Element::End, 0, -1});
+        case u'.': case u'*': case u'+': case u'?': case u'{': case u'}': case u']': case u')':
+            return fail();
+        default:
+            ++at;
+            return single(Element{Element::Unit, c, -1});
+        }
+    }
+
+    // A plain class: members and ranges of BMP characters, escapes of
+    // punctuation only; negation, nesting, properties and set operations
+    // are left to the engine.
+    Paths klass()
+    {
+        ++at;
+        if (peek() == u'^' || peek() == u':' || peek() == u'-' || peek() == u']')
+            return fail();
+        QList<std::pair<char16_t, char16_t>> ranges;
+        auto member = [this](char16_t &out) {
+            char16_t c = peek();
+            if (c == u'\\') {
+                c = peek(1);
+                if (!isAsciiPunctuation(c))
+                    return false;
+                ++at;
+            } else if (c == u'[' || c == u'$' || c == u'{' || c == u'}' || c == u'&' || c == u'-' || c == 0) {
+                return false;
+            }
+            if (QChar::isSurrogate(c))
+                return false;
+            ++at;
+            out = c;
+            return true;
+        };
+        while (!atEnd() && peek() != u']') {
+            char16_t low = 0;
+            if (!member(low))
+                return fail();
+            char16_t high = low;
+            if (peek() == u'-') {
+                ++at;
+                if (!member(high) || high < low)
+                    return fail();
+            }
+            ranges.append({low, high});
+        }
+        if (peek() != u']' || ranges.isEmpty())
+            return fail();
+        ++at;
+        std::sort(ranges.begin(), ranges.end());
+        QList<std::pair<char16_t, char16_t>> merged;
+        int members = 0;
+        for (const auto &r : ranges) {
+            if (!merged.isEmpty() && r.first <= merged.last().second + 1)
+                merged.last().second = std::max(merged.last().second, r.second);
+            else
+                merged.append(r);
+        }
+        for (const auto &r : merged)
+            members += r.second - r.first + 1;
+        if (members > classMemberLimit)
+            return fail();
+        classes.append(merged);
+        return single(Element{Element::Class, 0, int(classes.size() - 1)});
     }
 };
 
 std::optional<LiteralPattern> LiteralPattern::read(const QString &pattern)
 {
-    const auto simple = SimplePattern::read(pattern);
-    if (!simple)
-        return std::nullopt;
-    Parser parser{*simple};
-    Parser::Paths partials = parser.alternatives(simple->alternatives());
-    if (parser.failed || partials.isEmpty())
+    Parser parser;
+    parser.pattern = pattern;
+    Parser::Paths partials = parser.alternation();
+    if (parser.failed || !parser.atEnd() || partials.isEmpty())
         return std::nullopt;
 
     LiteralPattern out;
-    out.groups = simple->groupCount();
-    QHash<int, int> classOf; // the reading's class numbers to ours
+    out.groups = parser.groups;
+    out.classes = parser.classes;
     for (const Parser::Partial &partial : partials) {
         Path path;
+        path.elements = partial.elements;
         path.length = partial.length;
         path.groups.fill({-1, -1}, out.groups + 1);
         path.groups[0] = {0, partial.length};
         for (const auto &[group, start, end] : partial.spans)
             path.groups[group] = {start, end};
-        // Classes are kept by their ranges: the reading is not kept.
-        for (Element e : partial.elements) {
-            if (e.kind == Element::Class) {
-                if (!classOf.contains(e.klass)) {
-                    classOf.insert(e.klass, int(out.classes.size()));
-                    out.classes.append(simple->classRanges(e.klass));
-                }
-                e.klass = classOf.value(e.klass);
-            }
-            path.elements.append(e);
-        }
         const bool ends = std::any_of(path.elements.cbegin(), path.elements.cend(),
                                       [](const Element &e) { return e.kind == Element::End; });
         out.hasEnd = out.hasEnd || ends;

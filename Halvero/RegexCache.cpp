@@ -2,7 +2,6 @@
 
 #include "LiteralPattern.h"
 #include "RegexPrefilter.h"
-#include "SimplePattern.h"
 
 #include <array>
 
@@ -31,6 +30,26 @@ QString toQString(const icu::UnicodeString &s)
 // stays empty), or every group with its text.
 enum class Want { Found, Groups };
 
+std::optional<RegexMatch> currentMatch(icu::RegexMatcher &m, const QString &text, Want want = Want::Groups)
+{
+    UErrorCode status = U_ZERO_ERROR;
+    RegexMatch match;
+    if (want == Want::Found)
+        return match;
+    const int32_t count = m.groupCount();
+    match.groups.reserve(count + 1);
+    for (int32_t g = 0; g <= count; ++g) {
+        status = U_ZERO_ERROR;
+        const int32_t s = m.start(g, status);
+        const int32_t e = m.end(g, status);
+        if (U_FAILURE(status) || s < 0) {
+            match.groups.append(std::nullopt);
+            continue;
+        }
+        match.groups.append(RegexMatch::Group{s, e - s, text.mid(s, e - s)});
+    }
+    return match;
+}
 
 constexpr int patternLimit = 2048;
 
@@ -82,8 +101,6 @@ struct RegexCache::Prepared {
     std::unique_ptr<icu::RegexMatcher> matcher; // declared last: it points into compiled
     // For a pattern of literal text, every text it can match: no engine.
     std::optional<LiteralPattern> literal;
-    // For other plain patterns, our own run of each start the search tries.
-    std::optional<SimplePattern> simple;
     // For a pattern with a lazy head, its rest, run on its own.
     std::unique_ptr<Prepared> rest;
 };
@@ -159,8 +176,6 @@ RegexCache::Prepared *RegexCache::prepared(const QString &pattern)
     entry->compiled = shared;
     entry->prefilter = RegexPrefilter(pattern);
     entry->literal = LiteralPattern::read(pattern);
-    if (!entry->literal)
-        entry->simple = SimplePattern::read(pattern);
     if (const auto &lazy = entry->prefilter.lazyHead()) {
         const QString rest = pattern.mid(lazy->restAt);
         if (auto restCompiled = compiled(rest)) {
@@ -168,7 +183,6 @@ RegexCache::Prepared *RegexCache::prepared(const QString &pattern)
             entry->rest->text = rest;
             entry->rest->compiled = std::move(restCompiled);
             entry->rest->prefilter = RegexPrefilter(rest);
-            entry->rest->simple = SimplePattern::read(rest);
         }
     }
     byText.insert(pattern, entry);
@@ -205,106 +219,13 @@ const RegexPrefilter::Presence &presenceOf(const QString &text)
     return presence;
 }
 
-// What the runners need to know of a text: they read it one unit at a time
-// as one line, and leave texts that are not to the engine. Worked out once
-// per text, as the presence of units is.
-struct TextShape {
-    bool surrogates = false;
-    bool lineEnds = false;
-};
-
-TextShape shapeOf(QStringView text)
-{
-    TextShape shape;
-    for (QChar c : text) {
-        const char16_t u = c.unicode();
-        shape.surrogates = shape.surrogates || QChar::isSurrogate(u);
-        shape.lineEnds = shape.lineEnds || (u >= 0x0A && u <= 0x0D) || u == 0x85 || u == 0x2028 || u == 0x2029;
-    }
-    return shape;
-}
-
-const TextShape &shapeOf(const QString &text)
-{
-    thread_local QString last;
-    thread_local TextShape shape;
-    thread_local TextShape fresh;
-    if (!text.data_ptr().isMutable()) {
-        fresh = shapeOf(QStringView(text));
-        return fresh;
-    }
-    if (last.constData() != text.constData() || last.size() != text.size()) {
-        last = text;
-        shape = shapeOf(QStringView(text));
-    }
-    return shape;
-}
-
-// A pattern ready to run on one text: the engine's matcher set on it, or,
-// for a plain pattern, our own run of it.
+// A pattern ready to run on one text: its thread state and its matcher,
+// already set on the text.
 struct Run {
     RegexCache::Prepared *entry = nullptr;
     icu::RegexMatcher *matcher = nullptr;
-    const SimplePattern *simple = nullptr;
-    QStringView text;
-    LiteralPattern::Spans *spans = nullptr; // the simple run's last match
-    explicit operator bool() const { return matcher || simple; }
-
-    // A match starting exactly at `at`; `failed` when the engine gave up.
-    bool lookingAt(qsizetype at, bool &failed) const
-    {
-        failed = false;
-        if (simple)
-            return simple->matchAt(text, at, *spans);
-        UErrorCode status = U_ZERO_ERROR;
-        const bool found = matcher->lookingAt(int64_t(at), status);
-        failed = U_FAILURE(status);
-        return found && !failed;
-    }
-    bool find(qsizetype from) const
-    {
-        if (simple) {
-            if (simple->anchored())
-                return from == 0 && simple->matchAt(text, 0, *spans);
-            for (qsizetype at = from; at <= text.size(); ++at) {
-                if (simple->matchAt(text, at, *spans))
-                    return true;
-            }
-            return false;
-        }
-        UErrorCode status = U_ZERO_ERROR;
-        return matcher->find(int64_t(from), status) && U_SUCCESS(status);
-    }
-    int groupCount() const { return simple ? simple->groupCount() : matcher->groupCount(); }
-    std::pair<qsizetype, qsizetype> span(int group) const
-    {
-        if (simple)
-            return spans->at(group);
-        UErrorCode status = U_ZERO_ERROR;
-        const int32_t start = matcher->start(group, status);
-        const int32_t end = matcher->end(group, status);
-        if (U_FAILURE(status) || start < 0)
-            return {-1, -1};
-        return {start, end};
-    }
+    explicit operator bool() const { return matcher; }
 };
-
-std::optional<RegexMatch> currentMatch(const Run &run, const QString &text, Want want = Want::Groups)
-{
-    RegexMatch match;
-    if (want == Want::Found)
-        return match;
-    const int count = run.groupCount();
-    match.groups.reserve(count + 1);
-    for (int g = 0; g <= count; ++g) {
-        const auto [start, end] = run.span(g);
-        if (start < 0)
-            match.groups.append(std::nullopt);
-        else
-            match.groups.append(RegexMatch::Group{start, end - start, text.mid(start, end - start)});
-    }
-    return match;
-}
 
 // The thread's state of a pattern worth running on a text: nullptr when the
 // pattern does not compile or cannot match the text.
@@ -320,33 +241,22 @@ RegexCache::Prepared *worthRunning(const QString &pattern, const QString &text)
     return entry;
 }
 
-// The pattern set on the text: our own run where the pattern and the text
-// allow it (and `plain` is set: the engine's replacement templates need its
-// matcher), else the engine's matcher on `input`, which is made here and
-// must outlive every use of the run before the thread's next call. Made
-// only for a text worth running on: most patterns are ruled out first.
-Run runOn(RegexCache::Prepared *entry, const QString &text, std::optional<icu::UnicodeString> &input,
-          bool plain = true)
+// The pattern's matcher set on the input; the input must outlive every use
+// of it before the thread's next call. Made only for a text worth running
+// on: most patterns are ruled out first.
+Run runOn(RegexCache::Prepared *entry, const icu::UnicodeString &input)
 {
-    if (plain && entry->simple) {
-        const TextShape &shape = shapeOf(text);
-        if (entry->simple->handles(text.size(), shape.surrogates, shape.lineEnds)) {
-            thread_local LiteralPattern::Spans spans;
-            return {entry, nullptr, &*entry->simple, text, &spans};
-        }
-    }
-    input.emplace(false, reinterpret_cast<const char16_t *>(text.constData()), int32_t(text.size()));
     UErrorCode status = U_ZERO_ERROR;
     if (!entry->matcher) {
-        entry->matcher.reset(entry->compiled->matcher(*input, status));
+        entry->matcher.reset(entry->compiled->matcher(input, status));
         if (U_FAILURE(status)) {
             entry->matcher.reset();
             return {};
         }
-        return {entry, entry->matcher.get(), nullptr, text, nullptr};
+        return {entry, entry->matcher.get()};
     }
-    entry->matcher->reset(*input);
-    return {entry, entry->matcher.get(), nullptr, text, nullptr};
+    entry->matcher->reset(input);
+    return {entry, entry->matcher.get()};
 }
 
 // Where `.` stops and before which `$` also holds: the shortcuts below
@@ -366,7 +276,7 @@ bool hasLineEnd(QStringView text)
 // as find would try it (anchored there, seeing the whole text around it).
 bool findFrom(const Run &run, QStringView text, qsizetype from)
 {
-    bool failed = false;
+    UErrorCode status = U_ZERO_ERROR;
     // A pattern of a few literal words before $ matches where the rest of
     // the text is one of them; the engine, not knowing that, tries every
     // position of the text.
@@ -380,7 +290,7 @@ bool findFrom(const Run &run, QStringView text, qsizetype from)
             if (text.sliced(at) == word)
                 best = at;
         }
-        return best >= 0 && run.lookingAt(best, failed);
+        return best >= 0 && run.matcher->lookingAt(int64_t(best), status) && U_SUCCESS(status);
     }
     // A match that must end at $ cannot start further from the end than it
     // is long ($ also holds before a final \r\n). Starting inside a
@@ -396,7 +306,7 @@ bool findFrom(const Run &run, QStringView text, qsizetype from)
         const auto &head = run.entry->prefilter.anchoredStart();
         if (head && from == 0 && !RegexPrefilter::mayStartAt(*head, text, 0))
             return false;
-        return run.find(from);
+        return run.matcher->find(int64_t(from), status) && U_SUCCESS(status);
     }
     // Most units of a long text are ruled out by their low byte alone.
     const auto &lowBytes = start->first.lowBytes;
@@ -408,9 +318,9 @@ bool findFrom(const Run &run, QStringView text, qsizetype from)
             continue;
         if (!RegexPrefilter::mayStartAt(*start, text, at))
             continue;
-        if (run.lookingAt(at, failed))
-            return true;
-        if (failed)
+        if (run.matcher->lookingAt(int64_t(at), status))
+            return U_SUCCESS(status);
+        if (U_FAILURE(status))
             return false;
     }
     return false;
@@ -428,10 +338,12 @@ qsizetype nextFrom(QStringView text, qsizetype start, qsizetype end)
     return end + (pair ? 2 : 1);
 }
 
-qsizetype nextFrom(QStringView text, const Run &run)
+qsizetype nextFrom(QStringView text, const icu::RegexMatcher &m)
 {
-    const auto [start, end] = run.span(0);
-    return start < 0 ? text.size() + 1 : nextFrom(text, start, end);
+    UErrorCode status = U_ZERO_ERROR;
+    const qsizetype start = m.start(status);
+    const qsizetype end = m.end(status);
+    return U_FAILURE(status) ? text.size() + 1 : nextFrom(text, start, end);
 }
 
 // The match of a pattern with a lazy head: the lazy group ends where its
@@ -443,8 +355,8 @@ std::optional<RegexMatch> lazyMatch(RegexCache::Prepared *entry, const QString &
     tried = false;
     if (!entry->rest || hasLineEnd(text))
         return std::nullopt;
-    std::optional<icu::UnicodeString> input;
-    const Run run = runOn(entry->rest.get(), text, input);
+    const icu::UnicodeString input = aliasOf(text);
+    const Run run = runOn(entry->rest.get(), input);
     if (!run)
         return std::nullopt;
     tried = true;
@@ -458,7 +370,7 @@ std::optional<RegexMatch> lazyMatch(RegexCache::Prepared *entry, const QString &
         return std::nullopt;
     if (want == Want::Found)
         return RegexMatch();
-    std::optional<RegexMatch> rest = currentMatch(run, text);
+    std::optional<RegexMatch> rest = currentMatch(*run.matcher, text);
     const qsizetype head = rest->start(0);
     const qsizetype end = rest->end(0);
     RegexMatch match;
@@ -510,8 +422,8 @@ std::optional<RegexMatch> search(const QString &pattern, const QString &text, qs
             return match;
         }
     }
-    std::optional<icu::UnicodeString> input;
-    const Run run = runOn(entry, text, input);
+    const icu::UnicodeString input = aliasOf(text);
+    const Run run = runOn(entry, input);
     if (!run)
         return std::nullopt;
     if (!findFrom(run, text, from)) {
@@ -520,7 +432,7 @@ std::optional<RegexMatch> search(const QString &pattern, const QString &text, qs
             rememberMiss(run.entry, text);
         return std::nullopt;
     }
-    return currentMatch(run, text, want);
+    return currentMatch(*run.matcher, text, want);
 }
 
 } // namespace
@@ -599,22 +511,22 @@ QList<RegexMatch> allMatches(const QString &pattern, const QString &text)
             rememberMiss(entry, text);
         return out;
     }
-    std::optional<icu::UnicodeString> input;
-    const Run run = runOn(entry, text, input);
+    const icu::UnicodeString input = aliasOf(text);
+    const Run run = runOn(entry, input);
     if (!run)
         return out;
-    // Where starts are narrowed, or the run is our own, each match is
-    // searched for as find would go on.
+    // Where starts are narrowed, each match is searched for as find would
+    // go on.
     const RegexPrefilter &filter = run.entry->prefilter;
-    if (filter.start() || filter.wholeWords() || run.simple) {
-        for (qsizetype from = 0; findFrom(run, text, from); from = nextFrom(text, run)) {
-            if (auto match = currentMatch(run, text))
+    if (filter.start() || filter.wholeWords()) {
+        for (qsizetype from = 0; findFrom(run, text, from); from = nextFrom(text, *run.matcher)) {
+            if (auto match = currentMatch(*run.matcher, text))
                 out.append(*match);
         }
     } else {
         for (bool found = findFrom(run, text, 0); found;) {
             UErrorCode status = U_ZERO_ERROR;
-            if (auto match = currentMatch(run, text))
+            if (auto match = currentMatch(*run.matcher, text))
                 out.append(*match);
             found = run.matcher->find(status) && U_SUCCESS(status);
         }
@@ -653,17 +565,19 @@ QString replace(const QString &pattern, const QString &text, const QString &repl
         out.append(QStringView(text).sliced(copied));
         return out;
     }
-    std::optional<icu::UnicodeString> input;
-    const Run run = runOn(entry, text, input, plain);
+    const icu::UnicodeString input = aliasOf(text);
+    const Run run = runOn(entry, input);
     if (!run)
         return text;
-    if ((run.entry->prefilter.start() || run.entry->prefilter.wholeWords() || run.simple) && plain) {
+    if ((run.entry->prefilter.start() || run.entry->prefilter.wholeWords()) && plain) {
         QString out;
         qsizetype copied = 0;
         bool found = false;
-        for (qsizetype from = 0; findFrom(run, text, from); from = nextFrom(text, run)) {
-            const auto [start, end] = run.span(0);
-            if (start < 0)
+        UErrorCode status = U_ZERO_ERROR;
+        for (qsizetype from = 0; findFrom(run, text, from); from = nextFrom(text, *run.matcher)) {
+            const qsizetype start = run.matcher->start(status);
+            const qsizetype end = run.matcher->end(status);
+            if (U_FAILURE(status))
                 return text;
             out.append(QStringView(text).sliced(copied, start - copied));
             out.append(replacement);

@@ -1,16 +1,70 @@
 #include <QTest>
 
-#include "EngineRuns.h"
 #include "LiteralPattern.h"
 #include "RegexCache.h"
 
+#include <unicode/regex.h>
+
 #include <functional>
+#include <memory>
+#include <optional>
 #include <random>
 
 using namespace halvero;
 using namespace Qt::StringLiterals;
 
-using engineruns::spansOf;
+namespace {
+
+icu::UnicodeString aliasOf(const QString &text)
+{
+    return icu::UnicodeString(false, reinterpret_cast<const char16_t *>(text.constData()), int32_t(text.size()));
+}
+
+QString spansOf(const RegexMatch &match)
+{
+    QString span;
+    for (int g = 0; g < match.groups.size(); ++g)
+        span += QString::number(match.start(g)) + u'-' + QString::number(match.end(g)) + u' ';
+    return span;
+}
+
+struct EngineAnswer {
+    QStringList spans;    // every match from the start
+    QString from;         // the first match at or after a given offset
+    QString replaced;
+};
+
+// The engine run directly, without the cache in front of it.
+std::optional<EngineAnswer> engine(const QString &pattern, const QString &text, qsizetype from,
+                                   const QString &replacement)
+{
+    UErrorCode status = U_ZERO_ERROR;
+    UParseError parseError;
+    std::unique_ptr<icu::RegexPattern> compiled(icu::RegexPattern::compile(aliasOf(pattern), 0, parseError, status));
+    if (U_FAILURE(status))
+        return std::nullopt;
+    const icu::UnicodeString input = aliasOf(text);
+    std::unique_ptr<icu::RegexMatcher> m(compiled->matcher(input, status));
+    EngineAnswer answer;
+    auto span = [&m, &status] {
+        QString out;
+        for (int g = 0; g <= m->groupCount(); ++g)
+            out += QString::number(m->start(g, status)) + u'-' + QString::number(m->end(g, status)) + u' ';
+        return out;
+    };
+    while (m->find(status) && U_SUCCESS(status))
+        answer.spans.append(span());
+    if (m->find(int64_t(from), status) && U_SUCCESS(status))
+        answer.from = span();
+    m->reset(input);
+    const icu::UnicodeString replaced = m->replaceAll(aliasOf(replacement), status);
+    if (U_FAILURE(status))
+        return std::nullopt;
+    answer.replaced = QString(reinterpret_cast<const QChar *>(replaced.getBuffer()), replaced.length());
+    return answer;
+}
+
+} // namespace
 
 class LiteralPatternTest : public QObject {
     Q_OBJECT
@@ -97,13 +151,13 @@ void LiteralPatternTest::matchesAsTheEngineDoes()
                 text += number(0, 3) == 0 ? pick(letters) : pick(QStringList{u"a"_s, u"b"_s, u"点"_s});
             const qsizetype from = number(0, int(text.size()));
             const QString replacement = t % 2 ? u"[$0]"_s : u"<>"_s;
-            const auto expected = engineruns::engine(pattern, text, from, replacement);
+            const auto expected = engine(pattern, text, from, replacement);
             QVERIFY(expected);
             const QString context = pattern + u" in \""_s + text + u"\""_s;
 
             const auto first = Regex::firstMatch(pattern, text);
-            QVERIFY2((first ? spansOf(*first) : QString()) == expected->all.value(0), qPrintable(context));
-            QCOMPARE(Regex::matches(pattern, text), !expected->all.isEmpty());
+            QVERIFY2((first ? spansOf(*first) : QString()) == expected->spans.value(0), qPrintable(context));
+            QCOMPARE(Regex::matches(pattern, text), !expected->spans.isEmpty());
             if (first) {
                 for (int g = 0; g < first->groups.size(); ++g) {
                     if (first->groups[g])
@@ -116,7 +170,7 @@ void LiteralPatternTest::matchesAsTheEngineDoes()
             QStringList spans;
             for (const RegexMatch &match : Regex::allMatches(pattern, text))
                 spans.append(spansOf(match));
-            QVERIFY2(spans == expected->all, qPrintable(context));
+            QVERIFY2(spans == expected->spans, qPrintable(context));
             QVERIFY2(Regex::replace(pattern, text, replacement) == expected->replaced, qPrintable(context));
         }
     }
