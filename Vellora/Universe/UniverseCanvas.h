@@ -3,6 +3,7 @@
 #include "BallColor.h"
 #include "KnowledgeGraph.h"
 #include "Universe/GalaxyClock.h"
+#include "Universe/NodeSprites.h"
 
 #include <QHash>
 #include <QImage>
@@ -111,9 +112,10 @@ private:
         std::optional<int> primary;
         std::optional<Placed> primaryPlaced;
         QList<halvero::KnowledgeDoc> primaryDocs;
-        // Per entry of `placed`: its halo picture (resting words) and label.
-        QList<QImage> halos;
-        QList<QImage> labels;
+        // Per entry of `placed`: its halo (resting words) and label, at the
+        // size and place they are shown.
+        QList<NodeSprites::Sprite> halos;
+        QList<NodeSprites::Sprite> labels;
         QPointF ballAt;
         QPointF gaze;
         bool textures = false;
@@ -164,6 +166,7 @@ private:
     QImage m_disk;
     QImage m_frame;
     QHash<QString, QImage> m_halos;
+    NodeSprites m_sprites;
     double m_diskReach = 0;
 
     // The last picture of the galaxy before the clock was reset; no start
