@@ -1,5 +1,6 @@
 #include "RegexCache.h"
 
+#include "LiteralPattern.h"
 #include "RegexPrefilter.h"
 
 #include <array>
@@ -25,10 +26,16 @@ QString toQString(const icu::UnicodeString &s)
     return QString(reinterpret_cast<const QChar *>(s.getBuffer()), s.length());
 }
 
-std::optional<RegexMatch> currentMatch(icu::RegexMatcher &m, const QString &text)
+// What a caller needs of a match: whether there is one (the group list
+// stays empty), or every group with its text.
+enum class Want { Found, Groups };
+
+std::optional<RegexMatch> currentMatch(icu::RegexMatcher &m, const QString &text, Want want = Want::Groups)
 {
     UErrorCode status = U_ZERO_ERROR;
     RegexMatch match;
+    if (want == Want::Found)
+        return match;
     const int32_t count = m.groupCount();
     match.groups.reserve(count + 1);
     for (int32_t g = 0; g <= count; ++g) {
@@ -92,6 +99,8 @@ struct RegexCache::Prepared {
     std::shared_ptr<const icu::RegexPattern> compiled;
     RegexPrefilter prefilter;
     std::unique_ptr<icu::RegexMatcher> matcher; // declared last: it points into compiled
+    // For a pattern of literal text, every text it can match: no engine.
+    std::optional<LiteralPattern> literal;
     // For a pattern with a lazy head, its rest, run on its own.
     std::unique_ptr<Prepared> rest;
 };
@@ -166,6 +175,7 @@ RegexCache::Prepared *RegexCache::prepared(const QString &pattern)
     entry->text = pattern;
     entry->compiled = shared;
     entry->prefilter = RegexPrefilter(pattern);
+    entry->literal = LiteralPattern::read(pattern);
     if (const auto &lazy = entry->prefilter.lazyHead()) {
         const QString rest = pattern.mid(lazy->restAt);
         if (auto restCompiled = compiled(rest)) {
@@ -318,13 +328,8 @@ bool findFrom(const Run &run, QStringView text, qsizetype from)
 
 // Where the search for the next match goes on, as find() goes on: at the
 // end of a match, or one character further after an empty one.
-qsizetype nextFrom(QStringView text, const icu::RegexMatcher &m)
+qsizetype nextFrom(QStringView text, qsizetype start, qsizetype end)
 {
-    UErrorCode status = U_ZERO_ERROR;
-    const qsizetype start = m.start(status);
-    const qsizetype end = m.end(status);
-    if (U_FAILURE(status))
-        return text.size() + 1;
     if (end > start)
         return end;
     if (end >= text.size())
@@ -333,11 +338,19 @@ qsizetype nextFrom(QStringView text, const icu::RegexMatcher &m)
     return end + (pair ? 2 : 1);
 }
 
+qsizetype nextFrom(QStringView text, const icu::RegexMatcher &m)
+{
+    UErrorCode status = U_ZERO_ERROR;
+    const qsizetype start = m.start(status);
+    const qsizetype end = m.end(status);
+    return U_FAILURE(status) ? text.size() + 1 : nextFrom(text, start, end);
+}
+
 // The match of a pattern with a lazy head: the lazy group ends where its
 // rest first matches, which the rest's own start test finds without the
 // engine trying the rest after every character of the head. nullopt with
 // `tried` false when the text needs the engine itself (line ends).
-std::optional<RegexMatch> lazyMatch(RegexCache::Prepared *entry, const QString &text, bool &tried)
+std::optional<RegexMatch> lazyMatch(RegexCache::Prepared *entry, const QString &text, bool &tried, Want want)
 {
     tried = false;
     if (!entry->rest || hasLineEnd(text))
@@ -355,6 +368,8 @@ std::optional<RegexMatch> lazyMatch(RegexCache::Prepared *entry, const QString &
     }
     if (!findFrom(run, text, first))
         return std::nullopt;
+    if (want == Want::Found)
+        return RegexMatch();
     std::optional<RegexMatch> rest = currentMatch(*run.matcher, text);
     const qsizetype head = rest->start(0);
     const qsizetype end = rest->end(0);
@@ -364,6 +379,60 @@ std::optional<RegexMatch> lazyMatch(RegexCache::Prepared *entry, const QString &
     match.groups.append(RegexMatch::Group{0, head, text.left(head)});
     match.groups.append(rest->groups.mid(1));
     return match;
+}
+
+// A literal pattern's match as the engine reports it.
+RegexMatch literalMatch(const LiteralPattern::Spans &spans, const QString &text, Want want)
+{
+    RegexMatch match;
+    if (want == Want::Found)
+        return match;
+    match.groups.reserve(spans.size());
+    for (const auto &[start, end] : spans) {
+        if (start < 0)
+            match.groups.append(std::nullopt);
+        else
+            match.groups.append(RegexMatch::Group{start, end - start, text.mid(start, end - start)});
+    }
+    return match;
+}
+
+std::optional<RegexMatch> search(const QString &pattern, const QString &text, qsizetype from, Want want)
+{
+    if (from < 0 || from > text.size())
+        return std::nullopt;
+    RegexCache::Prepared *entry = worthRunning(pattern, text);
+    if (!entry)
+        return std::nullopt;
+    if (entry->literal && entry->literal->handles(text)) {
+        const LiteralPattern::Spans spans = entry->literal->find(text, from);
+        if (spans.isEmpty()) {
+            if (from == 0)
+                rememberMiss(entry, text);
+            return std::nullopt;
+        }
+        return literalMatch(spans, text, want);
+    }
+    if (from == 0 && entry->rest) {
+        bool tried = false;
+        auto match = lazyMatch(entry, text, tried, want);
+        if (tried) {
+            if (!match)
+                rememberMiss(entry, text);
+            return match;
+        }
+    }
+    const icu::UnicodeString input = aliasOf(text);
+    const Run run = runOn(entry, input);
+    if (!run)
+        return std::nullopt;
+    if (!findFrom(run, text, from)) {
+        // Nothing from the start means nothing from anywhere later.
+        if (from == 0)
+            rememberMiss(run.entry, text);
+        return std::nullopt;
+    }
+    return currentMatch(*run.matcher, text, want);
 }
 
 } // namespace
@@ -404,36 +473,12 @@ bool isValid(const QString &pattern)
 
 bool matches(const QString &pattern, const QString &text)
 {
-    return firstMatch(pattern, text).has_value();
+    return search(pattern, text, 0, Want::Found).has_value();
 }
 
 std::optional<RegexMatch> firstMatch(const QString &pattern, const QString &text, qsizetype from)
 {
-    if (from < 0 || from > text.size())
-        return std::nullopt;
-    RegexCache::Prepared *entry = worthRunning(pattern, text);
-    if (!entry)
-        return std::nullopt;
-    if (from == 0 && entry->rest) {
-        bool tried = false;
-        auto match = lazyMatch(entry, text, tried);
-        if (tried) {
-            if (!match)
-                rememberMiss(entry, text);
-            return match;
-        }
-    }
-    const icu::UnicodeString input = aliasOf(text);
-    const Run run = runOn(entry, input);
-    if (!run)
-        return std::nullopt;
-    if (!findFrom(run, text, from)) {
-        // Nothing from the start means nothing from anywhere later.
-        if (from == 0)
-            rememberMiss(run.entry, text);
-        return std::nullopt;
-    }
-    return currentMatch(*run.matcher, text);
+    return search(pattern, text, from, Want::Groups);
 }
 
 std::optional<QList<std::optional<QString>>> firstGroups(const QString &pattern, const QString &text)
@@ -454,6 +499,18 @@ QList<RegexMatch> allMatches(const QString &pattern, const QString &text)
     RegexCache::Prepared *entry = worthRunning(pattern, text);
     if (!entry)
         return {};
+    if (entry->literal && entry->literal->handles(text)) {
+        for (qsizetype from = 0;;) {
+            const LiteralPattern::Spans spans = entry->literal->find(text, from);
+            if (spans.isEmpty())
+                break;
+            out.append(literalMatch(spans, text, Want::Groups));
+            from = nextFrom(text, spans.at(0).first, spans.at(0).second);
+        }
+        if (out.isEmpty())
+            rememberMiss(entry, text);
+        return out;
+    }
     const icu::UnicodeString input = aliasOf(text);
     const Run run = runOn(entry, input);
     if (!run)
@@ -484,12 +541,34 @@ QString replace(const QString &pattern, const QString &text, const QString &repl
     RegexCache::Prepared *entry = worthRunning(pattern, text);
     if (!entry)
         return text;
+    // Most texts hold no match: they come back as they are, without a copy.
+    const bool plain = !replacement.contains(u'$') && !replacement.contains(u'\\');
+    if (entry->literal && plain && entry->literal->handles(text)) {
+        QString out;
+        qsizetype copied = 0;
+        bool found = false;
+        for (qsizetype from = 0;;) {
+            const LiteralPattern::Spans spans = entry->literal->find(text, from);
+            if (spans.isEmpty())
+                break;
+            const auto [start, end] = spans.at(0);
+            out.append(QStringView(text).sliced(copied, start - copied));
+            out.append(replacement);
+            copied = end;
+            found = true;
+            from = nextFrom(text, spans.at(0).first, spans.at(0).second);
+        }
+        if (!found) {
+            rememberMiss(entry, text);
+            return text;
+        }
+        out.append(QStringView(text).sliced(copied));
+        return out;
+    }
     const icu::UnicodeString input = aliasOf(text);
     const Run run = runOn(entry, input);
     if (!run)
         return text;
-    // Most texts hold no match: they come back as they are, without a copy.
-    const bool plain = !replacement.contains(u'$') && !replacement.contains(u'\\');
     if ((run.entry->prefilter.start() || run.entry->prefilter.wholeWords()) && plain) {
         QString out;
         qsizetype copied = 0;
