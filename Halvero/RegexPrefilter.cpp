@@ -48,6 +48,16 @@ bool isBmpDigit(char16_t c)
     return digits->test(c);
 }
 
+// Whether a decimal digit (\d) starts at unit k, beyond the BMP as well.
+bool isDigitAt(const char16_t *s, qsizetype n, qsizetype k)
+{
+    const char16_t c = s[k];
+    if (c < 0x80 ? (c >= u'0' && c <= u'9') : isBmpDigit(c))
+        return true;
+    return QChar::isHighSurrogate(c) && k + 1 < n && QChar::isLowSurrogate(s[k + 1])
+        && u_charType(UChar32(QChar::surrogateToUcs4(c, s[k + 1]))) == U_DECIMAL_DIGIT_NUMBER;
+}
+
 bool isAsciiAlnum(QChar c)
 {
     const char16_t u = c.unicode();
@@ -80,6 +90,7 @@ struct Reader {
     qsizetype i = 0;
     bool failed = false;
     bool anchoredAlternative = false; // some alternative of the whole opens with ^
+    CharSet laterStarts; // the first units of the other alternatives of the whole
 
     bool atEnd() const { return i >= p.size(); }
     QChar peek(qsizetype ahead = 0) const { return i + ahead < p.size() ? p.at(i + ahead) : QChar(); }
@@ -411,12 +422,12 @@ struct Reader {
     // negative look-behinds of plain words that come before anything else.
     std::optional<StartSet> startOfAlternation(QList<QString> *notAfter = nullptr, bool top = false)
     {
-        std::optional<StartSet> all = startOfSequence(notAfter, top);
+        std::optional<StartSet> all = startOfTopSequence(notAfter, top);
         while (!failed && !atEnd() && peek() == u'|') {
             ++i;
             if (notAfter)
                 notAfter->clear(); // the look-behinds belong to one alternative only
-            const std::optional<StartSet> next = startOfSequence(nullptr, top);
+            const std::optional<StartSet> next = startOfTopSequence(nullptr, top);
             if (!all || !next) {
                 all.reset();
                 continue;
@@ -428,6 +439,21 @@ struct Reader {
         if (failed)
             return std::nullopt;
         return all;
+    }
+
+    // One alternative; at the top, the first units of those that do not
+    // open with ^ are gathered in `laterStarts` as well.
+    std::optional<StartSet> startOfTopSequence(QList<QString> *notAfter, bool top)
+    {
+        const bool anchoredBefore = anchoredAlternative;
+        anchoredAlternative = false;
+        std::optional<StartSet> read = startOfSequence(notAfter, top);
+        if (top && read && !anchoredAlternative) {
+            laterStarts.ranges += read->set.ranges;
+            laterStarts.digits = laterStarts.digits || read->set.digits;
+        }
+        anchoredAlternative = anchoredAlternative || anchoredBefore;
+        return read;
     }
 
     std::optional<StartSet> startOfSequence(QList<QString> *notAfter, bool top)
@@ -881,6 +907,60 @@ std::optional<Lead> leadOf(QStringView pattern)
     return lead;
 }
 
+// The run of one set's characters a one-alternative pattern opens with,
+// after what takes no characters (look-arounds, ^), maybe as the only thing
+// in a group; and what must follow it. nullopt when the pattern opens
+// otherwise or the rest says nothing about its first unit.
+std::optional<RegexPrefilter::Run> runOf(QStringView pattern)
+{
+    Reader r{pattern};
+    while (!r.atEnd()) {
+        if (r.peek() == u'^') {
+            ++r.i;
+        } else if (r.peek() == u'(' && r.peek(1) == u'?' && QStringView(u"=!<").contains(r.peek(2))) {
+            r.atom();
+            if (r.failed)
+                return std::nullopt;
+        } else {
+            break;
+        }
+    }
+    bool grouped = false;
+    if (r.peek() == u'(') {
+        grouped = true;
+        ++r.i;
+        if (r.peek() == u'?') {
+            if (r.peek(1) != u':' && r.peek(1) != u'>')
+                return std::nullopt;
+            r.i += 2;
+        }
+    }
+    if (r.atEnd() || r.peek() == u'(')
+        return std::nullopt;
+    const Requirement read = r.atom();
+    if (r.failed || read.size() != 1 || read.first().digits || read.first().ranges.isEmpty())
+        return std::nullopt;
+    const Repeat repeat = r.repeat();
+    if (r.failed || repeat.least < 1)
+        return std::nullopt;
+    if (grouped && (!r.closeGroup() || (!r.atEnd() && QStringView(u"?*+{").contains(r.peek()))))
+        return std::nullopt;
+    Reader rest{pattern};
+    rest.i = r.i;
+    auto next = rest.startOfSequence(nullptr, false);
+    if (rest.failed || !next || next->open)
+        return std::nullopt;
+    next->set.seal();
+    RegexPrefilter::Run run{read.first(), repeat.least, repeat.most, next->set};
+    for (const CharSet *set : {&run.set, &run.next}) {
+        for (const auto &[low, high] : set->ranges) {
+            if (QChar::isSurrogate(low) || QChar::isSurrogate(high) || (low < 0xD800 && high > 0xDFFF))
+                return std::nullopt;
+        }
+    }
+    return run;
+}
+
 // Every text a match can be, for a pattern of literal words anchored at
 // the end (and maybe at the start). Nothing that makes the engine match
 // less than the words say may occur: look-arounds, other anchors, atomic
@@ -934,13 +1014,6 @@ void RegexPrefilter::CharSet::seal()
     }
     ranges = merged;
     markMembers(ranges, lowBytes);
-    wordMasks.clear();
-    for (const QList<char16_t> &word : std::as_const(words)) {
-        quint64 mask = 0;
-        for (char16_t c : word)
-            mask |= quint64(1) << (c & 63);
-        wordMasks.append(mask);
-    }
     // \d takes digits of every script and of the supplementary planes.
     if (digits)
         lowTen.fill(~quint64(0));
@@ -954,13 +1027,8 @@ bool RegexPrefilter::CharSet::occursIn(QStringView text) const
     const char16_t *s = text.utf16();
     for (qsizetype k = 0; k < n; ++k) {
         const char16_t c = s[k];
-        if (digits) {
-            if (c < 0x80 ? (c >= u'0' && c <= u'9') : isBmpDigit(c))
-                return true;
-            if (QChar::isHighSurrogate(c) && k + 1 < n && QChar::isLowSurrogate(s[k + 1])
-                && u_charType(UChar32(QChar::surrogateToUcs4(c, s[k + 1]))) == U_DECIMAL_DIGIT_NUMBER)
-                return true;
-        }
+        if (digits && isDigitAt(s, n, k))
+            return true;
         if (!(lowBytes[(c & 0xFF) >> 6] & (quint64(1) << (c & 63))))
             continue;
         // The last range that starts at or before c.
@@ -983,6 +1051,7 @@ RegexPrefilter::RegexPrefilter(const QString &pattern)
               all.end());
     std::stable_sort(all.begin(), all.end(), [](const CharSet &a, const CharSet &b) { return a.weight() < b.weight(); });
     required = all.mid(0, keptSets);
+    layOut();
 
     if (pattern.endsWith(u'$')) {
         Reader r{pattern};
@@ -1016,8 +1085,10 @@ RegexPrefilter::RegexPrefilter(const QString &pattern)
     std::optional<Reader::StartSet> first = starts.startOfAlternation(&notAfter, true);
     // The engine tries an alternative that opens with ^ at the text's start
     // only; a scan of the text for first characters would only cost time.
+    // Where only some alternatives do, the others alone decide the starts
+    // after the first.
     const bool anchoredWhole = starts.anchoredAlternative && pattern.startsWith(u'^') && topAlternatives(pattern) == 1;
-    if (starts.failed || !starts.atEnd() || !first || first->open || (starts.anchoredAlternative && !anchoredWhole))
+    if (starts.failed || !starts.atEnd() || !first || first->open)
         return;
     first->set.seal();
     if (first->set.ranges.isEmpty() && !first->set.digits)
@@ -1026,11 +1097,17 @@ RegexPrefilter::RegexPrefilter(const QString &pattern)
         if (QChar::isSurrogate(low) || QChar::isSurrogate(high) || (low < 0xD800 && high > 0xDFFF))
             return;
     }
-    Start test{first->set, notAfter, {}, {}};
+    Start test{first->set, notAfter, {}, {}, {}, {}};
+    if (starts.anchoredAlternative && !anchoredWhole) {
+        test.later = starts.laterStarts;
+        test.later->seal();
+    }
     if (topAlternatives(pattern) == 1) {
         if (auto lead = leadOf(pattern)) {
             test.lead = lead->words;
             test.leadNext = lead->next;
+        } else {
+            test.run = runOf(pattern);
         }
     }
     if (anchoredWhole)
@@ -1052,12 +1129,27 @@ bool RegexPrefilter::CharSet::mayStartWith(char16_t c) const
 
 bool RegexPrefilter::mayStartAt(const Start &start, QStringView text, qsizetype at)
 {
-    if (at >= text.size() || !start.first.mayStartWith(text.at(at).unicode()))
+    const CharSet &first = at > 0 && start.later ? *start.later : start.first;
+    if (at >= text.size() || !first.mayStartWith(text.at(at).unicode()))
         return false;
     for (const QString &word : start.notAfter) {
         const qsizetype n = word.size();
         if (at >= n && text.at(at - 1) == word.back() && text.sliced(at - n, n) == word)
             return false;
+    }
+    if (start.run) {
+        // The engine may end the run at any of its units, giving back the
+        // rest: one of those ends must be followed by what comes next.
+        const Run &run = *start.run;
+        const char16_t *units = text.utf16();
+        qsizetype taken = 0;
+        for (qsizetype p = at; p < text.size() && (run.most < 0 || taken < run.most) && run.set.mayStartWith(units[p]);
+             ++p) {
+            ++taken;
+            if (taken >= run.least && p + 1 < text.size() && run.next.mayStartWith(units[p + 1]))
+                return true;
+        }
+        return false;
     }
     if (start.lead.isEmpty())
         return true;
@@ -1083,6 +1175,58 @@ RegexPrefilter::Presence::Presence(QStringView text)
         folded |= part;
 }
 
+bool RegexPrefilter::Presence::hasDigit(QStringView text) const
+{
+    if (digit < 0) {
+        digit = 0;
+        for (qsizetype k = 0; k < text.size() && !digit; ++k)
+            digit = isDigitAt(text.utf16(), text.size(), k) ? 1 : 0;
+    }
+    return digit > 0;
+}
+
+void RegexPrefilter::layOut()
+{
+    tests.clear();
+    words.clear();
+    probes.clear();
+    // Which words of the presence bits a list of characters touches.
+    const auto addProbes = [this](const std::array<quint64, 16> &lowTen) {
+        for (quint32 bucket = 0; bucket < lowTen.size(); ++bucket) {
+            if (lowTen[bucket])
+                probes.push_back(Probe{lowTen[bucket], bucket});
+        }
+    };
+    for (qsizetype k = 0; k < required.size(); ++k) {
+        const CharSet &set = required.at(k);
+        Test test;
+        test.set = k;
+        test.words = !set.words.isEmpty();
+        if (!test.words) {
+            test.begin = quint32(probes.size());
+            addProbes(set.lowTen);
+            test.end = quint32(probes.size());
+            tests.push_back(test);
+            continue;
+        }
+        test.begin = quint32(words.size());
+        for (const QList<char16_t> &chars : set.words) {
+            Word word;
+            std::array<quint64, 16> exact{};
+            for (char16_t c : chars) {
+                word.folded |= quint64(1) << (c & 63);
+                exact[(c & 0x3FF) >> 6] |= quint64(1) << (c & 63);
+            }
+            word.probesBegin = quint32(probes.size());
+            addProbes(exact);
+            word.probesEnd = quint32(probes.size());
+            words.push_back(word);
+        }
+        test.end = quint32(words.size());
+        tests.push_back(test);
+    }
+}
+
 bool RegexPrefilter::mayMatch(QStringView text) const
 {
     if (required.isEmpty())
@@ -1092,25 +1236,43 @@ bool RegexPrefilter::mayMatch(QStringView text) const
 
 bool RegexPrefilter::mayMatch(QStringView text, const Presence &presence) const
 {
-    for (const CharSet &set : required) {
-        if (set.words.isEmpty()) {
+    const Probe *probe = probes.data();
+    for (const Test &test : tests) {
+        if (!test.words) {
+            const CharSet &set = required.at(test.set);
+            if (set.digits) {
+                // Any digit will do; otherwise one of the listed characters.
+                if (presence.hasDigit(text))
+                    continue;
+                if (set.ranges.isEmpty() || !set.occursIn(text))
+                    return false;
+                continue;
+            }
             // No member shares its low ten bits with a unit of the text: no
             // member occurs, without a pass over the text.
             quint64 shared = 0;
-            for (size_t k = 0; k < presence.bits.size(); ++k)
-                shared |= presence.bits[k] & set.lowTen[k];
-            if ((!shared && !set.digits) || !set.occursIn(text))
+            for (quint32 p = test.begin; p < test.end; ++p)
+                shared |= presence.bits[probe[p].bucket] & probe[p].mask;
+            if (!shared || !set.occursIn(text))
                 return false;
             continue;
         }
-        // A word is possible when all of its characters' bits are set.
-        const auto occurs = [&presence](char16_t c) { return presence.has(c); };
-        const bool masked = set.wordMasks.size() == set.words.size();
+        // A word is possible when all of its characters' bits are set; most
+        // words fail on their folded bits already.
+        const quint64 absent = ~presence.folded;
         bool someWord = false;
-        for (qsizetype w = 0; w < set.words.size() && !someWord; ++w) {
-            if (masked && (set.wordMasks[w] & ~presence.folded) != 0)
+        for (const Word *word = words.data() + test.begin, *end = words.data() + test.end; word != end; ++word) {
+            if (word->folded & absent)
                 continue;
-            someWord = std::all_of(set.words[w].cbegin(), set.words[w].cend(), occurs);
+            someWord = true;
+            for (quint32 p = word->probesBegin; p < word->probesEnd; ++p) {
+                if ((presence.bits[probe[p].bucket] & probe[p].mask) != probe[p].mask) {
+                    someWord = false;
+                    break;
+                }
+            }
+            if (someWord)
+                break;
         }
         if (!someWord)
             return false;

@@ -6,6 +6,7 @@
 
 #include <array>
 #include <optional>
+#include <vector>
 
 namespace halvero {
 
@@ -30,6 +31,12 @@ public:
         quint64 folded = 0; // by the low six bits only
         explicit Presence(QStringView text);
         bool has(char16_t c) const { return bits[(c & 0x3FF) >> 6] & (quint64(1) << (c & 63)); }
+        // Whether the text (the one read) holds a decimal digit, as \d
+        // reads it; worked out on the first question.
+        bool hasDigit(QStringView text) const;
+
+    private:
+        mutable qint8 digit = -1;
     };
 
     bool mayMatch(QStringView text) const;
@@ -52,9 +59,6 @@ public:
         // must all occur; then one of the words must be there in full, which
         // rules out far more than any one of their characters.
         QList<QList<char16_t>> words;
-        // Each word's characters by their low six bits: most words fail on
-        // one test against a text's folded Presence.
-        QList<quint64> wordMasks;
 
         qsizetype weight() const;
         // Exactly one character, no alternatives.
@@ -80,11 +84,27 @@ public:
     // unit of `leadNext` when that is set: far fewer starts than the first
     // characters alone allow, and each start the engine is spared costs
     // more than comparing a few dozen words.
+    //
+    // Where it opens with a run of one set's characters instead (a numeral
+    // before its unit, say), the run is `least` to `most` (-1: no bound)
+    // of them from the start, and a unit of `next` must follow its end, or
+    // where the engine would end it when it gives back characters.
+    struct Run {
+        CharSet set;
+        qsizetype least = 1;
+        qsizetype most = -1;
+        CharSet next;
+    };
     struct Start {
         CharSet first;
         QList<QString> notAfter;
         QList<QString> lead;
         std::optional<CharSet> leadNext;
+        std::optional<Run> run;
+        // For a pattern some of whose alternatives open with ^: the first
+        // units of the others, which alone can start a match after the
+        // text's start (`first` holds them all).
+        std::optional<CharSet> later;
     };
     const std::optional<Start> &start() const { return startTest; }
     // The same test for a pattern anchored at ^, which can only match at
@@ -121,6 +141,30 @@ public:
 private:
     // Every set must occur in the text; the few most selective are kept.
     QList<CharSet> required;
+
+    // The same sets laid out flat for the test against a Presence, which
+    // runs for every pattern on every text: a set of characters by the
+    // words of the presence bits it touches, an alternation by each word's
+    // folded bits and then its exact bits.
+    struct Probe {
+        quint64 mask = 0;
+        quint32 bucket = 0; // all of mask must be set in Presence::bits[bucket]
+    };
+    struct Word {
+        quint64 folded = 0;
+        quint32 probesBegin = 0;
+        quint32 probesEnd = 0;
+    };
+    struct Test {
+        qsizetype set = 0; // in `required`, for the exact pass over the text
+        quint32 begin = 0; // of words, or for a set of characters of probes
+        quint32 end = 0;
+        bool words = false;
+    };
+    std::vector<Test> tests;
+    std::vector<Word> words;
+    std::vector<Probe> probes;
+    void layOut();
     std::optional<Start> startTest;
     std::optional<Start> anchoredTest;
     std::optional<qsizetype> tail;

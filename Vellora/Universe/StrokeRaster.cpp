@@ -12,31 +12,66 @@ namespace vellora {
 
 namespace {
 
-// Pixel columns whose centres lie within `reach` of segment a–b on the row
-// whose centre is `yc`; a slightly wide answer only costs a few tests.
-bool rowSpan(QPointF a, QPointF b, double yc, double reach, int &from, int &to)
+// Without SSE4.1 std::floor and std::ceil are calls; twice per row of every
+// segment they showed in profiles. Frame coordinates fit an int.
+int floorInt(double v)
 {
-    const double left = std::min(a.x(), b.x()) - reach;
-    const double right = std::max(a.x(), b.x()) + reach;
-    double xl = left;
-    double xr = right;
-    const QPointF d = b - a;
-    const double length = std::hypot(d.x(), d.y());
-    if (length > 1e-9 && std::abs(d.y()) > 1e-6 * length) {
-        // Within reach of the segment means within reach of its line.
-        const double ux = d.x() / length;
-        const double uy = d.y() / length;
-        const double middle = a.x() + (yc - a.y()) * ux / uy;
-        const double half = reach / std::abs(uy);
-        xl = std::max(xl, middle - half);
-        xr = std::min(xr, middle + half);
-    }
-    if (xl > xr)
-        return false;
-    from = int(std::ceil(xl - 0.5));
-    to = int(std::floor(xr - 0.5));
-    return from <= to;
+    const int i = int(v);
+    return i > v ? i - 1 : i;
 }
+
+int ceilInt(double v)
+{
+    const int i = int(v);
+    return i < v ? i + 1 : i;
+}
+
+// A segment as its rows need it: the slant of its line is worked out once,
+// not for every row it crosses.
+struct Segment {
+    QPointF a;
+    QPointF b;
+    double left = 0;
+    double right = 0;
+    bool slanted = false;
+    double ux = 0;
+    double uy = 0;
+    double half = 0;
+
+    Segment() = default;
+    Segment(QPointF a, QPointF b, double reach)
+        : a(a), b(b), left(std::min(a.x(), b.x()) - reach), right(std::max(a.x(), b.x()) + reach)
+    {
+        const QPointF d = b - a;
+        const double length = std::hypot(d.x(), d.y());
+        if (length > 1e-9 && std::abs(d.y()) > 1e-6 * length) {
+            slanted = true;
+            ux = d.x() / length;
+            uy = d.y() / length;
+            half = reach / std::abs(uy);
+        }
+    }
+
+    // Pixel columns whose centres lie within reach of the segment on the
+    // row whose centre is `yc`; a slightly wide answer only costs a few
+    // tests.
+    bool rowSpan(double yc, int &from, int &to) const
+    {
+        double xl = left;
+        double xr = right;
+        if (slanted) {
+            // Within reach of the segment means within reach of its line.
+            const double middle = a.x() + (yc - a.y()) * ux / uy;
+            xl = std::max(xl, middle - half);
+            xr = std::min(xr, middle + half);
+        }
+        if (xl > xr)
+            return false;
+        from = ceilInt(xl - 0.5);
+        to = floorInt(xr - 0.5);
+        return from <= to;
+    }
+};
 
 double halfWidth(const StrokeRaster::Layer &layer, double scale)
 {
@@ -140,10 +175,12 @@ void StrokeRaster::strokeRun(const QPolygonF &points, std::span<const Layer> lay
                 source[c] = 255 * colour[c] * alpha + source[c] * (1 - alpha);
             keep *= 1 - alpha;
         }
+        // Both are never negative, so adding a half and cutting rounds as
+        // lround does, without its cost in a table of hundreds of entries.
         Blend &blend = m_table[i];
-        blend.keep = quint32(std::lround(keep * 65536));
+        blend.keep = quint32(keep * 65536 + 0.5);
         for (size_t c = 0; c < 4; ++c)
-            blend.source[c] = quint32(std::lround(source[c] * 65536)) + 32768; // rounds the sum
+            blend.source[c] = quint32(source[c] * 65536 + 0.5) + 32768; // rounds the sum
     }
 
     const int top = area.top();
@@ -153,13 +190,15 @@ void StrokeRaster::strokeRun(const QPolygonF &points, std::span<const Layer> lay
     // pixel in it to the nearest segment.
     m_lo.assign(size_t(rows), INT_MAX);
     m_hi.assign(size_t(rows), INT_MIN);
-    const auto eachRow = [&](QPointF a, QPointF b, const auto &visit) {
+    const auto eachRow = [&](const Segment &segment, const auto &visit) {
+        const QPointF a = segment.a;
+        const QPointF b = segment.b;
         const int first = std::max(top, int(std::floor(std::min(a.y(), b.y()) - reach)));
         const int last = std::min(area.bottom(), int(std::ceil(std::max(a.y(), b.y()) + reach)));
         for (int y = first; y <= last; ++y) {
             int from = 0;
             int to = 0;
-            if (!rowSpan(a, b, y + 0.5, reach, from, to))
+            if (!segment.rowSpan(y + 0.5, from, to))
                 continue;
             from = std::max(from, area.left());
             to = std::min(to, area.right());
@@ -167,8 +206,11 @@ void StrokeRaster::strokeRun(const QPolygonF &points, std::span<const Layer> lay
                 visit(y - top, from, to);
         }
     };
+    QVarLengthArray<Segment, 32> segments;
     for (qsizetype i = 1; i < points.size(); ++i)
-        eachRow(points[i - 1], points[i], [this](int row, int from, int to) {
+        segments.append(Segment(points[i - 1], points[i], reach));
+    for (const Segment &segment : segments)
+        eachRow(segment, [this](int row, int from, int to) {
             m_lo[size_t(row)] = std::min(m_lo[size_t(row)], from);
             m_hi[size_t(row)] = std::max(m_hi[size_t(row)], to);
         });
@@ -182,9 +224,9 @@ void StrokeRaster::strokeRun(const QPolygonF &points, std::span<const Layer> lay
     if (cells == 0)
         return;
     m_distance.assign(cells, float(reach));
-    for (qsizetype i = 1; i < points.size(); ++i) {
-        const QPointF a = points[i - 1];
-        const QPointF b = points[i];
+    for (const Segment &segment : segments) {
+        const QPointF a = segment.a;
+        const QPointF b = segment.b;
         const float ax = float(a.x());
         const float ay = float(a.y());
         const float vx = float(b.x() - a.x());
@@ -194,7 +236,7 @@ void StrokeRaster::strokeRun(const QPolygonF &points, std::span<const Layer> lay
         // A thin line's coverage falls off across its shorter axis.
         const float major = std::max(std::abs(vx), std::abs(vy));
         const float stretch = thin && major > 0 ? std::sqrt(length2) / major : 1;
-        eachRow(a, b, [&](int row, int from, int to) {
+        eachRow(segment, [&](int row, int from, int to) {
             float *cell = m_distance.data() + m_offset[size_t(row)] - m_lo[size_t(row)];
             const float py = float(top + row) + 0.5f;
             for (int x = from; x <= to; ++x)

@@ -50,19 +50,6 @@ QColor white(double alpha)
     return QColor::fromRgbF(1, 1, 1, float(std::clamp(alpha, 0.0, 1.0)));
 }
 
-void glow(QPainter &painter, QPointF at, double radius, const QColor &colour)
-{
-    if (radius <= 0)
-        return;
-    QRadialGradient gradient(at, radius);
-    QColor clear = colour;
-    clear.setAlphaF(0);
-    gradient.setColorAt(0, colour);
-    gradient.setColorAt(1, clear);
-    painter.setBrush(gradient);
-    painter.drawEllipse(at, radius, radius);
-}
-
 void dot(QPainter &painter, QPointF at, double radius, const QColor &colour)
 {
     painter.setBrush(colour);
@@ -109,38 +96,10 @@ QPointF bezier(QPointF a, QPointF c, QPointF b, double u)
     return v * v * a + 2 * v * u * c + u * u * b;
 }
 
-// A jittering lightning line from one word toward another, with its head
-// while it grows and two sparks running along it.
-void drawCurrent(QPainter &painter, StrokeRaster *raster, QPointF from, QPointF to, int seed, double progress,
-                 double t, const BallColor &colour, double strength, QRectF &bounds, const QRectF &view)
+// The three strokes of a current, widest first.
+void strokeCurrent(QPainter &painter, StrokeRaster *raster, const QPolygonF &line, const std::array<QColor, 3> &inks)
 {
-    const QPointF d = to - from;
-    const double L = std::max(std::hypot(d.x(), d.y()), 1.0);
-    const QPointF n(-d.y() / L, d.x() / L);
-    const QPointF control = (from + to) / 2 + n * (0.12 * L) * (seed % 2 ? -1 : 1);
-    // The curve stays inside the triangle of its ends and control point.
-    const QRectF curve = QRectF(from, to).normalized() | QRectF(from, control).normalized();
-    bounds |= curve;
-    // Beyond the curve: the jitter, half the widest stroke and the head's
-    // glow.
-    if (!view.intersects(curve.adjusted(-13, -13, 13, 13)))
-        return;
-    const int m = int(14 * t);
-    const int N = std::max(1, int(22 * progress));
-    QPolygonF line;
-    line.reserve(N + 1);
-    line.append(from);
-    for (int i = 1; i <= N; ++i) {
-        const double u = progress * i / N;
-        const double j = 1.8 * std::sin(pi * u) * (2 * hash(m * 97 + i, seed) - 1);
-        line.append(bezier(from, control, to, u) + n * j);
-    }
-    const double k = 0.82 + 0.18 * std::sin(37 * t + seed);
-    const std::array<StrokeRaster::Layer, 3> layers{{
-        {rgba(colour, 0.18 * strength * k), 7},
-        {rgba(colour, 0.45 * strength * k), 3},
-        {white(0.85 * strength * k), 1},
-    }};
+    const std::array<StrokeRaster::Layer, 3> layers{{{inks[0], 7}, {inks[1], 3}, {inks[2], 1}}};
     if (raster) {
         raster->stroke(line, layers);
     } else {
@@ -149,21 +108,7 @@ void drawCurrent(QPainter &painter, StrokeRaster *raster, QPointF from, QPointF 
             painter.setPen(QPen(layer.colour, layer.width, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
             painter.drawPolyline(line);
         }
-    }
-    painter.setPen(Qt::NoPen);
-    if (progress < 1) {
-        const QPointF head = bezier(from, control, to, progress);
-        glow(painter, head, 10.24, rgba(colour, 0.55));
-        dot(painter, head, 1.6, Qt::white);
-    }
-    const double base = 0.55 * t;
-    const double q = hash(seed, 9);
-    for (double u : {std::fmod(base + q, 1.0), std::fmod(base + 0.5 + q, 1.0)}) {
-        if (u > progress)
-            continue;
-        const QPointF at = bezier(from, control, to, u);
-        glow(painter, at, 6.4, rgba(colour, 0.4675));
-        dot(painter, at, 1, white(0.85));
+        painter.setPen(Qt::NoPen);
     }
 }
 
@@ -229,6 +174,7 @@ void UniverseCanvas::setGraph(const KnowledgeGraph &graph)
     if (m_graph == graph)
         return;
     m_graph = graph;
+    m_docsOf.reset();
     m_nodeColours.clear();
     m_halos.clear();
     m_sprites.clear();
@@ -613,8 +559,13 @@ UniverseCanvas::Scene UniverseCanvas::prepareFrame(std::optional<double> date, d
     for (const Placed &entry : scene.placed)
         if (scene.primary && entry.index == *scene.primary)
             scene.primaryPlaced = entry;
-    if (scene.primaryPlaced)
-        scene.primaryDocs = m_graph.documents(scene.primaryPlaced->index);
+    if (scene.primaryPlaced) {
+        if (m_docsOf != scene.primaryPlaced->index) {
+            m_docsOf = scene.primaryPlaced->index;
+            m_docs = m_graph.documents(*m_docsOf);
+        }
+        scene.primaryDocs = m_docs;
+    }
     clock.frame = scene.placed;
 
     // Which nodes are joined to an active one, once per frame.
@@ -643,6 +594,8 @@ UniverseCanvas::Scene UniverseCanvas::prepareFrame(std::optional<double> date, d
                                             [&] { return clock.labels.image(m_graph.nodes[index].word, bold); }));
     }
     prepareBackdrop(scene);
+    prepareLinks(scene);
+    prepareGlints(scene);
 
     scene.ballAt = scene.geo.center + QPointF(scene.parallax.x() * -10, scene.parallax.y() * -8);
     scene.gaze = QPointF(0.5 * std::sin(0.4 * scene.t), 0.15);
@@ -665,7 +618,7 @@ void UniverseCanvas::drawScene(QPainter &painter, const Scene &scene, Band &band
     drawBackdrop(painter, scene, band);
     painter.setPen(Qt::NoPen);
     if (scene.textures)
-        drawTwinkles(painter, band, scene.wall);
+        drawTwinkles(painter, scene, band);
     drawEdges(painter, scene, band);
     for (qsizetype k = 0; k < scene.placed.size(); ++k)
         if (scene.placed[k].depth < 0)
@@ -790,21 +743,9 @@ void UniverseCanvas::drawBackdrop(QPainter &painter, const Scene &scene, Band &b
     painter.restore();
 }
 
-void UniverseCanvas::drawTwinkles(QPainter &painter, const Band &band, double wall) const
+void UniverseCanvas::drawTwinkles(QPainter &painter, const Scene &scene, const Band &band) const
 {
-    const QSizeF canvas = size();
-    for (int i = 0; i < 24; ++i) {
-        const double speed = (0.5 + 1.2 * hash(i, 4)) * wall;
-        const double v = std::sin(6.28 * hash(i, 5) + speed);
-        if (v <= 0.02)
-            continue;
-        const QPointF at(hash(i, 1) * canvas.width(), hash(i, 2) * canvas.height());
-        const double z = 0.6 + 0.9 * hash(i, 3);
-        if (!band.sees(QRectF(at - QPointF(3 * z, 3 * z), QSizeF(6 * z, 6 * z))))
-            continue;
-        glow(painter, at, 3 * z, white(0.3 * v));
-        dot(painter, at, z / 2, white(0.9 * v));
-    }
+    GlintSprites::draw(painter, scene.twinkles, scene.ratio, band.view);
 }
 
 QList<QRectF> UniverseCanvas::twinkleBounds() const
@@ -821,6 +762,40 @@ QList<QRectF> UniverseCanvas::twinkleBounds() const
 
 void UniverseCanvas::drawEdges(QPainter &painter, const Scene &scene, Band &band) const
 {
+    // Lines go straight into the frame where the painter allows it.
+    StrokeRaster raster(painter);
+    StrokeRaster *direct = raster.usable() ? &raster : nullptr;
+    QPen hairline(Qt::white, 0);
+    hairline.setCosmetic(true);
+    for (const Link &link : scene.links) {
+        if (link.current) {
+            band.moving |= link.curve;
+            // Beyond the curve: the jitter, half the widest stroke and the
+            // head's glow.
+            if (!band.sees(link.curve.adjusted(-13, -13, 13, 13)))
+                continue;
+            strokeCurrent(painter, direct, link.line, link.inks);
+            GlintSprites::draw(painter, link.glints, scene.ratio, band.view);
+            continue;
+        }
+        const QPointF a = link.line[0];
+        const QPointF b = link.line[1];
+        if (!band.sees(QRectF(a, b).normalized().adjusted(-1, -1, 1, 1)))
+            continue;
+        if (direct) {
+            const StrokeRaster::Layer layer{link.inks[0], 0};
+            direct->stroke(link.line, {&layer, 1});
+        } else {
+            hairline.setColor(link.inks[0]);
+            painter.setPen(hairline);
+            painter.drawLine(a, b);
+        }
+    }
+    painter.setPen(Qt::NoPen);
+}
+
+void UniverseCanvas::prepareLinks(Scene &scene)
+{
     const QSet<QString> &active = scene.active;
     QList<const Placed *> at(m_graph.nodes.size(), nullptr);
     for (const Placed &entry : scene.placed)
@@ -830,50 +805,112 @@ void UniverseCanvas::drawEdges(QPainter &painter, const Scene &scene, Band &band
         if (active.contains(m_graph.nodes[i].key))
             A.insert(i);
     QHash<int, QList<int>> neighbours;
-    // Lines go straight into the frame where the painter allows it.
-    StrokeRaster raster(painter);
-    StrokeRaster *direct = raster.usable() ? &raster : nullptr;
     // The faint links as hairlines: a one-pixel line with the ink of the
     // thinner one.
-    const double ratio = std::max(1.0, painter.device()->devicePixelRatioF());
-    const double ink = 0.7 * ratio;
-    QPen hairline(Qt::white, 0);
-    hairline.setCosmetic(true);
+    const double ink = 0.7 * scene.ratio;
+    const double t = scene.wall;
     for (const KnowledgeGraph::Edge &edge : m_graph.edges) {
         if (edge.a >= at.size() || edge.b >= at.size() || !at[edge.a] || !at[edge.b])
             continue;
         const Placed &a = *at[edge.a];
         const Placed &b = *at[edge.b];
-        if (!A.isEmpty() && (A.contains(edge.a) || A.contains(edge.b))) {
-            const int source = A.contains(edge.a) ? edge.a : edge.b;
-            const int target = edge.other(source);
-            if (!neighbours.contains(source))
-                neighbours.insert(source, m_graph.neighbors(source));
-            const qsizetype order = neighbours.value(source).indexOf(target);
-            const double progress = Galaxy::currentProgress(scene.elapsed, Galaxy::currentDelay(order));
-            if (progress <= 0)
-                continue;
-            const int seed = std::min(edge.a, edge.b) * 31 + std::max(edge.a, edge.b);
-            const double strength = (0.55 + 0.45 * edge.weight) * (scene.primary == source ? 1 : 0.75);
-            drawCurrent(painter, direct, at[source]->p, at[target]->p, seed, progress, scene.wall,
-                        m_nodeColours.value(source), strength, band.moving, band.view);
-        } else {
+        Link link;
+        if (A.isEmpty() || !(A.contains(edge.a) || A.contains(edge.b))) {
             const double g = (std::min(a.depth, 1.0) + std::min(b.depth, 1.0)) / 2;
             const double opacity = (0.04 + 0.1 * edge.weight) * (0.55 + 0.225 * (g + 1)) * (A.isEmpty() ? 1 : 0.35);
-            if (!band.sees(QRectF(a.p, b.p).normalized().adjusted(-1, -1, 1, 1)))
+            link.line = QPolygonF({a.p, b.p});
+            link.inks[0] = white(opacity * ink);
+            scene.links.append(link);
+            continue;
+        }
+        // A jittering lightning line from the active word toward the
+        // other, with its head while it grows and two sparks running
+        // along it.
+        const int source = A.contains(edge.a) ? edge.a : edge.b;
+        const int target = edge.other(source);
+        if (!neighbours.contains(source))
+            neighbours.insert(source, m_graph.neighbors(source));
+        const qsizetype order = neighbours.value(source).indexOf(target);
+        const double progress = Galaxy::currentProgress(scene.elapsed, Galaxy::currentDelay(order));
+        if (progress <= 0)
+            continue;
+        const int seed = std::min(edge.a, edge.b) * 31 + std::max(edge.a, edge.b);
+        const double strength = (0.55 + 0.45 * edge.weight) * (scene.primary == source ? 1 : 0.75);
+        const BallColor colour = m_nodeColours.value(source);
+        const QPointF from = at[source]->p;
+        const QPointF to = at[target]->p;
+        const QPointF d = to - from;
+        const double L = std::max(std::hypot(d.x(), d.y()), 1.0);
+        const QPointF n(-d.y() / L, d.x() / L);
+        const QPointF control = (from + to) / 2 + n * (0.12 * L) * (seed % 2 ? -1 : 1);
+        link.current = true;
+        // The curve stays inside the triangle of its ends and control point.
+        link.curve = QRectF(from, to).normalized() | QRectF(from, control).normalized();
+        const int m = int(14 * t);
+        const int N = std::max(1, int(22 * progress));
+        link.line.reserve(N + 1);
+        link.line.append(from);
+        for (int i = 1; i <= N; ++i) {
+            const double u = progress * i / N;
+            const double j = 1.8 * std::sin(pi * u) * (2 * hash(m * 97 + i, seed) - 1);
+            link.line.append(bezier(from, control, to, u) + n * j);
+        }
+        const double k = 0.82 + 0.18 * std::sin(37 * t + seed);
+        link.inks = {rgba(colour, 0.18 * strength * k), rgba(colour, 0.45 * strength * k), white(0.85 * strength * k)};
+        const QColor hue = rgba(colour, 1);
+        if (progress < 1) {
+            const QPointF head = bezier(from, control, to, progress);
+            link.glints.append(m_glints.make(GlintSprites::Shape::glow, hue, 10.24, head, scene.ratio, 0.55));
+            link.glints.append(m_glints.make(GlintSprites::Shape::dot, Qt::white, 1.6, head, scene.ratio));
+        }
+        const double base = 0.55 * t;
+        const double q = hash(seed, 9);
+        for (double u : {std::fmod(base + q, 1.0), std::fmod(base + 0.5 + q, 1.0)}) {
+            if (u > progress)
                 continue;
-            const QColor colour = white(opacity * ink);
-            if (direct) {
-                const StrokeRaster::Layer layer{colour, 0};
-                direct->stroke(QPolygonF({a.p, b.p}), {&layer, 1});
-            } else {
-                hairline.setColor(colour);
-                painter.setPen(hairline);
-                painter.drawLine(a.p, b.p);
-            }
+            const QPointF spark = bezier(from, control, to, u);
+            link.glints.append(m_glints.make(GlintSprites::Shape::glow, hue, 6.4, spark, scene.ratio, 0.4675));
+            link.glints.append(m_glints.make(GlintSprites::Shape::dot, Qt::white, 1, spark, scene.ratio, 0.85));
+        }
+        scene.links.append(link);
+    }
+}
+
+void UniverseCanvas::prepareGlints(Scene &scene)
+{
+    if (scene.textures) {
+        const QSizeF canvas = size();
+        for (int i = 0; i < 24; ++i) {
+            const double speed = (0.5 + 1.2 * hash(i, 4)) * scene.wall;
+            const double v = std::sin(6.28 * hash(i, 5) + speed);
+            if (v <= 0.02)
+                continue;
+            const QPointF at(hash(i, 1) * canvas.width(), hash(i, 2) * canvas.height());
+            const double z = 0.6 + 0.9 * hash(i, 3);
+            scene.twinkles.append(m_glints.make(GlintSprites::Shape::glow, Qt::white, 3 * z, at, scene.ratio, 0.3 * v));
+            scene.twinkles.append(m_glints.make(GlintSprites::Shape::dot, Qt::white, z / 2, at, scene.ratio, 0.9 * v));
         }
     }
-    painter.setPen(Qt::NoPen);
+
+    if (!scene.primaryPlaced)
+        return;
+    // The primary word's records circling it.
+    const Placed &primary = *scene.primaryPlaced;
+    const QList<halvero::KnowledgeDoc> &docs = scene.primaryDocs;
+    const int n = Galaxy::dotCount(docs.size());
+    const double e = std::min(2 * scene.elapsed, 1.0);
+    const double rho0 = 1.6 * primary.r + 12;
+    const double spin = 0.6 * scene.wall;
+    for (int i = 0; i < n; ++i) {
+        const double rho = rho0 + 6 * (i % 3);
+        const double theta = spin * (i % 2 == 0 ? 1.0 : 0.8) + 2 * pi * i / n;
+        const QPointF at(primary.p.x() + std::cos(theta) * rho * e, primary.p.y() + std::sin(theta) * rho * 0.55 * e);
+        const QColor colour = rgba(UniverseStyle::kindColor(docs[i].kind), 1);
+        const double Rd = Galaxy::dotRadius(docs[i].occurrences);
+        scene.dotsReach |= QRectF(at - QPointF(2.4 * Rd, 2.4 * Rd), QSizeF(4.8 * Rd, 4.8 * Rd));
+        scene.dots.append(m_glints.make(GlintSprites::Shape::glow, colour, 2.4 * Rd, at, scene.ratio, 0.5 * e));
+        scene.dots.append(m_glints.make(GlintSprites::Shape::dot, colour, Rd, at, scene.ratio, e));
+    }
 }
 
 void UniverseCanvas::drawNode(QPainter &painter, const Scene &scene, qsizetype k, Band &band) const
@@ -964,29 +1001,8 @@ const QImage &UniverseCanvas::haloSprite(int index)
 
 void UniverseCanvas::drawDots(QPainter &painter, const Scene &scene, Band &band) const
 {
-    const Placed &primary = *scene.primaryPlaced;
-    const double elapsed = scene.elapsed;
-    const double wall = scene.wall;
-    const QList<halvero::KnowledgeDoc> &docs = scene.primaryDocs;
-    const int n = Galaxy::dotCount(docs.size());
-    if (n == 0)
-        return;
-    const double e = std::min(2 * elapsed, 1.0);
-    const double rho0 = 1.6 * primary.r + 12;
-    const double spin = 0.6 * wall;
-    for (int i = 0; i < n; ++i) {
-        const double rho = rho0 + 6 * (i % 3);
-        const double theta = spin * (i % 2 == 0 ? 1.0 : 0.8) + 2 * pi * i / n;
-        const QPointF at(primary.p.x() + std::cos(theta) * rho * e, primary.p.y() + std::sin(theta) * rho * 0.55 * e);
-        const BallColor colour = UniverseStyle::kindColor(docs[i].kind);
-        const double Rd = Galaxy::dotRadius(docs[i].occurrences);
-        const QRectF reach(at - QPointF(2.4 * Rd, 2.4 * Rd), QSizeF(4.8 * Rd, 4.8 * Rd));
-        band.moving |= reach;
-        if (!band.sees(reach))
-            continue;
-        glow(painter, at, 2.4 * Rd, rgba(colour, 0.5 * e));
-        dot(painter, at, Rd, rgba(colour, e));
-    }
+    band.moving |= scene.dotsReach;
+    GlintSprites::draw(painter, scene.dots, scene.ratio, band.view);
 }
 
 } // namespace vellora

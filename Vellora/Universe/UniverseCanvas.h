@@ -3,17 +3,20 @@
 #include "BallColor.h"
 #include "KnowledgeGraph.h"
 #include "Universe/GalaxyClock.h"
+#include "Universe/GlintSprites.h"
 #include "Universe/NodeSprites.h"
 
 #include <QHash>
 #include <QImage>
 #include <QMarginsF>
 #include <QPointer>
+#include <QPolygonF>
 #include <QSet>
 #include <QTransform>
 #include <QTimer>
 #include <QWidget>
 
+#include <array>
 #include <memory>
 #include <optional>
 
@@ -96,6 +99,16 @@ private:
     double afterimageOpacity();
     QPointF parallax(const GalaxyGeo &geo) const;
     void primaryMayHaveChanged(const std::optional<QString> &before);
+    using Glint = GlintSprites::Glint;
+    // What one link draws: a current along its path, or a faint hairline
+    // between its two ends (`inks[0]`).
+    struct Link {
+        bool current = false;
+        QPolygonF line;
+        std::array<QColor, 3> inks; // glow, body and core of a current
+        QRectF curve;               // the whole curve, drawn or not
+        QList<Glint> glints;        // the head and the sparks
+    };
     // What one frame draws, laid out once. Drawing only reads it, so the
     // bands of a frame can be drawn on several threads at once.
     struct Scene {
@@ -120,6 +133,10 @@ private:
         QPointF gaze;
         bool textures = false;
         QTransform diskTurn;
+        QList<Link> links;
+        QList<Glint> twinkles;
+        QList<Glint> dots;
+        QRectF dotsReach;
     };
     // One painter's share of a frame: what it can reach, and where it drew
     // what moves (every band finds the same, drawn or not).
@@ -133,11 +150,13 @@ private:
     void drawScene(QPainter &painter, const Scene &scene, Band &band) const;
     void prepareBackdrop(Scene &scene);
     void drawBackdrop(QPainter &painter, const Scene &scene, Band &band) const;
-    void drawTwinkles(QPainter &painter, const Band &band, double wall) const;
+    void drawTwinkles(QPainter &painter, const Scene &scene, const Band &band) const;
     QList<QRectF> twinkleBounds() const;
     void drawEdges(QPainter &painter, const Scene &scene, Band &band) const;
     void drawNode(QPainter &painter, const Scene &scene, qsizetype k, Band &band) const;
     const QImage &haloSprite(int index);
+    void prepareLinks(Scene &scene);
+    void prepareGlints(Scene &scene);
     void drawDots(QPainter &painter, const Scene &scene, Band &band) const;
 
     halvero::KnowledgeGraph m_graph;
@@ -167,6 +186,11 @@ private:
     QImage m_frame;
     QHash<QString, QImage> m_halos;
     NodeSprites m_sprites;
+    GlintSprites m_glints;
+    // The records of the primary word, kept while the word and the graph
+    // stay: gathering them each frame held up the frame's own thread.
+    std::optional<int> m_docsOf;
+    QList<halvero::KnowledgeDoc> m_docs;
     double m_diskReach = 0;
 
     // The last picture of the galaxy before the clock was reset; no start

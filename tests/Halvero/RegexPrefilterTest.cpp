@@ -112,6 +112,8 @@ private slots:
     void readsLeadsTailsAndLazyHeads_data();
     void readsLeadsTailsAndLazyHeads();
     void readsWholeWords();
+    void readsRuns_data();
+    void readsRuns();
     void shortcutsMatchAsTheEngineDoes();
     void remembersOnlyTheSameText();
 };
@@ -207,22 +209,25 @@ void RegexPrefilterTest::readsWhereMatchesStart_data()
     QTest::addColumn<QString>("pattern");
     QTest::addColumn<QString>("starts"); // the units a match may start with; empty for no start test
     QTest::addColumn<QStringList>("notAfter");
+    QTest::addColumn<QString>("later"); // the units it may start with after the text's start; "-": as at the start
 
-    QTest::newRow("plain word") << u"(明天|后天)?开会"_s << u"明后开"_s << QStringList();
-    QTest::newRow("anchored") << u"^(的|在)+"_s << QString() << QStringList();
-    QTest::newRow("one alternative anchored") << u"x|^y"_s << QString() << QStringList();
-    QTest::newRow("look-ahead first") << u"(?<=[，\\s])(?=[1-3一](?:[、)]|[.]\\s))"_s << u"123一"_s << QStringList();
-    QTest::newRow("optional before look-ahead") << u"x?(?=明天|后)"_s << u"x明后"_s << QStringList();
-    QTest::newRow("open look-ahead says nothing") << u"(?=a?)b"_s << u"b"_s << QStringList();
-    QTest::newRow("look-behind of words") << u"(?<!吧|一下)(吧|一下)+$"_s << u"吧一"_s << QStringList{u"吧"_s, u"一下"_s};
+    QTest::newRow("plain word") << u"(明天|后天)?开会"_s << u"明后开"_s << QStringList() << u"-"_s;
+    QTest::newRow("anchored") << u"^(的|在)+"_s << QString() << QStringList() << u"-"_s;
+    QTest::newRow("one alternative anchored") << u"x|^y"_s << u"xy"_s << QStringList() << u"x"_s;
+    QTest::newRow("anchored alternatives") << u"^(的|在)+|(?<!的)(的)+$|^a"_s << u"的在a"_s << QStringList() << u"的"_s;
+    QTest::newRow("every alternative anchored") << u"^a|^b"_s << u"ab"_s << QStringList() << QString();
+    QTest::newRow("look-ahead first") << u"(?<=[，\\s])(?=[1-3一](?:[、)]|[.]\\s))"_s << u"123一"_s << QStringList() << u"-"_s;
+    QTest::newRow("optional before look-ahead") << u"x?(?=明天|后)"_s << u"x明后"_s << QStringList() << u"-"_s;
+    QTest::newRow("open look-ahead says nothing") << u"(?=a?)b"_s << u"b"_s << QStringList() << u"-"_s;
+    QTest::newRow("look-behind of words") << u"(?<!吧|一下)(吧|一下)+$"_s << u"吧一"_s << QStringList{u"吧"_s, u"一下"_s} << u"-"_s;
     QTest::newRow("look-behind of a class") << u"(?<![一二])([一二]+)(?=点)"_s << u"一二"_s
-                                            << QStringList{u"一"_s, u"二"_s};
-    QTest::newRow("look-behind of \\d") << u"(?<!\\d)x"_s << u"x"_s << QStringList();
-    QTest::newRow("look-behind after an atom") << u"a(?<!b)c"_s << u"a"_s << QStringList();
-    QTest::newRow("alternatives drop the look-behind") << u"(?<!x)a|(?=b)"_s << u"ab"_s << QStringList();
-    QTest::newRow("any start") << u"(?<!x).a"_s << QString() << QStringList();
-    QTest::newRow("may match empty") << u"a?(?=b?)"_s << QString() << QStringList();
-    QTest::newRow("inline flags") << u"(?i)(?=a)"_s << QString() << QStringList();
+                                            << QStringList{u"一"_s, u"二"_s} << u"-"_s;
+    QTest::newRow("look-behind of \\d") << u"(?<!\\d)x"_s << u"x"_s << QStringList() << u"-"_s;
+    QTest::newRow("look-behind after an atom") << u"a(?<!b)c"_s << u"a"_s << QStringList() << u"-"_s;
+    QTest::newRow("alternatives drop the look-behind") << u"(?<!x)a|(?=b)"_s << u"ab"_s << QStringList() << u"-"_s;
+    QTest::newRow("any start") << u"(?<!x).a"_s << QString() << QStringList() << u"-"_s;
+    QTest::newRow("may match empty") << u"a?(?=b?)"_s << QString() << QStringList() << u"-"_s;
+    QTest::newRow("inline flags") << u"(?i)(?=a)"_s << QString() << QStringList() << u"-"_s;
 }
 
 void RegexPrefilterTest::readsWhereMatchesStart()
@@ -230,14 +235,19 @@ void RegexPrefilterTest::readsWhereMatchesStart()
     QFETCH(QString, pattern);
     QFETCH(QString, starts);
     QFETCH(QStringList, notAfter);
+    QFETCH(QString, later);
     QVERIFY(Regex::isValid(pattern));
     const RegexPrefilter filter(pattern);
     const auto &start = filter.start();
     QCOMPARE(start.has_value(), !starts.isEmpty());
     if (!start)
         return;
-    for (char16_t c = 0x20; c < 0xA000; ++c)
+    QCOMPARE(start->later.has_value(), later != u"-"_s);
+    for (char16_t c = 0x20; c < 0xA000; ++c) {
         QCOMPARE(start->first.mayStartWith(c), starts.contains(QChar(c)));
+        if (start->later)
+            QCOMPARE(start->later->mayStartWith(c), later.contains(QChar(c)));
+    }
     QCOMPARE(start->notAfter, notAfter);
 }
 
@@ -252,18 +262,24 @@ void RegexPrefilterTest::startsWhereTheEngineDoes()
     // for ever, and it would do so wherever it is tried.
     const QStringList atoms = {u"a"_s,   u"b"_s,     u"点"_s,     u"\\d"_s,     u"."_s,       u"[ab]"_s,
                                u"[^a]"_s, u"(a|b)"_s, u"(?:点|b)"_s, u"(?=b)"_s, u"(?<!a)"_s, u"$"_s,
-                               u"(点b|ab)"_s};
+                               u"(点b|ab)"_s, u"(?=点|\\d)"_s};
+    // Runs of a class, which the engine may end at any of their characters.
+    const QStringList runs = {u"([a点]+)"_s, u"[ab]{1,2}"_s, u"[b点]{2,3}"_s, u"(?:[a1]+?)"_s, u"[ab]++"_s, u"[a]+"_s};
     const QStringList quantifiers = {QString(), QString(), u"?"_s, u"*"_s, u"+"_s, u"{0,2}"_s, u"+?"_s};
     const QStringList letters = {u"a"_s, u"b"_s, u"点"_s, u"1"_s, u"٣"_s, u"𝟙"_s, u"x"_s, u"\n"_s};
     std::mt19937 rng(11);
     auto pick = [&rng](const QStringList &list) { return list.at(std::uniform_int_distribution<qsizetype>(0, list.size() - 1)(rng)); };
 
     int driven = 0;
+    int runStarts = 0;
+    int laterStarts = 0;
     int matched = 0;
     for (int round = 0; round < 3000; ++round) {
         QString pattern = pick(leads);
         if (std::uniform_int_distribution<int>(0, 2)(rng) == 0)
             pattern += pick(leads);
+        if (round % 3 == 0)
+            pattern += pick(runs);
         const int parts = std::uniform_int_distribution<int>(0, 3)(rng);
         for (int i = 0; i < parts; ++i) {
             const QString atom = pick(atoms);
@@ -272,9 +288,16 @@ void RegexPrefilterTest::startsWhereTheEngineDoes()
         }
         if (std::uniform_int_distribution<int>(0, 7)(rng) == 0)
             pattern += u"|"_s + pick(atoms);
+        // Alternatives of which only some open with ^.
+        if (round % 5 == 0)
+            pattern += (round % 2 ? u"|^"_s : u"|"_s) + pick(atoms) + pick(atoms);
         if (!Regex::isValid(pattern))
             continue;
-        driven += RegexPrefilter(pattern).start().has_value();
+        const RegexPrefilter filter(pattern);
+        const auto &start = filter.start();
+        driven += start.has_value();
+        runStarts += start && start->run;
+        laterStarts += start && start->later;
         for (int t = 0; t < 6; ++t) {
             QString text;
             const int length = std::uniform_int_distribution<int>(0, 8)(rng);
@@ -294,6 +317,8 @@ void RegexPrefilterTest::startsWhereTheEngineDoes()
     }
     // Both kinds of start test must have been met, and matches found.
     QVERIFY(driven > 500);
+    QVERIFY(runStarts > 300);
+    QVERIFY(laterStarts > 150);
     QVERIFY(matched > 1000);
 }
 
@@ -363,6 +388,44 @@ void RegexPrefilterTest::readsWholeWords()
     for (const QString &pattern : {u"(?>a|ab)$"_s, u"a?+b$"_s, u"(?<!x)a$"_s, u"a\\b$"_s, u"a\\$"_s, u"a|b$"_s,
                                    u"a.$"_s, u"a+$"_s, u"a$b$"_s})
         QCOMPARE(wordsOf(pattern), QStringList{u"-"_s});
+}
+
+void RegexPrefilterTest::readsRuns_data()
+{
+    QTest::addColumn<QString>("pattern");
+    QTest::addColumn<QString>("run"); // "members least most next" over a small alphabet; "-" for none
+
+    QTest::newRow("numeral before its unit") << u"(?<![一二])([一二]+)(?=(?:点|时))"_s << u"一二 1 -1 点时"_s;
+    QTest::newRow("bounded run") << u"[ab]{2,3}c"_s << u"ab 2 3 c"_s;
+    QTest::newRow("lazy, before a digit") << u"(?:[ab]+?)\\d"_s << u"ab 1 -1 0"_s;
+    QTest::newRow("may be empty") << u"[ab]*c"_s << u"-"_s;
+    QTest::newRow("repeated group") << u"([ab])+c"_s << u"-"_s;
+    QTest::newRow("digits") << u"\\d+点"_s << u"-"_s;
+    QTest::newRow("open rest") << u"[ab]+c?"_s << u"-"_s;
+    QTest::newRow("words first") << u"(上午|下午)?[一二]+点"_s << u"-"_s;
+}
+
+void RegexPrefilterTest::readsRuns()
+{
+    QFETCH(QString, pattern);
+    QFETCH(QString, run);
+    QVERIFY(Regex::isValid(pattern));
+    const RegexPrefilter filter(pattern);
+    const auto &start = filter.start();
+    QString read = u"-"_s;
+    if (start && start->run) {
+        const auto membersOf = [](const RegexPrefilter::CharSet &set) {
+            QString members;
+            for (QChar c : u"abc0一二点时"_s) {
+                if (set.mayStartWith(c.unicode()))
+                    members += c;
+            }
+            return members;
+        };
+        read = membersOf(start->run->set) + u' ' + QString::number(start->run->least) + u' '
+               + QString::number(start->run->most) + u' ' + membersOf(start->run->next);
+    }
+    QCOMPARE(read, run);
 }
 
 void RegexPrefilterTest::shortcutsMatchAsTheEngineDoes()

@@ -4,6 +4,7 @@
 #include "Universe/NebulaTextures.h"
 #include "Universe/UniverseCanvas.h"
 
+#include "support/PixelDiff.h"
 #include "support/UniverseRig.h"
 
 #include <QApplication>
@@ -39,16 +40,7 @@ void click(QWidget *widget, QPointF at)
 // whole rows, and Qt rounds some gradients by position.
 int difference(const QImage &a, const QImage &b)
 {
-    if (a.size() != b.size())
-        return 256;
-    int most = 0;
-    for (int y = 0; y < a.height(); ++y)
-        for (int x = 0; x < a.width(); ++x) {
-            const QRgb p = a.pixel(x, y);
-            const QRgb q = b.pixel(x, y);
-            most = std::max({most, std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
-                             std::abs(qBlue(p) - qBlue(q))});
-        }
+    const int most = test::worstChannel(a, b);
     return most <= 1 ? 0 : most;
 }
 
