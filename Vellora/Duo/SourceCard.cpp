@@ -84,9 +84,14 @@ void SourceCard::paint(QPainter &painter, const QPointF &centre, const halvero::
                      Qt::AlignLeft | Qt::AlignVCenter, kindMetrics.elidedText(pick.source.kind, Qt::ElideRight, width));
 }
 
-void SourceCard::paintCached(QPainter &painter, const QPointF &centre, const halvero::ArticleComposer::Pick &pick)
+QSizeF SourceCard::pictureSize()
 {
-    const QSizeF size(cardWidth + 2 * spriteMargin, cardHeight() + 2 * spriteMargin);
+    return QSizeF(cardWidth + 2 * spriteMargin, cardHeight() + 2 * spriteMargin);
+}
+
+QImage SourceCard::picture(const halvero::ArticleComposer::Pick &pick, double ratio)
+{
+    const QSizeF size = pictureSize();
     const QString key = u"source-card:%1:%2:%3:%4:%5:%6:%7\x1f%8\x1f%9"_s.arg(Theme::surface().color().rgba(), 0, 16)
                             .arg(Theme::text().color().rgba(), 0, 16)
                             .arg(Theme::text3().color().rgba(), 0, 16)
@@ -95,10 +100,9 @@ void SourceCard::paintCached(QPainter &painter, const QPointF &centre, const hal
                             .arg(titleFont().key())
                             .arg(kindFont().key())
                             .arg(pick.source.title, pick.source.kind);
-    const QImage picture = Neon::sprite(key, size, Neon::ratioOf(painter), [&](QPainter &p) {
+    return Neon::sprite(key, size, ratio, [&](QPainter &p) {
         paint(p, QPointF(size.width() / 2, size.height() / 2), pick);
     });
-    painter.drawImage(centre - QPointF(size.width() / 2, size.height() / 2), picture);
 }
 
 QSize SourceCard::sizeHint() const

@@ -20,9 +20,11 @@ public:
     static double cardHeight();
     // Draws the card centred on centre.
     static void paint(QPainter &painter, const QPointF &centre, const halvero::ArticleComposer::Pick &pick);
-    // The same card as a picture kept per record and colours, for views that
-    // draw it on every frame.
-    static void paintCached(QPainter &painter, const QPointF &centre, const halvero::ArticleComposer::Pick &pick);
+    // The same card centred in a picture of pictureSize() with room for its
+    // shadow, kept per record and colours, for views that draw it on every
+    // frame: they keep the picture and ask again only when a colour changes.
+    static QImage picture(const halvero::ArticleComposer::Pick &pick, double ratio);
+    static QSizeF pictureSize();
 
     QSize sizeHint() const override;
 

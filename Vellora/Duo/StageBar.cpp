@@ -74,44 +74,43 @@ void StageBar::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
+    double p = 1;
     if (m_change.state() == QAbstractAnimation::Running) {
-        const double p = m_change.currentValue().toDouble();
+        p = m_change.currentValue().toDouble();
         painter.setOpacity(1 - p);
-        paintStages(painter, m_previous);
+        if (p < 1)
+            paintStages(painter, m_previous);
         painter.setOpacity(p);
     }
-    paintStages(painter, m_stage);
+    if (p > 0)
+        paintStages(painter, m_stage);
 }
 
-namespace {
-
-// The four labels' widths (the current one is set heavier) and the length of
-// each connector that shares out the rest of the bar.
-struct RowLayout {
-    QList<double> labelWidths;
-    double connector = 0;
-};
-
-RowLayout rowLayout(double width, int stage)
+const StageBar::RowLayout &StageBar::rowLayout(int stage) const
 {
+    if (m_rowsWidth != width()) {
+        m_rows.clear();
+        m_rowsWidth = width();
+    }
+    auto found = m_rows.constFind(stage);
+    if (found != m_rows.constEnd())
+        return *found;
     RowLayout row;
     double fixed = 0;
     for (int i = 0; i < 4; ++i) {
-        const bool current = StageBar::step(i, stage) == StageBar::Step::current;
+        const bool current = step(i, stage) == Step::current;
         const QFont font = Theme::font(11.5, current ? QFont::DemiBold : QFont::Normal);
-        row.labelWidths.append(QFontMetricsF(font).horizontalAdvance(StageBar::names[i]));
+        row.labelWidths.append(QFontMetricsF(font).horizontalAdvance(names[i]));
         fixed += badge + gap + row.labelWidths[i];
     }
     fixed += 3 * (gap + 2 * connectorPadding);
-    row.connector = std::max(0.0, (width - fixed) / 3);
-    return row;
+    row.connector = std::max(0.0, (width() - fixed) / 3);
+    return *m_rows.insert(stage, row);
 }
-
-} // namespace
 
 QRectF StageBar::badgeRect(int stage) const
 {
-    const auto [labelWidths, connector] = rowLayout(width(), stage);
+    const auto &[labelWidths, connector] = rowLayout(stage);
     double x = 0;
     for (int i = 0; i < stage; ++i)
         x += badge + gap + labelWidths[i] + gap + 2 * connectorPadding + connector;
@@ -120,17 +119,31 @@ QRectF StageBar::badgeRect(int stage) const
 
 void StageBar::paintStages(QPainter &painter, int stage)
 {
-    const QString key = u"stage-bar:%1:%2:%3:%4:%5:%6:%7:%8:%9"_s.arg(stage)
-                            .arg(Theme::raised().color().rgba(), 0, 16)
-                            .arg(Theme::text().color().rgba(), 0, 16)
-                            .arg(Theme::text3().color().rgba(), 0, 16)
-                            .arg(Theme::cardBorder().color().rgba(), 0, 16)
-                            .arg(Neon::accent().rgba(), 0, 16)
-                            .arg(Neon::cyanMix().rgba(), 0, 16)
-                            .arg(Neon::violetMix().rgba(), 0, 16)
-                            .arg(Theme::font(11.5).key());
-    const QImage still = Neon::sprite(key, QSizeF(size()), Neon::ratioOf(painter),
-                                      [&](QPainter &p) { paintStill(p, stage); });
+    // The colours are read on every frame, the pictures made only when one
+    // of them, the size or the pixel ratio changes.
+    const QList<QRgb> look{Theme::raised().color().rgba(), Theme::text().color().rgba(),
+                           Theme::text3().color().rgba(), Theme::cardBorder().color().rgba(),
+                           Neon::accent().rgba(),          Neon::cyanMix().rgba(),
+                           Neon::violetMix().rgba()};
+    const double ratio = Neon::ratioOf(painter);
+    if (look != m_stillsLook) {
+        m_stills.clear();
+        m_stillsLook = look;
+    }
+    QImage &still = m_stills[stage];
+    if (still.isNull() || still.devicePixelRatio() != ratio
+        || still.size() != QSize(int(std::ceil(width() * ratio)), int(std::ceil(height() * ratio)))) {
+        const QString key = u"stage-bar:%1:%2:%3:%4:%5:%6:%7:%8:%9"_s.arg(stage)
+                                .arg(look[0], 0, 16)
+                                .arg(look[1], 0, 16)
+                                .arg(look[2], 0, 16)
+                                .arg(look[3], 0, 16)
+                                .arg(look[4], 0, 16)
+                                .arg(look[5], 0, 16)
+                                .arg(look[6], 0, 16)
+                                .arg(Theme::font(11.5).key());
+        still = Neon::sprite(key, QSizeF(size()), ratio, [&](QPainter &p) { paintStill(p, stage); });
+    }
     painter.drawImage(QPointF(0, 0), still);
     if (stage < 0 || stage >= names.size())
         return;
@@ -147,7 +160,7 @@ void StageBar::paintStages(QPainter &painter, int stage)
 void StageBar::paintStill(QPainter &painter, int stage)
 {
     const double mid = height() / 2.0;
-    const auto [labelWidths, connector] = rowLayout(width(), stage);
+    const auto &[labelWidths, connector] = rowLayout(stage);
     double x = 0;
     for (int i = 0; i < 4; ++i) {
         const Step state = step(i, stage);

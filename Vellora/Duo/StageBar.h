@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QHash>
+#include <QImage>
 #include <QStringList>
 #include <QVariantAnimation>
 #include <QWidget>
@@ -31,6 +33,15 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
+    // The four labels' widths (the current one is set heavier) and the length
+    // of each connector that shares out the rest of the bar.
+    struct RowLayout {
+        QList<double> labelWidths;
+        double connector = 0;
+    };
+    // Kept per width and stage: the spinner's place is asked for on every frame.
+    const RowLayout &rowLayout(int stage) const;
+
     void paintStages(QPainter &painter, int stage);
     // Everything but the spinner: it changes only with the stage.
     void paintStill(QPainter &painter, int stage);
@@ -41,6 +52,11 @@ private:
     int m_previous = 0;
     double m_t = 0;
     QVariantAnimation m_change;
+    mutable QHash<int, RowLayout> m_rows;
+    mutable int m_rowsWidth = -1;
+    // The still part of each stage, with the colours it was drawn in.
+    QHash<int, QImage> m_stills;
+    QList<QRgb> m_stillsLook;
 };
 
 } // namespace vellora

@@ -21,6 +21,10 @@ namespace {
 
 constexpr int shownSources = 4;
 constexpr int shownKeywords = 8;
+// The core's widest layer is its glow, breathing up to 8 % past its size.
+constexpr double glowDiameter = 150;
+constexpr double glowBreath = 0.08;
+constexpr double particleSide = 20;
 
 double clamp01(double x)
 {
@@ -39,7 +43,7 @@ QRectF circle(const QPointF &c, double diameter)
 
 } // namespace
 
-SynthesisView::SynthesisView(QWidget *parent) : QWidget(parent)
+SynthesisView::SynthesisView(QWidget *parent) : QWidget(parent), m_cardSize(SourceCard::pictureSize())
 {
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
@@ -54,6 +58,8 @@ void SynthesisView::setKeywords(const QStringList &keywords)
 void SynthesisView::setSources(const QList<halvero::ArticleComposer::Pick> &sources)
 {
     m_sources = sources.mid(0, shownSources);
+    m_layers.cards.clear();
+    m_layers.lineCount = -1;
     update();
 }
 
@@ -72,8 +78,69 @@ void SynthesisView::setStart(const QDateTime &start)
 
 void SynthesisView::setTime(double now)
 {
+    const double before = m_elapsed;
     m_elapsed = now - m_startSeconds;
-    update();
+    // The still parts keep their pixels between frames; only a colour change
+    // has to reach them as well.
+    const QList<QRgb> colours = look();
+    if (colours != m_look) {
+        m_look = colours;
+        update();
+        return;
+    }
+    update(changed(before, m_elapsed));
+}
+
+QRegion SynthesisView::changed(double from, double to)
+{
+    if (from == to)
+        return {};
+    const QSizeF size = QSizeF(this->size());
+    const QPointF c(size.width() / 2, size.height() / 2);
+    const QList<QPointF> corners = anchors(size);
+    QRegion region;
+    // A pixel of room for antialiased edges and rounding to device pixels.
+    const auto add = [&region](const QRectF &box) { region += box.toAlignedRect().adjusted(-1, -1, 1, 1); };
+
+    add(circle(c, glowDiameter * (1 + glowBreath)));
+    if (m_stage >= 2) {
+        for (int i = 0; i < m_sources.size(); ++i) {
+            for (int k = 0; k < 5; ++k) {
+                for (const double t : {from, to}) {
+                    const QPointF at = corners[i] + particlePhase(k, i, t) * (c - corners[i]);
+                    add(QRectF(at.x() - particleSide / 2, at.y() - particleSide / 2, particleSide, particleSide));
+                }
+            }
+        }
+    }
+    const double ratio = devicePixelRatioF();
+    const int n = int(m_keywords.size());
+    for (int k = 0; k < n; ++k) {
+        const Chip chips[2] = {chip(k, n, m_stage, from, c), chip(k, n, m_stage, to, c)};
+        if (chips[0].centre == chips[1].centre && chips[0].scale == chips[1].scale
+            && chips[0].opacity == chips[1].opacity)
+            continue;
+        const QImage &sprite = chipSprite(m_keywords[k], ratio);
+        const QSizeF logical(sprite.width() / ratio, sprite.height() / ratio);
+        for (const Chip &placed : chips) {
+            if (placed.opacity <= 0)
+                continue;
+            const QSizeF drawn = logical * placed.scale;
+            add(QRectF(placed.centre - QPointF(drawn.width() / 2, drawn.height() / 2), drawn));
+        }
+    }
+    if (m_stage >= 1) {
+        for (int i = 0; i < m_sources.size(); ++i) {
+            const Card cards[2] = {card(i, from, corners[i], c), card(i, to, corners[i], c)};
+            if (cards[0].centre == cards[1].centre && cards[0].opacity == cards[1].opacity)
+                continue;
+            for (const Card &placed : cards) {
+                if (placed.opacity > 0)
+                    add(QRectF(placed.centre - QPointF(m_cardSize.width() / 2, m_cardSize.height() / 2), m_cardSize));
+            }
+        }
+    }
+    return region;
 }
 
 QList<QPointF> SynthesisView::anchors(const QSizeF &size)
@@ -139,18 +206,95 @@ const QImage &SynthesisView::chipSprite(const QString &keyword, double ratio)
     return *m_chips.insert(key, image);
 }
 
+QList<QRgb> SynthesisView::look()
+{
+    return {Neon::accent().rgba(),          Neon::cyanMix().rgba(),          Neon::violetMix().rgba(),
+            Theme::surface().color().rgba(), Theme::cardBorder().color().rgba(), Theme::text().color().rgba(),
+            Theme::text3().color().rgba()};
+}
+
+const SynthesisView::Layers &SynthesisView::layers(double ratio)
+{
+    const QList<QRgb> colours = look();
+    if (m_layers.look != colours || m_layers.ratio != ratio) {
+        m_layers = Layers();
+        m_layers.look = colours;
+        m_layers.ratio = ratio;
+        const QColor surface = Theme::surface().color();
+        const QColor border = Theme::cardBorder().color();
+        m_layers.disc = Neon::sprite(u"core-disc:%1:%2"_s.arg(surface.rgba(), 0, 16).arg(border.rgba(), 0, 16),
+                                     QSizeF(64, 64), ratio, [&](QPainter &p) {
+                                         const QPointF o(32, 32);
+                                         p.setPen(Qt::NoPen);
+                                         p.setBrush(surface);
+                                         p.drawEllipse(circle(o, 62));
+                                         p.setPen(QPen(border, 1));
+                                         p.setBrush(Qt::NoBrush);
+                                         p.drawEllipse(circle(o, 61));
+                                     });
+        const QString colourKey = u"%1:%2:%3"_s.arg(Neon::accent().rgba(), 0, 16)
+                                      .arg(Neon::cyanMix().rgba(), 0, 16)
+                                      .arg(Neon::violetMix().rgba(), 0, 16);
+        m_layers.icon = Neon::sprite(u"core-icon:"_s + colourKey, QSizeF(56, 56), ratio, [](QPainter &p) {
+            const QPointF o(28, 28);
+            const double side = 24;
+            const QRectF iconBox(o.x() - side / 2, o.y() - side / 2, side, side);
+            QPainterPath halo;
+            halo.addEllipse(iconBox.adjusted(5, 5, -5, -5));
+            Neon::paintShadow(p, halo, Neon::cyanMix(0.4), 6);
+            Neon::paintSymbol(p, iconBox, u"wand.and.stars"_s, Neon::gradient(iconBox));
+        });
+        const QColor glow = Neon::cyanMix(0.6);
+        const QColor fills[2] = {Neon::cyanMix(), Neon::violetMix()};
+        for (int i = 0; i < 2; ++i) {
+            m_layers.particles[i] = Neon::sprite(
+                u"particle:%1:%2"_s.arg(glow.rgba(), 0, 16).arg(fills[i].rgba(), 0, 16),
+                QSizeF(particleSide, particleSide), ratio, [&](QPainter &p) {
+                    QPainterPath dot;
+                    dot.addEllipse(circle(QPointF(particleSide / 2, particleSide / 2), 4));
+                    Neon::paintShadow(p, dot, glow, 3);
+                    p.fillPath(dot, fills[i]);
+                });
+        }
+    }
+    if (m_layers.cards.size() != m_sources.size()) {
+        m_layers.cards.clear();
+        for (const halvero::ArticleComposer::Pick &pick : std::as_const(m_sources))
+            m_layers.cards.append(SourceCard::picture(pick, ratio));
+    }
+    const QSize pixels(int(std::ceil(width() * ratio)), int(std::ceil(height() * ratio)));
+    if (m_layers.lineCount != m_sources.size() || m_layers.lines.size() != pixels) {
+        m_layers.lineCount = m_sources.size();
+        m_layers.lines = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+        m_layers.lines.setDevicePixelRatio(ratio);
+        m_layers.lines.fill(Qt::transparent);
+        QPainter painter(&m_layers.lines);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const QSizeF size = QSizeF(this->size());
+        const QPointF c(size.width() / 2, size.height() / 2);
+        const QList<QPointF> corners = anchors(size);
+        for (int i = 0; i < m_sources.size(); ++i) {
+            QLinearGradient fade(corners[i], c);
+            fade.setColorAt(0, Neon::cyanMix(0));
+            fade.setColorAt(1, Neon::accent(0.5));
+            QPen dashed(QBrush(fade), 1, Qt::CustomDashLine);
+            dashed.setDashPattern({3, 5});
+            painter.setPen(dashed);
+            painter.drawLine(corners[i], c);
+        }
+    }
+    return m_layers;
+}
+
 void SynthesisView::paintCore(QPainter &painter, const QPointF &c, double t)
 {
-    const double ratio = Neon::ratioOf(painter);
-    const QString colours = u"%1:%2:%3"_s.arg(Neon::accent().rgba(), 0, 16)
-                                .arg(Neon::cyanMix().rgba(), 0, 16)
-                                .arg(Neon::violetMix().rgba(), 0, 16);
-    // The disc and the icon are still pictures, drawn once per colours and
-    // moved on every frame; the soft and thin layers are drawn afresh.
+    const Layers &still = layers(Neon::ratioOf(painter));
+    // The disc and the icon are still pictures, moved on every frame; the
+    // soft and thin layers are drawn afresh.
 
     // 1. Glow, drawn afresh at its size: growing a picture of it would
     // resample every pixel of its square.
-    const double glow = 1 + 0.08 * std::sin(std::fmod(2.4 * t, 2 * M_PI));
+    const double glow = 1 + glowBreath * std::sin(std::fmod(2.4 * t, 2 * M_PI));
     QRadialGradient gradient(c, 70 * glow);
     gradient.setColorAt(4.0 / 70, Neon::accent(0.6));
     gradient.setColorAt(0, Neon::accent(0.6));
@@ -158,7 +302,7 @@ void SynthesisView::paintCore(QPainter &painter, const QPointF &c, double t)
     gradient.setColorAt(1, Qt::transparent);
     painter.setPen(Qt::NoPen);
     painter.setBrush(gradient);
-    painter.drawEllipse(circle(c, 150 * glow));
+    painter.drawEllipse(circle(c, glowDiameter * glow));
 
     // 2. Ring, its colours turning with it.
     Neon::strokeRing(painter, c, 74 - 3, 3, std::fmod(120 * t, 360.0));
@@ -176,37 +320,31 @@ void SynthesisView::paintCore(QPainter &painter, const QPointF &c, double t)
     painter.restore();
 
     // 4. Disc.
-    const QColor surface = Theme::surface().color();
-    const QColor border = Theme::cardBorder().color();
-    const QImage disc = Neon::sprite(u"core-disc:%1:%2"_s.arg(surface.rgba(), 0, 16).arg(border.rgba(), 0, 16),
-                                     QSizeF(64, 64), ratio, [&](QPainter &p) {
-                                         const QPointF o(32, 32);
-                                         p.setPen(Qt::NoPen);
-                                         p.setBrush(surface);
-                                         p.drawEllipse(circle(o, 62));
-                                         p.setPen(QPen(border, 1));
-                                         p.setBrush(Qt::NoBrush);
-                                         p.drawEllipse(circle(o, 61));
-                                     });
-    Neon::drawSprite(painter, disc, c);
+    Neon::drawSprite(painter, still.disc, c);
 
     // 5. Icon.
     const double pulse = 1 + 0.06 * std::sin(std::fmod(3 * t, 2 * M_PI));
-    const QImage icon = Neon::sprite(u"core-icon:"_s + colours, QSizeF(56, 56), ratio, [](QPainter &p) {
-        const QPointF o(28, 28);
-        const double side = 24;
-        const QRectF iconBox(o.x() - side / 2, o.y() - side / 2, side, side);
-        QPainterPath halo;
-        halo.addEllipse(iconBox.adjusted(5, 5, -5, -5));
-        Neon::paintShadow(p, halo, Neon::cyanMix(0.4), 6);
-        Neon::paintSymbol(p, iconBox, u"wand.and.stars"_s, Neon::gradient(iconBox));
-    });
-    Neon::drawSprite(painter, icon, c, pulse);
+    Neon::drawSprite(painter, still.icon, c, pulse);
 }
 
 void SynthesisView::paintEvent(QPaintEvent *event)
 {
-    Neon::paintFrame(*this, m_frame, event->region(), [this](QPainter &painter) { paintScene(painter); });
+    m_painting = event->region();
+    Neon::paintFrame(*this, m_frame, m_painting, [this](QPainter &painter) { paintScene(painter); });
+}
+
+bool SynthesisView::clipTo(QPainter &painter, const QRectF &box) const
+{
+    // Images at a fraction of a pixel or scaled come out of the raster
+    // engine rounded one way under a rectangular clip and another under a
+    // clip of many rectangles; a frame must match the whole picture, so each
+    // layer is clipped to the one rectangle around what it must repaint.
+    // What it draws there beyond the region is never shown.
+    const QRect needed = (m_painting & box.toAlignedRect().adjusted(-1, -1, 1, 1)).boundingRect();
+    if (needed.isEmpty())
+        return false;
+    painter.setClipRect(needed);
+    return true;
 }
 
 void SynthesisView::paintScene(QPainter &painter)
@@ -215,40 +353,23 @@ void SynthesisView::paintScene(QPainter &painter)
     const QSizeF size = QSizeF(this->size());
     const QPointF c(size.width() / 2, size.height() / 2);
     const QList<QPointF> corners = anchors(size);
+    const Layers &still = layers(Neon::ratioOf(painter));
 
-    // 1. Lines and particles.
-    if (m_stage >= 2) {
-        const double ratio = Neon::ratioOf(painter);
-        const QColor glow = Neon::cyanMix(0.6);
-        auto particle = [&](const QColor &fill) {
-            return Neon::sprite(u"particle:%1:%2"_s.arg(glow.rgba(), 0, 16).arg(fill.rgba(), 0, 16), QSizeF(20, 20),
-                                ratio, [&](QPainter &p) {
-                                    QPainterPath dot;
-                                    dot.addEllipse(circle(QPointF(10, 10), 4));
-                                    Neon::paintShadow(p, dot, glow, 3);
-                                    p.fillPath(dot, fill);
-                                });
-        };
-        const QImage particles[2] = {particle(Neon::cyanMix()), particle(Neon::violetMix())};
+    // 1. Lines and particles. The lines lie on whole pixels: any clip keeps them.
+    if (m_stage >= 2 && !m_sources.isEmpty()) {
+        painter.drawImage(QPointF(0, 0), still.lines);
         for (int i = 0; i < m_sources.size(); ++i) {
             const QPointF a = corners[i];
-            QLinearGradient fade(a, c);
-            fade.setColorAt(0, Neon::cyanMix(0));
-            fade.setColorAt(1, Neon::accent(0.5));
-            QPen dashed(QBrush(fade), 1, Qt::CustomDashLine);
-            dashed.setDashPattern({3, 5});
-            painter.setPen(dashed);
-            painter.drawLine(a, c);
-            painter.setPen(Qt::NoPen);
             for (int k = 0; k < 5; ++k) {
                 const double f = particlePhase(k, i, t);
-                const QPointF at = a + f * (c - a);
-                painter.save();
+                const QPointF at = a + f * (c - a) - QPointF(particleSide / 2, particleSide / 2);
+                if (!clipTo(painter, QRectF(at, QSizeF(particleSide, particleSide))))
+                    continue;
                 painter.setOpacity(std::sin(M_PI * f));
-                painter.drawImage(at - QPointF(10, 10), particles[k % 2]);
-                painter.restore();
+                painter.drawImage(at, still.particles[k % 2]);
             }
         }
+        painter.setOpacity(1);
     }
 
     // 2. Keywords on their ellipse.
@@ -260,6 +381,9 @@ void SynthesisView::paintScene(QPainter &painter)
             continue;
         const QImage &sprite = chipSprite(m_keywords[k], ratio);
         const QSizeF logical(sprite.width() / ratio, sprite.height() / ratio);
+        const QSizeF drawn = logical * placed.scale;
+        if (!clipTo(painter, QRectF(placed.centre - QPointF(drawn.width() / 2, drawn.height() / 2), drawn)))
+            continue;
         painter.save();
         painter.setOpacity(placed.opacity);
         painter.translate(placed.centre);
@@ -269,7 +393,8 @@ void SynthesisView::paintScene(QPainter &painter)
     }
 
     // 3. Core.
-    paintCore(painter, c, t);
+    if (clipTo(painter, circle(c, glowDiameter * (1 + glowBreath))))
+        paintCore(painter, c, t);
 
     // 4. Records flying in.
     if (m_stage >= 1) {
@@ -277,11 +402,13 @@ void SynthesisView::paintScene(QPainter &painter)
             const Card placed = card(i, t, corners[i], c);
             if (placed.opacity <= 0)
                 continue;
-            painter.save();
+            const QPointF at = placed.centre - QPointF(m_cardSize.width() / 2, m_cardSize.height() / 2);
+            if (!clipTo(painter, QRectF(at, m_cardSize)))
+                continue;
             painter.setOpacity(placed.opacity);
-            SourceCard::paintCached(painter, placed.centre, m_sources[i]);
-            painter.restore();
+            painter.drawImage(at, still.cards[i]);
         }
+        painter.setOpacity(1);
     }
 }
 

@@ -5,6 +5,7 @@
 #include <QDateTime>
 #include <QHash>
 #include <QImage>
+#include <QRegion>
 #include <QStringList>
 #include <QWidget>
 
@@ -12,8 +13,9 @@ namespace vellora {
 
 // What the writer shows while the model writes: the dictation's keywords
 // circling a glowing core, the picked records flying in at the corners, and
-// particles running from each record into the core. Stateless: each frame
-// follows from the inputs and the seconds since start.
+// particles running from each record into the core. Each frame follows from
+// the inputs and the seconds since start; a new time repaints only what moved
+// since the last one.
 class SynthesisView : public QWidget {
     Q_OBJECT
 
@@ -44,13 +46,36 @@ public:
     static Card card(int index, double t, const QPointF &anchor, const QPointF &centre);
     static double particlePhase(int particle, int line, double t);
 
+    // The part of the view that differs between the frames at elapsed times
+    // from and to (the still lines, settled cards and empty room stay).
+    QRegion changed(double from, double to);
+
 protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
     void paintScene(QPainter &painter);
+    // Clips painter to the box around the part of box being painted; false
+    // when none of it is.
+    bool clipTo(QPainter &painter, const QRectF &box) const;
     void paintCore(QPainter &painter, const QPointF &c, double t);
     const QImage &chipSprite(const QString &keyword, double ratio);
+    // The colours every kept layer is drawn in.
+    static QList<QRgb> look();
+    // The still pictures of a frame, made again when the colours, the pixel
+    // ratio, the records or the size change.
+    struct Layers {
+        QList<QRgb> look;
+        double ratio = 0;
+        QImage disc;
+        QImage icon;
+        QImage particles[2];
+        QList<QImage> cards;
+        // The dashed lines from the records to the core, over the whole view.
+        QImage lines;
+        qsizetype lineCount = -1;
+    };
+    const Layers &layers(double ratio);
 
     QStringList m_keywords;
     QList<halvero::ArticleComposer::Pick> m_sources;
@@ -60,6 +85,11 @@ private:
     double m_elapsed = 0;
     QHash<QString, QImage> m_chips;
     QImage m_frame;
+    // The region of the paint under way.
+    QRegion m_painting;
+    QList<QRgb> m_look;
+    Layers m_layers;
+    QSizeF m_cardSize;
 };
 
 } // namespace vellora
