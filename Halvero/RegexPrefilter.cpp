@@ -91,6 +91,9 @@ struct Reader {
     bool failed = false;
     bool anchoredAlternative = false; // some alternative of the whole opens with ^
     CharSet laterStarts; // the first units of the other alternatives of the whole
+    // The words of the first positive look-behind that opens a pattern of
+    // one alternative, read with `notAfter`.
+    std::optional<QList<QString>> onlyAfter;
 
     bool atEnd() const { return i >= p.size(); }
     QChar peek(qsizetype ahead = 0) const { return i + ahead < p.size() ? p.at(i + ahead) : QChar(); }
@@ -427,6 +430,7 @@ struct Reader {
             ++i;
             if (notAfter)
                 notAfter->clear(); // the look-behinds belong to one alternative only
+            onlyAfter.reset();
             const std::optional<StartSet> next = startOfTopSequence(nullptr, top);
             if (!all || !next) {
                 all.reset();
@@ -482,6 +486,7 @@ struct Reader {
                 // A look-around: read it whole, then see what it says.
                 const bool ahead = peek(2) == u'=';
                 const bool negativeBehind = peek(2) == u'<' && peek(3) == u'!';
+                const bool positiveBehind = peek(2) == u'<' && peek(3) == u'=';
                 const qsizetype body = i + (peek(2) == u'<' ? 4 : 3);
                 std::optional<StartSet> inner;
                 if (ahead) {
@@ -501,6 +506,8 @@ struct Reader {
                 } else if (negativeBehind && notAfter && !consumedBefore) {
                     if (const auto words = plainWords(p.sliced(body, i - 1 - body)))
                         *notAfter += *words;
+                } else if (positiveBehind && notAfter && !consumedBefore && !onlyAfter) {
+                    onlyAfter = plainWords(p.sliced(body, i - 1 - body));
                 }
                 continue;
             }
@@ -907,6 +914,36 @@ std::optional<Lead> leadOf(QStringView pattern)
     return lead;
 }
 
+// For a pattern of several alternatives, every word one of them opens
+// with, when each opens with words (what follows the words is left out);
+// nullopt otherwise.
+std::optional<QList<QString>> leadOfAlternatives(QStringView pattern)
+{
+    QList<qsizetype> ends;
+    Reader r{pattern};
+    r.sequence();
+    while (!r.failed && !r.atEnd() && r.peek() == u'|') {
+        ends.append(r.i);
+        ++r.i;
+        r.sequence();
+    }
+    if (r.failed || !r.atEnd() || ends.isEmpty())
+        return std::nullopt;
+    ends.append(pattern.size());
+    QList<QString> all;
+    qsizetype from = 0;
+    for (qsizetype end : std::as_const(ends)) {
+        const auto lead = leadOf(pattern.sliced(from, end - from));
+        if (!lead || lead->words.contains(QString()))
+            return std::nullopt;
+        all += lead->words;
+        if (all.size() > 2 * mostLeadWords)
+            return std::nullopt;
+        from = end + 1;
+    }
+    return deduplicated(all);
+}
+
 // The run of one set's characters a one-alternative pattern opens with,
 // after what takes no characters (look-arounds, ^), maybe as the only thing
 // in a group; and what must follow it. nullopt when the pattern opens
@@ -1097,7 +1134,7 @@ RegexPrefilter::RegexPrefilter(const QString &pattern)
         if (QChar::isSurrogate(low) || QChar::isSurrogate(high) || (low < 0xD800 && high > 0xDFFF))
             return;
     }
-    Start test{first->set, notAfter, {}, {}, {}, {}};
+    Start test{first->set, notAfter, {}, {}, {}, {}, starts.onlyAfter.value_or(QList<QString>())};
     if (starts.anchoredAlternative && !anchoredWhole) {
         test.later = starts.laterStarts;
         test.later->seal();
@@ -1109,6 +1146,8 @@ RegexPrefilter::RegexPrefilter(const QString &pattern)
         } else {
             test.run = runOf(pattern);
         }
+    } else if (auto words = leadOfAlternatives(pattern)) {
+        test.lead = *words;
     }
     if (anchoredWhole)
         anchoredTest = std::move(test);
@@ -1135,6 +1174,14 @@ bool RegexPrefilter::mayStartAt(const Start &start, QStringView text, qsizetype 
     for (const QString &word : start.notAfter) {
         const qsizetype n = word.size();
         if (at >= n && text.at(at - 1) == word.back() && text.sliced(at - n, n) == word)
+            return false;
+    }
+    if (!start.after.isEmpty()) {
+        const auto before = [&](const QString &word) {
+            const qsizetype n = word.size();
+            return at >= n && text.at(at - 1) == word.back() && text.sliced(at - n, n) == word;
+        };
+        if (std::none_of(start.after.cbegin(), start.after.cend(), before))
             return false;
     }
     if (start.run) {

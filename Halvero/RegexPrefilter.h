@@ -105,6 +105,9 @@ public:
         // units of the others, which alone can start a match after the
         // text's start (`first` holds them all).
         std::optional<CharSet> later;
+        // Words one of which the text before a match must end in (a
+        // positive look-behind of plain words that opens the pattern).
+        QList<QString> after;
     };
     const std::optional<Start> &start() const { return startTest; }
     // The same test for a pattern anchored at ^, which can only match at

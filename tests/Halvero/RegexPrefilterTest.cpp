@@ -112,6 +112,7 @@ private slots:
     void readsLeadsTailsAndLazyHeads_data();
     void readsLeadsTailsAndLazyHeads();
     void readsWholeWords();
+    void readsLookBehindBeforeStart();
     void readsRuns_data();
     void readsRuns();
     void shortcutsMatchAsTheEngineDoes();
@@ -257,7 +258,7 @@ void RegexPrefilterTest::startsWhereTheEngineDoes()
     // the cache, trying only the starts the prefilter allows, must find the
     // engine's matches and make its replacements, group by group.
     const QStringList leads = {u"(?<!a)"_s, u"(?<!点|ab)"_s, u"(?<![a点])"_s, u"(?=b)"_s, u"(?=点|\\d)"_s,
-                               u"(?<=a)"_s, u"(?!b)"_s, u"^"_s, QString()};
+                               u"(?<=a)"_s, u"(?<=点|ab)"_s, u"(?<=[a点])"_s, u"(?!b)"_s, u"^"_s, QString()};
     // No group with an empty alternative: repeated, the engine can loop on it
     // for ever, and it would do so wherever it is tried.
     const QStringList atoms = {u"a"_s,   u"b"_s,     u"点"_s,     u"\\d"_s,     u"."_s,       u"[ab]"_s,
@@ -273,6 +274,7 @@ void RegexPrefilterTest::startsWhereTheEngineDoes()
     int driven = 0;
     int runStarts = 0;
     int laterStarts = 0;
+    int afterStarts = 0;
     int matched = 0;
     for (int round = 0; round < 3000; ++round) {
         QString pattern = pick(leads);
@@ -298,6 +300,7 @@ void RegexPrefilterTest::startsWhereTheEngineDoes()
         driven += start.has_value();
         runStarts += start && start->run;
         laterStarts += start && start->later;
+        afterStarts += start && !start->after.isEmpty();
         for (int t = 0; t < 6; ++t) {
             QString text;
             const int length = std::uniform_int_distribution<int>(0, 8)(rng);
@@ -319,6 +322,7 @@ void RegexPrefilterTest::startsWhereTheEngineDoes()
     QVERIFY(driven > 500);
     QVERIFY(runStarts > 300);
     QVERIFY(laterStarts > 150);
+    QVERIFY(afterStarts > 150);
     QVERIFY(matched > 1000);
 }
 
@@ -346,7 +350,13 @@ void RegexPrefilterTest::readsLeadsTailsAndLazyHeads_data()
                                                          << 7 << -1;
     QTest::newRow("unbounded tail") << u"a+$"_s << QStringList{u"a"_s} << u"-"_s << -1 << -1;
     QTest::newRow("anchored at both ends") << u"^a$"_s << QStringList() << u"-"_s << -1 << -1;
-    QTest::newRow("alternatives") << u"a|b$"_s << QStringList() << u"-"_s << -1 << -1;
+    QTest::newRow("alternatives") << u"a|b$"_s << QStringList{u"a"_s, u"b"_s} << u"-"_s << -1 << -1;
+    QTest::newRow("alternatives of words")
+        << u"^(把|将)|提醒(改|换)|(改|换)(成)?提前"_s
+        << QStringList{u"将"_s, u"把"_s, u"换成提前"_s, u"换提前"_s, u"提醒换"_s, u"提醒改"_s, u"改成提前"_s, u"改提前"_s}
+        << u"-"_s << -1 << -1;
+    QTest::newRow("an alternative without words") << u"(把|将)|[ab]x"_s << QStringList() << u"-"_s << -1 << -1;
+    QTest::newRow("an alternative that may be empty") << u"(把|将)|b?"_s << QStringList() << u"-"_s << -1 << -1;
     QTest::newRow("escaped dollar") << u"a\\$"_s << QStringList{u"a$"_s} << u"-"_s << -1 << -1;
     QTest::newRow("lazy head") << u"^(?=.*$)(.*?)(改到|调到)(.*)$"_s << QStringList() << u"-"_s << -1 << 13;
     QTest::newRow("lazy head, one character at least") << u"^(.+?)(取消)$"_s << QStringList() << u"-"_s << -1 << 6;
@@ -388,6 +398,19 @@ void RegexPrefilterTest::readsWholeWords()
     for (const QString &pattern : {u"(?>a|ab)$"_s, u"a?+b$"_s, u"(?<!x)a$"_s, u"a\\b$"_s, u"a\\$"_s, u"a|b$"_s,
                                    u"a.$"_s, u"a+$"_s, u"a$b$"_s})
         QCOMPARE(wordsOf(pattern), QStringList{u"-"_s});
+}
+
+void RegexPrefilterTest::readsLookBehindBeforeStart()
+{
+    const auto afterOf = [](const QString &pattern) {
+        const RegexPrefilter filter(pattern);
+        return filter.start() ? filter.start()->after : QStringList{u"-"_s};
+    };
+    QCOMPARE(afterOf(u"(?<=[点时])([一二]+)"_s), (QStringList{u"时"_s, u"点"_s}));
+    QCOMPARE(afterOf(u"(?<=提前|前)(?<=前)x"_s), (QStringList{u"提前"_s, u"前"_s}));
+    QCOMPARE(afterOf(u"a(?<=a)b"_s), QStringList());
+    QCOMPARE(afterOf(u"(?<=a)x|y"_s), QStringList());
+    QCOMPARE(afterOf(u"(?<=a.)x"_s), QStringList());
 }
 
 void RegexPrefilterTest::readsRuns_data()
