@@ -188,7 +188,7 @@ struct LiteralPattern::Parser {
                 if (!isAsciiPunctuation(c))
                     return false;
                 ++at;
-            } else if (c == u'[' || c == u'$' || c == u'{' || c == u'}' || c == u'&' || c == u'-' || c == 0) {
+            } else if (c == u'[' || c == u']' || c == u'$' || c == u'{' || c == u'}' || c == u'&' || c == u'-' || c == 0) {
                 return false;
             }
             if (QChar::isSurrogate(c))
@@ -328,15 +328,15 @@ bool LiteralPattern::matchesAt(const Path &path, QStringView text, qsizetype at)
     return true;
 }
 
-LiteralPattern::Spans LiteralPattern::find(QStringView text, qsizetype from) const
+bool LiteralPattern::find(QStringView text, qsizetype from, Spans &spans) const
 {
-    auto spansAt = [this, &text](const Path &path, qsizetype at) {
-        Spans out;
-        out.reserve(path.groups.size());
-        for (const auto &[start, end] : path.groups)
-            out.append(start < 0 ? std::pair<qsizetype, qsizetype>{-1, -1} : std::pair{at + start, at + end});
-        Q_UNUSED(text);
-        return out;
+    auto found = [&spans](const Path &path, qsizetype at) {
+        spans.resize(path.groups.size());
+        for (qsizetype g = 0; g < path.groups.size(); ++g) {
+            const auto [start, end] = path.groups.at(g);
+            spans[g] = start < 0 ? std::pair<qsizetype, qsizetype>{-1, -1} : std::pair{at + start, at + end};
+        }
+        return true;
     };
     const char16_t *units = reinterpret_cast<const char16_t *>(text.data());
     for (qsizetype at = std::max<qsizetype>(from, 0); at < text.size(); ++at) {
@@ -348,16 +348,16 @@ LiteralPattern::Spans LiteralPattern::find(QStringView text, qsizetype from) con
             continue;
         for (int i : *bucket) {
             if (matchesAt(paths.at(i), text, at))
-                return spansAt(paths.at(i), at);
+                return found(paths.at(i), at);
         }
     }
     if (from <= text.size()) {
         for (int i : empty) {
             if (matchesAt(paths.at(i), text, text.size()))
-                return spansAt(paths.at(i), text.size());
+                return found(paths.at(i), text.size());
         }
     }
-    return {};
+    return false;
 }
 
 } // namespace halvero

@@ -30,11 +30,12 @@ public:
     // before a final line end, which the listed texts do not know of.
     bool handles(QStringView text) const;
 
-    // The groups of the leftmost match at or after `from`, group 0 first,
-    // each as a [start, end) pair of UTF-16 offsets or (-1, -1) when the
-    // group took no part; empty when nothing matches.
+    // The leftmost match at or after `from`; `spans` then holds its groups,
+    // group 0 first, each as a [start, end) pair of UTF-16 offsets or
+    // (-1, -1) when the group took no part. A buffer kept by the caller
+    // spares an allocation per match.
     using Spans = QList<std::pair<qsizetype, qsizetype>>;
-    Spans find(QStringView text, qsizetype from) const;
+    bool find(QStringView text, qsizetype from, Spans &spans) const;
 
 private:
     // One unit of the text (a class when `klass` is set), or a zero-width

@@ -405,8 +405,8 @@ std::optional<RegexMatch> search(const QString &pattern, const QString &text, qs
     if (!entry)
         return std::nullopt;
     if (entry->literal && entry->literal->handles(text)) {
-        const LiteralPattern::Spans spans = entry->literal->find(text, from);
-        if (spans.isEmpty()) {
+        thread_local LiteralPattern::Spans spans;
+        if (!entry->literal->find(text, from, spans)) {
             if (from == 0)
                 rememberMiss(entry, text);
             return std::nullopt;
@@ -500,9 +500,9 @@ QList<RegexMatch> allMatches(const QString &pattern, const QString &text)
     if (!entry)
         return {};
     if (entry->literal && entry->literal->handles(text)) {
+        LiteralPattern::Spans spans;
         for (qsizetype from = 0;;) {
-            const LiteralPattern::Spans spans = entry->literal->find(text, from);
-            if (spans.isEmpty())
+            if (!entry->literal->find(text, from, spans))
                 break;
             out.append(literalMatch(spans, text, Want::Groups));
             from = nextFrom(text, spans.at(0).first, spans.at(0).second);
@@ -547,9 +547,9 @@ QString replace(const QString &pattern, const QString &text, const QString &repl
         QString out;
         qsizetype copied = 0;
         bool found = false;
+        LiteralPattern::Spans spans;
         for (qsizetype from = 0;;) {
-            const LiteralPattern::Spans spans = entry->literal->find(text, from);
-            if (spans.isEmpty())
+            if (!entry->literal->find(text, from, spans))
                 break;
             const auto [start, end] = spans.at(0);
             out.append(QStringView(text).sliced(copied, start - copied));

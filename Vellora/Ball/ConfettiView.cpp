@@ -2,6 +2,7 @@
 
 #include "Ball/BallSphere.h"
 #include "Ball/FaceView.h"
+#include "Support/Blur.h"
 #include "Support/Theme.h"
 
 #include <QPainter>
@@ -31,27 +32,6 @@ std::optional<FidgetExpression> expressionOf(int face)
     default:
         return std::nullopt;
     }
-}
-
-// The smallest rectangle holding every pixel that is not fully clear.
-QRect visibleBounds(const QImage &image)
-{
-    int left = image.width();
-    int right = -1;
-    int top = image.height();
-    int bottom = -1;
-    for (int y = 0; y < image.height(); ++y) {
-        const auto *line = reinterpret_cast<const QRgb *>(image.constScanLine(y));
-        for (int x = 0; x < image.width(); ++x) {
-            if (qAlpha(line[x]) == 0)
-                continue;
-            left = std::min(left, x);
-            right = std::max(right, x);
-            top = std::min(top, y);
-            bottom = std::max(bottom, y);
-        }
-    }
-    return right < 0 ? QRect() : QRect(QPoint(left, top), QPoint(right, bottom));
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 #include <QPainterPath>
 #include <QRadialGradient>
 
+#include <algorithm>
 #include <cmath>
 
 using namespace Qt::StringLiterals;
@@ -52,7 +53,7 @@ void MicOrb::setLevel(double level)
     if (level == m_level)
         return;
     m_level = level;
-    update();
+    repaintMoved();
 }
 
 void MicOrb::setOrbSize(double size)
@@ -65,7 +66,7 @@ void MicOrb::setOrbSize(double size)
 void MicOrb::setTime(double t)
 {
     m_t = t;
-    update();
+    repaintMoved();
 }
 
 double MicOrb::ringSpeed(Mode mode)
@@ -91,6 +92,38 @@ double MicOrb::haloScale(Mode mode, double level, double t)
     return mode == Mode::idle ? 1 + 0.04 * std::sin(std::fmod(1.6 * t, 2 * M_PI)) : 1 + 0.25 * level;
 }
 
+QRect MicOrb::paintedRect() const
+{
+    const double size = m_size;
+    // The core's shadow and the starting arc's glow stay inside this.
+    double reach = (size + 24) / 2;
+    reach = std::max(reach, 0.85 * size * haloScale(m_mode, m_level, m_t));
+    if (m_mode == Mode::listening) {
+        for (int i = 0; i < 3; ++i) {
+            const double grown = 1 + ripplePhase(i, m_level, m_t) * (0.7 + 0.6 * m_level);
+            reach = std::max(reach, (size + 1.5) * grown / 2);
+        }
+    }
+    // Antialiasing reaches past the pen.
+    reach += 2;
+    const QPointF c = QRectF(rect()).center();
+    return QRectF(c.x() - reach, c.y() - reach, 2 * reach, 2 * reach).toAlignedRect() & rect();
+}
+
+void MicOrb::repaintMoved()
+{
+    // Most of the square stays empty while the take is quiet; repainting
+    // it would also repaint the status line that lies over its lower edge.
+    update(paintedRect() | m_painted);
+}
+
+void MicOrb::setBackdrop(Neon::Backdrop backdrop)
+{
+    m_backdrop = std::move(backdrop);
+    setAttribute(Qt::WA_OpaquePaintEvent, bool(m_backdrop));
+    update();
+}
+
 QSize MicOrb::sizeHint() const
 {
     // Room for the ripples, which grow to 2.3 times the ring.
@@ -107,7 +140,11 @@ bool MicOrb::hitButton(const QPoint &pos) const
 
 void MicOrb::paintEvent(QPaintEvent *event)
 {
-    Neon::paintFrame(*this, m_frame, event->region(), [this](QPainter &painter) { paintOrb(painter); });
+    Neon::paintFrame(*this, m_frame, event->region(), [this](QPainter &painter) { paintOrb(painter); }, m_backdrop);
+    // What is on screen now: this frame's square, and what an earlier frame
+    // left outside a partial repaint.
+    const QRect drawn = paintedRect();
+    m_painted = QRegion(m_painted).subtracted(event->region()).isEmpty() ? drawn : (m_painted | drawn);
 }
 
 void MicOrb::paintOrb(QPainter &painter)
@@ -146,9 +183,15 @@ void MicOrb::paintOrb(QPainter &painter)
     gradient.setColorAt(start, Neon::accent(0.28));
     gradient.setColorAt(start + (1 - start) / 2, Neon::cyanMix(0.08));
     gradient.setColorAt(1, Qt::transparent);
+    // The core disc below is opaque: the halo's middle, a quarter of its
+    // pixels, would be painted over at once. Its edge's antialiasing stays
+    // under the disc too.
+    QPainterPath haloShape;
+    haloShape.addEllipse(circle(c, 1.7 * size * halo));
+    haloShape.addEllipse(circle(c, size - 14 - 4));
     painter.setPen(Qt::NoPen);
     painter.setBrush(gradient);
-    painter.drawEllipse(circle(c, 1.7 * size * halo));
+    painter.drawPath(haloShape);
 
     // 3. Spinning ring.
     const double ringWidth = m_mode == Mode::idle ? 2 : 3.5;

@@ -1,7 +1,10 @@
 #pragma once
 
+#include "Duo/Neon.h"
+
 #include <QAbstractButton>
 #include <QImage>
+
 
 namespace vellora {
 
@@ -32,21 +35,33 @@ public:
     // Where ripple i (0, 1, 2) is in its cycle, 0 to 1.
     static double ripplePhase(int index, double level, double t);
     static double haloScale(Mode mode, double level, double t);
+    // The square, in the widget, that the frame at the current inputs
+    // paints: the ripples and halo reach far only when the take is loud.
+    QRect paintedRect() const;
 
     QSize sizeHint() const override;
     bool hitButton(const QPoint &pos) const override;
+
+    // What lies beneath, drawn into each frame so the widget can be opaque
+    // and nothing under it is painted again; none by default.
+    void setBackdrop(Neon::Backdrop backdrop);
 
 protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
     void paintOrb(QPainter &painter);
+    // Marks the pixels of the last frame and of the next one for repainting.
+    void repaintMoved();
 
     Mode m_mode = Mode::idle;
     double m_level = 0;
     double m_size = 116;
     double m_t = 0;
     QImage m_frame;
+    Neon::Backdrop m_backdrop;
+    // What the last frame asked to be repainted; the next one clears it.
+    QRect m_painted;
 };
 
 } // namespace vellora

@@ -368,7 +368,8 @@ void strokeRing(QPainter &painter, const QPointF &centre, double diameter, doubl
     }
 }
 
-void paintFrame(QWidget &widget, QImage &frame, const QRegion &region, const std::function<void(QPainter &)> &draw)
+void paintFrame(QWidget &widget, QImage &frame, const QRegion &region, const std::function<void(QPainter &)> &draw,
+                const Backdrop &backdrop)
 {
     QPainter painter(&widget);
     const double ratio = std::max(1.0, ratioOf(painter));
@@ -377,21 +378,33 @@ void paintFrame(QWidget &widget, QImage &frame, const QRegion &region, const std
         frame = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
         frame.setDevicePixelRatio(ratio);
     }
+    const QPoint offset = widget.mapTo(widget.window(), QPoint(0, 0));
+    bool opaque = false;
     const auto paint = [&] {
         QPainter inner(&frame);
         inner.setCompositionMode(QPainter::CompositionMode_Source);
-        for (const QRect &rect : region)
-            inner.fillRect(rect, Qt::transparent);
-        inner.setCompositionMode(QPainter::CompositionMode_SourceOver);
         inner.setClipRegion(region);
+        if (backdrop) {
+            inner.save();
+            inner.translate(-offset);
+            opaque = backdrop(inner);
+            inner.restore();
+        }
+        if (!opaque) {
+            for (const QRect &rect : region)
+                inner.fillRect(rect, Qt::transparent);
+        }
+        inner.setCompositionMode(QPainter::CompositionMode_SourceOver);
         inner.setRenderHint(QPainter::Antialiasing);
         draw(inner);
     };
     // A frame is dozens of fills taller than the raster engine keeps on one
     // thread; on the pool none of them is handed over.
     drawOnPool(paint);
-    // One untransformed blend of premultiplied pixels, which the raster
-    // engine does in place.
+    // One untransformed image draw, which the raster engine does in place:
+    // a copy when the frame holds what lies beneath, else a blend.
+    if (opaque)
+        painter.setCompositionMode(QPainter::CompositionMode_Source);
     painter.drawImage(QPointF(0, 0), frame);
 }
 

@@ -66,11 +66,19 @@ void drawSprite(QPainter &painter, const QImage &sprite, const QPointF &centre, 
 // the ring's own pixels; elsewhere the painter strokes it.
 void strokeRing(QPainter &painter, const QPointF &centre, double diameter, double width, double degrees = 0,
                 double opacity = 1);
+// What lies under a moving widget, painted in its window's coordinates;
+// false when it paints nothing (the widget is then drawn over whatever is
+// beneath it).
+using Backdrop = std::function<bool(QPainter &)>;
 // Paints a moving widget: draw paints the region's part of the widget into
 // frame (kept between frames, sized to the widget's pixels and cleared
 // where region is), on a thread of Qt's pool when one is free, and the
-// result is copied onto the widget in one plain image draw.
-void paintFrame(QWidget &widget, QImage &frame, const QRegion &region, const std::function<void(QPainter &)> &draw);
+// result is copied onto the widget in one plain image draw. With a
+// backdrop, the frame starts from it instead of clear pixels and replaces
+// the widget's pixels, so nothing beneath the widget needs painting (the
+// widget is then marked opaque by its owner).
+void paintFrame(QWidget &widget, QImage &frame, const QRegion &region, const std::function<void(QPainter &)> &draw,
+                const Backdrop &backdrop = {});
 // The glow or shadow of a shape: a blurred copy of it in colour, offset, made
 // once per shape, colour and radius and reused for every frame.
 void paintShadow(QPainter &painter, const QPainterPath &shape, const QColor &color, double radius,

@@ -759,7 +759,11 @@ void RudeveruSheet::crossFade()
         return;
     if (m_fade)
         m_fade->deleteLater();
+    // The picture must be clear where the areas are: fading out, the
+    // sheet's background in it would veil the new content.
+    m_grabbingAreas = true;
     const QPixmap picture = m_areas->grab();
+    m_grabbingAreas = false;
     m_fade = new FadeOut(picture, m_areas);
     m_fade->setGeometry(m_areas->rect());
     m_fade->show();
@@ -862,6 +866,18 @@ void RudeveruSheet::build()
         if (hasText())
             generate();
     });
+
+    // The orb and the voiceprint move every frame: each draws the sheet's
+    // background under itself, so the sheet is not painted again beneath
+    // them and their frames are copied rather than blended.
+    const Neon::Backdrop backdrop = [this](QPainter &painter) {
+        if (m_grabbingAreas)
+            return false;
+        Neon::paintBackground(painter, QRectF(rect()), Theme::hairline().color());
+        return true;
+    };
+    m_orb->setBackdrop(backdrop);
+    m_voiceprint->setBackdrop(backdrop);
 
     m_frames = new QTimer(this);
     m_frames->setInterval(16);

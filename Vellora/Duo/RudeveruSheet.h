@@ -232,6 +232,9 @@ private:
     QShortcut *m_returnShortcut = nullptr;
     QShortcut *m_generateShortcut = nullptr;
     QPointer<QWidget> m_fade;
+    // While the areas are pictured for a fade, the moving widgets draw
+    // nothing beneath themselves.
+    bool m_grabbingAreas = false;
     QPointer<QWidget> m_watchedWindow;
 };
 

@@ -1,6 +1,7 @@
 #include "Duo/Voiceprint.h"
 
 #include "Duo/Neon.h"
+#include "Support/Blur.h"
 
 #include <QPaintEvent>
 #include <QPainter>
@@ -72,6 +73,13 @@ QList<double> Voiceprint::heights(const QList<float> &levels, bool active, int b
     return result;
 }
 
+void Voiceprint::setBackdrop(Neon::Backdrop backdrop)
+{
+    m_backdrop = std::move(backdrop);
+    setAttribute(Qt::WA_OpaquePaintEvent, bool(m_backdrop));
+    update();
+}
+
 QSize Voiceprint::sizeHint() const
 {
     return QSize(int(std::ceil(stripWidth(m_bars))) + 16, int(std::ceil(m_height)));
@@ -81,7 +89,7 @@ void Voiceprint::paintEvent(QPaintEvent *event)
 {
     if (m_bars == 0)
         return;
-    Neon::paintFrame(*this, m_frame, event->region(), [this](QPainter &painter) { paintBars(painter); });
+    Neon::paintFrame(*this, m_frame, event->region(), [this](QPainter &painter) { paintBars(painter); }, m_backdrop);
 }
 
 void Voiceprint::paintBars(QPainter &painter)
@@ -108,7 +116,7 @@ void Voiceprint::paintBars(QPainter &painter)
     // height is drawn once and then copied, which keeps a frame of 56 bars
     // to plain image copies.
     const double margin = 14;
-    auto sprites = [&](int pixels) -> const std::pair<QImage, QImage> & {
+    auto sprites = [&](int pixels) -> const Sprites & {
         auto found = m_sprites.constFind(pixels);
         if (found != m_sprites.constEnd())
             return *found;
@@ -127,6 +135,15 @@ void Voiceprint::paintBars(QPainter &painter)
             p.scale(1, h / m_height);
             Neon::paintShadow(p, unit, glow, 6);
         }
+        // The blur fades out well inside the margin, and more so the
+        // shorter the bar: the clear rows and columns are cut off, as the
+        // glows overlap several deep and each clear pixel would be blended.
+        // One clear pixel stays round what is lit.
+        const QRect visible = visibleBounds(shadow);
+        const QRect lit = visible.isEmpty() ? QRect(0, 0, 1, 1) : visible.adjusted(-1, -1, 1, 1) & shadow.rect();
+        shadow = shadow.copy(lit);
+        shadow.setDevicePixelRatio(ratio);
+        const QPointF litOffset = QPointF(lit.topLeft()) / ratio;
         QImage bar(QSize(int(std::ceil(3 * ratio)), pixels), QImage::Format_ARGB32_Premultiplied);
         bar.setDevicePixelRatio(ratio);
         bar.fill(Qt::transparent);
@@ -144,7 +161,7 @@ void Voiceprint::paintBars(QPainter &painter)
         }
         if (m_sprites.size() > 256)
             m_sprites.clear();
-        return *m_sprites.insert(pixels, {bar, shadow});
+        return *m_sprites.insert(pixels, {bar, shadow, litOffset});
     };
     QList<int> pixels;
     pixels.reserve(m_bars);
@@ -153,13 +170,19 @@ void Voiceprint::paintBars(QPainter &painter)
     painter.setOpacity(m_opacity);
     for (int i = 0; i < m_bars; ++i) {
         const double h = pixels[i] / ratio;
-        painter.drawImage(QPointF(left + 6.0 * i - margin, mid - h / 2 - margin), sprites(pixels[i]).second);
+        const Sprites &made = sprites(pixels[i]);
+        // The glow's corner lands where the whole square's corner rounds to
+        // in pixels; where that lay at half a pixel above the top, rounding
+        // the cut glow's corner would go the other way.
+        const QPointF corner(qRound((left + 6.0 * i - margin) * ratio) / ratio,
+                             qRound((mid - h / 2 - margin) * ratio) / ratio);
+        painter.drawImage(corner + made.glowOffset, made.glow);
     }
     for (int i = 0; i < m_bars; ++i) {
         const double envelope = std::sin(M_PI * (i + 1) / (m_bars + 1));
         const double h = pixels[i] / ratio;
         painter.setOpacity(m_opacity * (0.45 + 0.55 * envelope));
-        painter.drawImage(QPointF(left + 6.0 * i, mid - h / 2), sprites(pixels[i]).first);
+        painter.drawImage(QPointF(left + 6.0 * i, mid - h / 2), sprites(pixels[i]).bar);
     }
 }
 

@@ -1,9 +1,12 @@
 #pragma once
 
+#include "Duo/Neon.h"
+
 #include <QHash>
 #include <QImage>
 #include <QList>
 #include <QWidget>
+
 
 namespace vellora {
 
@@ -28,6 +31,10 @@ public:
 
     QSize sizeHint() const override;
 
+    // What lies beneath, drawn into each frame so the widget can be opaque
+    // and nothing under it is painted again; none by default.
+    void setBackdrop(Neon::Backdrop backdrop);
+
 protected:
     void paintEvent(QPaintEvent *event) override;
 
@@ -41,10 +48,18 @@ private:
     double m_t = 0;
     double m_opacity = 1;
     QImage m_frame;
+    Neon::Backdrop m_backdrop;
     // A bar and its glow per height in device pixels, for the colours and
     // pixel ratio in m_spritesKey.
+    struct Sprites {
+        QImage bar;
+        // The glow without its clear margins, and where it starts in the
+        // margined square it was drawn in.
+        QImage glow;
+        QPointF glowOffset;
+    };
     QString m_spritesKey;
-    QHash<int, std::pair<QImage, QImage>> m_sprites;
+    QHash<int, Sprites> m_sprites;
 };
 
 } // namespace vellora

@@ -13,6 +13,7 @@
 #include <QFontMetricsF>
 #include <QHelpEvent>
 #include <QMouseEvent>
+#include <QPaintEngine>
 #include <QPainter>
 #include <QPainterPath>
 #include <QScreen>
@@ -44,6 +45,25 @@ void drawLine(QPainter &painter, const QRectF &box, Qt::Alignment alignment, con
 // the pool costs far more than blending a day cell's few pixels.
 void fillInPieces(QPainter &painter, const QRect &rect, const QColor &colour)
 {
+    // Straight into an image at a whole scale, the rectangle covers whole
+    // pixels: filled in the image's own pixels it takes the raster engine's
+    // plain fill rather than being rasterised as a shape, same pixels.
+    const QTransform &device = painter.deviceTransform();
+    const auto whole = [](double value) { return value == std::round(value); };
+    if (painter.device() && painter.device()->devType() == QInternal::Image && painter.paintEngine()
+        && painter.paintEngine()->paintDevice() == painter.device() && painter.device()->devicePixelRatio() == 1
+        && device.type() == QTransform::TxScale && device.m11() == device.m22() && whole(device.m11())
+        && whole(device.dx()) && whole(device.dy())) {
+        const QRect pixels = device.mapRect(rect);
+        painter.save();
+        painter.setTransform(QTransform());
+        constexpr int rows = 80;
+        for (int top = pixels.top(); top <= pixels.bottom(); top += rows)
+            painter.fillRect(QRect(pixels.left(), top, pixels.width(), std::min(rows, pixels.bottom() + 1 - top)),
+                             colour);
+        painter.restore();
+        return;
+    }
     // 40 rows are under a hundred device rows up to a scale of 2.4.
     constexpr int piece = 40;
     for (int top = rect.top(); top <= rect.bottom(); top += piece)
@@ -92,11 +112,11 @@ QString tooltip(const MeetingItem &item)
     return item.title + u"  "_s + (item.isAllDay ? u"全天"_s : Fmt::range(item.start, item.end));
 }
 
-void paint(QPainter &painter, const QRectF &rect, const MeetingItem &item, bool dimmed, bool hover,
-           const MonthPage &page, const Fonts &fonts)
+void paint(QPainter &painter, const QRectF &rect, const MeetingItem &item, const QString &time, bool dimmed,
+           bool hover, const CellCanvas &canvas, const CellColours &colours, const Fonts &fonts)
 {
-    RoundedSprites &shapes = page.shapes();
-    ShapedLines &lines = page.lines();
+    RoundedSprites &shapes = canvas.shapes;
+    ShapedLines &lines = canvas.lines;
     // A dimmed chip fades each of its colours rather than the painter: text
     // under a painter opacity leaves the raster engine's fast glyph path
     // and costs several times as much. The parts do not overlap but for
@@ -116,19 +136,18 @@ void paint(QPainter &painter, const QRectF &rect, const MeetingItem &item, bool 
     x += 3 + 4;
     const Qt::Alignment leftCentred = Qt::AlignVCenter | Qt::AlignLeft;
     if (!item.isAllDay) {
-        painter.setPen(faded(Theme::text3().color()));
-        const ShapedLine &time =
-            lines.line(startTime(item.start, page.wallClockIsCalendars()), fonts.time, painter.layoutDirection());
-        const double width = time.width();
-        time.draw(painter, QRectF(x, rect.top(), width + 1, rect.height()), leftCentred);
+        painter.setPen(faded(colours.text3));
+        const ShapedLine &shaped = lines.line(time, fonts.time, painter.layoutDirection());
+        const double width = shaped.width();
+        shaped.draw(painter, QRectF(x, rect.top(), width + 1, rect.height()), leftCentred);
         x += width + 4;
     }
-    painter.setPen(faded(Theme::text().color()));
+    painter.setPen(faded(colours.text));
     const double room = std::max(0.0, rect.right() - 4 - x);
     const QRectF box(x, rect.top(), room, rect.height());
     if (!ShapedLine::plain(item.title)) {
         painter.drawText(box, int(leftCentred),
-                         QFontMetricsF(page.fonts().title).elidedText(item.title, Qt::ElideRight, room));
+                         QFontMetricsF(canvas.fonts.title).elidedText(item.title, Qt::ElideRight, room));
         return;
     }
     const ShapedLine &title = lines.line(item.title, fonts.title, painter.layoutDirection());
@@ -138,10 +157,16 @@ void paint(QPainter &painter, const QRectF &rect, const MeetingItem &item, bool 
         title.draw(painter, box, leftCentred);
     else
         drawLine(painter, box, leftCentred,
-                 QFontMetricsF(page.fonts().title).elidedText(item.title, Qt::ElideRight, room), lines);
+                 QFontMetricsF(canvas.fonts.title).elidedText(item.title, Qt::ElideRight, room), lines);
 }
 
 } // namespace MeetingChip
+
+CellColours CellColours::current()
+{
+    return {Theme::text().color(),        Theme::text3().color(),     Theme::text3().withAlpha(0.7).color(),
+            Theme::negative().color(),    Theme::canvas().color(),    Theme::hairline().color()};
+}
 
 DayCell::Fit DayCell::fit(double height, int count)
 {
@@ -215,11 +240,16 @@ QString DayCell::badge() const
 
 QList<QRectF> DayCell::chipRects() const
 {
-    const Fit f = fit(height(), int(m_items.size()));
+    return chipRects(size(), int(m_items.size()));
+}
+
+QList<QRectF> DayCell::chipRects(QSizeF size, int count)
+{
+    const Fit f = fit(size.height(), count);
     QList<QRectF> rects;
     double y = inset + numberRow + lineSpacing;
     for (int i = 0; i < f.shown; ++i) {
-        rects.append(QRectF(inset, y, width() - 2 * inset, MeetingChip::chipHeight));
+        rects.append(QRectF(inset, y, size.width() - 2 * inset, MeetingChip::chipHeight));
         y += MeetingChip::chipHeight + lineSpacing;
     }
     return rects;
@@ -358,48 +388,91 @@ bool DayCell::event(QEvent *event)
     return QWidget::event(event);
 }
 
+DayCell::Look DayCell::look(double scale) const
+{
+    Look look;
+    look.origin = pos();
+    look.size = size();
+    look.badge = badge();
+    const std::pair<QDateTime, QDateTime> today = m_page->today();
+    look.today = isToday(today);
+    look.dimmed = dimmed(today);
+    look.fill = tint();
+    if (atCorner())
+        look.corner = m_page->shapeFor(this);
+    else if (look.fill && scale == std::round(scale))
+        look.fill = m_page->overCard(*look.fill);
+    const int shown = fit(height(), int(m_items.size())).shown;
+    look.times.reserve(shown);
+    for (int i = 0; i < shown; ++i)
+        look.times.append(m_items.at(i).isAllDay
+                              ? QString()
+                              : MeetingChip::startTime(m_items.at(i).start, m_page->wallClockIsCalendars()));
+    look.hoverChip = m_hoverChip;
+    return look;
+}
+
 void DayCell::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
+    const QPaintDevice *device = painter.paintEngine() ? painter.paintEngine()->paintDevice() : nullptr;
+    const bool drawn = m_paintedOn && m_paintedOn == device;
+    m_paintedOn = nullptr;
+    if (drawn)
+        return;
     painter.setRenderHint(QPainter::Antialiasing);
+    CellCanvas canvas{m_page->fonts(), m_page->lines(), m_page->shapes()};
+    paint(painter, look(painter.deviceTransform().m11()), canvas, CellColours::current());
+}
+
+void DayCell::paint(QPainter &painter, const Look &look, const CellCanvas &canvas, const CellColours &colours) const
+{
+    const QRect rect(QPoint(0, 0), look.size);
+    if (look.card && look.corner) {
+        painter.save();
+        painter.setClipPath(*look.corner, Qt::IntersectClip);
+        fillInPieces(painter, rect, *look.card);
+        painter.restore();
+    } else if (look.card) {
+        fillInPieces(painter, rect, *look.card);
+    }
     // A clip path on any but the corner cells would cost every later fill
     // and glyph of the cell.
-    const std::optional<QColor> fill = tint();
-    if (fill && atCorner()) {
+    if (look.fill && look.corner) {
         // The clip's antialiased edge blends the tint itself, as the
         // card's edge beneath it does.
-        painter.setClipPath(m_page->shapeFor(this));
-        painter.fillRect(rect(), *fill);
-        painter.setClipping(false);
-    } else if (fill) {
+        painter.save();
+        painter.setClipPath(*look.corner, Qt::IntersectClip);
+        // Pieces would meet between device pixels at a fractional scale.
         const double scale = painter.deviceTransform().m11();
-        fillInPieces(painter, rect(), scale == std::round(scale) ? m_page->overCard(*fill) : *fill);
+        if (scale == std::round(scale))
+            fillInPieces(painter, rect, *look.fill);
+        else
+            painter.fillRect(rect, *look.fill);
+        painter.restore();
+    } else if (look.fill) {
+        fillInPieces(painter, rect, *look.fill);
     }
 
     // Hairlines on the inner edges only; the card border draws the outer.
-    const QColor hairline = Theme::hairline().color();
     if (m_column <= 5)
-        fillInPieces(painter, QRect(width() - 1, 0, 1, height()), hairline);
+        fillInPieces(painter, QRect(rect.width() - 1, 0, 1, rect.height()), colours.hairline);
     if (m_row <= 4)
-        painter.fillRect(QRectF(0, height() - 1, width(), 1), hairline);
+        painter.fillRect(QRectF(0, rect.height() - 1, rect.width(), 1), colours.hairline);
 
     // Day badge.
-    const std::pair<QDateTime, QDateTime> todaySpan = m_page->today();
-    const bool today = isToday(todaySpan);
-    const CellFonts &fonts = m_page->fonts();
-    painter.setFont(today ? fonts.todayBadge : fonts.badge);
-    const ShapedLine &label = m_page->lines().line(badge(), painter.font(), painter.layoutDirection());
-    const double badgeWidth = std::max(22.0, label.width() + 2 * (today ? 6 : 4));
-    const QRectF badgeRect(width() - inset - badgeWidth, inset + (numberRow - 22) / 2, badgeWidth, 22);
-    if (today)
-        painter.fillPath(continuousRoundedRect(badgeRect, 11), Theme::negative().color());
-    painter.setPen(today ? Theme::canvas().color()
-                         : !m_inMonth ? Theme::text3().withAlpha(0.7).color() : Theme::text().color());
+    const CellFonts &fonts = canvas.fonts;
+    painter.setFont(look.today ? fonts.todayBadge : fonts.badge);
+    const ShapedLine &label = canvas.lines.line(look.badge, painter.font(), painter.layoutDirection());
+    const double badgeWidth = std::max(22.0, label.width() + 2 * (look.today ? 6 : 4));
+    const QRectF badgeRect(rect.width() - inset - badgeWidth, inset + (numberRow - 22) / 2, badgeWidth, 22);
+    if (look.today)
+        painter.fillPath(continuousRoundedRect(badgeRect, 11), colours.todayBadge);
+    painter.setPen(look.today ? colours.todayBadgeText : !m_inMonth ? colours.otherMonthBadge : colours.text);
     label.draw(painter, badgeRect, Qt::AlignCenter);
 
     // Chips and the note of the rest.
-    const QList<QRectF> rects = chipRects();
-    const bool dim = dimmed(todaySpan);
+    const QList<QRectF> rects = chipRects(rect.size(), int(m_items.size()));
     if (!rects.isEmpty()) {
         // Resolved for this cell once, not twice a chip.
         MeetingChip::Fonts chipFonts;
@@ -408,15 +481,16 @@ void DayCell::paintEvent(QPaintEvent *)
         painter.setFont(fonts.title);
         chipFonts.title = painter.font();
         for (int i = 0; i < rects.size(); ++i)
-            MeetingChip::paint(painter, rects.at(i), m_items.at(i), dim, i == m_hoverChip, *m_page, chipFonts);
+            MeetingChip::paint(painter, rects.at(i), m_items.at(i), look.times.value(i), look.dimmed,
+                               i == look.hoverChip, canvas, colours, chipFonts);
     }
-    const Fit f = fit(height(), int(m_items.size()));
+    const Fit f = fit(rect.height(), int(m_items.size()));
     if (f.more > 0) {
         const double y = inset + numberRow + lineSpacing + f.shown * (MeetingChip::chipHeight + lineSpacing);
         painter.setFont(fonts.more);
-        painter.setPen(Theme::text3().color());
-        drawLine(painter, QRectF(inset + 6, y, width() - 2 * inset - 6, 18), Qt::AlignVCenter | Qt::AlignLeft,
-                 u"还有 "_s + QString::number(f.more) + u" 个"_s, m_page->lines());
+        painter.setPen(colours.text3);
+        drawLine(painter, QRectF(inset + 6, y, rect.width() - 2 * inset - 6, 18), Qt::AlignVCenter | Qt::AlignLeft,
+                 u"还有 "_s + QString::number(f.more) + u" 个"_s, canvas.lines);
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include "Manager/MonthPage.h"
 
+#include <QPainterPath>
 #include <QPointer>
 #include <QTimer>
 #include <QWidget>
@@ -11,6 +12,27 @@
 namespace vellora {
 
 class DayPopover;
+
+// What day cells are drawn with besides themselves. A page drawn on several
+// threads at once gives each its own: fonts and laid-out text are not to be
+// shared between threads.
+struct CellCanvas {
+    const CellFonts &fonts;
+    ShapedLines &lines;
+    RoundedSprites &shapes;
+};
+
+// The theme's colours a cell draws with, read once on the GUI thread.
+struct CellColours {
+    QColor text;
+    QColor text3;
+    QColor otherMonthBadge;
+    QColor todayBadge;
+    QColor todayBadgeText;
+    QColor hairline;
+
+    static CellColours current();
+};
 
 // The chip of one meeting in a day cell, drawn by the cell.
 namespace MeetingChip {
@@ -26,9 +48,9 @@ struct Fonts {
     QFont title;
 };
 // Expects the painter's font to be fonts.title, for titles that cannot be
-// shaped once, and leaves it so.
-void paint(QPainter &painter, const QRectF &rect, const MeetingItem &item, bool dimmed, bool hover,
-           const MonthPage &page, const Fonts &fonts);
+// shaped once, and leaves it so. `time` is the start as startTime gives it.
+void paint(QPainter &painter, const QRectF &rect, const MeetingItem &item, const QString &time, bool dimmed,
+           bool hover, const CellCanvas &canvas, const CellColours &colours, const Fonts &fonts);
 } // namespace MeetingChip
 
 // One day of a month page: its number, as many meeting chips as fit and a
@@ -67,6 +89,31 @@ public:
     // The chip rectangles now shown, in item order.
     QList<QRectF> chipRects() const;
 
+    // Everything drawing the cell reads that is not fixed when it is made,
+    // taken on the GUI thread for a device of this scale, so the drawing
+    // itself may run on another.
+    struct Look {
+        QPoint origin;
+        QSize size;
+        QString badge;
+        bool today = false;
+        bool dimmed = false;
+        std::optional<QColor> fill;
+        // The card's outline, for a corner cell.
+        std::optional<QPainterPath> corner;
+        // The card's colour, when the cell is to lay the card under itself.
+        std::optional<QColor> card;
+        QStringList times;
+        int hoverChip = -1;
+    };
+    Look look(double scale) const;
+    // Draws the cell with its top left at the painter's origin. Safe on any
+    // thread while the cell is left alone, with a canvas of that thread's.
+    void paint(QPainter &painter, const Look &look, const CellCanvas &canvas, const CellColours &colours) const;
+    // The page drew the cell on this device in the paint now running, so
+    // the cell's own paint event there has nothing left to do.
+    void paintedOn(const QPaintDevice *device) { m_paintedOn = device; }
+
     void showDay();
     DayPopover *popover() const;
 
@@ -87,6 +134,7 @@ private:
     bool dimmed(const std::pair<QDateTime, QDateTime> &today) const;
     // Only the four corner cells meet the card's rounded outline.
     bool atCorner() const { return (m_row == 0 || m_row == 5) && (m_column == 0 || m_column == 6); }
+    static QList<QRectF> chipRects(QSizeF size, int count);
     int chipAt(const QPointF &point) const;
     void chipClicked(const MeetingItem &item);
 
@@ -103,6 +151,7 @@ private:
     bool m_pressed = false;
     QTimer m_singleClick;
     QPointer<DayPopover> m_popover;
+    const QPaintDevice *m_paintedOn = nullptr;
 };
 
 } // namespace vellora

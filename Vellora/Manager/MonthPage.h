@@ -41,6 +41,8 @@ struct CellFonts {
     QFont more;
     QFont badge;
     QFont todayBadge;
+
+    static CellFonts make();
 };
 
 // One page of the month calendar: six rows of seven day cells on a rounded
@@ -74,9 +76,17 @@ public:
     // Whether a local date's own wall clock reads as the calendar's zone
     // would: then its time of day needs no formatting through the calendar.
     bool wallClockIsCalendars() const { return m_wallClock; }
+    // Whether pages are drawn a row of cells per thread yet. The helper
+    // threads' first fonts are loaded in the background first; until then
+    // the cells draw themselves.
+    static bool helpersReady();
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    // Draws the card and all the cells straight into the image under the
+    // painter, a row of cells at a time on several threads; false, drawing
+    // nothing, where that could differ from the cells drawing themselves.
+    bool paintAtOnce(QPainter &painter, const QPaintEvent *event);
     void resizeEvent(QResizeEvent *event) override;
 
 private:

@@ -1,6 +1,7 @@
 #pragma once
 
 class QImage;
+class QRect;
 
 namespace vellora {
 
@@ -8,6 +9,10 @@ namespace vellora {
 // to a Gaussian of the given radius in pixels. Meant for shadows that are
 // drawn once per outline and then reused.
 void blurAlpha(QImage &image, int radius);
+
+// The smallest rectangle holding every pixel that is not fully clear (how
+// far a blurred picture reaches); empty when every pixel is clear.
+QRect visibleBounds(const QImage &image);
 
 } // namespace vellora
 

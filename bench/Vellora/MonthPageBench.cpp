@@ -11,14 +11,25 @@
 #include "Support/Fmt.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QImage>
 #include <QPainter>
+#include <QThread>
+
+#include <ctime>
 
 using namespace vellora;
 
 namespace {
 
 const QDateTime base(QDate(2026, 3, 5), QTime(0, 0));
+
+double processCpuMilliseconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
+}
 
 struct Busy {
     FakeCalendarStore store;
@@ -59,12 +70,25 @@ void BM_MonthPageFirstPaint(benchmark::State &state)
     const DayItems items = MonthCalendarView::loadItems(*busy.calendar, busy.grid);
     QImage image(QSize(1000, 640) * 2, QImage::Format_ARGB32_Premultiplied);
     image.setDevicePixelRatio(2);
+    // The threads that help draw pages are readied once in the background,
+    // while the application's event loop runs.
+    QElapsedTimer waited;
+    waited.start();
+    while (!MonthPage::helpersReady() && waited.elapsed() < 10000) {
+        QCoreApplication::processEvents();
+        QThread::msleep(1);
+    }
+    const double cpuBefore = processCpuMilliseconds();
     for (auto _ : state) {
         MonthPage page(busy.grid, items, QString(), MonthActions{});
         page.resize(1000, 640);
         page.render(&image);
         benchmark::DoNotOptimize(image.bits());
     }
+    // The CPU column is this thread's; a page drawn on several threads
+    // costs the machine all of theirs.
+    state.counters["cpu_all_threads_ms"] =
+        benchmark::Counter(processCpuMilliseconds() - cpuBefore, benchmark::Counter::kAvgIterations);
 }
 BENCHMARK(BM_MonthPageFirstPaint)->Arg(11)->Arg(300)->Unit(benchmark::kMillisecond);
 

@@ -94,6 +94,8 @@ void LiteralPatternTest::readsOnlyLiteralText_data()
     QTest::newRow("look-behind") << u"(?<!的)会"_s << false;
     QTest::newRow("negated class") << u"[^会]点"_s << false;
     QTest::newRow("class range too wide") << u"[一-龥]"_s << false;
+    // The engine reads [.-] as '.' or '-': a range must not run on to a ']'.
+    QTest::newRow("class closed by -") << u"[.-]b]"_s << false;
     QTest::newRow("surrogate pair") << u"𝟙"_s << false;
     QTest::newRow("unbalanced") << u"(会"_s << false;
 }
@@ -114,8 +116,9 @@ void LiteralPatternTest::matchesAsTheEngineDoes()
     // must be the engine's own.
     const QStringList atoms = {u"a"_s,        u"b"_s,       u"点"_s,    u"ab"_s,    u"(a|b)"_s, u"(a|ab)"_s,
                                u"(ab|a)"_s,   u"(?:点|ba)"_s, u"[ab]"_s, u"[a-c点]"_s, u"\\."_s,  u"(a|)"_s,
-                               u"(点b|ab|a)"_s};
-    const QStringList letters = {u"a"_s, u"b"_s, u"c"_s, u"点"_s, u"."_s, u"\n"_s, u"\r\n"_s, u"\u2028"_s, u"𝟙"_s};
+                               u"(点b|ab|a)"_s, u"[a-]"_s,   u"[.-]"_s};
+    const QStringList letters = {u"a"_s, u"b"_s, u"c"_s, u"点"_s, u"."_s, u"-"_s, u"]"_s, u"\n"_s, u"\r\n"_s,
+                                 u"\u2028"_s, u"𝟙"_s};
     std::mt19937 rng(7);
     auto number = [&rng](int low, int high) { return std::uniform_int_distribution<int>(low, high)(rng); };
     auto pick = [&number](const QStringList &list) { return list.at(number(0, int(list.size()) - 1)); };

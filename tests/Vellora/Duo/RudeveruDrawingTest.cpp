@@ -14,6 +14,7 @@
 
 #include <QDir>
 #include <QPainter>
+#include <QBackingStore>
 #include <QTimeZone>
 #include <QTest>
 
@@ -35,6 +36,8 @@ private slots:
     void ringMatchesThePainter_data();
     void ringMatchesThePainter();
     void ripplesHaveRoom();
+    void timerFramesMatchAWholePaint_data();
+    void timerFramesMatchAWholePaint();
     void renders();
 };
 
@@ -242,6 +245,59 @@ void RudeveruDrawingTest::ripplesHaveRoom()
     QVERIFY(close != buttons.end());
     for (const QPoint &corner : {(*close)->rect().topLeft(), (*close)->rect().bottomRight()})
         QCOMPARE(sheet.childAt((*close)->mapTo(&sheet, corner)), *close);
+}
+
+void RudeveruDrawingTest::timerFramesMatchAWholePaint_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<int>("step");
+    using Kind = RudeveruSheet::Phase::Kind;
+    // Steps that let the ripples grow, start again and shrink the painted
+    // square between frames.
+    QTest::newRow("idle") << int(Kind::idle) << 16;
+    QTest::newRow("starting") << int(Kind::starting) << 16;
+    QTest::newRow("listening") << int(Kind::listening) << 16;
+    QTest::newRow("listening, long steps") << int(Kind::listening) << 230;
+    QTest::newRow("generating") << int(Kind::generating) << 16;
+}
+
+void RudeveruDrawingTest::timerFramesMatchAWholePaint()
+{
+    // A timer frame repaints only what moved: what it leaves on screen must
+    // be what painting the whole sheet at that moment shows.
+    QFETCH(int, kind);
+    QFETCH(int, step);
+    DuoPageRig rig;
+    InspirationRecorder recorder(600);
+    RudeveruSheet::Environment env;
+    env.frames = false;
+    QDateTime now(QDate(2026, 12, 16), QTime(18, 0, 0, 321), QTimeZone::utc());
+    env.clock = [&now] { return now; };
+    RudeveruSheet sheet(*rig.services, *rig.duo, recorder, RudeveruSheet::Phase{RudeveruSheet::Phase::Kind(kind)},
+                        false, nullptr, env);
+    sheet.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&sheet));
+    QCoreApplication::processEvents();
+    for (int frame = 0; frame < 24; ++frame) {
+        now = now.addMSecs(step);
+        sheet.tick();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateRequest);
+        if (frame % 6 != 5)
+            continue;
+        QPaintDevice *store = sheet.backingStore()->paintDevice();
+        QVERIFY(store && store->devType() == QInternal::Image);
+        const QImage shown = static_cast<QImage *>(store)->convertToFormat(QImage::Format_RGB32);
+        const QImage whole = sheet.grab().toImage().convertToFormat(QImage::Format_RGB32);
+        QCOMPARE(shown.size(), whole.size());
+        int differing = 0;
+        for (int y = 0; y < whole.height(); ++y) {
+            const auto *a = reinterpret_cast<const QRgb *>(shown.constScanLine(y));
+            const auto *b = reinterpret_cast<const QRgb *>(whole.constScanLine(y));
+            for (int x = 0; x < whole.width(); ++x)
+                differing += a[x] != b[x];
+        }
+        QCOMPARE(differing, 0);
+    }
 }
 
 void RudeveruDrawingTest::renders()

@@ -14,6 +14,8 @@
 #include "Support/Theme.h"
 
 #include <QAccessible>
+#include <QEnterEvent>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPointingDevice>
 #include <QPointer>
@@ -113,6 +115,7 @@ private slots:
     void scrollOverTheHeaderIsLeftAlone();
     void pageChangeSlides();
     void cells();
+    void rowsDrawnOnThreads();
     void chipTimes();
     void popoverAndClicks();
 };
@@ -318,6 +321,58 @@ void MonthCalendarTest::pageChangeSlides()
     QVERIFY(view.currentPage()->isVisible());
     QCOMPARE(view.title(), u"2026年2月"_s);
     Motion::setReduced(false);
+}
+
+// A whole page drawn by rows of cells on several threads must be the very
+// picture of its cells drawing themselves (as they do for a part of it).
+void MonthCalendarTest::rowsDrawnOnThreads()
+{
+    QTRY_VERIFY(MonthPage::helpersReady());
+    FakeCalendarStore store;
+    const StoreCalendarRef work = calendarOf(store, true);
+    const StoreCalendarRef home =
+        store.addCalendar({u"home"_s, u"家"_s, QColor(u"#C2410C"_s), true, u"本机"_s, {}});
+    const halvero::MonthGrid grid(at(5), Fmt::cal());
+    DayItems items;
+    for (int i = 0; i < 160; ++i) {
+        const QDateTime day = grid.days.at((i * 5) % 42);
+        const QString title = i % 7 == 3 ? u"很长很长的产品评审会议标题 %1 with words"_s.arg(i) : u"会议 %1"_s.arg(i);
+        MeetingItem item(addEvent(store, i % 3 ? work : home, title, day.addSecs((8 + i % 10) * 3600 + i % 4 * 900)));
+        item.isAllDay = i % 13 == 6;
+        items[day.toMSecsSinceEpoch()].append(item);
+    }
+    for (const bool dark : {false, true}) {
+        ScopedAppearance look(dark);
+        for (const int scale : {1, 2}) {
+            QWidget frame;
+            frame.resize(1040, 680);
+            auto *page = new MonthPage(grid, items, QString(), MonthActions{}, &frame);
+            page->setGeometry(20, 20, 1000, 640);
+            frame.grab(); // lays the page out
+            DayCell *hovered = page->cell(17);
+            QEnterEvent enter(QPointF(10, 40), QPointF(10, 40), QPointF(10, 40));
+            QApplication::sendEvent(hovered, &enter);
+            const QPointF chip = hovered->chipRects().first().center();
+            QMouseEvent move(QEvent::MouseMove, chip, chip, Qt::NoButton, {}, {});
+            QApplication::sendEvent(hovered, &move);
+
+            const auto picture = [&](QWidget &widget, const QList<QRect> &parts, QWidget::RenderFlags flags) {
+                QImage image(widget.size() * scale, QImage::Format_ARGB32_Premultiplied);
+                image.fill(0xFF7F5F3F);
+                image.setDevicePixelRatio(scale);
+                for (const QRect &part : parts)
+                    widget.render(&image, part.topLeft(), part, flags);
+                return image;
+            };
+            const QWidget::RenderFlags all = QWidget::DrawWindowBackground | QWidget::DrawChildren;
+            const QList<QRect> halves{QRect(0, 0, 1040, 340), QRect(0, 340, 1040, 340)};
+            QCOMPARE(picture(frame, {frame.rect()}, all), picture(frame, halves, all));
+            // Drawn by the page itself: the cells show without their widgets.
+            const QImage pageAlone = picture(*page, {page->rect()}, QWidget::DrawWindowBackground);
+            const QImage cardAlone = picture(*page, halves, QWidget::DrawWindowBackground);
+            QVERIFY(pageAlone != cardAlone);
+        }
+    }
 }
 
 void MonthCalendarTest::chipTimes()
