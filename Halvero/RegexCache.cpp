@@ -204,19 +204,24 @@ namespace {
 // read afresh.
 const RegexPrefilter::Presence &presenceOf(const QString &text)
 {
-    thread_local QString last;
-    thread_local RegexPrefilter::Presence presence{QStringView()};
-    thread_local RegexPrefilter::Presence fresh{QStringView()};
+    // One thread-local object: every pattern of every sentence comes here,
+    // and each such object costs a check of its own on each use.
+    struct Known {
+        QString last;
+        RegexPrefilter::Presence presence{QStringView()};
+        RegexPrefilter::Presence fresh{QStringView()};
+    };
+    thread_local Known known;
     if (!text.data_ptr().isMutable()) {
-        fresh = RegexPrefilter::Presence(text);
-        return fresh;
+        known.fresh.assign(text);
+        return known.fresh;
     }
     // No other buffer can start where the held one does while it is held.
-    if (last.constData() != text.constData() || last.size() != text.size()) {
-        last = text;
-        presence = RegexPrefilter::Presence(text);
+    if (known.last.constData() != text.constData() || known.last.size() != text.size()) {
+        known.last = text;
+        known.presence.assign(text);
     }
-    return presence;
+    return known.presence;
 }
 
 // A pattern ready to run on one text: its thread state and its matcher,

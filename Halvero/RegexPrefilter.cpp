@@ -90,10 +90,10 @@ struct Reader {
     qsizetype i = 0;
     bool failed = false;
     bool anchoredAlternative = false; // some alternative of the whole opens with ^
-    CharSet laterStarts; // the first units of the other alternatives of the whole
+    CharSet laterStarts{}; // the first units of the other alternatives of the whole
     // The words of the first positive look-behind that opens a pattern of
     // one alternative, read with `notAfter`.
-    std::optional<QList<QString>> onlyAfter;
+    std::optional<QList<QString>> onlyAfter{};
 
     bool atEnd() const { return i >= p.size(); }
     QChar peek(qsizetype ahead = 0) const { return i + ahead < p.size() ? p.at(i + ahead) : QChar(); }
@@ -1216,6 +1216,14 @@ bool RegexPrefilter::mayStartAt(const Start &start, QStringView text, qsizetype 
 
 RegexPrefilter::Presence::Presence(QStringView text)
 {
+    assign(text);
+}
+
+void RegexPrefilter::Presence::assign(QStringView text)
+{
+    bits.fill(0);
+    folded = 0;
+    digit = -1;
     for (QChar c : text)
         bits[(c.unicode() & 0x3FF) >> 6] |= quint64(1) << (c.unicode() & 63);
     for (quint64 part : bits)

@@ -30,6 +30,8 @@ public:
         std::array<quint64, 16> bits{};
         quint64 folded = 0; // by the low six bits only
         explicit Presence(QStringView text);
+        // Reads another text in place.
+        void assign(QStringView text);
         bool has(char16_t c) const { return bits[(c & 0x3FF) >> 6] & (quint64(1) << (c & 63)); }
         // Whether the text (the one read) holds a decimal digit, as \d
         // reads it; worked out on the first question.

@@ -117,6 +117,7 @@ private slots:
     void readsRuns();
     void shortcutsMatchAsTheEngineDoes();
     void remembersOnlyTheSameText();
+    void readsEachTextAfresh();
 };
 
 void RegexPrefilterTest::readsConstructs_data()
@@ -539,6 +540,23 @@ void RegexPrefilterTest::remembersOnlyTheSameText()
     QCOMPARE(Regex::replace(u"后天"_s, text, u"x"_s), u"x开会"_s);
     text[0] = u'明';
     QVERIFY(!Regex::matches(u"后天"_s, text));
+}
+
+void RegexPrefilterTest::readsEachTextAfresh()
+{
+    // A presence read again in place must forget the text before, the digit
+    // it was asked about included.
+    const RegexPrefilter digits(u"(\\d+)分钟"_s);
+    const RegexPrefilter words(u"(明天|后天)开会"_s);
+    const QString texts[] = {u"半分钟"_s, u"3分钟后天开会"_s, u"下午"_s};
+    RegexPrefilter::Presence presence(texts[0]);
+    QVERIFY(!digits.mayMatch(texts[0], presence));
+    presence.assign(texts[1]);
+    QVERIFY(digits.mayMatch(texts[1], presence));
+    QVERIFY(words.mayMatch(texts[1], presence));
+    presence.assign(texts[2]);
+    QVERIFY(!digits.mayMatch(texts[2], presence));
+    QVERIFY(!words.mayMatch(texts[2], presence));
 }
 
 QTEST_APPLESS_MAIN(RegexPrefilterTest)
