@@ -285,7 +285,10 @@ std::optional<LiteralPattern> LiteralPattern::read(const QString &pattern)
 
 bool LiteralPattern::handles(QStringView text) const
 {
-    return !hasEnd || std::none_of(text.cbegin(), text.cend(), [](QChar c) { return isLineEnd(c.unicode()); });
+    // Without the multi-line flag, $ holds at the end and before a line end
+    // that closes the text, never before one inside it: only the last unit
+    // matters, and a long pasted text is not read through for every pattern.
+    return !hasEnd || text.isEmpty() || !isLineEnd(text.back().unicode());
 }
 
 bool LiteralPattern::inClass(int klass, char16_t c) const

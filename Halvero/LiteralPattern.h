@@ -27,7 +27,8 @@ public:
     int groupCount() const { return groups; }
 
     // Whether `find` gives the engine's answer on this text: $ also holds
-    // before a final line end, which the listed texts do not know of.
+    // before a line end that closes the text, which the listed texts do not
+    // know of.
     bool handles(QStringView text) const;
 
     // The leftmost match at or after `from`; `spans` then holds its groups,
