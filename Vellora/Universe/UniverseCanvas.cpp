@@ -56,6 +56,40 @@ void dot(QPainter &painter, QPointF at, double radius, const QColor &colour)
     painter.drawEllipse(at, radius, radius);
 }
 
+// How a placed word shows; its preparation and its drawing agree on it.
+struct NodeLook {
+    double near = 0;
+    double alpha = 1; // of halo and core
+    double labelAlpha = 1;
+    double H = 0; // halo radius
+    double C = 0; // core radius
+    double s = 0; // label size, 1 at 16 pt
+    double labelTop = 0;
+};
+
+// Other words are active, and this one is neither eased in nor joined to
+// one of them.
+bool dimmed(const QSet<QString> &active, const QList<bool> &lit, const Placed &entry)
+{
+    return !active.isEmpty() && entry.focus < 0.05 && !lit.value(entry.index);
+}
+
+NodeLook nodeLook(const Placed &entry, bool dim)
+{
+    NodeLook look;
+    const double d = entry.depth;
+    const double f = entry.focus;
+    const double r = entry.r;
+    look.near = d < -1 ? 0 : std::clamp((std::min(d, 1.0) + 1) / 2, 0.0, 1.0);
+    look.alpha = (0.45 + 0.55 * look.near) * (dim ? 0.35 : 1);
+    look.labelAlpha = std::min((0.5 + 0.5 * look.near) * (dim ? 0.45 : 1) + f, 1.0);
+    look.H = (2.2 + f) * r;
+    look.C = std::max(0.32 * r, 1.4);
+    look.s = (10 + 4 * look.near) * (1 + 0.35 * f) / 16;
+    look.labelTop = entry.p.y() + look.C + 5 - 3 * look.s;
+    return look;
+}
+
 QPointF bezier(QPointF a, QPointF c, QPointF b, double u)
 {
     const double v = 1 - u;
@@ -143,6 +177,7 @@ void UniverseCanvas::setGraph(const KnowledgeGraph &graph)
     m_docsOf.reset();
     m_nodeColours.clear();
     m_halos.clear();
+    m_sprites.clear();
     for (const KnowledgeGraph::Node &node : m_graph.nodes)
         m_nodeColours.append(UniverseStyle::nodeColor(node));
     update();
@@ -549,9 +584,14 @@ UniverseCanvas::Scene UniverseCanvas::prepareFrame(std::optional<double> date, d
     scene.halos.reserve(scene.placed.size());
     scene.labels.reserve(scene.placed.size());
     for (const Placed &entry : scene.placed) {
-        scene.halos.append(entry.focus == 0 ? haloSprite(entry.index) : QImage());
-        const QImage *label = clock.labels.image(m_graph.nodes[entry.index].word, entry.focus > 0.5);
-        scene.labels.append(label ? *label : QImage());
+        const NodeLook look = nodeLook(entry, dimmed(scene.active, scene.lit, entry));
+        const int index = entry.index;
+        scene.halos.append(entry.focus == 0 && look.H > 0
+                               ? m_sprites.halo(index, entry.p, look.H, ratio, [&] { return &haloSprite(index); })
+                               : NodeSprites::Sprite());
+        const bool bold = entry.focus > 0.5;
+        scene.labels.append(m_sprites.label(index, bold, entry.p.x(), look.labelTop, 0.5 * look.s, ratio,
+                                            [&] { return clock.labels.image(m_graph.nodes[index].word, bold); }));
     }
     prepareBackdrop(scene);
     prepareLinks(scene);
@@ -876,33 +916,25 @@ void UniverseCanvas::prepareGlints(Scene &scene)
 void UniverseCanvas::drawNode(QPainter &painter, const Scene &scene, qsizetype k, Band &band) const
 {
     const Placed &entry = scene.placed[k];
-    const QSet<QString> &active = scene.active;
-    const QList<bool> &lit = scene.lit;
     const double now = scene.now;
     const BallColor c = m_nodeColours.value(entry.index);
-    const double d = entry.depth;
     const double f = entry.focus;
     const double r = entry.r;
-    const double near = d < -1 ? 0 : std::clamp((std::min(d, 1.0) + 1) / 2, 0.0, 1.0);
-    double dimA = 1;
-    double dimB = 1;
-    if (!active.isEmpty() && f < 0.05 && !lit.value(entry.index)) {
-        dimA = 0.35;
-        dimB = 0.45;
-    }
-    const double alpha = (0.45 + 0.55 * near) * dimA;
-    const double H = (2.2 + f) * r;
-    const double reach = std::max({H, f > 0.5 ? 0.9 * r + 24 + 1 : 0.0, std::max(0.32 * r, 1.4)});
+    const NodeLook look = nodeLook(entry, dimmed(scene.active, scene.lit, entry));
+    const double alpha = look.alpha;
+    const double H = look.H;
+    const double reach = std::max({H, f > 0.5 ? 0.9 * r + 24 + 1 : 0.0, look.C});
     const QRectF reachRect(entry.p - QPointF(reach, reach), QSizeF(2 * reach, 2 * reach));
     band.moving |= reachRect;
     const bool seen = band.sees(reachRect);
     if (seen && H > 0 && f == 0) {
-        // Resting words share one halo picture per colour; only its size
-        // and opacity change.
-        const QImage &sprite = scene.halos[k];
-        painter.setOpacity(alpha);
-        painter.drawImage(QRectF(entry.p - QPointF(H, H), QSizeF(2 * H, 2 * H)), sprite);
-        painter.setOpacity(1);
+        // Resting words: a picture of their halo at the size shown; only
+        // its opacity changes.
+        if (const NodeSprites::Sprite &halo = scene.halos[k]; !halo.isNull()) {
+            painter.setOpacity(alpha);
+            painter.drawImage(halo.at, halo.image);
+            painter.setOpacity(1);
+        }
     } else if (seen && H > 0) {
         QRadialGradient halo(entry.p, H);
         halo.setColorAt(0, rgba(c, (0.42 + 0.3 * f) * alpha));
@@ -911,7 +943,7 @@ void UniverseCanvas::drawNode(QPainter &painter, const Scene &scene, qsizetype k
         painter.setBrush(halo);
         painter.drawEllipse(entry.p, H, H);
     }
-    const double C = std::max(0.32 * r, 1.4);
+    const double C = look.C;
     if (seen) {
         QRadialGradient core(entry.p, C);
         core.setColorAt(0, white(alpha));
@@ -930,15 +962,14 @@ void UniverseCanvas::drawNode(QPainter &painter, const Scene &scene, qsizetype k
         }
         painter.setPen(Qt::NoPen);
     }
-    if (const QImage *label = &scene.labels[k]; !label->isNull()) {
-        const double s = (10 + 4 * near) * (1 + 0.35 * f) / 16;
-        const QSizeF drawn = QSizeF(label->size()) * 0.5 * s;
-        painter.setOpacity(std::min((0.5 + 0.5 * near) * dimB + f, 1.0));
-        const QRectF labelRect(QPointF(entry.p.x() - drawn.width() / 2, entry.p.y() + C + 5 - 3 * s), drawn);
+    if (const NodeSprites::Sprite &label = scene.labels[k]; !label.isNull()) {
+        const QRectF labelRect(label.at, label.image.deviceIndependentSize());
         band.moving |= labelRect;
-        if (band.sees(labelRect))
-            painter.drawImage(labelRect, *label);
-        painter.setOpacity(1);
+        if (band.sees(labelRect)) {
+            painter.setOpacity(look.labelAlpha);
+            painter.drawImage(label.at, label.image);
+            painter.setOpacity(1);
+        }
     }
 }
 

@@ -4,6 +4,7 @@
 #include "KnowledgeGraph.h"
 #include "Universe/GalaxyClock.h"
 #include "Universe/GlintSprites.h"
+#include "Universe/NodeSprites.h"
 
 #include <QHash>
 #include <QImage>
@@ -124,9 +125,10 @@ private:
         std::optional<int> primary;
         std::optional<Placed> primaryPlaced;
         QList<halvero::KnowledgeDoc> primaryDocs;
-        // Per entry of `placed`: its halo picture (resting words) and label.
-        QList<QImage> halos;
-        QList<QImage> labels;
+        // Per entry of `placed`: its halo (resting words) and label, at the
+        // size and place they are shown.
+        QList<NodeSprites::Sprite> halos;
+        QList<NodeSprites::Sprite> labels;
         QPointF ballAt;
         QPointF gaze;
         bool textures = false;
@@ -183,6 +185,7 @@ private:
     QImage m_disk;
     QImage m_frame;
     QHash<QString, QImage> m_halos;
+    NodeSprites m_sprites;
     GlintSprites m_glints;
     // The records of the primary word, kept while the word and the graph
     // stay: gathering them each frame held up the frame's own thread.

@@ -8,6 +8,7 @@
 #include "Support/Fade.h"
 #include "Support/Fmt.h"
 #include "Support/IconButton.h"
+#include "Support/LookKeeper.h"
 #include "Support/PaintCache.h"
 #include "Support/SectionLabel.h"
 #include "Support/Symbols.h"
@@ -498,6 +499,9 @@ void UniverseDetail::rebuild()
     // The scroll area fills what it holds with the window colour; the glass
     // must show through.
     content->setAutoFillBackground(false);
+    // The galaxy beneath repaints the panel with every frame.
+    LookKeeper::keepLabels(content);
+    LookKeeper::keep(m_unpin, LookKeeper::iconButtonKey);
     m_content = content;
 }
 

@@ -8,6 +8,7 @@
 #include "Support/ContinuousCorners.h"
 #include "Support/Fmt.h"
 #include "Support/IconButton.h"
+#include "Support/LookKeeper.h"
 #include "Support/PaintCache.h"
 #include "Support/PageHeader.h"
 #include "Support/SearchField.h"
@@ -22,6 +23,7 @@
 #include "Universe/UniverseStyle.h"
 
 #include <QHBoxLayout>
+#include <QHideEvent>
 #include <QMenu>
 #include <QPainter>
 #include <QTimer>
@@ -284,6 +286,10 @@ UniverseView::UniverseView(AppServices &services, UniverseStore &store, bool liv
     sync();
     // Labels made above resolved their colours before the page was dark.
     Appearance::setDark(this, true);
+    // The galaxy beneath repaints the header with every frame.
+    LookKeeper::keepLabels(m_headerBlock);
+    LookKeeper::keep(m_previous, LookKeeper::iconButtonKey);
+    LookKeeper::keep(m_next, LookKeeper::iconButtonKey);
 }
 
 UniverseView::~UniverseView()
@@ -562,6 +568,12 @@ void UniverseView::hideEvent(QHideEvent *event)
 {
     QWidget::hideEvent(event);
     m_store.setActive(false);
+    // Behind another page, a search field keeping the focus would go on
+    // blinking its cursor twice a second for nobody. A minimised window
+    // gives the focus up by itself and gets it back.
+    if (!event->spontaneous())
+        if (QWidget *focus = window()->focusWidget(); focus && isAncestorOf(focus))
+            focus->clearFocus();
 }
 
 } // namespace vellora

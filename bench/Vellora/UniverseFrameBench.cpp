@@ -94,6 +94,12 @@ void BM_Frame(benchmark::State &state)
     const bool region = state.range(2) != 0;
     g.view->setPinnedKey(mode == 1 ? std::optional(g.pinned) : std::nullopt);
     g.view->setSearch(mode == 2 ? g.search : QString());
+    // The panel's dissolve to the new word and the month chart's easing
+    // take a fraction of a second of the event loop; the frames measured
+    // are those of the settled page.
+    QEventLoop settle;
+    QTimer::singleShot(600, &settle, &QEventLoop::quit);
+    settle.exec();
     QImage image(QSize(1180, 820) * scale, QImage::Format_ARGB32_Premultiplied);
     image.setDevicePixelRatio(scale);
     std::vector<double> times;

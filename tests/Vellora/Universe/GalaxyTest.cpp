@@ -2,6 +2,7 @@
 // numbers the drawing takes from them.
 #include "Universe/GalaxyClock.h"
 #include "Universe/NebulaTextures.h"
+#include "Universe/NodeSprites.h"
 #include "Universe/UniverseStyle.h"
 
 #include "support/UniverseRig.h"
@@ -34,6 +35,7 @@ private slots:
     void isLit();
     void pointerPullsOnlyInactiveNodes();
     void currentsAndDots();
+    void nodeSpritesKeepSizeAndPlace();
 };
 
 void GalaxyTest::nodeColour_data()
@@ -226,6 +228,52 @@ void GalaxyTest::currentsAndDots()
     QCOMPARE(Galaxy::dotRadius(40), 4.4);
     QCOMPARE(Galaxy::dotCount(25), 18);
     QCOMPARE(Galaxy::dotCount(0), 0);
+}
+
+void GalaxyTest::nodeSpritesKeepSizeAndPlace()
+{
+    QImage source(140, 44, QImage::Format_ARGB32_Premultiplied);
+    source.fill(Qt::white);
+    int made = 0;
+    const NodeSprites::Source make = [&] {
+        ++made;
+        return &source;
+    };
+    NodeSprites sprites;
+    for (const double ratio : {1.0, 2.0, 1.5}) {
+        const QString at = u"ratio %1"_s.arg(ratio);
+        const auto onGrid = [ratio](QPointF p) {
+            return std::abs(p.x() * ratio - std::round(p.x() * ratio)) < 1e-9
+                   && std::abs(p.y() * ratio - std::round(p.y() * ratio)) < 1e-9;
+        };
+        // A label: its scaled size, centred where asked, whole device pixels.
+        const int before = made;
+        const NodeSprites::Sprite label = sprites.label(3, false, 100.3, 50.7, 0.3, ratio, make);
+        QVERIFY2(!label.isNull() && made == before + 1, qPrintable(at));
+        QCOMPARE(label.image.devicePixelRatio(), ratio);
+        QVERIFY2(std::abs(label.image.width() - 140 * 0.3 * ratio) <= 1.5, qPrintable(at));
+        QVERIFY2(std::abs(label.image.height() - 44 * 0.3 * ratio) <= 1.5, qPrintable(at));
+        QVERIFY2(onGrid(label.at), qPrintable(at));
+        QVERIFY2(std::abs(label.at.x() + 140 * 0.3 / 2 - 100.3) <= 1 / ratio, qPrintable(at));
+        QVERIFY2(std::abs(label.at.y() - 50.7) <= 0.5 / ratio, qPrintable(at));
+        // Kept: moving it makes nothing new; bold and another word do.
+        const NodeSprites::Sprite moved = sprites.label(3, false, 230.9, 10.2, 0.3, ratio, make);
+        QVERIFY2(made == before + 1 && moved.image.cacheKey() == label.image.cacheKey() && onGrid(moved.at),
+                 qPrintable(at));
+        sprites.label(3, true, 100.3, 50.7, 0.3, ratio, make);
+        sprites.label(4, false, 100.3, 50.7, 0.3, ratio, make);
+        QVERIFY2(made == before + 3, qPrintable(at));
+        // A halo: a circle of the radius asked for, around the point.
+        const NodeSprites::Sprite halo = sprites.halo(3, QPointF(50.25, 60.75), 10.3, ratio, make);
+        QVERIFY2(!halo.isNull() && made == before + 4, qPrintable(at));
+        QVERIFY2(std::abs(halo.image.width() - 2 * 10.3 * ratio) <= 1, qPrintable(at));
+        QVERIFY2(onGrid(halo.at), qPrintable(at));
+        const QPointF centre = halo.at + QPointF(halo.image.width(), halo.image.height()) / (2 * ratio);
+        QVERIFY2(QLineF(centre, QPointF(50.25, 60.75)).length() <= 1 / ratio, qPrintable(at));
+    }
+    // Nothing to show, or nothing to show it from.
+    QVERIFY(sprites.halo(5, QPointF(), 0.1, 1, make).isNull());
+    QVERIFY(sprites.label(5, false, 0, 0, 0.3, 1, [] { return nullptr; }).isNull());
 }
 
 QTEST_MAIN(GalaxyTest)

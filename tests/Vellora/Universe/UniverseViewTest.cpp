@@ -6,6 +6,8 @@
 #include "Support/Appearance.h"
 #include "Support/Fmt.h"
 #include "Support/IconButton.h"
+#include "Support/LookKeeper.h"
+#include "Support/SearchField.h"
 #include "Support/ThemedLabel.h"
 #include "Universe/FoggyBall.h"
 #include "Universe/MonthPulse.h"
@@ -72,6 +74,43 @@ struct PageRig {
     }
 };
 
+// Timer events reaching the page or anything inside it.
+class PageTimers : public QObject {
+public:
+    explicit PageTimers(QWidget *page) : m_page(page) { qApp->installEventFilter(this); }
+    ~PageTimers() override { qApp->removeEventFilter(this); }
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Timer)
+            for (QObject *object = watched; object; object = object->parent())
+                if (object == m_page) {
+                    ++count;
+                    break;
+                }
+        return false;
+    }
+
+private:
+    QWidget *m_page;
+};
+
+// A label that counts the times it draws itself.
+class CountingLabel : public QLabel {
+public:
+    using QLabel::QLabel;
+    int paints = 0;
+
+protected:
+    void paintEvent(QPaintEvent *event) override
+    {
+        ++paints;
+        QLabel::paintEvent(event);
+    }
+};
+
 KnowledgeGraph rankedGraph(int nodes)
 {
     KnowledgeGraph graph;
@@ -108,7 +147,9 @@ private slots:
     void nodeDetail();
     void panelClicks();
     void keptLooksFollowState();
+    void labelsKeepTheirLook();
     void pinFollowsNewGraphs();
+    void hiddenPageRunsNoTimers();
     void renders();
 };
 
@@ -432,6 +473,61 @@ void UniverseViewTest::keptLooksFollowState()
     QCOMPARE(picture(1), fresh(1));
 }
 
+void UniverseViewTest::labelsKeepTheirLook()
+{
+    // Two labels alike; only the first keeps its look.
+    QWidget page;
+    page.resize(300, 100);
+    auto *label = new CountingLabel(u"找到 3 个词"_s, &page);
+    auto *plain = new QLabel(label->text(), &page);
+    for (QLabel *each : {static_cast<QLabel *>(label), plain})
+        each->setGeometry(10, 10, 200, 30);
+    plain->move(10, 50);
+    LookKeeper::keep(label, LookKeeper::labelKey);
+    QVERIFY(LookKeeper::kept(label) && !LookKeeper::kept(plain));
+    page.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&page));
+    // On a transparent ground, as the picture is taken, so a copy and a
+    // drawing are equal to the byte.
+    const auto picture = [](QWidget *widget) {
+        QImage image(widget->size(), QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        widget->render(&image, QPoint(), QRegion(), QWidget::RenderFlags());
+        return image;
+    };
+    QTRY_VERIFY(label->paints > 0);
+    QCoreApplication::processEvents();
+    const int drawn = label->paints;
+    QCOMPARE(picture(label), picture(plain));
+    QCOMPARE(label->paints, drawn); // copied, not drawn again
+
+    const std::vector<std::pair<const char *, std::function<void(QLabel *)>>> changes{
+        {"text", [](QLabel *each) { each->setText(u"没有找到“星”"_s); }},
+        {"font", [](QLabel *each) { each->setFont(QFont(each->font().family(), 17)); }},
+        {"enabled", [](QLabel *each) { each->setEnabled(false); }},
+        {"colour",
+         [](QLabel *each) {
+             QPalette palette = each->palette();
+             palette.setColor(QPalette::WindowText, Qt::red);
+             each->setPalette(palette);
+         }},
+        {"alignment", [](QLabel *each) { each->setAlignment(Qt::AlignRight | Qt::AlignVCenter); }},
+        {"size", [](QLabel *each) { each->resize(120, 30); }},
+    };
+    for (const auto &[what, change] : changes) {
+        change(label);
+        change(plain);
+        const int before = label->paints;
+        QVERIFY2(picture(label) == picture(plain), what);
+        QVERIFY2(label->paints == before + 1, what);
+        // Kept again once the event loop comes back.
+        QCoreApplication::processEvents();
+        const int kept = label->paints;
+        QVERIFY2(picture(label) == picture(plain), what);
+        QVERIFY2(label->paints == kept, what);
+    }
+}
+
 void UniverseViewTest::pinFollowsNewGraphs()
 {
     PageRig rig;
@@ -476,6 +572,30 @@ void UniverseViewTest::pinFollowsNewGraphs()
     QCOMPARE(rig.view->pinnedKey(), std::optional(word));
     rig.store->setPreviewSearch(u"徒步"_s);
     QCOMPARE(rig.view->search(), u"徒步"_s);
+}
+
+void UniverseViewTest::hiddenPageRunsNoTimers()
+{
+    // The page beside another one in a window, as the manager switches them.
+    QWidget window;
+    PageRig rig(40);
+    QVERIFY(rig.build());
+    rig.view->setParent(&window);
+    auto *other = new QWidget(&window);
+    other->hide();
+    window.show();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    rig.view->searchField()->editor()->setFocus();
+    PageTimers timers(rig.view.get());
+    QTRY_VERIFY(timers.count > 0); // the search field's cursor blinks while shown
+
+    rig.view->hide();
+    other->show();
+    QCoreApplication::processEvents();
+    timers.count = 0;
+    QTest::qWait(1200);
+    QCOMPARE(timers.count, 0);
+    QVERIFY(!rig.view->canvas()->animating());
 }
 
 void UniverseViewTest::renders()

@@ -1,0 +1,95 @@
+#include "Universe/NodeSprites.h"
+
+#include <QPainter>
+
+#include <cmath>
+
+namespace vellora {
+
+namespace {
+
+// Steps of a halo's radius per device pixel, and of a label's scale: a
+// label 140 pixels wide then changes by about a pixel per step.
+constexpr double haloSteps = 2;
+constexpr double labelSteps = 128;
+// Beyond this many pictures the oldest galaxy positions are forgotten.
+constexpr qsizetype capacity = 4096;
+
+enum Kind : quint64 { haloKind = 1, labelKind = 2, boldLabelKind = 3 };
+
+quint64 packed(Kind kind, int node, qint64 step, double ratio)
+{
+    const auto ratioStep = quint64(std::lround(ratio * 4)) & 0xff;
+    return (quint64(kind) << 60) | (ratioStep << 52) | ((quint64(node) & 0xffffff) << 28)
+           | (quint64(step) & 0xfffffff);
+}
+
+// `source` resampled into a picture of `pixels` (device pixels, fractional)
+// at its top left, as a painter would draw it there.
+QImage resampled(const QImage &source, QSizeF pixels, double ratio)
+{
+    QImage image(int(std::ceil(pixels.width())), int(std::ceil(pixels.height())), QImage::Format_ARGB32_Premultiplied);
+    if (image.isNull())
+        return image;
+    image.fill(Qt::transparent);
+    {
+        QPainter painter(&image);
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        painter.drawImage(QRectF(QPointF(), pixels), source);
+    }
+    image.setDevicePixelRatio(ratio);
+    return image;
+}
+
+} // namespace
+
+QPointF NodeSprites::snapped(QPointF p, double ratio)
+{
+    return {std::round(p.x() * ratio) / ratio, std::round(p.y() * ratio) / ratio};
+}
+
+const NodeSprites::Entry &NodeSprites::find(quint64 key, const std::function<Entry()> &make)
+{
+    if (auto found = m_sprites.constFind(key); found != m_sprites.cend())
+        return *found;
+    if (m_sprites.size() >= capacity)
+        m_sprites.clear();
+    return *m_sprites.insert(key, make());
+}
+
+NodeSprites::Sprite NodeSprites::halo(int node, QPointF p, double H, double ratio, const Source &source)
+{
+    const qint64 step = std::llround(H * ratio * haloSteps);
+    if (step <= 0)
+        return {};
+    const Entry &entry = find(packed(haloKind, node, step, ratio), [&] {
+        const QImage *picture = source();
+        if (!picture || picture->isNull())
+            return Entry{};
+        const double side = 2 * double(step) / haloSteps;
+        return Entry{resampled(*picture, QSizeF(side, side), ratio), QSizeF(side, side) / ratio};
+    });
+    if (entry.image.isNull())
+        return {};
+    return {entry.image, snapped(p - QPointF(entry.shown.width(), entry.shown.height()) / 2, ratio)};
+}
+
+NodeSprites::Sprite NodeSprites::label(int node, bool bold, double x, double top, double scale, double ratio,
+                                       const Source &source)
+{
+    const qint64 step = std::llround(scale * ratio * labelSteps);
+    if (step <= 0)
+        return {};
+    const Entry &entry = find(packed(bold ? boldLabelKind : labelKind, node, step, ratio), [&] {
+        const QImage *picture = source();
+        if (!picture || picture->isNull())
+            return Entry{};
+        const QSizeF pixels = QSizeF(picture->size()) * (double(step) / labelSteps);
+        return Entry{resampled(*picture, pixels, ratio), pixels / ratio};
+    });
+    if (entry.image.isNull())
+        return {};
+    return {entry.image, snapped(QPointF(x - entry.shown.width() / 2, top), ratio)};
+}
+
+} // namespace vellora
