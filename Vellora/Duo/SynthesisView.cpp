@@ -302,7 +302,8 @@ void SynthesisView::paintCore(QPainter &painter, const QPointF &c, double t)
     gradient.setColorAt(1, Qt::transparent);
     painter.setPen(Qt::NoPen);
     painter.setBrush(gradient);
-    painter.drawEllipse(circle(c, glowDiameter * glow));
+    // The gradient is clear from its radius on: the disc stops a point past it.
+    painter.drawEllipse(circle(c, 2 * (70 * glow + 1)));
 
     // 2. Ring, its colours turning with it.
     Neon::strokeRing(painter, c, 74 - 3, 3, std::fmod(120 * t, 360.0));
