@@ -27,8 +27,14 @@ QString toQString(const icu::UnicodeString &s)
 }
 
 // What a caller needs of a match: whether there is one (the group list
-// stays empty), or every group with its text.
-enum class Want { Found, Groups };
+// stays empty), where its groups are (their texts empty), or every group
+// with its text.
+enum class Want { Found, Spans, Groups };
+
+RegexMatch::Group groupAt(const QString &text, qsizetype start, qsizetype end, Want want)
+{
+    return RegexMatch::Group{start, end - start, want == Want::Groups ? text.mid(start, end - start) : QString()};
+}
 
 std::optional<RegexMatch> currentMatch(icu::RegexMatcher &m, const QString &text, Want want = Want::Groups)
 {
@@ -46,7 +52,7 @@ std::optional<RegexMatch> currentMatch(icu::RegexMatcher &m, const QString &text
             match.groups.append(std::nullopt);
             continue;
         }
-        match.groups.append(RegexMatch::Group{s, e - s, text.mid(s, e - s)});
+        match.groups.append(groupAt(text, s, e, want));
     }
     return match;
 }
@@ -375,13 +381,13 @@ std::optional<RegexMatch> lazyMatch(RegexCache::Prepared *entry, const QString &
         return std::nullopt;
     if (want == Want::Found)
         return RegexMatch();
-    std::optional<RegexMatch> rest = currentMatch(*run.matcher, text);
+    std::optional<RegexMatch> rest = currentMatch(*run.matcher, text, want);
     const qsizetype head = rest->start(0);
     const qsizetype end = rest->end(0);
     RegexMatch match;
     match.groups.reserve(rest->groups.size() + 1);
-    match.groups.append(RegexMatch::Group{0, end, text.left(end)});
-    match.groups.append(RegexMatch::Group{0, head, text.left(head)});
+    match.groups.append(groupAt(text, 0, end, want));
+    match.groups.append(groupAt(text, 0, head, want));
     match.groups.append(rest->groups.mid(1));
     return match;
 }
@@ -397,7 +403,7 @@ RegexMatch literalMatch(const LiteralPattern::Spans &spans, const QString &text,
         if (start < 0)
             match.groups.append(std::nullopt);
         else
-            match.groups.append(RegexMatch::Group{start, end - start, text.mid(start, end - start)});
+            match.groups.append(groupAt(text, start, end, want));
     }
     return match;
 }
@@ -484,6 +490,11 @@ bool matches(const QString &pattern, const QString &text)
 std::optional<RegexMatch> firstMatch(const QString &pattern, const QString &text, qsizetype from)
 {
     return search(pattern, text, from, Want::Groups);
+}
+
+std::optional<RegexMatch> firstSpans(const QString &pattern, const QString &text, qsizetype from)
+{
+    return search(pattern, text, from, Want::Spans);
 }
 
 std::optional<QList<std::optional<QString>>> firstGroups(const QString &pattern, const QString &text)
