@@ -745,7 +745,7 @@ void strokeArc(QPainter &painter, const QPointF &centre, double diameter, double
     }
     if (alpha <= 0 || width <= 0 || sweep <= 0)
         return;
-    const QList<quint32> &table = angularTable();
+    const std::shared_ptr<const ColourTable> table = colourTable(angular(QPointF()).stops());
     const double scale = toDevice.m11();
     const QPointF c = toDevice.map(centre);
     const double radius = diameter / 2 * scale;
@@ -766,7 +766,7 @@ void strokeArc(QPainter &painter, const QPointF &centre, double diameter, double
     const int bottom = std::min(clip.bottom(), int(std::ceil(c.y() + outer)));
     auto *bits = image->bits();
     const qsizetype stride = image->bytesPerLine();
-    const quint32 *colours = table.constData();
+    const quint32 *colours = table->data();
     for (int y = top; y <= bottom; ++y) {
         const double dy = y + 0.5 - c.y();
         if (std::abs(dy) >= outer)
