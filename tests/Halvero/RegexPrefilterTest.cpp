@@ -169,7 +169,9 @@ void RegexPrefilterTest::neverRulesOutAMatch()
     // alphabet so that texts often do match.
     const QStringList atoms = {u"a"_s,      u"b"_s,     u"点"_s,    u"\\d"_s,   u"."_s,       u"[ab]"_s,  u"[^a]"_s,
                                u"[0-9]"_s,  u"\\."_s,   u"\\s"_s,   u"(a|b)"_s, u"(?:点|)"_s, u"(?=b)"_s, u"(?<!a)"_s,
-                               u"(?!点)"_s, u"(?<=点)"_s, u"(点b|ab)"_s, u"\\p{Han}"_s, u"^"_s,  u"$"_s,     u"(a|点b)"_s};
+                               u"(?!点)"_s, u"(?<=点)"_s, u"(点b|ab)"_s, u"\\p{Han}"_s, u"^"_s,  u"$"_s,     u"(a|点b)"_s,
+                               // Alternations whose words share some characters and not others.
+                               u"(ab|点|xb点)"_s, u"(a点|b|x)"_s};
     const QStringList quantifiers = {QString(), QString(), u"?"_s, u"*"_s, u"+"_s, u"{0,2}"_s, u"{1,2}"_s, u"+?"_s, u"*+"_s};
     const QStringList letters = {u"a"_s, u"b"_s, u"点"_s, u"1"_s, u"٣"_s, u"𝟙"_s, u"."_s, u" "_s, u"x"_s};
     std::mt19937 rng(7);
