@@ -1128,15 +1128,22 @@ RegexPrefilter::RegexPrefilter(const QString &pattern)
     // Where only some alternatives do, the others alone decide the starts
     // after the first.
     const bool anchoredWhole = starts.anchoredAlternative && pattern.startsWith(u'^') && topAlternatives(pattern) == 1;
-    if (starts.failed || !starts.atEnd() || !first || first->open)
+    if (starts.failed || !starts.atEnd() || !first)
         return;
     first->set.seal();
+    const bool plainUnits = std::none_of(first->set.ranges.cbegin(), first->set.ranges.cend(), [](const auto &range) {
+        return QChar::isSurrogate(range.first) || QChar::isSurrogate(range.second)
+            || (range.first < 0xD800 && range.second > 0xDFFF);
+    });
+    if (first->open) {
+        if (anchoredWhole && plainUnits)
+            nonEmpty = first->set;
+        return;
+    }
     if (first->set.ranges.isEmpty() && !first->set.digits)
         return;
-    for (const auto &[low, high] : std::as_const(first->set.ranges)) {
-        if (QChar::isSurrogate(low) || QChar::isSurrogate(high) || (low < 0xD800 && high > 0xDFFF))
-            return;
-    }
+    if (!plainUnits)
+        return;
     Start test{first->set, notAfter, {}, {}, {}, {}, starts.onlyAfter.value_or(QList<QString>())};
     if (starts.anchoredAlternative && !anchoredWhole) {
         test.later = starts.laterStarts;

@@ -118,6 +118,11 @@ public:
     const std::optional<Start> &anchoredStart() const { return anchoredTest; }
     static bool mayStartAt(const Start &start, QStringView text, qsizetype at);
 
+    // For a pattern anchored at ^ that can match nothing there: the units a
+    // match that takes something can start with. A text that opens with
+    // none of them holds only the empty match at its start.
+    const std::optional<CharSet> &nonEmptyStart() const { return nonEmpty; }
+
     // For a pattern every match of which ends where its final `$` holds:
     // the most UTF-16 units a match can span, so that no start further
     // than that from the end can match.
@@ -179,6 +184,7 @@ private:
     void layOut();
     std::optional<Start> startTest;
     std::optional<Start> anchoredTest;
+    std::optional<CharSet> nonEmpty;
     std::optional<qsizetype> tail;
     std::optional<LazyHead> lazy;
     std::optional<Whole> whole;
