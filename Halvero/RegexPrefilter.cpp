@@ -1232,12 +1232,14 @@ RegexPrefilter::Presence::Presence(QStringView text)
 void RegexPrefilter::Presence::assign(QStringView text)
 {
     bits.fill(0);
-    folded = 0;
     digit = -1;
-    for (QChar c : text)
-        bits[(c.unicode() & 0x3FF) >> 6] |= quint64(1) << (c.unicode() & 63);
-    for (quint64 part : bits)
-        folded |= part;
+    quint64 all = 0;
+    for (QChar c : text) {
+        const quint64 bit = quint64(1) << (c.unicode() & 63);
+        bits[(c.unicode() & 0x3FF) >> 6] |= bit;
+        all |= bit;
+    }
+    folded = all;
 }
 
 bool RegexPrefilter::Presence::hasDigit(QStringView text) const
@@ -1350,10 +1352,11 @@ bool RegexPrefilter::mayMatch(QStringView text, const Presence &presence) const
             return false;
         if (test.keysBegin == test.keysEnd)
             continue; // \d
-        quint64 shared = 0;
-        for (quint32 p = test.keysBegin; p < test.keysEnd; ++p)
-            shared |= presence.bits[probes[p].bucket] & probes[p].mask;
-        if (!shared)
+        const Probe *probe = probes.data() + test.keysBegin;
+        const Probe *const end = probes.data() + test.keysEnd;
+        while (probe != end && !(presence.bits[probe->bucket] & probe->mask))
+            ++probe;
+        if (probe == end)
             return false;
     }
     return mayMatchExactly(text, presence);
