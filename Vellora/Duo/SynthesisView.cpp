@@ -91,6 +91,13 @@ void SynthesisView::setStart(const QDateTime &start)
     update();
 }
 
+void SynthesisView::setBackdrop(Neon::Backdrop backdrop)
+{
+    m_backdrop = std::move(backdrop);
+    setAttribute(Qt::WA_OpaquePaintEvent, bool(m_backdrop));
+    update();
+}
+
 void SynthesisView::setTime(double now)
 {
     const double before = m_elapsed;
@@ -378,7 +385,7 @@ void SynthesisView::paintCore(QPainter &painter, const QPointF &c, double t)
 void SynthesisView::paintEvent(QPaintEvent *event)
 {
     m_painting = event->region();
-    Neon::paintFrame(*this, m_frame, m_painting, [this](QPainter &painter) { paintScene(painter); });
+    Neon::paintFrame(*this, m_frame, m_painting, [this](QPainter &painter) { paintScene(painter); }, m_backdrop);
 }
 
 bool SynthesisView::clipTo(QPainter &painter, const QRectF &box) const

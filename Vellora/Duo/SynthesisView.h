@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ArticleComposer.h"
+#include "Duo/Neon.h"
 
 #include <QDateTime>
 #include <QHash>
@@ -36,6 +37,9 @@ public:
     void setSources(const QList<halvero::ArticleComposer::Pick> &sources);
     void setStage(int stage);
     void setStart(const QDateTime &start);
+    // What lies beneath the view: each frame starts from it and replaces
+    // the view's pixels, so nothing beneath is painted again.
+    void setBackdrop(Neon::Backdrop backdrop);
     // The frame's time in seconds since 2001-01-01 UTC.
     void setTime(double now);
     // Seconds since start of the frame to draw.
@@ -96,6 +100,7 @@ private:
     // The region of the paint under way.
     QRegion m_painting;
     QList<QRgb> m_look;
+    Neon::Backdrop m_backdrop;
     Layers m_layers;
     QSizeF m_cardSize;
 };
