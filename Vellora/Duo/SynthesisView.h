@@ -63,7 +63,10 @@ private:
     // when none of it is.
     bool clipTo(QPainter &painter, const QRectF &box) const;
     void paintCore(QPainter &painter, const QPointF &c, double t);
-    const QImage &chipSprite(const QString &keyword, double ratio);
+    // What a keyword's picture is drawn in (colours, pixel ratio), as part
+    // of its key: worked out once per frame, not per keyword.
+    static QString chipKey(double ratio);
+    const QImage &chipSprite(const QString &keyword, const QString &look, double ratio);
     // The keyword at index's picture at size (device pixels): a scale kept
     // until the size moves by a pixel, instead of resampled on every frame.
     const QImage &scaledChip(int index, const QImage &sprite, const QSize &size);
