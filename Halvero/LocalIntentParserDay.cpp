@@ -1,6 +1,8 @@
 #include "LocalIntentParser.h"
 #include "LocalIntentParserNumbers.h"
 
+#include <algorithm>
+
 using namespace Qt::StringLiterals;
 
 namespace halvero {
@@ -110,12 +112,16 @@ std::optional<DayPeriod> LocalIntentParser::period(const std::optional<QString> 
 LocalIntentParser::DayReading LocalIntentParser::extractDay(TextScanner &scanner)
 {
     std::optional<DaySpec> weekDay;
-    if (const auto g = scanner.consume(weekendPattern)) {
-        weekDay = DaySpec::weekday(6, weekOffset(g->value(1)));
-    } else if (const auto g = scanner.consume(weekdayPattern)) {
-        const int number = weekdayMap().value(g->value(2).value_or(QString()), 0);
-        if (number > 0)
-            weekDay = DaySpec::weekday(number, weekOffset(g->value(1)));
+    // A week is named 周, 星期 or 礼拜.
+    if (std::any_of(scanner.text.cbegin(), scanner.text.cend(),
+                    [](QChar c) { return c == u'周' || c == u'期' || c == u'拜'; })) {
+        if (const auto g = scanner.consume(weekendPattern)) {
+            weekDay = DaySpec::weekday(6, weekOffset(g->value(1)));
+        } else if (const auto g = scanner.consume(weekdayPattern)) {
+            const int number = weekdayMap().value(g->value(2).value_or(QString()), 0);
+            if (number > 0)
+                weekDay = DaySpec::weekday(number, weekOffset(g->value(1)));
+        }
     }
 
     // The weekday rules read 周三 before the numerals become digits; every

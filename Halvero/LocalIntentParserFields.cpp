@@ -43,9 +43,7 @@ const QString meetingVerbs = u"^(召开|参加|进行|举行|开(?![发放展源
 const QString leadingParticles = u"^(的|和你|在|是|到|于)"_s;
 
 // The two patterns of one calendar name, or none for a name of blanks only
-// (its empty fragment would match any verb). Kept per thread so that the same
-// name gives the same pattern texts each time and the compiled patterns are
-// found without rebuilding and rehashing them.
+// (its empty fragment would match any verb).
 struct NamePatterns {
     QString afterVerb;
     QString beforeContainer;
@@ -54,31 +52,33 @@ struct NamePatterns {
     QString literal;
 };
 
-const std::optional<NamePatterns> &patternsForName(const QString &name)
-{
-    thread_local QHash<QString, std::optional<NamePatterns>> known;
-    auto it = known.constFind(name);
-    if (it != known.constEnd())
-        return *it;
-    if (known.size() >= 256)
-        known.clear();
+struct CalendarName {
+    QString name;
     std::optional<NamePatterns> patterns;
+};
+
+std::optional<NamePatterns> patternsForName(const QString &name)
+{
     const QString normalized = TextNormalizer::basic(name);
-    if (!normalized.isEmpty()) {
-        const QString fragment = Regex::escape(normalized);
-        patterns = NamePatterns{calendarVerbs + fragment + optionalContainer, fragment + requiredContainer, normalized};
-    }
-    return *known.insert(name, patterns);
+    if (normalized.isEmpty())
+        return std::nullopt;
+    const QString fragment = Regex::escape(normalized);
+    return NamePatterns{calendarVerbs + fragment + optionalContainer, fragment + requiredContainer, normalized};
 }
 
 // The names longest first, so that 工作日历 is not read as 工作 plus a
-// container word. The app passes the same list for every sentence: each
-// thread keeps the order of the last list it was given.
-const QStringList &longestFirst(const QStringList &calendarNames)
+// container word, each with its patterns. The app passes the same list for
+// every sentence: each thread keeps what it made of the last list it was
+// given, so the same name gives the same pattern texts each time and the
+// compiled patterns are found without rebuilding and rehashing them.
+const QList<CalendarName> &longestFirst(const QStringList &calendarNames)
 {
     thread_local QStringList lastNames;
-    thread_local QStringList ordered;
-    if (calendarNames == lastNames && !lastNames.isEmpty())
+    thread_local QList<CalendarName> ordered;
+    // A list sharing the held one's buffer cannot differ from it.
+    if (!lastNames.isEmpty()
+        && ((calendarNames.constData() == lastNames.constData() && calendarNames.size() == lastNames.size())
+            || calendarNames == lastNames))
         return ordered;
     QList<std::pair<qsizetype, QString>> names;
     names.reserve(calendarNames.size());
@@ -89,7 +89,7 @@ const QStringList &longestFirst(const QStringList &calendarNames)
     std::stable_sort(names.begin(), names.end(), [](const auto &a, const auto &b) { return a.first > b.first; });
     ordered.clear();
     for (const auto &entry : std::as_const(names))
-        ordered.append(entry.second);
+        ordered.append(CalendarName{entry.second, patternsForName(entry.second)});
     lastNames = calendarNames;
     return ordered;
 }
@@ -143,14 +143,18 @@ const QSet<QString> &LocalIntentParser::genericTitles()
 std::optional<QString> LocalIntentParser::extractCalendar(TextScanner &scanner, const QStringList &calendarNames)
 {
     if (!calendarNames.isEmpty()) {
-        for (const QString &name : longestFirst(calendarNames)) {
-            const auto &patterns = patternsForName(name);
+        for (const CalendarName &name : longestFirst(calendarNames)) {
+            const auto &patterns = name.patterns;
             if (!patterns || !scanner.text.contains(patterns->literal))
                 continue;
             if (scanner.consume(patterns->afterVerb) || scanner.consume(patterns->beforeContainer))
-                return name;
+                return name.name;
         }
     }
+    // A spoken calendar is followed or preceded by 日历, 日程表, 标签 or 分类.
+    if (std::none_of(scanner.text.cbegin(), scanner.text.cend(),
+                     [](QChar c) { return c == u'历' || c == u'表' || c == u'签' || c == u'类'; }))
+        return std::nullopt;
     for (const QString &pattern : spokenCalendarPatterns()) {
         const auto g = scanner.consume(pattern);
         if (!g)

@@ -1,6 +1,8 @@
 #include "LocalIntentParser.h"
 #include "LocalIntentParserNumbers.h"
 
+#include <algorithm>
+
 using namespace Qt::StringLiterals;
 
 namespace halvero {
@@ -161,6 +163,11 @@ int LocalIntentParser::minutes(const std::optional<QString> &amount, const std::
 
 AlarmSpec LocalIntentParser::extractAlarm(TextScanner &scanner)
 {
+    // Every reminder phrase says 提醒, 闹钟 or (提)前: most sentences hold
+    // none of them and are spared the seven patterns.
+    if (std::none_of(scanner.text.cbegin(), scanner.text.cend(),
+                     [](QChar c) { return c == u'醒' || c == u'钟' || c == u'前'; }))
+        return AlarmSpec::unspecified();
     const QList<QString> &patterns = alarmPatterns();
     for (qsizetype i = 0; i < patterns.size(); ++i) {
         const auto g = scanner.consume(patterns.at(i));
@@ -179,6 +186,10 @@ AlarmSpec LocalIntentParser::extractAlarm(TextScanner &scanner)
 
 std::optional<int> LocalIntentParser::extractDuration(TextScanner &scanner)
 {
+    // Every amount of time ends in 小时, 钟头 or 分(钟).
+    if (std::none_of(scanner.text.cbegin(), scanner.text.cend(),
+                     [](QChar c) { return c == u'时' || c == u'头' || c == u'分'; }))
+        return std::nullopt;
     if (const auto g = scanner.consume(hoursAndMinutesPattern)) {
         const auto hours = product(readInteger(g->value(1)).value_or(0), 60);
         const auto total = hours ? sum(*hours, readInteger(g->value(2)).value_or(0)) : std::nullopt;

@@ -54,30 +54,49 @@ bool isSeparator(QChar c)
     }
 }
 
+// What `basic` makes of one unit: itself, another unit, or nothing (-1).
+// Every unit it changes lies in the BMP, so surrogate halves pass through
+// untouched and pairs stay intact.
+int folded(char16_t u)
+{
+    if ((u > 0x20 && u < 0x3000) || (u > 0x301C && u < 0xFF0F))
+        return u;
+    if ((u >= 0xFF10 && u <= 0xFF19) || (u >= 0xFF21 && u <= 0xFF3A) || (u >= 0xFF41 && u <= 0xFF5A))
+        return u - 0xFEE0;
+    switch (u) {
+    case 0x301C: case 0xFF5E: return u'~';
+    case 0xFF0F: return u'/';
+    case 0xFF1A: return u':';
+    case 0x09: case 0x0A: case 0x0D: case 0x20: case 0x3000: return -1;
+    default: return u;
+    }
+}
+
 } // namespace
 
 QString TextNormalizer::basic(const QString &text)
 {
-    QString out;
-    out.reserve(text.size());
-    for (QChar c : text) {
-        // Every character handled here lies in the BMP, so surrogate halves
-        // pass through untouched and pairs stay intact.
-        const char16_t u = c.unicode();
-        if ((u >= 0xFF10 && u <= 0xFF19) || (u >= 0xFF21 && u <= 0xFF3A) || (u >= 0xFF41 && u <= 0xFF5A)) {
-            out.append(QChar(char16_t(u - 0xFEE0)));
-        } else if (u == 0x301C || u == 0xFF5E) {
-            out.append(QLatin1Char('~'));
-        } else if (u == 0xFF0F) {
-            out.append(QLatin1Char('/'));
-        } else if (u == 0xFF1A) {
-            out.append(QLatin1Char(':'));
-        } else if (u == 0x09 || u == 0x0A || u == 0x0D || u == 0x20 || u == 0x3000) {
-            continue;
-        } else {
-            out.append(c);
-        }
+    const char16_t *units = reinterpret_cast<const char16_t *>(text.constData());
+    const qsizetype size = text.size();
+    qsizetype same = 0;
+    while (same < size && folded(units[same]) == units[same])
+        ++same;
+    // Most sentences hold nothing to fold and are shared rather than copied.
+    // A text over a buffer it does not own (raw data) is copied all the
+    // same: what the readers cut from it must not point into the caller's
+    // memory.
+    if (same == size && text.data_ptr().isMutable())
+        return text;
+    QString out(size, Qt::Uninitialized);
+    char16_t *write = reinterpret_cast<char16_t *>(out.data());
+    std::copy(units, units + same, write);
+    qsizetype length = same;
+    for (qsizetype i = same; i < size; ++i) {
+        const int u = folded(units[i]);
+        if (u >= 0)
+            write[length++] = char16_t(u);
     }
+    out.truncate(length);
     return out;
 }
 
@@ -214,9 +233,9 @@ QStringList TextScanner::residualSegments() const
     for (qsizetype i = 0; i <= text.size(); ++i) {
         if (i < text.size() && !isSeparator(text.at(i)))
             continue;
-        const QString piece = Text::trimmingWhitespace(text.mid(start, i - start));
+        const QStringView piece = Text::trimmingWhitespace(QStringView(text).sliced(start, i - start));
         if (!piece.isEmpty())
-            out.append(piece);
+            out.append(piece.toString());
         start = i + 1;
     }
     return out;

@@ -235,6 +235,7 @@ void LocalIntentParserReadersTest::extractAlarm_data()
     QTest::newRow("不用提醒") << u"不用提醒"_s << AlarmSpec::none() << M;
     QTest::newRow("别设提醒") << u"别设提醒"_s << AlarmSpec::none() << M;
     QTest::newRow("准时提醒我") << u"准时提醒我"_s << AlarmSpec::minutesBefore(0) << M;
+    QTest::newRow("不要闹钟") << u"开会不要闹钟"_s << AlarmSpec::none() << u"开会"_s + M;
     QTest::newRow("提前1小时到") << u"提前1小时到"_s << AlarmSpec::unspecified() << u"提前1小时到"_s;
     QTest::newRow("提前半小时出发") << u"提前半小时出发"_s << AlarmSpec::unspecified() << u"提前半小时出发"_s;
     QTest::newRow("too large to mean") << u"提前99999999999分钟提醒"_s << AlarmSpec::unspecified() << M;
@@ -323,6 +324,9 @@ void LocalIntentParserReadersTest::extractCalendar_data()
     QTest::newRow("spoken 1") << u"放到我的家庭日历里"_s << QStringList() << OptString(u"家庭"_s) << M;
     QTest::newRow("spoken 2") << u"日历选工作"_s << QStringList() << OptString(u"工作"_s) << M;
     QTest::newRow("spoken 3") << u"开会，工作日历"_s << QStringList() << OptString(u"工作"_s) << u"开会"_s + M;
+    QTest::newRow("spoken 日程表") << u"放到学习日程表里"_s << QStringList() << OptString(u"学习"_s) << M;
+    QTest::newRow("spoken 标签") << u"开会，学习标签"_s << QStringList() << OptString(u"学习"_s) << u"开会"_s + M;
+    QTest::newRow("spoken 分类") << u"分类是学习"_s << QStringList() << OptString(u"学习"_s) << M;
     QTest::newRow("vague word stops") << u"放到默认日历，工作日历"_s << QStringList() << OptString()
                                       << M + u"，工作日历"_s;
     QTest::newRow("unknown name, spoken") << u"放到家庭日历"_s << QStringList{u"工作"_s} << OptString(u"家庭"_s) << M;

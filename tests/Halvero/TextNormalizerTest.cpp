@@ -17,6 +17,7 @@ class TextNormalizerTest : public QObject {
 private slots:
     void basic_data();
     void basic();
+    void basicOwnsItsText();
     void convertNumerals_data();
     void convertNumerals();
     void parse_data();
@@ -46,6 +47,17 @@ void TextNormalizerTest::basic()
     const QString once = TextNormalizer::basic(input);
     QCOMPARE(once, expected);
     QCOMPARE(TextNormalizer::basic(once), once);
+}
+
+// The readers' results are cut from what basic returns: a caller's raw
+// buffer must never be shared into them, even when nothing is folded.
+void TextNormalizerTest::basicOwnsItsText()
+{
+    static const char16_t raw[] = u"明天开会";
+    const QString foreign = QString::fromRawData(reinterpret_cast<const QChar *>(raw), 4);
+    const QString out = TextNormalizer::basic(foreign);
+    QCOMPARE(out, foreign);
+    QVERIFY(out.constData() != foreign.constData());
 }
 
 void TextNormalizerTest::convertNumerals_data()
