@@ -94,6 +94,15 @@ const QList<CalendarName> &longestFirst(const QStringList &calendarNames)
     return ordered;
 }
 
+// Where $ also holds when it closes the text.
+bool hasLineEnd(const QString &text)
+{
+    return std::any_of(text.cbegin(), text.cend(), [](QChar c) {
+        const char16_t u = c.unicode();
+        return (u >= 0x0A && u <= 0x0D) || u == 0x85 || u == 0x2028 || u == 0x2029;
+    });
+}
+
 bool isTrimmed(QChar c)
 {
     switch (c.unicode()) {
@@ -171,9 +180,11 @@ std::optional<QString> LocalIntentParser::clean(const QString &candidate)
 {
     QString s = Regex::replace(leadingFiller, candidate, QString());
     s = Regex::replace(trailingFiller, s, QString());
-    // The cuts only remove: a second round on a text the first left as it
-    // was finds nothing more.
-    if (s.size() != candidate.size()) {
+    // A second round finds nothing more: the leading cut ends where no filler
+    // starts, and the trailing cut starts where none ends. Only where $ also
+    // holds before a final line end can the trailing cut leave another filler
+    // right before one.
+    if (s.size() != candidate.size() && hasLineEnd(s)) {
         s = Regex::replace(leadingFiller, s, QString());
         s = Regex::replace(trailingFiller, s, QString());
     }

@@ -351,6 +351,11 @@ void LocalIntentParserReadersTest::extractTitle_data()
     QTest::newRow("约个") << u"帮我约个项目评审会"_s << OptString(u"项目评审会"_s);
     QTest::newRow("开 verb") << u"开项目周会"_s << OptString(u"项目周会"_s);
     QTest::newRow("fillers both ends") << u"请帮我安排一个产品复盘吧"_s << OptString(u"产品复盘"_s);
+    // $ also holds before a final line end: the first trailing cut can leave
+    // another filler right before one.
+    QTest::newRow("fillers before a line end") << u"产品评审了\u000C开始"_s << OptString(u"产品评审\u000C"_s);
+    QTest::newRow("fillers before a line end, twice") << u"产品评审了\u2028了\u2028吧"_s
+                                                      << OptString(u"产品评审了\u2028\u2028"_s);
     QTest::newRow("开发 kept") << u"开发评审"_s << OptString(u"开发评审"_s);
     QTest::newRow("开会") << u"开会"_s << OptString();
     QTest::newRow("和你开个会") << u"和你开个会"_s << OptString();
