@@ -123,7 +123,12 @@ std::optional<LocalIntentParser::ClockTime> LocalIntentParser::makeTime(const QL
 std::optional<LocalIntentParser::TimeReading> LocalIntentParser::extractTime(TextScanner &scanner,
                                                                              std::optional<DayPeriod> impliedPeriod)
 {
-    if (const auto g = scanner.consume(timeRangePattern)) {
+    // A range says two clock times, each with its 点, 时 or colon; most
+    // sentences say one and are spared the long range pattern.
+    const auto clockWords = std::count_if(scanner.text.cbegin(), scanner.text.cend(), [](QChar c) {
+        return c == u'点' || c == u'點' || c == u'时' || c == u'時' || c == u':';
+    });
+    if (const auto g = clockWords >= 2 ? scanner.consume(timeRangePattern) : std::nullopt) {
         const auto start = makeTime(g->mid(1, 5), impliedPeriod);
         if (!start)
             return std::nullopt;

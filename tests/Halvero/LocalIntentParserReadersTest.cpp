@@ -183,6 +183,8 @@ void LocalIntentParserReadersTest::extractTime_data()
     QTest::newRow("no carry with own period") << u"20点到上午9点"_s << none << OptTime(at(20)) << OptTime(at(9));
     QTest::newRow("half past end") << u"9点到11点半"_s << none << OptTime(at(9)) << OptTime(at(11, 30));
     QTest::newRow("dash range") << u"14:00-15:30"_s << none << OptTime(at(14)) << OptTime(at(15, 30));
+    QTest::newRow("range of 时, 時 and 點") << u"9时至10點"_s << none << OptTime(at(9)) << OptTime(at(10));
+    QTest::newRow("range of 時") << u"9時~10時"_s << none << OptTime(at(9)) << OptTime(at(10));
     QTest::newRow("end unreadable") << u"9点到11点75分"_s << none << OptTime(at(9)) << OptTime();
     QTest::newRow("start unreadable: no single try") << u"30点到5点"_s << none << OptTime() << OptTime();
     // An end that only borrows the morning means noon, not midnight.
