@@ -198,13 +198,19 @@ std::optional<QString> LocalIntentParser::clean(const QString &candidate)
 
 std::optional<QString> LocalIntentParser::extractTitle(TextScanner &scanner)
 {
-    if (const auto g = scanner.consume(namedTitlePattern))
-        return clean(g->value(1).value_or(QString()));
-    if (const auto g = scanner.consume(calledTitlePattern))
-        return clean(g->value(1).value_or(QString()));
-    if (const auto g = scanner.consume(aboutTitlePattern)) {
-        const QString kind = g->value(2).value_or(QString());
-        return g->value(1).value_or(QString()) + (kind == u"会" ? u"会议"_s : kind);
+    // A title is named (主题, 标题, 名称, 名字, 题目, 内容), called (叫做, 名叫,
+    // 名为, 就叫) or about something (关于); most sentences do none of that.
+    if (std::any_of(scanner.text.cbegin(), scanner.text.cend(), [](QChar c) {
+            return c == u'题' || c == u'称' || c == u'字' || c == u'容' || c == u'叫' || c == u'为' || c == u'关';
+        })) {
+        if (const auto g = scanner.consume(namedTitlePattern))
+            return clean(g->value(1).value_or(QString()));
+        if (const auto g = scanner.consume(calledTitlePattern))
+            return clean(g->value(1).value_or(QString()));
+        if (const auto g = scanner.consume(aboutTitlePattern)) {
+            const QString kind = g->value(2).value_or(QString());
+            return g->value(1).value_or(QString()) + (kind == u"会" ? u"会议"_s : kind);
+        }
     }
     std::optional<QString> best;
     qsizetype bestLength = 0;

@@ -365,6 +365,7 @@ void LocalIntentParserReadersTest::extractTitle_data()
     QTest::newRow("named") << u"明天开会，主题是预算评审"_s << OptString(u"预算评审"_s);
     QTest::newRow("named cleans to nothing, no fallback") << u"项目周会，主题是开会"_s << OptString();
     QTest::newRow("called") << u"开个会名叫季度复盘"_s << OptString(u"季度复盘"_s);
+    QTest::newRow("named 名字") << u"名字:季度复盘"_s << OptString(u"季度复盘"_s);
     QTest::newRow("about 会") << u"关于预算的会"_s << OptString(u"预算会议"_s);
     QTest::newRow("about 讨论") << u"开个关于预算的讨论"_s << OptString(u"预算讨论"_s);
     QTest::newRow("longest segment") << u"评审"_s + M + u"项目周会"_s << OptString(u"项目周会"_s);
