@@ -27,8 +27,14 @@ QString toQString(const icu::UnicodeString &s)
 }
 
 // What a caller needs of a match: whether there is one (the group list
-// stays empty), or every group with its text.
-enum class Want { Found, Groups };
+// stays empty), where its groups are (their texts empty), or every group
+// with its text.
+enum class Want { Found, Spans, Groups };
+
+RegexMatch::Group groupAt(const QString &text, qsizetype start, qsizetype end, Want want)
+{
+    return RegexMatch::Group{start, end - start, want == Want::Groups ? text.mid(start, end - start) : QString()};
+}
 
 std::optional<RegexMatch> currentMatch(icu::RegexMatcher &m, const QString &text, Want want = Want::Groups)
 {
@@ -46,41 +52,42 @@ std::optional<RegexMatch> currentMatch(icu::RegexMatcher &m, const QString &text
             match.groups.append(std::nullopt);
             continue;
         }
-        match.groups.append(RegexMatch::Group{s, e - s, text.mid(s, e - s)});
+        match.groups.append(groupAt(text, s, e, want));
     }
     return match;
 }
 
 constexpr int patternLimit = 2048;
 
-// The last patterns that found nothing in a text, each with the text held:
-// while it is held, its buffer can neither change nor be reused, so the same
-// buffer and size are the same text. A stage that runs a pattern again on a
-// text it left as it was (the cleaners run theirs twice) gets the answer
-// without reading the text again.
-struct Miss {
-    const RegexCache::Prepared *entry = nullptr;
-    QString text;
+// What the calling thread reaches on every call, laid out so that reaching
+// it costs no first-use check (constant-initialised, trivially destroyed):
+// most calls end here, the pattern found by the address of its text and
+// ruled out by the presence of the text's units.
+struct Slot {
+    const QChar *address = nullptr;
+    qsizetype size = 0;
+    RegexCache::Prepared *entry = nullptr;
 };
-thread_local std::array<Miss, 8> misses;
-thread_local size_t nextMiss = 0;
+struct Quick {
+    // A sentence runs a couple of hundred patterns: the last one met at
+    // each of a few hundred addresses is found without hashing at all.
+    std::array<Slot, 1024> recent{};
+    // The text whose presence was read last, held by `heldText`: while the
+    // copy shares its buffer nobody can change or free it, so the same
+    // buffer and size are the same text.
+    const QChar *textData = nullptr;
+    qsizetype textSize = -1;
+    RegexPrefilter::Presence presence;
+    // Texts without a buffer of their own (literals, raw data) are read
+    // afresh each time, here, keeping the held text's presence.
+    RegexPrefilter::Presence fresh;
+};
+constinit thread_local Quick quick;
+thread_local QString heldText;
 
-bool knownMiss(const RegexCache::Prepared *entry, const QString &text)
+Slot &slotOf(const QString &pattern)
 {
-    for (const Miss &miss : misses) {
-        if (miss.entry == entry && miss.text.constData() == text.constData() && miss.text.size() == text.size())
-            return true;
-    }
-    return false;
-}
-
-void rememberMiss(const RegexCache::Prepared *entry, const QString &text)
-{
-    // Literals and raw data are not held by a copy.
-    if (!text.data_ptr().isMutable())
-        return;
-    misses[nextMiss] = Miss{entry, text};
-    nextMiss = (nextMiss + 1) % misses.size();
+    return quick.recent[(quintptr(pattern.constData()) >> 3) & (quick.recent.size() - 1)];
 }
 
 } // namespace
@@ -103,7 +110,50 @@ struct RegexCache::Prepared {
     std::optional<LiteralPattern> literal;
     // For a pattern with a lazy head, its rest, run on its own.
     std::unique_ptr<Prepared> rest;
+    // How many of the thread's remembered misses are of this pattern.
+    int remembered = 0;
 };
+
+namespace {
+
+// The last patterns that found nothing in a text, each with the text held:
+// while it is held, its buffer can neither change nor be reused, so the same
+// buffer and size are the same text. A stage that runs a pattern again on a
+// text it left as it was (the cleaners run theirs twice) gets the answer
+// without reading the text again.
+struct Miss {
+    RegexCache::Prepared *entry = nullptr;
+    QString text;
+};
+thread_local std::array<Miss, 8> misses;
+thread_local size_t nextMiss = 0;
+
+bool knownMiss(const RegexCache::Prepared *entry, const QString &text)
+{
+    // Most patterns have no miss remembered: no look at the list.
+    if (!entry->remembered)
+        return false;
+    for (const Miss &miss : misses) {
+        if (miss.entry == entry && miss.text.constData() == text.constData() && miss.text.size() == text.size())
+            return true;
+    }
+    return false;
+}
+
+void rememberMiss(RegexCache::Prepared *entry, const QString &text)
+{
+    // Literals and raw data are not held by a copy.
+    if (!text.data_ptr().isMutable())
+        return;
+    Miss &miss = misses[nextMiss];
+    if (miss.entry)
+        --miss.entry->remembered;
+    miss = Miss{entry, text};
+    ++entry->remembered;
+    nextMiss = (nextMiss + 1) % misses.size();
+}
+
+} // namespace
 
 std::shared_ptr<const icu::RegexPattern> RegexCache::compiled(const QString &pattern)
 {
@@ -136,15 +186,8 @@ RegexCache::Prepared *RegexCache::prepared(const QString &pattern)
     // at run time have fresh addresses and are found by their text.
     thread_local QHash<const QChar *, std::shared_ptr<Prepared>> byAddress;
     thread_local QHash<QString, std::shared_ptr<Prepared>> byText;
-    // A sentence runs a couple of hundred patterns: the last one met at each
-    // of a few hundred addresses is found without hashing at all.
-    struct Recent {
-        const QChar *address = nullptr;
-        Prepared *entry = nullptr;
-    };
-    thread_local std::array<Recent, 1024> recent{};
-    Recent &slot = recent[(quintptr(pattern.constData()) >> 3) & (recent.size() - 1)];
-    if (slot.address == pattern.constData() && slot.entry->text.size() == pattern.size())
+    Slot &slot = slotOf(pattern);
+    if (slot.address == pattern.constData() && slot.size == pattern.size())
         return slot.entry;
     const auto hit = byAddress.constFind(pattern.constData());
     if (hit != byAddress.constEnd()) {
@@ -153,7 +196,7 @@ RegexCache::Prepared *RegexCache::prepared(const QString &pattern)
         const QString &known = (*hit)->text;
         if ((known.constData() == pattern.constData() && known.size() == pattern.size()) || known == pattern) {
             if (known.constData() == pattern.constData())
-                slot = Recent{pattern.constData(), hit->get()};
+                slot = Slot{pattern.constData(), pattern.size(), hit->get()};
             return hit->get();
         }
     }
@@ -166,10 +209,10 @@ RegexCache::Prepared *RegexCache::prepared(const QString &pattern)
         return nullptr;
     // Inputs can make patterns of their own (calendar names); keep the tables small.
     if (byText.size() >= 4096) {
+        misses.fill(Miss{});
+        quick.recent.fill(Slot{});
         byText.clear();
         byAddress.clear();
-        recent.fill(Recent{});
-        misses.fill(Miss{});
     }
     auto entry = std::make_shared<Prepared>();
     entry->text = pattern;
@@ -198,30 +241,26 @@ std::shared_ptr<const icu::RegexPattern> RegexCache::pattern(const QString &patt
 namespace {
 
 // Which units the text holds, worked out once for the many patterns tried on
-// one sentence. The last text is held by a copy: while the copy shares its
-// buffer nobody can change or free it, so the same buffer and size are the
-// same text. Texts without a buffer of their own (literals, raw data) are
-// read afresh.
-const RegexPrefilter::Presence &presenceOf(const QString &text)
+// one sentence.
+[[gnu::noinline]] const RegexPrefilter::Presence &readPresence(const QString &text)
 {
-    // One thread-local object: every pattern of every sentence comes here,
-    // and each such object costs a check of its own on each use.
-    struct Known {
-        QString last;
-        RegexPrefilter::Presence presence{QStringView()};
-        RegexPrefilter::Presence fresh{QStringView()};
-    };
-    thread_local Known known;
     if (!text.data_ptr().isMutable()) {
-        known.fresh.assign(text);
-        return known.fresh;
+        quick.fresh.assign(text);
+        return quick.fresh;
     }
+    heldText = text;
+    quick.textData = text.constData();
+    quick.textSize = text.size();
+    quick.presence.assign(text);
+    return quick.presence;
+}
+
+inline const RegexPrefilter::Presence &presenceOf(const QString &text)
+{
     // No other buffer can start where the held one does while it is held.
-    if (known.last.constData() != text.constData() || known.last.size() != text.size()) {
-        known.last = text;
-        known.presence.assign(text);
-    }
-    return known.presence;
+    if (text.constData() == quick.textData && text.size() == quick.textSize)
+        return quick.presence;
+    return readPresence(text);
 }
 
 // A pattern ready to run on one text: its thread state and its matcher,
@@ -234,9 +273,12 @@ struct Run {
 
 // The thread's state of a pattern worth running on a text: nullptr when the
 // pattern does not compile or cannot match the text.
-RegexCache::Prepared *worthRunning(const QString &pattern, const QString &text)
+inline RegexCache::Prepared *worthRunning(const QString &pattern, const QString &text)
 {
-    RegexCache::Prepared *entry = RegexCache::shared().prepared(pattern);
+    const Slot &slot = slotOf(pattern);
+    RegexCache::Prepared *entry = slot.address == pattern.constData() && slot.size == pattern.size()
+                                      ? slot.entry
+                                      : RegexCache::shared().prepared(pattern);
     if (!entry)
         return nullptr;
     if (!entry->prefilter.isTrivial() && !entry->prefilter.mayMatch(text, presenceOf(text)))
@@ -375,13 +417,13 @@ std::optional<RegexMatch> lazyMatch(RegexCache::Prepared *entry, const QString &
         return std::nullopt;
     if (want == Want::Found)
         return RegexMatch();
-    std::optional<RegexMatch> rest = currentMatch(*run.matcher, text);
+    std::optional<RegexMatch> rest = currentMatch(*run.matcher, text, want);
     const qsizetype head = rest->start(0);
     const qsizetype end = rest->end(0);
     RegexMatch match;
     match.groups.reserve(rest->groups.size() + 1);
-    match.groups.append(RegexMatch::Group{0, end, text.left(end)});
-    match.groups.append(RegexMatch::Group{0, head, text.left(head)});
+    match.groups.append(groupAt(text, 0, end, want));
+    match.groups.append(groupAt(text, 0, head, want));
     match.groups.append(rest->groups.mid(1));
     return match;
 }
@@ -397,7 +439,7 @@ RegexMatch literalMatch(const LiteralPattern::Spans &spans, const QString &text,
         if (start < 0)
             match.groups.append(std::nullopt);
         else
-            match.groups.append(RegexMatch::Group{start, end - start, text.mid(start, end - start)});
+            match.groups.append(groupAt(text, start, end, want));
     }
     return match;
 }
@@ -484,6 +526,11 @@ bool matches(const QString &pattern, const QString &text)
 std::optional<RegexMatch> firstMatch(const QString &pattern, const QString &text, qsizetype from)
 {
     return search(pattern, text, from, Want::Groups);
+}
+
+std::optional<RegexMatch> firstSpans(const QString &pattern, const QString &text, qsizetype from)
+{
+    return search(pattern, text, from, Want::Spans);
 }
 
 std::optional<QList<std::optional<QString>>> firstGroups(const QString &pattern, const QString &text)

@@ -69,6 +69,9 @@ namespace Regex {
 bool isValid(const QString &pattern);
 bool matches(const QString &pattern, const QString &text);
 std::optional<RegexMatch> firstMatch(const QString &pattern, const QString &text, qsizetype from = 0);
+// The first match's positions only: every group's start and length, with
+// its text left empty, for callers that cut the text themselves.
+std::optional<RegexMatch> firstSpans(const QString &pattern, const QString &text, qsizetype from = 0);
 // The group texts of the first match, group 0 first; nullopt for no match.
 std::optional<QList<std::optional<QString>>> firstGroups(const QString &pattern, const QString &text);
 QList<RegexMatch> allMatches(const QString &pattern, const QString &text);

@@ -29,6 +29,7 @@ public:
     struct Presence {
         std::array<quint64, 16> bits{};
         quint64 folded = 0; // by the low six bits only
+        constexpr Presence() = default;
         explicit Presence(QStringView text);
         // Reads another text in place.
         void assign(QStringView text);

@@ -470,4 +470,97 @@ void paintShadow(QPainter &painter, const QPainterPath &shape, const QColor &col
     painter.drawImage(bounds.topLeft() - QPointF(margin, margin) + offset, *sprite);
 }
 
+void strokeArc(QPainter &painter, const QPointF &centre, double diameter, double width, double sweep,
+               double degrees, double opacity)
+{
+    QPaintDevice *device = painter.device();
+    const QTransform toDevice = painter.deviceTransform();
+    auto *image = device && device->devType() == QInternal::Image ? static_cast<QImage *>(device) : nullptr;
+    const double alpha = opacity * painter.opacity();
+    if (!image || image->format() != QImage::Format_ARGB32_Premultiplied
+        || painter.compositionMode() != QPainter::CompositionMode_SourceOver || !toDevice.isAffine()
+        || toDevice.isRotating() || toDevice.m11() != toDevice.m22() || toDevice.m11() <= 0) {
+        painter.save();
+        painter.setOpacity(alpha);
+        painter.translate(centre);
+        painter.rotate(degrees);
+        QPainterPath path;
+        const QRectF box(-diameter / 2, -diameter / 2, diameter, diameter);
+        path.arcMoveTo(box, 0);
+        path.arcTo(box, 0, -sweep);
+        painter.setPen(QPen(QBrush(angular(QPointF(0, 0))), width, Qt::SolidLine, Qt::RoundCap));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawPath(path);
+        painter.restore();
+        return;
+    }
+    if (alpha <= 0 || width <= 0 || sweep <= 0)
+        return;
+    const QList<quint32> &table = angularTable();
+    const double scale = toDevice.m11();
+    const QPointF c = toDevice.map(centre);
+    const double radius = diameter / 2 * scale;
+    const double half = width / 2 * scale;
+    const double inner = std::max(0.0, radius - half - 0.5);
+    const double outer = radius + half + 0.5;
+    const double cover = std::clamp(alpha, 0.0, 1.0) * 255 * std::min(1.0, 2 * half);
+    const double start = std::fmod(degrees, 360.0) / 360.0;
+    const double span = std::min(sweep, 360.0) / 360.0;
+    // The caps are half discs about the arc's two ends.
+    const QPointF ends[2] = {
+        c + radius * QPointF(std::cos(2 * M_PI * start), std::sin(2 * M_PI * start)),
+        c + radius * QPointF(std::cos(2 * M_PI * (start + span)), std::sin(2 * M_PI * (start + span)))};
+    QRect clip = image->rect();
+    if (painter.hasClipping())
+        clip &= toDevice.mapRect(painter.clipBoundingRect()).toAlignedRect();
+    const int top = std::max(clip.top(), int(std::floor(c.y() - outer)));
+    const int bottom = std::min(clip.bottom(), int(std::ceil(c.y() + outer)));
+    auto *bits = image->bits();
+    const qsizetype stride = image->bytesPerLine();
+    const quint32 *colours = table.constData();
+    for (int y = top; y <= bottom; ++y) {
+        const double dy = y + 0.5 - c.y();
+        if (std::abs(dy) >= outer)
+            continue;
+        const double reach = std::sqrt(outer * outer - dy * dy);
+        const double hole = std::abs(dy) < inner ? std::sqrt(inner * inner - dy * dy) : 0;
+        auto *line = reinterpret_cast<quint32 *>(bits + y * stride);
+        auto run = [&](double from, double to) {
+            const int x0 = std::max(clip.left(), int(std::floor(from)));
+            const int x1 = std::min(clip.right(), int(std::ceil(to)));
+            for (int x = x0; x <= x1; ++x) {
+                const double dx = x + 0.5 - c.x();
+                // Clockwise on screen, in turns.
+                const double turn = quickAngle(dy, dx) / (2 * M_PI);
+                double along = turn - start;
+                along -= std::floor(along);
+                double distance;
+                if (along <= span) {
+                    distance = std::abs(std::sqrt(dx * dx + dy * dy) - radius);
+                } else {
+                    const QPointF at(x + 0.5, y + 0.5);
+                    const QPointF a = at - ends[0], b = at - ends[1];
+                    distance = std::sqrt(std::min(a.x() * a.x() + a.y() * a.y(), b.x() * b.x() + b.y() * b.y()));
+                }
+                const double covered = std::clamp(half + 0.5 - distance, 0.0, 1.0);
+                const auto level = quint32(covered * cover + 0.5);
+                if (level == 0)
+                    continue;
+                // The colours turn with the arc: the sweep's start is where
+                // the painter's conical gradient has its first stop.
+                double at = start - turn;
+                at -= std::floor(at);
+                const quint32 source = byteMul(colours[std::min(1023, int(at * 1024))], level);
+                line[x] = source + byteMul(line[x], 255 - qAlpha(source));
+            }
+        };
+        if (hole > 0) {
+            run(c.x() - reach, c.x() - hole);
+            run(c.x() + hole, c.x() + reach);
+        } else {
+            run(c.x() - reach, c.x() + reach);
+        }
+    }
+}
+
 } // namespace vellora::Neon

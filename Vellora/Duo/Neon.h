@@ -84,5 +84,14 @@ void paintFrame(QWidget &widget, QImage &frame, const QRegion &region, const std
 void paintShadow(QPainter &painter, const QPainterPath &shape, const QColor &color, double radius,
                  const QPointF &offset = {});
 
+// Strokes an arc of the circle of diameter about centre with round caps, a
+// pen of width in the colours of angular, starting at three o'clock and
+// running clockwise for sweep degrees, arc and colours turned clockwise by
+// degrees together. On an image it works out each pixel of the circle's
+// band from its distance to the arc, as strokeRing does; elsewhere the
+// painter strokes it.
+void strokeArc(QPainter &painter, const QPointF &centre, double diameter, double width, double sweep,
+               double degrees = 0, double opacity = 1);
+
 } // namespace Neon
 } // namespace vellora

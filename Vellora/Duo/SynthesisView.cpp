@@ -41,6 +41,21 @@ QRectF circle(const QPointF &c, double diameter)
     return QRectF(c.x() - diameter / 2, c.y() - diameter / 2, diameter, diameter);
 }
 
+// A keyword's picture is drawn scaled to whole device pixels and placed on
+// them: a copy blend, where a fractional scale would resample each pixel.
+QSize chipPixels(const QImage &sprite, double scale)
+{
+    return QSize(std::max(1, int(std::lround(sprite.width() * scale))),
+                 std::max(1, int(std::lround(sprite.height() * scale))));
+}
+
+QRectF chipBox(const QImage &sprite, const SynthesisView::Chip &placed, double ratio)
+{
+    const QSize pixels = chipPixels(sprite, placed.scale);
+    const QPointF corner = placed.centre * ratio - QPointF(pixels.width(), pixels.height()) / 2;
+    return QRectF(QPointF(std::round(corner.x()), std::round(corner.y())) / ratio, QSizeF(pixels) / ratio);
+}
+
 } // namespace
 
 SynthesisView::SynthesisView(QWidget *parent) : QWidget(parent), m_cardSize(SourceCard::pictureSize())
@@ -121,12 +136,9 @@ QRegion SynthesisView::changed(double from, double to)
             && chips[0].opacity == chips[1].opacity)
             continue;
         const QImage &sprite = chipSprite(m_keywords[k], ratio);
-        const QSizeF logical(sprite.width() / ratio, sprite.height() / ratio);
         for (const Chip &placed : chips) {
-            if (placed.opacity <= 0)
-                continue;
-            const QSizeF drawn = logical * placed.scale;
-            add(QRectF(placed.centre - QPointF(drawn.width() / 2, drawn.height() / 2), drawn));
+            if (placed.opacity > 0)
+                add(chipBox(sprite, placed, ratio));
         }
     }
     if (m_stage >= 1) {
@@ -204,6 +216,29 @@ const QImage &SynthesisView::chipSprite(const QString &keyword, double ratio)
     if (m_chips.size() > 64)
         m_chips.clear();
     return *m_chips.insert(key, image);
+}
+
+const QImage &SynthesisView::scaledChip(int index, const QImage &sprite, const QSize &size)
+{
+    if (size == sprite.size())
+        return sprite;
+    if (m_scaled.size() <= index)
+        m_scaled.resize(index + 1);
+    ScaledChip &kept = m_scaled[index];
+    if (kept.source == sprite.cacheKey() && kept.image.size() == size)
+        return kept.image;
+    const double ratio = sprite.devicePixelRatio();
+    QImage image(size, QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(ratio);
+    image.fill(Qt::transparent);
+    {
+        // Sampled as the nearest pixel, as the chips have always been drawn.
+        QPainter painter(&image);
+        painter.scale(double(size.width()) / sprite.width(), double(size.height()) / sprite.height());
+        painter.drawImage(QPointF(0, 0), sprite);
+    }
+    kept = {sprite.cacheKey(), image};
+    return kept.image;
 }
 
 QList<QRgb> SynthesisView::look()
@@ -289,36 +324,48 @@ const SynthesisView::Layers &SynthesisView::layers(double ratio)
 void SynthesisView::paintCore(QPainter &painter, const QPointF &c, double t)
 {
     const Layers &still = layers(Neon::ratioOf(painter));
-    // The disc and the icon are still pictures, moved on every frame; the
-    // soft and thin layers are drawn afresh.
+    // The disc, the icon and the glow are kept pictures, moved on every
+    // frame; the ring and the arc are worked out pixel by pixel.
 
-    // 1. Glow, drawn afresh at its size: growing a picture of it would
-    // resample every pixel of its square.
-    const double glow = 1 + glowBreath * std::sin(std::fmod(2.4 * t, 2 * M_PI));
-    QRadialGradient gradient(c, 70 * glow);
-    gradient.setColorAt(4.0 / 70, Neon::accent(0.6));
-    gradient.setColorAt(0, Neon::accent(0.6));
-    gradient.setColorAt((4.0 / 70 + 1) / 2, Neon::cyanMix(0.2));
-    gradient.setColorAt(1, Qt::transparent);
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(gradient);
-    // The gradient is clear from its radius on: the disc stops a point past it.
-    painter.drawEllipse(circle(c, 2 * (70 * glow + 1)));
+    // 1. Glow. Its radius is kept to whole device pixels: a pixel's colour
+    // then moves by at most a level of 255, and each breath reuses a few
+    // dozen pictures instead of filling the gradient on every frame.
+    const double ratio = Neon::ratioOf(painter);
+    const double breath = 1 + glowBreath * std::sin(std::fmod(2.4 * t, 2 * M_PI));
+    const int radius = std::max(1, int(std::lround(70 * breath * ratio)));
+    // The picture starts on a whole device pixel; the centre keeps its
+    // fraction of one inside it.
+    const QPointF centre = c * ratio;
+    const QPoint corner(int(std::floor(centre.x())) - radius - 2 - int(std::ceil(ratio)),
+                        int(std::floor(centre.y())) - radius - 2 - int(std::ceil(ratio)));
+    const QPointF inside = (centre - QPointF(corner)) / ratio;
+    const int side = 2 * (radius + 3 + int(std::ceil(ratio)));
+    const QColor middle = Neon::accent(0.6);
+    const QColor rim = Neon::cyanMix(0.2);
+    const QString key = u"core-glow:%1:%2:%3:%4,%5"_s.arg(middle.rgba(), 0, 16)
+                            .arg(rim.rgba(), 0, 16)
+                            .arg(radius)
+                            .arg(inside.x())
+                            .arg(inside.y());
+    const QImage glow = Neon::sprite(key, QSizeF(side, side) / ratio, ratio, [&](QPainter &p) {
+        const double r = radius / ratio;
+        QRadialGradient gradient(inside, r);
+        gradient.setColorAt(4.0 / 70, middle);
+        gradient.setColorAt(0, middle);
+        gradient.setColorAt((4.0 / 70 + 1) / 2, rim);
+        gradient.setColorAt(1, Qt::transparent);
+        p.setPen(Qt::NoPen);
+        p.setBrush(gradient);
+        // The gradient is clear from its radius on: the disc stops a point past it.
+        p.drawEllipse(circle(inside, 2 * (r + 1)));
+    });
+    painter.drawImage(QPointF(corner) / ratio, glow);
 
     // 2. Ring, its colours turning with it.
     Neon::strokeRing(painter, c, 74 - 3, 3, std::fmod(120 * t, 360.0));
 
     // 3. Arc, the other way round.
-    painter.save();
-    painter.translate(c);
-    painter.rotate(std::fmod(-75 * t, 360.0));
-    QPainterPath path;
-    const QRectF box = circle(QPointF(0, 0), 94);
-    path.arcMoveTo(box, 0);
-    path.arcTo(box, 0, -0.62 * 360);
-    painter.setPen(QPen(QBrush(Neon::angular(QPointF(0, 0))), 1.5, Qt::SolidLine, Qt::RoundCap));
-    painter.drawPath(path);
-    painter.restore();
+    Neon::strokeArc(painter, c, 94, 1.5, 0.62 * 360, std::fmod(-75 * t, 360.0));
 
     // 4. Disc.
     Neon::drawSprite(painter, still.disc, c);
@@ -381,17 +428,13 @@ void SynthesisView::paintScene(QPainter &painter)
         if (placed.opacity <= 0)
             continue;
         const QImage &sprite = chipSprite(m_keywords[k], ratio);
-        const QSizeF logical(sprite.width() / ratio, sprite.height() / ratio);
-        const QSizeF drawn = logical * placed.scale;
-        if (!clipTo(painter, QRectF(placed.centre - QPointF(drawn.width() / 2, drawn.height() / 2), drawn)))
+        const QRectF box = chipBox(sprite, placed, ratio);
+        if (!clipTo(painter, box))
             continue;
-        painter.save();
         painter.setOpacity(placed.opacity);
-        painter.translate(placed.centre);
-        painter.scale(placed.scale, placed.scale);
-        painter.drawImage(QPointF(-logical.width() / 2, -logical.height() / 2), sprite);
-        painter.restore();
+        painter.drawImage(box.topLeft(), scaledChip(k, sprite, chipPixels(sprite, placed.scale)));
     }
+    painter.setOpacity(1);
 
     // 3. Core.
     if (clipTo(painter, circle(c, glowDiameter * (1 + glowBreath))))

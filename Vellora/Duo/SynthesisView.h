@@ -60,6 +60,9 @@ private:
     bool clipTo(QPainter &painter, const QRectF &box) const;
     void paintCore(QPainter &painter, const QPointF &c, double t);
     const QImage &chipSprite(const QString &keyword, double ratio);
+    // The keyword at index's picture at size (device pixels): a scale kept
+    // until the size moves by a pixel, instead of resampled on every frame.
+    const QImage &scaledChip(int index, const QImage &sprite, const QSize &size);
     // The colours every kept layer is drawn in.
     static QList<QRgb> look();
     // The still pictures of a frame, made again when the colours, the pixel
@@ -84,6 +87,11 @@ private:
     double m_startSeconds = 0;
     double m_elapsed = 0;
     QHash<QString, QImage> m_chips;
+    struct ScaledChip {
+        qint64 source = 0;
+        QImage image;
+    };
+    QList<ScaledChip> m_scaled;
     QImage m_frame;
     // The region of the paint under way.
     QRegion m_painting;

@@ -170,6 +170,8 @@ void LiteralPatternTest::matchesAsTheEngineDoes()
             }
             const auto later = Regex::firstMatch(pattern, text, from);
             QVERIFY2((later ? spansOf(*later) : QString()) == expected->from, qPrintable(context));
+            const auto laterSpans = Regex::firstSpans(pattern, text, from);
+            QVERIFY2((laterSpans ? spansOf(*laterSpans) : QString()) == expected->from, qPrintable(context));
             QStringList spans;
             for (const RegexMatch &match : Regex::allMatches(pattern, text))
                 spans.append(spansOf(match));

@@ -507,6 +507,8 @@ void RegexPrefilterTest::shortcutsMatchAsTheEngineDoes()
             const QString context = pattern + u" in \""_s + text + u"\""_s;
             const auto first = Regex::firstMatch(pattern, text);
             QVERIFY2((first ? spansOf(*first) : QString()) == expected->first.value(0), qPrintable(context));
+            const auto spans = Regex::firstSpans(pattern, text);
+            QVERIFY2((spans ? spansOf(*spans) : QString()) == expected->first.value(0), qPrintable(context));
             if (first) {
                 for (int g = 0; g < first->groups.size(); ++g) {
                     if (first->groups[g])

@@ -1,3 +1,4 @@
+#include "Duo/Neon.h"
 #include "Duo/SynthesisView.h"
 
 #include <QApplication>
@@ -16,6 +17,8 @@ class SynthesisFrameTest : public QObject {
 private slots:
     void synthesisRepaintsWhatMoved_data();
     void synthesisRepaintsWhatMoved();
+    void arcMatchesThePainter_data();
+    void arcMatchesThePainter();
 };
 
 void SynthesisFrameTest::synthesisRepaintsWhatMoved_data()
@@ -94,6 +97,82 @@ void SynthesisFrameTest::synthesisRepaintsWhatMoved()
     }
     // The still parts (lines, settled records, empty room) are left alone.
     QVERIFY2(largest < qint64(size.width()) * size.height() / 2, qPrintable(QString::number(largest)));
+}
+
+void SynthesisFrameTest::arcMatchesThePainter_data()
+{
+    QTest::addColumn<double>("sweep");
+    QTest::addColumn<double>("degrees");
+    QTest::addColumn<double>("opacity");
+    QTest::addColumn<double>("ratio");
+    QTest::addColumn<QPointF>("centre");
+    QTest::newRow("the core's arc") << 223.2 << 20.0 << 1.0 << 2.0 << QPointF(60, 60);
+    QTest::newRow("turned back past zero") << 223.2 << -102.75 << 1.0 << 2.0 << QPointF(60, 60);
+    QTest::newRow("short, faint, 1x") << 40.0 << 300.0 << 0.5 << 1.0 << QPointF(60.5, 59.5);
+    QTest::newRow("off the pixel grid") << 120.0 << 10.0 << 1.0 << 2.0 << QPointF(60.3, 59.85);
+    QTest::newRow("cut by the edges") << 223.2 << 150.0 << 1.0 << 2.0 << QPointF(18, 104);
+}
+
+void SynthesisFrameTest::arcMatchesThePainter()
+{
+    // The arc computed pixel by pixel must cover what the painter's round
+    // capped stroke covers, in the same colours: premultiplied images take
+    // the computed road, other formats the painter's.
+    QFETCH(double, sweep);
+    QFETCH(double, degrees);
+    QFETCH(double, opacity);
+    QFETCH(double, ratio);
+    QFETCH(QPointF, centre);
+    const double diameter = 80, width = 4;
+    auto draw = [&](QImage::Format format) {
+        QImage image(QSize(120, 120) * ratio, format);
+        image.setDevicePixelRatio(ratio);
+        image.fill(Qt::transparent);
+        QPainter painter(&image);
+        painter.setRenderHint(QPainter::Antialiasing);
+        Neon::strokeArc(painter, centre, diameter, width, sweep, degrees, opacity);
+        painter.end();
+        return image.convertToFormat(QImage::Format_ARGB32);
+    };
+    const QImage computed = draw(QImage::Format_ARGB32_Premultiplied);
+    const QImage painted = draw(QImage::Format_ARGB32);
+    // Clockwise degrees past the arc's start, and the caps' reach beyond its ends.
+    const double cap = (width / 2 + 1.5) / (diameter / 2) * 180 / M_PI;
+    for (int step = 0; step < 72; ++step) {
+        const double angle = step * 5.0;
+        const QPoint on = ((centre + QPointF(std::cos(angle * M_PI / 180), std::sin(angle * M_PI / 180)) * diameter / 2)
+                           * ratio)
+                              .toPoint();
+        if (!computed.rect().contains(on))
+            continue;
+        const double along = std::fmod(std::fmod(angle - degrees, 360.0) + 360.0, 360.0);
+        const QRgb a = computed.pixel(on), b = painted.pixel(on);
+        const QString where = u"at %1°: %2 vs %3"_s.arg(angle).arg(a, 0, 16).arg(b, 0, 16);
+        if (along > cap && along < sweep - cap) {
+            const int most = std::max({std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
+                                       std::abs(qBlue(a) - qBlue(b)), std::abs(qAlpha(a) - qAlpha(b))});
+            QVERIFY2(qAlpha(a) > 100 && most <= 6, qPrintable(where));
+        } else if (along > sweep + cap && along < 360 - cap) {
+            QVERIFY2(qAlpha(a) == 0 && qAlpha(b) == 0, qPrintable(where));
+        }
+    }
+    // The painter's stroke comes out a few percent thinner than its pen; the
+    // computed one must cover the pen's own area, round caps included.
+    qint64 sums[2] = {0, 0};
+    for (int y = 0; y < computed.height(); ++y) {
+        for (int x = 0; x < computed.width(); ++x) {
+            sums[0] += qAlpha(computed.pixel(x, y));
+            sums[1] += qAlpha(painted.pixel(x, y));
+        }
+    }
+    QVERIFY2(std::abs(sums[0] - sums[1]) < sums[1] / 20, qPrintable(u"%1 vs %2"_s.arg(sums[0]).arg(sums[1])));
+    const double reach = diameter / 2 + width;
+    if (QRectF(0, 0, 120, 120).contains(QRectF(centre - QPointF(reach, reach), QSizeF(2 * reach, 2 * reach)))) {
+        const double area = (diameter / 2 * sweep * M_PI / 180 * width + M_PI * width * width / 4) * ratio * ratio;
+        const double expected = 255 * opacity * area;
+        QVERIFY2(std::abs(double(sums[0]) - expected) < expected / 100,
+                 qPrintable(u"%1 vs %2"_s.arg(sums[0]).arg(expected)));
+    }
 }
 
 int main(int argc, char **argv)
