@@ -47,8 +47,8 @@ LocalIntentParser::DayReading relativeDay(const QString &word)
     return {DaySpec::relative(it->days), it->period};
 }
 
-// Month and day from groups (year, month, day); nullopt when out of range.
-std::optional<DaySpec> calendarDate(const QList<std::optional<QString>> &g)
+// Month and day from the groups (year, month, day); nullopt when out of range.
+std::optional<DaySpec> calendarDate(const TextScanner::Match &g)
 {
     const auto month = readInteger(g.value(2));
     const auto day = readInteger(g.value(3));

@@ -49,19 +49,21 @@ const QString minutesPattern = u"" LEAD FIRST_DIGIT u"(\\d+)(?:分钟|分)(?:钟
 #undef FIRST_DIGIT
 #undef LEAD
 
-// The reminder amount in minutes; nullopt when it is too large to be meant.
-std::optional<int> alarmAmount(const QList<std::optional<QString>> &g)
+// The reminder amount in minutes from its groups (number, 个半, unit, a bare
+// 半); nullopt when it is too large to be meant.
+std::optional<int> alarmAmount(const std::optional<QString> &amount, const std::optional<QString> &half,
+                               const std::optional<QString> &unit, const std::optional<QString> &halfOnly)
 {
-    if (g.value(4))
+    if (halfOnly)
         return 30;
-    const qint64 n = readInteger(g.value(1)).value_or(0);
-    const QString unit = g.value(3).value_or(QString());
+    const qint64 n = readInteger(amount).value_or(0);
+    const QString unitWord = unit.value_or(QString());
     std::optional<qint64> total = n;
-    if (unit == u"小时" || unit == u"钟头") {
+    if (unitWord == u"小时" || unitWord == u"钟头") {
         total = product(n, 60);
-        if (total && g.value(2))
+        if (total && half)
             total = sum(*total, 30);
-    } else if (unit == u"天") {
+    } else if (unitWord == u"天") {
         total = product(n, 1440);
     }
     return total ? toMinutes(*total) : std::nullopt;
@@ -163,7 +165,8 @@ int LocalIntentParser::minutes(const std::optional<QString> &amount, const std::
                                const std::optional<QString> &unit, const std::optional<QString> &halfOnly,
                                const std::optional<QString> &halfUnit)
 {
-    return alarmAmount({std::nullopt, amount, half, unit, halfOnly, halfUnit}).value_or(0);
+    Q_UNUSED(halfUnit);
+    return alarmAmount(amount, half, unit, halfOnly).value_or(0);
 }
 
 AlarmSpec LocalIntentParser::extractAlarm(TextScanner &scanner)
@@ -183,7 +186,7 @@ AlarmSpec LocalIntentParser::extractAlarm(TextScanner &scanner)
         if (i == 1)
             return AlarmSpec::minutesBefore(0);
         // An amount too large to fit is no reminder anyone asked for.
-        const auto amount = alarmAmount(*g);
+        const auto amount = alarmAmount(g->value(1), g->value(2), g->value(3), g->value(4));
         return amount ? AlarmSpec::minutesBefore(*amount) : AlarmSpec::unspecified();
     }
     return AlarmSpec::unspecified();

@@ -210,20 +210,36 @@ std::optional<qint64> ChineseNumber::parse(const QString &text)
     return total + pending;
 }
 
-std::optional<QList<std::optional<QString>>> TextScanner::consume(const QString &pattern)
+std::optional<TextScanner::Match> TextScanner::consume(const QString &pattern)
 {
-    auto match = Regex::firstMatch(pattern, text);
+    auto match = Regex::firstSpans(pattern, text);
     if (!match)
         return std::nullopt;
     const qsizetype start = match->start(0);
     const qsizetype length = match->end(0) - start;
-    QList<std::optional<QString>> groups;
-    groups.reserve(match->groups.size());
-    for (auto &g : match->groups)
-        groups.append(g ? std::optional<QString>(std::move(g->text)) : std::nullopt);
+    // The text searched is held by the match until its groups are read; the
+    // cut below copies it either way, as the pattern cache holds it too.
+    Match consumed(text, std::move(*match));
     static constexpr QChar separator{marker};
     text.replace(start, length, &separator, 1);
-    return groups;
+    return consumed;
+}
+
+std::optional<QString> TextScanner::Match::value(qsizetype group) const
+{
+    const qsizetype start = spans.start(int(group));
+    if (start < 0)
+        return std::nullopt;
+    return source.mid(start, spans.end(int(group)) - start);
+}
+
+QList<std::optional<QString>> TextScanner::Match::mid(qsizetype first, qsizetype count) const
+{
+    QList<std::optional<QString>> out;
+    out.reserve(count);
+    for (qsizetype g = first; g < first + count; ++g)
+        out.append(value(g));
+    return out;
 }
 
 QStringList TextScanner::residualSegments() const

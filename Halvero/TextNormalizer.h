@@ -1,5 +1,7 @@
 #pragma once
 
+#include "RegexCache.h"
+
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -39,12 +41,28 @@ int unitValue(QChar c);
 struct TextScanner {
     static constexpr char16_t marker = u'\u2063';
 
+    // The groups of one consumed match, group 0 first, read from the text as
+    // it stood before the match was consumed. A group's text is cut only when
+    // a reader asks for it: most readers want one or two of a pattern's groups.
+    class Match {
+    public:
+        Match(QString source, RegexMatch spans) : source(std::move(source)), spans(std::move(spans)) {}
+        // Absent for a group that took no part or that the pattern lacks.
+        std::optional<QString> value(qsizetype group) const;
+        qsizetype size() const { return spans.groups.size(); }
+        // `count` groups from `first` on, as value() gives them.
+        QList<std::optional<QString>> mid(qsizetype first, qsizetype count) const;
+
+    private:
+        QString source;
+        RegexMatch spans;
+    };
+
     QString text;
 
-    // The groups of the first match, group 0 first (absent for a group that
-    // took no part); nullopt, and the text unchanged, when nothing matches or
-    // the pattern does not compile.
-    std::optional<QList<std::optional<QString>>> consume(const QString &pattern);
+    // The first match; nullopt, and the text unchanged, when nothing matches
+    // or the pattern does not compile.
+    std::optional<Match> consume(const QString &pattern);
     // What is left, split at the marker and at ，,。.！!？?、；; and trimmed;
     // empty pieces are dropped.
     QStringList residualSegments() const;

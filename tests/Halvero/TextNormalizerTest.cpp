@@ -130,7 +130,7 @@ void TextNormalizerTest::consume()
     auto groups = scanner.consume(u"明天"_s);
     QVERIFY(groups);
     QCOMPARE(groups->size(), 1);
-    QCOMPARE(groups->at(0), u"明天"_s);
+    QCOMPARE(groups->value(0), u"明天"_s);
     QCOMPARE(scanner.text, M + u"开会"_s);
 
     QVERIFY(!scanner.consume(u"后天"_s));
@@ -142,14 +142,16 @@ void TextNormalizerTest::consume()
     auto t = times.consume(u"(上午|下午)?(\\d{1,2})点(半)?"_s);
     QVERIFY(t);
     QCOMPARE(t->size(), 4);
-    QCOMPARE(t->at(1), u"下午"_s);
-    QCOMPARE(t->at(2), u"3"_s);
-    QCOMPARE(t->at(3), std::nullopt); // took no part
+    QCOMPARE(t->value(1), u"下午"_s);
+    QCOMPARE(t->value(2), u"3"_s);
+    QCOMPARE(t->value(3), std::nullopt); // took no part
+    QCOMPARE(t->value(4), std::nullopt); // no such group
+    QCOMPARE(t->mid(1, 4), (QList<std::optional<QString>>{u"下午"_s, u"3"_s, std::nullopt, std::nullopt}));
     QCOMPARE(times.text, u"明天"_s + M + u"开会"_s);
     // A capture class that excludes the marker stops at a consumed piece.
     auto title = times.consume(u"([^\u2063，]+)会"_s);
     QVERIFY(title);
-    QCOMPARE(title->at(1), u"开"_s);
+    QCOMPARE(title->value(1), u"开"_s);
 }
 
 void TextNormalizerTest::residualSegments_data()
