@@ -51,13 +51,13 @@ const QString minutesPattern = u"" LEAD FIRST_DIGIT u"(\\d+)(?:分钟|分)(?:钟
 
 // The reminder amount in minutes from its groups (number, 个半, unit, a bare
 // 半); nullopt when it is too large to be meant.
-std::optional<int> alarmAmount(const std::optional<QString> &amount, const std::optional<QString> &half,
-                               const std::optional<QString> &unit, const std::optional<QString> &halfOnly)
+std::optional<int> alarmAmount(std::optional<QStringView> amount, std::optional<QStringView> half,
+                               std::optional<QStringView> unit, std::optional<QStringView> halfOnly)
 {
     if (halfOnly)
         return 30;
     const qint64 n = readInteger(amount).value_or(0);
-    const QString unitWord = unit.value_or(QString());
+    const QStringView unitWord = unit.value_or(QStringView());
     std::optional<qint64> total = n;
     if (unitWord == u"小时" || unitWord == u"钟头") {
         total = product(n, 60);
@@ -91,7 +91,7 @@ std::pair<int, bool> LocalIntentParser::toHour24(int hour, std::optional<DayPeri
     return {hour, false};
 }
 
-std::optional<LocalIntentParser::ClockTime> LocalIntentParser::makeTime(const QList<std::optional<QString>> &groups,
+std::optional<LocalIntentParser::ClockTime> LocalIntentParser::makeTime(const QList<std::optional<QStringView>> &groups,
                                                                         std::optional<DayPeriod> fallbackPeriod)
 {
     const auto hour = readInteger(groups.value(1));
@@ -104,7 +104,7 @@ std::optional<LocalIntentParser::ClockTime> LocalIntentParser::makeTime(const QL
     int minute = 0;
     const auto minuteWord = groups.value(2);
     const auto quarters = readInteger(groups.value(3));
-    if (minuteWord == u"半"_s) {
+    if (minuteWord == QStringView(u"半")) {
         minute = 30;
     } else if (quarters) {
         if (*quarters * 15 >= 60)
@@ -131,10 +131,10 @@ std::optional<LocalIntentParser::TimeReading> LocalIntentParser::extractTime(Tex
         return c == u'点' || c == u'點' || c == u'时' || c == u'時' || c == u':';
     });
     if (const auto g = clockWords >= 2 ? scanner.consume(timeRangePattern) : std::nullopt) {
-        const auto start = makeTime(g->mid(1, 5), impliedPeriod);
+        const auto start = makeTime(g->views(1, 5), impliedPeriod);
         if (!start)
             return std::nullopt;
-        const QList<std::optional<QString>> endGroups = g->mid(6, 5);
+        const QList<std::optional<QStringView>> endGroups = g->views(6, 5);
         auto end = makeTime(endGroups, start->period);
         if (!end)
             return TimeReading{start->time, std::nullopt};
@@ -155,7 +155,7 @@ std::optional<LocalIntentParser::TimeReading> LocalIntentParser::extractTime(Tex
         return TimeReading{start->time, end->time};
     }
     if (const auto g = scanner.consume(singleTimePattern)) {
-        if (const auto time = makeTime(g->mid(1, 5), impliedPeriod))
+        if (const auto time = makeTime(g->views(1, 5), impliedPeriod))
             return TimeReading{time->time, std::nullopt};
     }
     return std::nullopt;
@@ -186,7 +186,7 @@ AlarmSpec LocalIntentParser::extractAlarm(TextScanner &scanner)
         if (i == 1)
             return AlarmSpec::minutesBefore(0);
         // An amount too large to fit is no reminder anyone asked for.
-        const auto amount = alarmAmount(g->value(1), g->value(2), g->value(3), g->value(4));
+        const auto amount = alarmAmount(g->view(1), g->view(2), g->view(3), g->view(4));
         return amount ? AlarmSpec::minutesBefore(*amount) : AlarmSpec::unspecified();
     }
     return AlarmSpec::unspecified();
@@ -199,21 +199,21 @@ std::optional<int> LocalIntentParser::extractDuration(TextScanner &scanner)
                      [](QChar c) { return c == u'时' || c == u'头' || c == u'分'; }))
         return std::nullopt;
     if (const auto g = scanner.consume(hoursAndMinutesPattern)) {
-        const auto hours = product(readInteger(g->value(1)).value_or(0), 60);
-        const auto total = hours ? sum(*hours, readInteger(g->value(2)).value_or(0)) : std::nullopt;
+        const auto hours = product(readInteger(g->view(1)).value_or(0), 60);
+        const auto total = hours ? sum(*hours, readInteger(g->view(2)).value_or(0)) : std::nullopt;
         return total ? toMinutes(*total) : std::nullopt;
     }
     if (const auto g = scanner.consume(hoursAndHalfPattern)) {
-        const auto hours = product(readInteger(g->value(1)).value_or(0), 60);
+        const auto hours = product(readInteger(g->view(1)).value_or(0), 60);
         const auto total = hours ? sum(*hours, 30) : std::nullopt;
         return total ? toMinutes(*total) : std::nullopt;
     }
     if (const auto g = scanner.consume(decimalHoursPattern))
-        return toMinutes(readDecimal(g->value(1)).value_or(0) * 60);
+        return toMinutes(readDecimal(g->view(1)).value_or(0) * 60);
     if (scanner.consume(halfHourPattern))
         return 30;
     if (const auto g = scanner.consume(minutesPattern)) {
-        const auto n = readInteger(g->value(1));
+        const auto n = readInteger(g->view(1));
         return n ? toMinutes(*n) : std::nullopt;
     }
     return std::nullopt;

@@ -227,18 +227,24 @@ std::optional<TextScanner::Match> TextScanner::consume(const QString &pattern)
 
 std::optional<QString> TextScanner::Match::value(qsizetype group) const
 {
+    const auto cut = view(group);
+    return cut ? std::optional<QString>(cut->toString()) : std::nullopt;
+}
+
+std::optional<QStringView> TextScanner::Match::view(qsizetype group) const
+{
     const qsizetype start = spans.start(int(group));
     if (start < 0)
         return std::nullopt;
-    return source.mid(start, spans.end(int(group)) - start);
+    return QStringView(source).sliced(start, spans.end(int(group)) - start);
 }
 
-QList<std::optional<QString>> TextScanner::Match::mid(qsizetype first, qsizetype count) const
+QList<std::optional<QStringView>> TextScanner::Match::views(qsizetype first, qsizetype count) const
 {
-    QList<std::optional<QString>> out;
+    QList<std::optional<QStringView>> out;
     out.reserve(count);
     for (qsizetype g = first; g < first + count; ++g)
-        out.append(value(g));
+        out.append(view(g));
     return out;
 }
 

@@ -49,9 +49,12 @@ struct TextScanner {
         Match(QString source, RegexMatch spans) : source(std::move(source)), spans(std::move(spans)) {}
         // Absent for a group that took no part or that the pattern lacks.
         std::optional<QString> value(qsizetype group) const;
+        // The same without a copy, valid while the match lives: for groups
+        // that are only read, such as numbers.
+        std::optional<QStringView> view(qsizetype group) const;
         qsizetype size() const { return spans.groups.size(); }
-        // `count` groups from `first` on, as value() gives them.
-        QList<std::optional<QString>> mid(qsizetype first, qsizetype count) const;
+        // `count` groups from `first` on, as view() gives them.
+        QList<std::optional<QStringView>> views(qsizetype first, qsizetype count) const;
 
     private:
         QString source;

@@ -146,7 +146,7 @@ void TextNormalizerTest::consume()
     QCOMPARE(t->value(2), u"3"_s);
     QCOMPARE(t->value(3), std::nullopt); // took no part
     QCOMPARE(t->value(4), std::nullopt); // no such group
-    QCOMPARE(t->mid(1, 4), (QList<std::optional<QString>>{u"下午"_s, u"3"_s, std::nullopt, std::nullopt}));
+    QCOMPARE(t->views(1, 4), (QList<std::optional<QStringView>>{u"下午", u"3", std::nullopt, std::nullopt}));
     QCOMPARE(times.text, u"明天"_s + M + u"开会"_s);
     // A capture class that excludes the marker stops at a consumed piece.
     auto title = times.consume(u"([^\u2063，]+)会"_s);
