@@ -154,7 +154,10 @@ std::optional<QString> LocalIntentParser::extractCalendar(TextScanner &scanner, 
     if (!calendarNames.isEmpty()) {
         for (const CalendarName &name : longestFirst(calendarNames)) {
             const auto &patterns = name.patterns;
-            if (!patterns || !scanner.text.contains(patterns->literal))
+            // Most sentences hold none of the names, which a search for the
+            // name's first character tells for less than one for the name.
+            if (!patterns || !scanner.text.contains(patterns->literal.front())
+                || !scanner.text.contains(patterns->literal))
                 continue;
             if (scanner.consume(patterns->afterVerb) || scanner.consume(patterns->beforeContainer))
                 return name.name;

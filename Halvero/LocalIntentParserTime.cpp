@@ -174,7 +174,7 @@ AlarmSpec LocalIntentParser::extractAlarm(TextScanner &scanner)
     // Every reminder phrase says 提醒, 闹钟 or (提)前: most sentences hold
     // none of them and are spared the seven patterns.
     if (std::none_of(scanner.text.cbegin(), scanner.text.cend(),
-                     [](QChar c) { return c == u'醒' || c == u'钟' || c == u'前'; }))
+                     [](QChar c) { return c == u'醒' || c == u'闹' || c == u'前'; }))
         return AlarmSpec::unspecified();
     const QList<QString> &patterns = alarmPatterns();
     for (qsizetype i = 0; i < patterns.size(); ++i) {

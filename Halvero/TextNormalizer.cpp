@@ -18,26 +18,33 @@ const QString numeralAfterClock = QStringLiteral("(?<=[点點时時:])([零〇�
 const QString numeralAfterAdvance = QStringLiteral("(?<=提前)([零〇一二两三四五六七八九十百千]+)");
 
 // Rewrites group 1 of every match in one pass, so that a long text with
-// many numerals is copied once.
+// many numerals is copied once. A numeral is read where it stands: no match
+// needs a string of its own.
 QString replaceNumerals(const QString &text, const QString &pattern)
 {
-    const QList<RegexMatch> matches = Regex::allMatches(pattern, text);
-    if (matches.isEmpty())
-        return text;
     QString out;
-    out.reserve(text.size());
     qsizetype copied = 0;
-    for (const RegexMatch &match : matches) {
-        const auto numeral = match.text(1);
-        if (!numeral)
+    // Every match holds a numeral, so the search goes on at its end.
+    for (qsizetype from = 0; from < text.size();) {
+        const auto match = Regex::firstSpans(pattern, text, from);
+        if (!match)
+            break;
+        from = match->end(0);
+        const qsizetype start = match->start(1);
+        if (start < 0)
             continue;
-        const auto value = ChineseNumber::parse(*numeral);
+        const QStringView numeral = QStringView(text).sliced(start, match->end(1) - start);
+        const auto value = ChineseNumber::parse(numeral);
         if (!value)
             continue;
-        out.append(QStringView(text).sliced(copied, match.start(1) - copied));
+        if (out.isEmpty())
+            out.reserve(text.size());
+        out.append(QStringView(text).sliced(copied, start - copied));
         out.append(QString::number(*value));
-        copied = match.start(1) + numeral->size();
+        copied = start + numeral.size();
     }
+    if (copied == 0)
+        return text;
     out.append(QStringView(text).sliced(copied));
     return out;
 }
@@ -157,7 +164,7 @@ int ChineseNumber::unitValue(QChar c)
     }
 }
 
-std::optional<qint64> ChineseNumber::parse(const QString &text)
+std::optional<qint64> ChineseNumber::parse(QStringView text)
 {
     if (text.isEmpty())
         return std::nullopt;

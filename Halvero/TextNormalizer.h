@@ -27,7 +27,7 @@ namespace ChineseNumber {
 
 // 十二, 两千, 二〇二六, 一百零五, or ASCII digits; nullopt when unreadable or
 // too large for 64 bits.
-std::optional<qint64> parse(const QString &text);
+std::optional<qint64> parse(QStringView text);
 // The value of a digit character (零〇一二两三…九), or -1.
 int digitValue(QChar c);
 // The value of a unit character (十百千), or 0.
