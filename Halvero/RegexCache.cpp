@@ -593,6 +593,14 @@ QString replace(const QString &pattern, const QString &text, const QString &repl
     RegexCache::Prepared *entry = worthRunning(pattern, text);
     if (!entry)
         return text;
+    // Where only the empty match at the start is possible, replacing it by
+    // nothing leaves the text as it is (the leading fillers of a sentence
+    // that has none).
+    if (replacement.isEmpty()) {
+        const auto &nonEmpty = entry->prefilter.nonEmptyStart();
+        if (nonEmpty && (text.isEmpty() || !nonEmpty->mayStartWith(text.front().unicode())))
+            return text;
+    }
     // Most texts hold no match: they come back as they are, without a copy.
     const bool plain = !replacement.contains(u'$') && !replacement.contains(u'\\');
     if (entry->literal && plain && entry->literal->handles(text)) {

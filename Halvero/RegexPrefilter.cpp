@@ -1,5 +1,8 @@
 #include "RegexPrefilter.h"
 
+#include <QHash>
+#include <QSet>
+
 #include <unicode/uchar.h>
 
 #include <algorithm>
@@ -1125,15 +1128,22 @@ RegexPrefilter::RegexPrefilter(const QString &pattern)
     // Where only some alternatives do, the others alone decide the starts
     // after the first.
     const bool anchoredWhole = starts.anchoredAlternative && pattern.startsWith(u'^') && topAlternatives(pattern) == 1;
-    if (starts.failed || !starts.atEnd() || !first || first->open)
+    if (starts.failed || !starts.atEnd() || !first)
         return;
     first->set.seal();
+    const bool plainUnits = std::none_of(first->set.ranges.cbegin(), first->set.ranges.cend(), [](const auto &range) {
+        return QChar::isSurrogate(range.first) || QChar::isSurrogate(range.second)
+            || (range.first < 0xD800 && range.second > 0xDFFF);
+    });
+    if (first->open) {
+        if (anchoredWhole && plainUnits)
+            nonEmpty = first->set;
+        return;
+    }
     if (first->set.ranges.isEmpty() && !first->set.digits)
         return;
-    for (const auto &[low, high] : std::as_const(first->set.ranges)) {
-        if (QChar::isSurrogate(low) || QChar::isSurrogate(high) || (low < 0xD800 && high > 0xDFFF))
-            return;
-    }
+    if (!plainUnits)
+        return;
     Start test{first->set, notAfter, {}, {}, {}, {}, starts.onlyAfter.value_or(QList<QString>())};
     if (starts.anchoredAlternative && !anchoredWhole) {
         test.later = starts.laterStarts;
@@ -1222,12 +1232,14 @@ RegexPrefilter::Presence::Presence(QStringView text)
 void RegexPrefilter::Presence::assign(QStringView text)
 {
     bits.fill(0);
-    folded = 0;
     digit = -1;
-    for (QChar c : text)
-        bits[(c.unicode() & 0x3FF) >> 6] |= quint64(1) << (c.unicode() & 63);
-    for (quint64 part : bits)
-        folded |= part;
+    quint64 all = 0;
+    for (QChar c : text) {
+        const quint64 bit = quint64(1) << (c.unicode() & 63);
+        bits[(c.unicode() & 0x3FF) >> 6] |= bit;
+        all |= bit;
+    }
+    folded = all;
 }
 
 bool RegexPrefilter::Presence::hasDigit(QStringView text) const
@@ -1243,7 +1255,8 @@ bool RegexPrefilter::Presence::hasDigit(QStringView text) const
 void RegexPrefilter::layOut()
 {
     tests.clear();
-    words.clear();
+    wordFolded.clear();
+    wordProbes.clear();
     probes.clear();
     // Which words of the presence bits a list of characters touches.
     const auto addProbes = [this](const std::array<quint64, 16> &lowTen) {
@@ -1258,26 +1271,57 @@ void RegexPrefilter::layOut()
         test.set = k;
         test.words = !set.words.isEmpty();
         if (!test.words) {
-            test.begin = quint32(probes.size());
-            addProbes(set.lowTen);
-            test.end = quint32(probes.size());
+            // The low six bits of every member; \d and sets too wide to
+            // list leave them all set.
+            if (!set.digits) {
+                test.folded = 0;
+                for (quint64 part : set.lowTen)
+                    test.folded |= part;
+            }
+            // \d reaches beyond any list of units: no cheap probe.
+            test.keysBegin = quint32(probes.size());
+            if (!set.digits)
+                addProbes(set.lowTen);
+            test.keysEnd = quint32(probes.size());
             tests.push_back(test);
             continue;
         }
-        test.begin = quint32(words.size());
+        // Each word needs one key character; words share keys where they
+        // can (后天 and 大后天 both have 天), so that the keys touch few
+        // words of the presence bits.
+        std::array<quint64, 16> keys{};
+        QList<QList<char16_t>> uncovered = set.words;
+        while (!uncovered.isEmpty()) {
+            QHash<char16_t, int> reach;
+            for (const QList<char16_t> &chars : std::as_const(uncovered)) {
+                for (char16_t c : QSet<char16_t>(chars.cbegin(), chars.cend()))
+                    ++reach[c];
+            }
+            char16_t best = uncovered.first().first();
+            for (auto it = reach.cbegin(); it != reach.cend(); ++it) {
+                if (it.value() > reach.value(best) || (it.value() == reach.value(best) && it.key() < best))
+                    best = it.key();
+            }
+            keys[(best & 0x3FF) >> 6] |= quint64(1) << (best & 63);
+            uncovered.removeIf([best](const QList<char16_t> &chars) { return chars.contains(best); });
+        }
+        test.keysBegin = quint32(probes.size());
+        addProbes(keys);
+        test.keysEnd = quint32(probes.size());
+        test.begin = quint32(wordFolded.size());
         for (const QList<char16_t> &chars : set.words) {
-            Word word;
+            quint64 folded = 0;
             std::array<quint64, 16> exact{};
             for (char16_t c : chars) {
-                word.folded |= quint64(1) << (c & 63);
+                folded |= quint64(1) << (c & 63);
                 exact[(c & 0x3FF) >> 6] |= quint64(1) << (c & 63);
             }
-            word.probesBegin = quint32(probes.size());
+            const quint32 first = quint32(probes.size());
             addProbes(exact);
-            word.probesEnd = quint32(probes.size());
-            words.push_back(word);
+            wordFolded.push_back(folded);
+            wordProbes.emplace_back(first, quint32(probes.size()));
         }
-        test.end = quint32(words.size());
+        test.end = quint32(wordFolded.size());
         tests.push_back(test);
     }
 }
@@ -1289,47 +1333,57 @@ bool RegexPrefilter::mayMatch(QStringView text) const
     return mayMatch(text, Presence(text));
 }
 
+bool RegexPrefilter::wordPresent(size_t word, const Presence &presence) const
+{
+    const auto [begin, end] = wordProbes[word];
+    for (quint32 p = begin; p < end; ++p) {
+        if ((presence.bits[probes[p].bucket] & probes[p].mask) != probes[p].mask)
+            return false;
+    }
+    return true;
+}
+
 bool RegexPrefilter::mayMatch(QStringView text, const Presence &presence) const
 {
-    const Probe *probe = probes.data();
+    // Every set first by its cheap probe, most texts fail one of those;
+    // the passes over words and the text only for the few left.
     for (const Test &test : tests) {
-        if (!test.words) {
-            const CharSet &set = required.at(test.set);
-            if (set.digits) {
-                // Any digit will do; otherwise one of the listed characters.
-                if (presence.hasDigit(text))
-                    continue;
-                if (set.ranges.isEmpty() || !set.occursIn(text))
-                    return false;
-                continue;
-            }
-            // No member shares its low ten bits with a unit of the text: no
-            // member occurs, without a pass over the text.
-            quint64 shared = 0;
-            for (quint32 p = test.begin; p < test.end; ++p)
-                shared |= presence.bits[probe[p].bucket] & probe[p].mask;
-            if (!shared || !set.occursIn(text))
+        if (!(presence.folded & test.folded))
+            return false;
+        if (test.keysBegin == test.keysEnd)
+            continue; // \d
+        const Probe *probe = probes.data() + test.keysBegin;
+        const Probe *const end = probes.data() + test.keysEnd;
+        while (probe != end && !(presence.bits[probe->bucket] & probe->mask))
+            ++probe;
+        if (probe == end)
+            return false;
+    }
+    return mayMatchExactly(text, presence);
+}
+
+bool RegexPrefilter::mayMatchExactly(QStringView text, const Presence &presence) const
+{
+    for (const Test &test : tests) {
+        if (test.words) {
+            // A word is possible when all of its characters' bits are set;
+            // most words fail on their folded bits already.
+            const quint64 absent = ~presence.folded;
+            quint32 w = test.begin;
+            while (w < test.end && ((wordFolded[w] & absent) || !wordPresent(w, presence)))
+                ++w;
+            if (w == test.end)
                 return false;
             continue;
         }
-        // A word is possible when all of its characters' bits are set; most
-        // words fail on their folded bits already.
-        const quint64 absent = ~presence.folded;
-        bool someWord = false;
-        for (const Word *word = words.data() + test.begin, *end = words.data() + test.end; word != end; ++word) {
-            if (word->folded & absent)
-                continue;
-            someWord = true;
-            for (quint32 p = word->probesBegin; p < word->probesEnd; ++p) {
-                if ((presence.bits[probe[p].bucket] & probe[p].mask) != probe[p].mask) {
-                    someWord = false;
-                    break;
-                }
-            }
-            if (someWord)
-                break;
+        const CharSet &set = required.at(test.set);
+        if (set.digits) {
+            // Any digit will do; otherwise one of the listed characters.
+            if (!presence.hasDigit(text) && (set.ranges.isEmpty() || !set.occursIn(text)))
+                return false;
+            continue;
         }
-        if (!someWord)
+        if (!set.occursIn(text))
             return false;
     }
     return true;

@@ -118,6 +118,11 @@ public:
     const std::optional<Start> &anchoredStart() const { return anchoredTest; }
     static bool mayStartAt(const Start &start, QStringView text, qsizetype at);
 
+    // For a pattern anchored at ^ that can match nothing there: the units a
+    // match that takes something can start with. A text that opens with
+    // none of them holds only the empty match at its start.
+    const std::optional<CharSet> &nonEmptyStart() const { return nonEmpty; }
+
     // For a pattern every match of which ends where its final `$` holds:
     // the most UTF-16 units a match can span, so that no start further
     // than that from the end can match.
@@ -149,30 +154,37 @@ private:
     QList<CharSet> required;
 
     // The same sets laid out flat for the test against a Presence, which
-    // runs for every pattern on every text: a set of characters by the
-    // words of the presence bits it touches, an alternation by each word's
-    // folded bits and then its exact bits.
+    // runs for every pattern on every text: a set of characters first by
+    // its members' low six bits against the text's folded bits, then by
+    // the words of the presence bits it touches; an alternation first by
+    // one key character of each word (a few words of presence bits: most
+    // texts hold none of them), then by each word's folded bits and then
+    // its exact bits.
     struct Probe {
         quint64 mask = 0;
         quint32 bucket = 0; // all of mask must be set in Presence::bits[bucket]
     };
-    struct Word {
-        quint64 folded = 0;
-        quint32 probesBegin = 0;
-        quint32 probesEnd = 0;
-    };
     struct Test {
+        quint64 folded = ~quint64(0); // of a set of characters' members
         qsizetype set = 0; // in `required`, for the exact pass over the text
-        quint32 begin = 0; // of words, or for a set of characters of probes
+        quint32 begin = 0; // of words
         quint32 end = 0;
+        // Probes of the set's members, or of the words' key characters:
+        // one of them must be set.
+        quint32 keysBegin = 0;
+        quint32 keysEnd = 0;
         bool words = false;
     };
     std::vector<Test> tests;
-    std::vector<Word> words;
+    std::vector<quint64> wordFolded;
+    std::vector<std::pair<quint32, quint32>> wordProbes; // per word, its range of probes
     std::vector<Probe> probes;
+    bool wordPresent(size_t word, const Presence &presence) const;
+    bool mayMatchExactly(QStringView text, const Presence &presence) const;
     void layOut();
     std::optional<Start> startTest;
     std::optional<Start> anchoredTest;
+    std::optional<CharSet> nonEmpty;
     std::optional<qsizetype> tail;
     std::optional<LazyHead> lazy;
     std::optional<Whole> whole;

@@ -169,7 +169,9 @@ void RegexPrefilterTest::neverRulesOutAMatch()
     // alphabet so that texts often do match.
     const QStringList atoms = {u"a"_s,      u"b"_s,     u"点"_s,    u"\\d"_s,   u"."_s,       u"[ab]"_s,  u"[^a]"_s,
                                u"[0-9]"_s,  u"\\."_s,   u"\\s"_s,   u"(a|b)"_s, u"(?:点|)"_s, u"(?=b)"_s, u"(?<!a)"_s,
-                               u"(?!点)"_s, u"(?<=点)"_s, u"(点b|ab)"_s, u"\\p{Han}"_s, u"^"_s,  u"$"_s,     u"(a|点b)"_s};
+                               u"(?!点)"_s, u"(?<=点)"_s, u"(点b|ab)"_s, u"\\p{Han}"_s, u"^"_s,  u"$"_s,     u"(a|点b)"_s,
+                               // Alternations whose words share some characters and not others.
+                               u"(ab|点|xb点)"_s, u"(a点|b|x)"_s};
     const QStringList quantifiers = {QString(), QString(), u"?"_s, u"*"_s, u"+"_s, u"{0,2}"_s, u"{1,2}"_s, u"+?"_s, u"*+"_s};
     const QStringList letters = {u"a"_s, u"b"_s, u"点"_s, u"1"_s, u"٣"_s, u"𝟙"_s, u"."_s, u" "_s, u"x"_s};
     std::mt19937 rng(7);
@@ -476,6 +478,7 @@ void RegexPrefilterTest::shortcutsMatchAsTheEngineDoes()
     int leads = 0;
     int wholes = 0;
     int anchored = 0;
+    int nonEmpty = 0;
     for (int round = 0; round < 3000; ++round) {
         QString pattern = pick(heads);
         const int parts = std::uniform_int_distribution<int>(1, 4)(rng);
@@ -495,12 +498,14 @@ void RegexPrefilterTest::shortcutsMatchAsTheEngineDoes()
         leads += filter.start() && !filter.start()->lead.isEmpty();
         wholes += filter.wholeWords().has_value();
         anchored += filter.anchoredStart().has_value();
+        nonEmpty += filter.nonEmptyStart().has_value();
         for (int t = 0; t < 6; ++t) {
             QString text;
             const int length = std::uniform_int_distribution<int>(0, 9)(rng);
             for (int i = 0; i < length; ++i)
                 text += chance(4) ? pick(letters) : pick(QStringList{u"a"_s, u"b"_s, u"点"_s});
-            const QString replacement = t % 2 ? u"[$0]"_s : u"<>"_s;
+            // Replacing by nothing, too: an empty match then changes nothing.
+            const QString replacement = t % 3 == 2 ? QString() : t % 2 ? u"[$0]"_s : u"<>"_s;
             const auto expected = engineMatches(pattern, text, replacement);
             if (!expected)
                 continue;
@@ -526,6 +531,7 @@ void RegexPrefilterTest::shortcutsMatchAsTheEngineDoes()
     QVERIFY(leads > 300);
     QVERIFY(wholes > 120);
     QVERIFY(anchored > 100);
+    QVERIFY(nonEmpty > 100);
 }
 
 void RegexPrefilterTest::remembersOnlyTheSameText()
