@@ -263,8 +263,10 @@ QStringList TextScanner::residualSegments() const
         if (i < text.size() && !isSeparator(text.at(i)))
             continue;
         const QStringView piece = Text::trimmingWhitespace(QStringView(text).sliced(start, i - start));
+        // A piece that is the whole text shares it: a pattern that found
+        // nothing in that text is then known to find nothing in the piece.
         if (!piece.isEmpty())
-            out.append(piece.toString());
+            out.append(text.mid(piece.data() - text.constData(), piece.size()));
         start = i + 1;
     }
     return out;
