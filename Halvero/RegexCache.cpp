@@ -281,6 +281,12 @@ inline RegexCache::Prepared *worthRunning(const QString &pattern, const QString 
                                       : RegexCache::shared().prepared(pattern);
     if (!entry)
         return nullptr;
+    // A pattern anchored at the text's start that must take something
+    // there: the first unit rules most texts out at once.
+    if (const auto &head = entry->prefilter.anchoredStart()) {
+        if (text.isEmpty() || !head->first.mayStartWith(text.front().unicode()))
+            return nullptr;
+    }
     if (!entry->prefilter.isTrivial() && !entry->prefilter.mayMatch(text, presenceOf(text)))
         return nullptr;
     if (knownMiss(entry, text))
