@@ -273,7 +273,7 @@ struct Run {
 
 // The thread's state of a pattern worth running on a text: nullptr when the
 // pattern does not compile or cannot match the text.
-inline RegexCache::Prepared *worthRunning(const QString &pattern, const QString &text)
+[[gnu::always_inline]] inline RegexCache::Prepared *worthRunning(const QString &pattern, const QString &text)
 {
     const Slot &slot = slotOf(pattern);
     RegexCache::Prepared *entry = slot.address == pattern.constData() && slot.size == pattern.size()
@@ -450,13 +450,10 @@ RegexMatch literalMatch(const LiteralPattern::Spans &spans, const QString &text,
     return match;
 }
 
-std::optional<RegexMatch> search(const QString &pattern, const QString &text, qsizetype from, Want want)
+// The first match of a pattern worth running on the text.
+[[gnu::noinline]] std::optional<RegexMatch> searchWith(RegexCache::Prepared *entry, const QString &text, qsizetype from,
+                                                      Want want)
 {
-    if (from < 0 || from > text.size())
-        return std::nullopt;
-    RegexCache::Prepared *entry = worthRunning(pattern, text);
-    if (!entry)
-        return std::nullopt;
     if (entry->literal && entry->literal->handles(text)) {
         thread_local LiteralPattern::Spans spans;
         if (!entry->literal->find(text, from, spans)) {
@@ -486,6 +483,18 @@ std::optional<RegexMatch> search(const QString &pattern, const QString &text, qs
         return std::nullopt;
     }
     return currentMatch(*run.matcher, text, want);
+}
+
+// Most calls end in the prefilter: they pay for nothing else.
+[[gnu::always_inline]] inline std::optional<RegexMatch> search(const QString &pattern, const QString &text,
+                                                              qsizetype from, Want want)
+{
+    if (from < 0 || from > text.size())
+        return std::nullopt;
+    RegexCache::Prepared *entry = worthRunning(pattern, text);
+    if (!entry)
+        return std::nullopt;
+    return searchWith(entry, text, from, want);
 }
 
 } // namespace
@@ -551,12 +560,11 @@ std::optional<QList<std::optional<QString>>> firstGroups(const QString &pattern,
     return out;
 }
 
-QList<RegexMatch> allMatches(const QString &pattern, const QString &text)
+namespace {
+
+[[gnu::noinline]] QList<RegexMatch> allMatchesWith(RegexCache::Prepared *entry, const QString &text)
 {
     QList<RegexMatch> out;
-    RegexCache::Prepared *entry = worthRunning(pattern, text);
-    if (!entry)
-        return {};
     if (entry->literal && entry->literal->handles(text)) {
         LiteralPattern::Spans spans;
         for (qsizetype from = 0;;) {
@@ -594,11 +602,8 @@ QList<RegexMatch> allMatches(const QString &pattern, const QString &text)
     return out;
 }
 
-QString replace(const QString &pattern, const QString &text, const QString &replacement)
+[[gnu::noinline]] QString replaceWith(RegexCache::Prepared *entry, const QString &text, const QString &replacement)
 {
-    RegexCache::Prepared *entry = worthRunning(pattern, text);
-    if (!entry)
-        return text;
     // Where only the empty match at the start is possible, replacing it by
     // nothing leaves the text as it is (the leading fillers of a sentence
     // that has none).
@@ -672,6 +677,20 @@ QString replace(const QString &pattern, const QString &text, const QString &repl
     if (U_FAILURE(status))
         return text;
     return toQString(result);
+}
+
+} // namespace
+
+QList<RegexMatch> allMatches(const QString &pattern, const QString &text)
+{
+    RegexCache::Prepared *entry = worthRunning(pattern, text);
+    return entry ? allMatchesWith(entry, text) : QList<RegexMatch>();
+}
+
+QString replace(const QString &pattern, const QString &text, const QString &replacement)
+{
+    RegexCache::Prepared *entry = worthRunning(pattern, text);
+    return entry ? replaceWith(entry, text, replacement) : text;
 }
 
 QString escape(const QString &literal)

@@ -1165,7 +1165,7 @@ RegexPrefilter::RegexPrefilter(const QString &pattern)
         startTest = std::move(test);
 }
 
-bool RegexPrefilter::CharSet::mayStartWith(char16_t c) const
+bool RegexPrefilter::CharSet::mayStartWithMember(char16_t c) const
 {
     if (digits && (c < 0x80 ? (c >= u'0' && c <= u'9') : (isBmpDigit(c) || QChar::isHighSurrogate(c))))
         return true;

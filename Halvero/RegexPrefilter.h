@@ -70,8 +70,15 @@ public:
         void seal();
         bool occursIn(QStringView text) const;
         // Whether a unit may be where a member starts: a member itself, or
-        // for \d also a high surrogate.
-        bool mayStartWith(char16_t c) const;
+        // for \d also a high surrogate. Most units are ruled out by their
+        // low byte, without a call.
+        bool mayStartWith(char16_t c) const
+        {
+            if (!digits && !(lowBytes[(c & 0xFF) >> 6] & (quint64(1) << (c & 63))))
+                return false;
+            return mayStartWithMember(c);
+        }
+        bool mayStartWithMember(char16_t c) const;
     };
 
     // Where a match can start: the unit there is one of `first`, and the
