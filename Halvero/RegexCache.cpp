@@ -289,6 +289,8 @@ struct Run {
     }
     if (!entry->prefilter.isTrivial() && !entry->prefilter.mayMatch(text, presenceOf(text)))
         return nullptr;
+    if (!entry->prefilter.mayEnd(text))
+        return nullptr;
     if (knownMiss(entry, text))
         return nullptr;
     return entry;

@@ -125,6 +125,14 @@ public:
     const std::optional<Start> &anchoredStart() const { return anchoredTest; }
     static bool mayStartAt(const Start &start, QStringView text, qsizetype at);
 
+    // For a pattern every match of which ends, right before its closing
+    // $, with one of a few literal words (a run of trailing particles): a
+    // text that does not end so (less a closing line end) holds no match,
+    // and the engine, trying every start, would read the whole run back
+    // from each.
+    const QList<QString> &endWords() const { return ending; }
+    bool mayEnd(QStringView text) const { return ending.isEmpty() || endsInWord(text); }
+
     // For a pattern anchored at ^ that can match nothing there: the units a
     // match that takes something can start with. A text that opens with
     // none of them holds only the empty match at its start.
@@ -192,6 +200,9 @@ private:
     std::optional<Start> startTest;
     std::optional<Start> anchoredTest;
     std::optional<CharSet> nonEmpty;
+    QList<QString> ending;
+    std::array<quint64, 4> endingLast{}; // the words' last units, by their low byte
+    bool endsInWord(QStringView text) const;
     std::optional<qsizetype> tail;
     std::optional<LazyHead> lazy;
     std::optional<Whole> whole;
