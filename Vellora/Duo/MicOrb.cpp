@@ -6,7 +6,6 @@
 #include <QPaintEvent>
 #include <QPainter>
 #include <QPainterPath>
-#include <QRadialGradient>
 
 #include <algorithm>
 #include <cmath>
@@ -177,21 +176,15 @@ void MicOrb::paintOrb(QPainter &painter)
 
     // 2. Halo.
     const double halo = haloScale(m_mode, L, t);
-    QRadialGradient gradient(c, 0.85 * size * halo, c);
     const double start = 0.2 / 0.85;
-    gradient.setColorAt(0, Neon::accent(0.28));
-    gradient.setColorAt(start, Neon::accent(0.28));
-    gradient.setColorAt(start + (1 - start) / 2, Neon::cyanMix(0.08));
-    gradient.setColorAt(1, Qt::transparent);
+    const QGradientStops stops{{0, Neon::accent(0.28)},
+                               {start, Neon::accent(0.28)},
+                               {start + (1 - start) / 2, Neon::cyanMix(0.08)},
+                               {1, Qt::transparent}};
     // The core disc below is opaque: the halo's middle, a quarter of its
     // pixels, would be painted over at once. Its edge's antialiasing stays
     // under the disc too.
-    QPainterPath haloShape;
-    haloShape.addEllipse(circle(c, 1.7 * size * halo));
-    haloShape.addEllipse(circle(c, size - 14 - 4));
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(gradient);
-    painter.drawPath(haloShape);
+    Neon::fillRadial(painter, c, 0.85 * size * halo, (size - 14 - 4) / 2, stops);
 
     // 3. Spinning ring.
     const double ringWidth = m_mode == Mode::idle ? 2 : 3.5;

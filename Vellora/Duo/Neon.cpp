@@ -8,6 +8,7 @@
 #include "Support/Theme.h"
 
 #include <QCache>
+#include <QMutex>
 #include <QPainter>
 #include <QPainterPath>
 #include <QRadialGradient>
@@ -15,8 +16,17 @@
 #include <QWidget>
 #include <QTimeZone>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 #include <algorithm>
+#include <array>
+#include <climits>
 #include <cmath>
+#include <cstring>
+#include <memory>
+#include <optional>
 
 using namespace Qt::StringLiterals;
 
@@ -212,19 +222,20 @@ inline double quickAngle(double y, double x)
     return y < 0 ? -r : r;
 }
 
-// The angular colours as 1024 premultiplied pixels, from the start of the
-// sweep to its end, made by the painter's own gradient code so they match
-// its conical fills.
-const QList<quint32> &angularTable()
+using ColourTable = std::array<quint32, 1024>;
+
+// The colours of stops as 1024 premultiplied pixels, from the first stop to
+// the last, made by the painter's own gradient code so they match its
+// gradient fills sample for sample. The last few sets of stops are kept.
+std::shared_ptr<const ColourTable> colourTable(const QGradientStops &stops)
 {
-    static QString madeFor;
-    static QList<quint32> table;
-    const QGradientStops stops = angular(QPointF()).stops();
-    QString key;
-    for (const QGradientStop &stop : stops)
-        key += u"%1@%2:"_s.arg(stop.second.rgba(), 0, 16).arg(stop.first);
-    if (key == madeFor)
-        return table;
+    static QMutex lock;
+    static QList<std::pair<QGradientStops, std::shared_ptr<const ColourTable>>> made;
+    const QMutexLocker locked(&lock);
+    for (const auto &[madeFor, table] : std::as_const(made)) {
+        if (madeFor == stops)
+            return table;
+    }
     QImage line(1024, 1, QImage::Format_ARGB32_Premultiplied);
     line.fill(Qt::transparent);
     {
@@ -233,23 +244,101 @@ const QList<quint32> &angularTable()
         gradient.setStops(stops);
         painter.fillRect(line.rect(), gradient);
     }
-    const auto *pixels = reinterpret_cast<const quint32 *>(line.constScanLine(0));
-    table = QList<quint32>(pixels, pixels + 1024);
-    madeFor = key;
+    auto table = std::make_shared<ColourTable>();
+    std::memcpy(table->data(), line.constScanLine(0), sizeof(ColourTable));
+    made.prepend({stops, table});
+    if (made.size() > 6)
+        made.removeLast();
     return table;
 }
+
+// What a painter draws on when its pixels can be worked out here instead of
+// by the painter: a premultiplied image, drawn over, scaled alike on both
+// axes and moved but not turned; clip holds the pixels it may touch.
+struct Raster {
+    QImage *image = nullptr;
+    QTransform toDevice;
+    double scale = 1;
+    QRect clip;
+};
+
+bool rasterOf(QPainter &painter, Raster &raster)
+{
+    QPaintDevice *device = painter.device();
+    if (!device || device->devType() != QInternal::Image)
+        return false;
+    auto *image = static_cast<QImage *>(device);
+    const QTransform toDevice = painter.deviceTransform();
+    if (image->format() != QImage::Format_ARGB32_Premultiplied
+        || painter.compositionMode() != QPainter::CompositionMode_SourceOver || !toDevice.isAffine()
+        || toDevice.isRotating() || toDevice.m11() != toDevice.m22() || toDevice.m11() <= 0)
+        return false;
+    raster.image = image;
+    raster.toDevice = toDevice;
+    raster.scale = toDevice.m11();
+    raster.clip = image->rect();
+    if (painter.hasClipping())
+        raster.clip &= toDevice.mapRect(painter.clipBoundingRect()).toAlignedRect();
+    return true;
+}
+
+// A centre on the pixel grid or on a pixel's centre mirrors the pixels
+// right of it and below it into the other three quarters: pixel x mirrors
+// into mirrorX − x, row y into mirrorY − y. First row and column are the
+// quarter's.
+struct Quarter {
+    int mirrorX;
+    int mirrorY;
+    int firstRow;
+    int firstColumn;
+};
+
+std::optional<Quarter> quarterOf(const QPointF &c)
+{
+    const double twiceX = 2 * c.x();
+    const double twiceY = 2 * c.y();
+    if (twiceX != std::round(twiceX) || twiceY != std::round(twiceY) || std::abs(twiceX) >= 1e6
+        || std::abs(twiceY) >= 1e6)
+        return std::nullopt;
+    return Quarter{int(twiceX) - 1, int(twiceY) - 1, int(std::ceil(c.y() - 0.5)), int(std::ceil(c.x() - 0.5))};
+}
+
+// colour, already scaled by its cover, laid over the pixel.
+[[gnu::always_inline]] inline void blendOnto(quint32 *pixel, quint32 colour)
+{
+    *pixel = colour + byteMul(*pixel, 255 - (colour >> 24));
+}
+
+#ifdef __SSE2__
+// Four premultiplied colours laid over four pixels, rounded as blendOnto.
+[[gnu::always_inline]] inline void blendFour(quint32 *pixels, __m128i colours)
+{
+    if (_mm_movemask_epi8(_mm_cmpeq_epi32(colours, _mm_setzero_si128())) == 0xffff)
+        return;
+    auto *at = reinterpret_cast<__m128i *>(pixels);
+    const __m128i target = _mm_loadu_si128(at);
+    const __m128i mask = _mm_set1_epi32(0x00ff00ff);
+    const __m128i half = _mm_set1_epi16(0x80);
+    // 255 minus each colour's alpha, in both 16-bit halves of its pixel.
+    __m128i keep = _mm_srli_epi32(colours, 24);
+    keep = _mm_sub_epi16(_mm_set1_epi16(255), _mm_or_si128(keep, _mm_slli_epi32(keep, 16)));
+    __m128i ag = _mm_mullo_epi16(_mm_srli_epi16(target, 8), keep);
+    __m128i rb = _mm_mullo_epi16(_mm_and_si128(target, mask), keep);
+    ag = _mm_add_epi16(_mm_add_epi16(ag, _mm_srli_epi16(ag, 8)), half);
+    rb = _mm_add_epi16(_mm_add_epi16(rb, _mm_srli_epi16(rb, 8)), half);
+    const __m128i kept = _mm_or_si128(_mm_andnot_si128(mask, ag), _mm_srli_epi16(rb, 8));
+    _mm_storeu_si128(at, _mm_add_epi32(colours, kept));
+}
+#endif
 
 } // namespace
 
 void strokeRing(QPainter &painter, const QPointF &centre, double diameter, double width, double degrees,
                 double opacity)
 {
-    QPaintDevice *device = painter.device();
-    const QTransform toDevice = painter.deviceTransform();
-    auto *image = device && device->devType() == QInternal::Image ? static_cast<QImage *>(device) : nullptr;
     const double alpha = opacity * painter.opacity();
-    if (!image || image->format() != QImage::Format_ARGB32_Premultiplied || !toDevice.isAffine()
-        || toDevice.isRotating() || toDevice.m11() != toDevice.m22() || toDevice.m11() <= 0) {
+    Raster raster;
+    if (!rasterOf(painter, raster)) {
         painter.save();
         painter.setOpacity(alpha);
         painter.setPen(QPen(QBrush(angular(centre, degrees)), width));
@@ -258,11 +347,12 @@ void strokeRing(QPainter &painter, const QPointF &centre, double diameter, doubl
         painter.restore();
         return;
     }
-    if (alpha <= 0 || width <= 0)
+    if (alpha <= 0 || width <= 0 || raster.clip.isEmpty())
         return;
-    const QList<quint32> &table = angularTable();
-    const double scale = toDevice.m11();
-    const QPointF c = toDevice.map(centre);
+    const std::shared_ptr<const ColourTable> table = colourTable(angular(QPointF()).stops());
+    const quint32 *colours = table->data();
+    const double scale = raster.scale;
+    const QPointF c = raster.toDevice.map(centre);
     const double radius = diameter / 2 * scale;
     const double half = width / 2 * scale;
     // A pixel is touched while its centre is less than half a pixel outside
@@ -271,92 +361,97 @@ void strokeRing(QPainter &painter, const QPointF &centre, double diameter, doubl
     const double outer = radius + half + 0.5;
     const int cover = int(std::lround(std::clamp(alpha, 0.0, 1.0) * 255));
     const double thin = std::min(1.0, 2 * half);
-    // Where the sweep is at three o'clock: the painter's conical gradient
-    // runs counter-clockwise from there, so a clockwise turn moves it back.
-    const double start = std::fmod(degrees, 360.0) / 360.0;
-    const int columns = image->width();
-    const int rows = image->height();
-    auto *bits = image->bits();
-    const qsizetype stride = image->bytesPerLine();
-    const quint32 *colours = table.constData();
-    // level: the pixel's cover times the opacity, 0 to 255.
-    auto blend = [&](int x, int y, double turn, quint32 level) __attribute__((always_inline)) {
-        if (x < 0 || y < 0 || x >= columns || y >= rows)
-            return;
-        turn -= std::floor(turn);
-        const quint32 source = byteMul(colours[std::min(1023, int(turn * 1024))], level);
-        auto *pixel = reinterpret_cast<quint32 *>(bits + y * stride) + x;
-        *pixel = source + byteMul(*pixel, 255 - qAlpha(source));
-    };
+    // Where the sweep is at three o'clock, as an index into the colours:
+    // the painter's conical gradient runs counter-clockwise from there, so a
+    // clockwise turn moves it back. Kept well above zero, so truncating an
+    // index floors it and a mask wraps it.
+    const double base = (std::fmod(degrees, 360.0) / 360.0 + 8) * 1024;
+    constexpr double indexPerRadian = 1024 / (2 * M_PI);
+    const QRect clip = raster.clip;
+    uchar *bits = raster.image->bits();
+    const qsizetype stride = raster.image->bytesPerLine();
+    auto line = [&](int y) { return reinterpret_cast<quint32 *>(bits + y * stride); };
+    auto inRows = [&](int y) { return y >= clip.top() && y <= clip.bottom(); };
+    auto inColumns = [&](int x) { return x >= clip.left() && x <= clip.right(); };
+    // The pixel's cover times the opacity, 0 to 255.
     auto levelAt = [&](double d) {
         const double covered = std::clamp(std::min(d - (radius - half), (radius + half) - d) + 0.5, 0.0, 1.0) * thin;
         return quint32(covered * cover + 0.5);
+    };
+    auto put = [colours](quint32 *pixel, double index, quint32 level) __attribute__((always_inline)) {
+        const quint32 colour = colours[int(index) & 1023];
+        blendOnto(pixel, level == 255 ? colour : byteMul(colour, level));
     };
 
     // A centre on the pixel grid or on a pixel's centre (every centre the
     // writer draws at whole or double pixel ratio) mirrors each pixel of one
     // quarter into the other three: distance and angle are worked out once
     // for four pixels.
-    const double twiceX = 2 * c.x();
-    const double twiceY = 2 * c.y();
-    if (twiceX == std::round(twiceX) && twiceY == std::round(twiceY) && std::abs(twiceX) < 1e6
-        && std::abs(twiceY) < 1e6) {
-        const int mirrorX = int(twiceX) - 1;
-        const int mirrorY = int(twiceY) - 1;
-        const int firstRow = int(std::ceil(c.y() - 0.5));
+    if (const std::optional<Quarter> quarter = quarterOf(c)) {
+        const auto [mirrorX, mirrorY, firstRow, firstColumn] = *quarter;
         const int lastRow = int(std::ceil(c.y() + outer));
-        const int firstColumn = int(std::ceil(c.x() - 0.5));
         for (int y = firstRow; y <= lastRow; ++y) {
             const int my = mirrorY - y;
-            if ((y < 0 || y >= rows) && (my < 0 || my >= rows))
+            quint32 *below = inRows(y) ? line(y) : nullptr;
+            quint32 *above = my != y && inRows(my) ? line(my) : nullptr;
+            if (!below && !above)
                 continue;
             const double dy = y + 0.5 - c.y();
             if (dy >= outer)
                 continue;
-            const double reach = std::sqrt(outer * outer - dy * dy);
-            const double hole = dy < inner ? std::sqrt(inner * inner - dy * dy) : 0;
+            const double dy2 = dy * dy;
+            const double reach = std::sqrt(outer * outer - dy2);
+            const double hole = dy < inner ? std::sqrt(inner * inner - dy2) : 0;
             const int x0 = std::max(firstColumn, int(std::floor(c.x() + hole)));
             const int x1 = int(std::ceil(c.x() + reach));
             for (int x = x0; x <= x1; ++x) {
                 const int mx = mirrorX - x;
-                if ((x < 0 || x >= columns) && (mx < 0 || mx >= columns))
+                const bool right = inColumns(x);
+                const bool left = mx != x && inColumns(mx);
+                if (!right && !left)
                     continue;
                 const double dx = x + 0.5 - c.x();
-                const quint32 level = levelAt(std::sqrt(dx * dx + dy * dy));
+                const quint32 level = levelAt(std::sqrt(dx * dx + dy2));
                 if (level == 0)
                     continue;
                 // The quarter's angle, 0 to a quarter turn, and its mirrors.
-                const double a = quickAngle(dy, dx) / (2 * M_PI);
-                blend(x, y, start - a, level);
-                if (mx != x)
-                    blend(mx, y, start - (0.5 - a), level);
-                if (my != y) {
-                    blend(x, my, start + a, level);
-                    if (mx != x)
-                        blend(mx, my, start + (0.5 - a), level);
+                const double a = quickAngle(dy, dx) * indexPerRadian;
+                if (below) {
+                    if (right)
+                        put(below + x, base - a, level);
+                    if (left)
+                        put(below + mx, base - 512 + a, level);
+                }
+                if (above) {
+                    if (right)
+                        put(above + x, base + a, level);
+                    if (left)
+                        put(above + mx, base + 512 - a, level);
                 }
             }
         }
         return;
     }
 
-    const int top = std::max(0, int(std::floor(c.y() - outer)));
-    const int bottom = std::min(rows - 1, int(std::ceil(c.y() + outer)));
+    const int top = std::max(clip.top(), int(std::floor(c.y() - outer)));
+    const int bottom = std::min(clip.bottom(), int(std::ceil(c.y() + outer)));
     for (int y = top; y <= bottom; ++y) {
         const double dy = y + 0.5 - c.y();
         if (std::abs(dy) >= outer)
             continue;
-        const double reach = std::sqrt(outer * outer - dy * dy);
-        const double hole = std::abs(dy) < inner ? std::sqrt(inner * inner - dy * dy) : 0;
+        const double dy2 = dy * dy;
+        const double reach = std::sqrt(outer * outer - dy2);
+        const double hole = std::abs(dy) < inner ? std::sqrt(inner * inner - dy2) : 0;
+        quint32 *pixels = line(y);
         auto span = [&](double from, double to) {
-            const int x0 = std::max(0, int(std::floor(from)));
-            const int x1 = std::min(columns - 1, int(std::ceil(to)));
+            const int x0 = std::max(clip.left(), int(std::floor(from)));
+            const int x1 = std::min(clip.right(), int(std::ceil(to)));
             for (int x = x0; x <= x1; ++x) {
                 const double dx = x + 0.5 - c.x();
-                const quint32 level = levelAt(std::sqrt(dx * dx + dy * dy));
+                const quint32 level = levelAt(std::sqrt(dx * dx + dy2));
                 if (level == 0)
                     continue;
-                blend(x, y, start - quickAngle(dy, dx) / (2 * M_PI), level);
+                put(pixels + x, base - quickAngle(dy, dx) * indexPerRadian, level);
             }
         };
         if (hole > 0) {
@@ -364,6 +459,160 @@ void strokeRing(QPainter &painter, const QPointF &centre, double diameter, doubl
             span(c.x() + hole, c.x() + reach);
         } else {
             span(c.x() - reach, c.x() + reach);
+        }
+    }
+}
+
+void fillRadial(QPainter &painter, const QPointF &centre, double radius, double hole, const QGradientStops &stops)
+{
+    Raster raster;
+    if (!rasterOf(painter, raster) || painter.opacity() != 1) {
+        QRadialGradient gradient(centre, radius, centre);
+        gradient.setStops(stops);
+        QPainterPath shape;
+        shape.addEllipse(centre, radius, radius);
+        if (hole > 0)
+            shape.addEllipse(centre, hole, hole);
+        painter.save();
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(gradient);
+        painter.drawPath(shape);
+        painter.restore();
+        return;
+    }
+    if (radius <= 0 || raster.clip.isEmpty())
+        return;
+    const std::shared_ptr<const ColourTable> table = colourTable(stops);
+    const quint32 *colours = table->data();
+    const QPointF c = raster.toDevice.map(centre);
+    const double outer = radius * raster.scale;
+    const double inner = std::max(0.0, hole * raster.scale);
+    // The painter samples the gradient at each pixel's centre and rounds to
+    // the nearest of its 1024 colours.
+    const double indexPerPixel = 1023 / outer;
+    // Pixels wholly inside the hole are skipped; the edges are antialiased
+    // by how far the pixel's centre lies inside them.
+    const double clear = std::max(0.0, inner - 0.5);
+    const double edge = outer + 0.5;
+    const double holeEdge = inner > 0 ? inner - 0.5 : -edge;
+    const QRect clip = raster.clip;
+    uchar *bits = raster.image->bits();
+    const qsizetype stride = raster.image->bytesPerLine();
+    auto line = [&](int y) { return reinterpret_cast<quint32 *>(bits + y * stride); };
+    // One pixel of row, which may lie partly or wholly outside the ring.
+    auto single = [&](quint32 *row, int x, double dy2) {
+        const double dx = x + 0.5 - c.x();
+        const double d = std::sqrt(dx * dx + dy2);
+        quint32 colour = colours[std::min(1023, int(d * indexPerPixel + 0.5))];
+        const double covered = std::min(edge - d, d - holeEdge);
+        if (covered < 1) {
+            if (covered <= 0)
+                return;
+            colour = byteMul(colour, quint32(covered * 255 + 0.5));
+        }
+        if (colour != 0)
+            blendOnto(row + x, colour);
+    };
+    // Columns right of the hole in a row dy2 away from the centre: the
+    // first whose centre may lie outside it.
+    auto pastHole = [&](double dy2) {
+        return dy2 < clear * clear ? int(std::floor(c.x() + std::sqrt(clear * clear - dy2) - 0.5)) + 1 : INT_MIN;
+    };
+
+#ifdef __SSE2__
+    // Where the centre is on the pixel grid or on a pixel's centre, the
+    // colours of a quarter, worked out four pixels at a time where all
+    // four lie wholly inside the ring, serve the three mirrored quarters.
+    // Single precision, as the painter's own vector code.
+    if (const std::optional<Quarter> quarter = quarterOf(c)) {
+        const auto [mirrorX, mirrorY, firstRow, firstColumn] = *quarter;
+        const int lastRow = int(std::ceil(c.y() + edge));
+        const __m128 scale = _mm_set1_ps(float(indexPerPixel));
+        const __m128 lowest = _mm_set1_ps(float(holeEdge + 1));
+        const __m128 highest = _mm_set1_ps(float(edge - 1));
+        const __m128 last = _mm_set1_ps(1023.5f);
+        const __m128 steps = _mm_setr_ps(0.5f, 1.5f, 2.5f, 3.5f);
+        auto inRows = [&](int y) { return y >= clip.top() && y <= clip.bottom(); };
+        auto inColumns = [&](int x) { return x >= clip.left() && x <= clip.right(); };
+        for (int y = firstRow; y <= lastRow; ++y) {
+            const int my = mirrorY - y;
+            quint32 *below = inRows(y) ? line(y) : nullptr;
+            quint32 *above = my != y && inRows(my) ? line(my) : nullptr;
+            const double dy = y + 0.5 - c.y();
+            const double dy2 = dy * dy;
+            if ((!below && !above) || dy2 >= edge * edge)
+                continue;
+            // Pixel x of the quarter and its mirror in each row drawn.
+            auto each = [&](int x) {
+                const int mx = mirrorX - x;
+                for (quint32 *row : {below, above}) {
+                    if (!row)
+                        continue;
+                    if (inColumns(x))
+                        single(row, x, dy2);
+                    if (mx != x && inColumns(mx))
+                        single(row, mx, dy2);
+                }
+            };
+            int x = std::max(firstColumn, pastHole(dy2));
+            const int x1 = int(std::ceil(c.x() + std::sqrt(edge * edge - dy2) - 0.5));
+            const __m128 rowDistance = _mm_set1_ps(float(dy2));
+            for (; x + 3 <= x1; x += 4) {
+                const int mx = mirrorX - x;
+                const __m128 dx = _mm_add_ps(_mm_set1_ps(float(x - c.x())), steps);
+                const __m128 d = _mm_sqrt_ps(_mm_add_ps(_mm_mul_ps(dx, dx), rowDistance));
+                const __m128 inside = _mm_and_ps(_mm_cmpge_ps(d, lowest), _mm_cmple_ps(d, highest));
+                // The mirrored four are mx − 3 … mx, in reverse order.
+                if (_mm_movemask_ps(inside) != 0xf || mx >= x || !inColumns(x) || !inColumns(x + 3)
+                    || !inColumns(mx - 3) || !inColumns(mx)) {
+                    for (int i = 0; i < 4; ++i)
+                        each(x + i);
+                    continue;
+                }
+                alignas(16) qint32 index[4];
+                _mm_store_si128(reinterpret_cast<__m128i *>(index),
+                                _mm_cvttps_epi32(_mm_min_ps(_mm_add_ps(_mm_mul_ps(d, scale), _mm_set1_ps(0.5f)), last)));
+                const __m128i four = _mm_setr_epi32(qint32(colours[index[0]]), qint32(colours[index[1]]),
+                                                    qint32(colours[index[2]]), qint32(colours[index[3]]));
+                const __m128i mirrored = _mm_shuffle_epi32(four, _MM_SHUFFLE(0, 1, 2, 3));
+                for (quint32 *row : {below, above}) {
+                    if (!row)
+                        continue;
+                    blendFour(row + x, four);
+                    blendFour(row + mx - 3, mirrored);
+                }
+            }
+            for (; x <= x1; ++x)
+                each(x);
+        }
+        return;
+    }
+#endif
+
+    const int top = std::max(clip.top(), int(std::floor(c.y() - edge)));
+    const int bottom = std::min(clip.bottom(), int(std::ceil(c.y() + edge)));
+    for (int y = top; y <= bottom; ++y) {
+        const double dy = y + 0.5 - c.y();
+        const double dy2 = dy * dy;
+        if (dy2 >= edge * edge)
+            continue;
+        const double reach = std::sqrt(edge * edge - dy2);
+        quint32 *row = line(y);
+        auto span = [&](int x0, int x1) {
+            x0 = std::max(x0, clip.left());
+            x1 = std::min(x1, clip.right());
+            for (int x = x0; x <= x1; ++x)
+                single(row, x, dy2);
+        };
+        const int x0 = int(std::floor(c.x() - reach - 0.5));
+        const int x1 = int(std::ceil(c.x() + reach - 0.5));
+        const int right = pastHole(dy2);
+        if (right != INT_MIN) {
+            // The hole's columns mirror the right side's about the centre.
+            span(x0, int(std::ceil(2 * c.x() - right)) - 1);
+            span(right, x1);
+        } else {
+            span(x0, x1);
         }
     }
 }
@@ -496,7 +745,7 @@ void strokeArc(QPainter &painter, const QPointF &centre, double diameter, double
     }
     if (alpha <= 0 || width <= 0 || sweep <= 0)
         return;
-    const QList<quint32> &table = angularTable();
+    const std::shared_ptr<const ColourTable> table = colourTable(angular(QPointF()).stops());
     const double scale = toDevice.m11();
     const QPointF c = toDevice.map(centre);
     const double radius = diameter / 2 * scale;
@@ -517,7 +766,7 @@ void strokeArc(QPainter &painter, const QPointF &centre, double diameter, double
     const int bottom = std::min(clip.bottom(), int(std::ceil(c.y() + outer)));
     auto *bits = image->bits();
     const qsizetype stride = image->bytesPerLine();
-    const quint32 *colours = table.constData();
+    const quint32 *colours = table->data();
     for (int y = top; y <= bottom; ++y) {
         const double dy = y + 0.5 - c.y();
         if (std::abs(dy) >= outer)

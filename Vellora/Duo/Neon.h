@@ -66,6 +66,12 @@ void drawSprite(QPainter &painter, const QImage &sprite, const QPointF &centre, 
 // the ring's own pixels; elsewhere the painter strokes it.
 void strokeRing(QPainter &painter, const QPointF &centre, double diameter, double width, double degrees = 0,
                 double opacity = 1);
+// Fills the disc of radius about centre, less the disc of hole, with a
+// radial gradient of stops from centre (0) to radius (1), as a
+// QRadialGradient(centre, radius, centre) fill shows it. On an image each
+// pixel is worked out from its distance, in the painter's own colours;
+// elsewhere the painter fills it.
+void fillRadial(QPainter &painter, const QPointF &centre, double radius, double hole, const QGradientStops &stops);
 // What lies under a moving widget, painted in its window's coordinates;
 // false when it paints nothing (the widget is then drawn over whatever is
 // beneath it).

@@ -867,9 +867,9 @@ void RudeveruSheet::build()
             generate();
     });
 
-    // The orb and the voiceprint move every frame: each draws the sheet's
-    // background under itself, so the sheet is not painted again beneath
-    // them and their frames are copied rather than blended.
+    // The orb, the voiceprint and the synthesis move every frame: each draws
+    // the sheet's background under itself, so the sheet is not painted again
+    // beneath them and their frames are copied rather than blended.
     const Neon::Backdrop backdrop = [this](QPainter &painter) {
         if (m_grabbingAreas)
             return false;
@@ -878,6 +878,7 @@ void RudeveruSheet::build()
     };
     m_orb->setBackdrop(backdrop);
     m_voiceprint->setBackdrop(backdrop);
+    m_synthesis->setBackdrop(backdrop);
 
     m_frames = new QTimer(this);
     m_frames->setInterval(16);

@@ -91,6 +91,13 @@ void SynthesisView::setStart(const QDateTime &start)
     update();
 }
 
+void SynthesisView::setBackdrop(Neon::Backdrop backdrop)
+{
+    m_backdrop = std::move(backdrop);
+    setAttribute(Qt::WA_OpaquePaintEvent, bool(m_backdrop));
+    update();
+}
+
 void SynthesisView::setTime(double now)
 {
     const double before = m_elapsed;
@@ -117,29 +124,44 @@ QRegion SynthesisView::changed(double from, double to)
     // A pixel of room for antialiased edges and rounding to device pixels.
     const auto add = [&region](const QRectF &box) { region += box.toAlignedRect().adjusted(-1, -1, 1, 1); };
 
+    // Where a thing's old and new places overlap (a frame apart, nearly
+    // always), one box covers both: fewer rectangles make the region cheaper
+    // to build and to clip to.
+    const auto addBoth = [&add](const QRectF &before, const QRectF &after) {
+        if (before.intersects(after)) {
+            add(before.united(after));
+        } else {
+            add(before);
+            add(after);
+        }
+    };
+
     add(circle(c, glowDiameter * (1 + glowBreath)));
     if (m_stage >= 2) {
         for (int i = 0; i < m_sources.size(); ++i) {
             for (int k = 0; k < 5; ++k) {
-                for (const double t : {from, to}) {
-                    const QPointF at = corners[i] + particlePhase(k, i, t) * (c - corners[i]);
-                    add(QRectF(at.x() - particleSide / 2, at.y() - particleSide / 2, particleSide, particleSide));
+                QRectF boxes[2];
+                for (int j = 0; j < 2; ++j) {
+                    const QPointF at = corners[i] + particlePhase(k, i, j == 0 ? from : to) * (c - corners[i]);
+                    boxes[j] = QRectF(at.x() - particleSide / 2, at.y() - particleSide / 2, particleSide, particleSide);
                 }
+                addBoth(boxes[0], boxes[1]);
             }
         }
     }
     const double ratio = devicePixelRatioF();
+    const QString chipLook = chipKey(ratio);
     const int n = int(m_keywords.size());
     for (int k = 0; k < n; ++k) {
         const Chip chips[2] = {chip(k, n, m_stage, from, c), chip(k, n, m_stage, to, c)};
         if (chips[0].centre == chips[1].centre && chips[0].scale == chips[1].scale
             && chips[0].opacity == chips[1].opacity)
             continue;
-        const QImage &sprite = chipSprite(m_keywords[k], ratio);
-        for (const Chip &placed : chips) {
-            if (placed.opacity > 0)
-                add(chipBox(sprite, placed, ratio));
-        }
+        const QImage &sprite = chipSprite(m_keywords[k], chipLook, ratio);
+        if (chips[0].opacity > 0 && chips[1].opacity > 0)
+            addBoth(chipBox(sprite, chips[0], ratio), chipBox(sprite, chips[1], ratio));
+        else if (chips[0].opacity > 0 || chips[1].opacity > 0)
+            add(chipBox(sprite, chips[chips[0].opacity > 0 ? 0 : 1], ratio));
     }
     if (m_stage >= 1) {
         for (int i = 0; i < m_sources.size(); ++i) {
@@ -185,10 +207,15 @@ double SynthesisView::particlePhase(int particle, int line, double t)
     return fraction(particle / 5.0 + 0.7 * t + 0.13 * line);
 }
 
-const QImage &SynthesisView::chipSprite(const QString &keyword, double ratio)
+QString SynthesisView::chipKey(double ratio)
 {
-    const QString key = keyword + u'\x1f' + QString::number(Neon::accent().rgba(), 16)
-        + QString::number(Theme::surface().color().rgba(), 16) + QString::number(ratio);
+    return u'\x1f' + QString::number(Neon::accent().rgba(), 16) + QString::number(Theme::surface().color().rgba(), 16)
+        + QString::number(ratio);
+}
+
+const QImage &SynthesisView::chipSprite(const QString &keyword, const QString &look, double ratio)
+{
+    const QString key = keyword + look;
     auto found = m_chips.constFind(key);
     if (found != m_chips.constEnd())
         return *found;
@@ -378,7 +405,7 @@ void SynthesisView::paintCore(QPainter &painter, const QPointF &c, double t)
 void SynthesisView::paintEvent(QPaintEvent *event)
 {
     m_painting = event->region();
-    Neon::paintFrame(*this, m_frame, m_painting, [this](QPainter &painter) { paintScene(painter); });
+    Neon::paintFrame(*this, m_frame, m_painting, [this](QPainter &painter) { paintScene(painter); }, m_backdrop);
 }
 
 bool SynthesisView::clipTo(QPainter &painter, const QRectF &box) const
@@ -422,12 +449,13 @@ void SynthesisView::paintScene(QPainter &painter)
 
     // 2. Keywords on their ellipse.
     const double ratio = devicePixelRatioF();
+    const QString chipLook = chipKey(ratio);
     const int n = int(m_keywords.size());
     for (int k = 0; k < n; ++k) {
         const Chip placed = chip(k, n, m_stage, t, c);
         if (placed.opacity <= 0)
             continue;
-        const QImage &sprite = chipSprite(m_keywords[k], ratio);
+        const QImage &sprite = chipSprite(m_keywords[k], chipLook, ratio);
         const QRectF box = chipBox(sprite, placed, ratio);
         if (!clipTo(painter, box))
             continue;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ArticleComposer.h"
+#include "Duo/Neon.h"
 
 #include <QDateTime>
 #include <QHash>
@@ -36,6 +37,9 @@ public:
     void setSources(const QList<halvero::ArticleComposer::Pick> &sources);
     void setStage(int stage);
     void setStart(const QDateTime &start);
+    // What lies beneath the view: each frame starts from it and replaces
+    // the view's pixels, so nothing beneath is painted again.
+    void setBackdrop(Neon::Backdrop backdrop);
     // The frame's time in seconds since 2001-01-01 UTC.
     void setTime(double now);
     // Seconds since start of the frame to draw.
@@ -59,7 +63,10 @@ private:
     // when none of it is.
     bool clipTo(QPainter &painter, const QRectF &box) const;
     void paintCore(QPainter &painter, const QPointF &c, double t);
-    const QImage &chipSprite(const QString &keyword, double ratio);
+    // What a keyword's picture is drawn in (colours, pixel ratio), as part
+    // of its key: worked out once per frame, not per keyword.
+    static QString chipKey(double ratio);
+    const QImage &chipSprite(const QString &keyword, const QString &look, double ratio);
     // The keyword at index's picture at size (device pixels): a scale kept
     // until the size moves by a pixel, instead of resampled on every frame.
     const QImage &scaledChip(int index, const QImage &sprite, const QSize &size);
@@ -96,6 +103,7 @@ private:
     // The region of the paint under way.
     QRegion m_painting;
     QList<QRgb> m_look;
+    Neon::Backdrop m_backdrop;
     Layers m_layers;
     QSizeF m_cardSize;
 };

@@ -6,7 +6,7 @@ namespace vellora {
 
 // x with every channel scaled by a / 255, rounded, for premultiplied ARGB
 // pixels: two channels per multiply.
-inline uint32_t byteMul(uint32_t x, uint32_t a)
+[[gnu::always_inline]] inline uint32_t byteMul(uint32_t x, uint32_t a)
 {
     uint32_t t = (x & 0xff00ff) * a;
     t = ((t + ((t >> 8) & 0xff00ff) + 0x800080) >> 8) & 0xff00ff;

@@ -7,7 +7,8 @@
 // 95th percentile per phase, of the wall time and of the CPU time
 // of the whole process (Qt hands large fills to its own threads; on a busy
 // machine the CPU time is the steadier figure). An optional argument sets the
-// number of frames, e.g. a few dozen under callgrind.
+// number of frames, e.g. a few dozen under callgrind; a second one names
+// the only phase to run ("listening" or "generating").
 #include "Duo/DuoStore.h"
 #include "Duo/RudeveruSheet.h"
 #include "Inspirations/InspirationRecorder.h"
@@ -67,7 +68,10 @@ int main(int argc, char **argv)
     image.setDevicePixelRatio(2);
     QTextStream out(stdout);
     using Kind = RudeveruSheet::Phase::Kind;
+    const QString only = argc > 2 ? QString::fromLocal8Bit(argv[2]) : QString();
     for (const Kind kind : {Kind::listening, Kind::generating}) {
+        if (!only.isEmpty() && RudeveruSheet::Phase{kind}.name() != only)
+            continue;
         InspirationRecorder recorder(RudeveruSheet::recordingLimit);
         RudeveruSheet::Environment env;
         env.frames = false;

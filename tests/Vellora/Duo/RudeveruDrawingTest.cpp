@@ -36,6 +36,8 @@ private slots:
     void ringMatchesThePainter_data();
     void ringMatchesThePainter();
     void ripplesHaveRoom();
+    void glowMatchesThePainter_data();
+    void glowMatchesThePainter();
     void timerFramesMatchAWholePaint_data();
     void timerFramesMatchAWholePaint();
     void renders();
@@ -245,6 +247,68 @@ void RudeveruDrawingTest::ripplesHaveRoom()
     QVERIFY(close != buttons.end());
     for (const QPoint &corner : {(*close)->rect().topLeft(), (*close)->rect().bottomRight()})
         QCOMPARE(sheet.childAt((*close)->mapTo(&sheet, corner)), *close);
+}
+
+void RudeveruDrawingTest::glowMatchesThePainter_data()
+{
+    QTest::addColumn<double>("ratio");
+    QTest::addColumn<QPointF>("centre");
+    QTest::addColumn<double>("hole");
+    QTest::addColumn<QRect>("clip");
+    QTest::newRow("on the grid, 2x") << 2.0 << QPointF(60, 60) << 20.0 << QRect();
+    QTest::newRow("on a pixel's centre, 1x") << 1.0 << QPointF(60.5, 59.5) << 20.0 << QRect();
+    QTest::newRow("off the grid, no hole") << 2.0 << QPointF(60.3, 59.85) << 0.0 << QRect();
+    QTest::newRow("cut by the edges") << 2.0 << QPointF(18, 100) << 12.0 << QRect();
+    QTest::newRow("clipped, 2x") << 2.0 << QPointF(60, 60) << 20.0 << QRect(25, 40, 50, 30);
+    QTest::newRow("clipped off the grid") << 1.0 << QPointF(60.3, 59.85) << 0.0 << QRect(70, 10, 40, 100);
+}
+
+void RudeveruDrawingTest::glowMatchesThePainter()
+{
+    // The glow worked out per pixel must show what the painter's radial
+    // gradient fill shows (other formats take the painter's road), and leave
+    // every pixel outside the painter's clip as it was.
+    QFETCH(double, ratio);
+    QFETCH(QPointF, centre);
+    QFETCH(double, hole);
+    QFETCH(QRect, clip);
+    const double radius = 50;
+    const QGradientStops stops{{0, QColor(90, 120, 250, 71)},
+                               {0.235, QColor(90, 120, 250, 71)},
+                               {0.62, QColor(40, 180, 220, 20)},
+                               {1, Qt::transparent}};
+    const QColor beneath(250, 245, 235);
+    auto draw = [&](QImage::Format format) {
+        QImage image(QSize(120, 120) * ratio, format);
+        image.setDevicePixelRatio(ratio);
+        image.fill(beneath);
+        QPainter painter(&image);
+        painter.setRenderHint(QPainter::Antialiasing);
+        if (!clip.isNull())
+            painter.setClipRect(clip);
+        Neon::fillRadial(painter, centre, radius, hole, stops);
+        painter.end();
+        return image.convertToFormat(QImage::Format_ARGB32);
+    };
+    const QImage computed = draw(QImage::Format_ARGB32_Premultiplied);
+    const QImage painted = draw(QImage::Format_ARGB32);
+    const QPointF device = centre * ratio;
+    for (int y = 0; y < computed.height(); ++y) {
+        for (int x = 0; x < computed.width(); ++x) {
+            const QRgb a = computed.pixel(x, y), b = painted.pixel(x, y);
+            if (!clip.isNull() && !QRectF(clip.topLeft() * ratio, clip.size() * ratio).contains(QPointF(x + 0.5, y + 0.5))) {
+                QCOMPARE(a, beneath.rgba());
+                continue;
+            }
+            // The hole's edge is antialiased by either road in its own way.
+            const double d = std::hypot(x + 0.5 - device.x(), y + 0.5 - device.y());
+            if (hole > 0 && std::abs(d - hole * ratio) < 1.5)
+                continue;
+            const int difference = std::max({std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
+                                             std::abs(qBlue(a) - qBlue(b))});
+            QVERIFY2(difference <= 2, qPrintable(u"(%1, %2): %3 vs %4"_s.arg(x).arg(y).arg(a, 0, 16).arg(b, 0, 16)));
+        }
+    }
 }
 
 void RudeveruDrawingTest::timerFramesMatchAWholePaint_data()
