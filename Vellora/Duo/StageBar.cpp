@@ -9,6 +9,7 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include <algorithm>
 #include <cmath>
 
 using namespace Qt::StringLiterals;
@@ -24,6 +25,7 @@ namespace {
 constexpr double badge = 22;
 constexpr double gap = 6;
 constexpr double connectorPadding = 8;
+constexpr double changeSeconds = 0.3;
 
 } // namespace
 
@@ -31,11 +33,6 @@ StageBar::StageBar(QWidget *parent) : QWidget(parent)
 {
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    m_change.setStartValue(0.0);
-    m_change.setEndValue(1.0);
-    m_change.setDuration(300);
-    m_change.setEasingCurve(bubbleEasing());
-    connect(&m_change, &QVariantAnimation::valueChanged, this, qOverload<>(&QWidget::update));
 }
 
 void StageBar::setStage(int stage)
@@ -44,20 +41,37 @@ void StageBar::setStage(int stage)
         return;
     m_previous = m_stage;
     m_stage = stage;
-    m_change.stop();
-    if (!Motion::reduced() && isVisible())
-        m_change.start();
+    // The cross-fade runs on the writer's frame clock, like every other
+    // motion of the sheet, so it lasts as long as the frames say.
+    m_changing = !Motion::reduced() && isVisible();
+    m_changeStart = std::nan("");
     update();
 }
 
 void StageBar::setTime(double t)
 {
     m_t = t;
-    // Only the spinner turns; the labels stay put between stage changes.
-    if (m_change.state() == QAbstractAnimation::Running)
+    if (m_changing) {
+        if (std::isnan(m_changeStart))
+            m_changeStart = t;
+        // Its last frame shows the new stage whole.
+        if (t - m_changeStart >= changeSeconds || t < m_changeStart)
+            m_changing = false;
         update();
-    else if (m_stage >= 0 && m_stage < names.size())
+        return;
+    }
+    // Only the spinner turns; the labels stay put between stage changes.
+    if (m_stage >= 0 && m_stage < names.size())
         update(badgeRect(m_stage).toAlignedRect());
+}
+
+double StageBar::changeProgress() const
+{
+    if (!m_changing || Motion::reduced())
+        return 1;
+    if (std::isnan(m_changeStart))
+        return 0;
+    return bubbleEasing().valueForProgress(std::clamp((m_t - m_changeStart) / changeSeconds, 0.0, 1.0));
 }
 
 StageBar::Step StageBar::step(int index, int stage)
@@ -74,12 +88,10 @@ void StageBar::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    double p = 1;
-    if (m_change.state() == QAbstractAnimation::Running) {
-        p = m_change.currentValue().toDouble();
+    const double p = changeProgress();
+    if (p < 1) {
         painter.setOpacity(1 - p);
-        if (p < 1)
-            paintStages(painter, m_previous);
+        paintStages(painter, m_previous);
         painter.setOpacity(p);
     }
     if (p > 0)

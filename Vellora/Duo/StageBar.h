@@ -3,8 +3,9 @@
 #include <QHash>
 #include <QImage>
 #include <QStringList>
-#include <QVariantAnimation>
 #include <QWidget>
+
+#include <limits>
 
 namespace vellora {
 
@@ -21,8 +22,11 @@ public:
 
     int stage() const { return m_stage; }
     void setStage(int stage);
-    // Turns the current step's spinner.
+    // Turns the current step's spinner and carries a change of stage
+    // through its cross-fade, which starts at the first frame after it.
     void setTime(double t);
+    // How far the cross-fade to the current stage has come, 0 to 1 (eased).
+    double changeProgress() const;
 
     enum class Step { done, current, ahead };
     static Step step(int index, int stage);
@@ -51,7 +55,10 @@ private:
     int m_stage = 0;
     int m_previous = 0;
     double m_t = 0;
-    QVariantAnimation m_change;
+    // The frame time the cross-fade began; NaN until the first frame after
+    // the change.
+    double m_changeStart = std::numeric_limits<double>::quiet_NaN();
+    bool m_changing = false;
     mutable QHash<int, RowLayout> m_rows;
     mutable int m_rowsWidth = -1;
     // The still part of each stage, with the colours it was drawn in.

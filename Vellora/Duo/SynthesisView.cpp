@@ -351,8 +351,8 @@ const SynthesisView::Layers &SynthesisView::layers(double ratio)
 void SynthesisView::paintCore(QPainter &painter, const QPointF &c, double t)
 {
     const Layers &still = layers(Neon::ratioOf(painter));
-    // The disc, the icon and the glow are kept pictures, moved on every
-    // frame; the ring and the arc are worked out pixel by pixel.
+    // The disc, the icon and the glow are kept pictures; the ring and the
+    // arc are worked out pixel by pixel.
 
     // 1. Glow. Its radius is kept to whole device pixels: a pixel's colour
     // then moves by at most a level of 255, and each breath reuses a few
@@ -397,9 +397,21 @@ void SynthesisView::paintCore(QPainter &painter, const QPointF &c, double t)
     // 4. Disc.
     Neon::drawSprite(painter, still.disc, c);
 
-    // 5. Icon.
+    // 5. Icon, pulsing: kept at each whole device pixel size it passes
+    // through and placed on whole pixels, instead of resampled every frame.
     const double pulse = 1 + 0.06 * std::sin(std::fmod(3 * t, 2 * M_PI));
-    Neon::drawSprite(painter, still.icon, c, pulse);
+    const int iconSide = std::max(1, int(std::lround(still.icon.width() * pulse)));
+    QImage icon = still.icon;
+    if (iconSide != still.icon.width()) {
+        const QSizeF drawn = QSizeF(iconSide, iconSide) / ratio;
+        icon = Neon::sprite(u"core-icon:%1@%2"_s.arg(still.icon.cacheKey()).arg(iconSide), drawn, ratio,
+                            [&](QPainter &p) {
+                                p.setRenderHint(QPainter::SmoothPixmapTransform);
+                                p.drawImage(QRectF(QPointF(0, 0), drawn), still.icon);
+                            });
+    }
+    const QPointF iconCorner = centre - QPointF(iconSide, iconSide) / 2;
+    painter.drawImage(QPointF(std::round(iconCorner.x()), std::round(iconCorner.y())) / ratio, icon);
 }
 
 void SynthesisView::paintEvent(QPaintEvent *event)

@@ -1,5 +1,7 @@
 #include "Duo/Neon.h"
+#include "Duo/StageBar.h"
 #include "Duo/SynthesisView.h"
+#include "Support/Appearance.h"
 
 #include <QApplication>
 #include <QPainter>
@@ -19,6 +21,7 @@ private slots:
     void synthesisRepaintsWhatMoved();
     void arcMatchesThePainter_data();
     void arcMatchesThePainter();
+    void stageBarFadesOnTheFrameClock();
 };
 
 void SynthesisFrameTest::synthesisRepaintsWhatMoved_data()
@@ -173,6 +176,44 @@ void SynthesisFrameTest::arcMatchesThePainter()
         QVERIFY2(std::abs(double(sums[0]) - expected) < expected / 100,
                  qPrintable(u"%1 vs %2"_s.arg(sums[0]).arg(expected)));
     }
+}
+
+void SynthesisFrameTest::stageBarFadesOnTheFrameClock()
+{
+    // The change of stage cross-fades over 0.3 s of frame time, from the
+    // first frame after it, and ends showing the new stage whole, however
+    // the frames come.
+    StageBar bar;
+    bar.resize(520, 22);
+    bar.show();
+    const double t0 = 8e8;
+    bar.setTime(t0);
+    QCOMPARE(bar.changeProgress(), 1.0);
+    bar.setStage(1);
+    QCOMPARE(bar.changeProgress(), 0.0);
+    bar.setTime(t0 + 5);
+    QCOMPARE(bar.changeProgress(), 0.0);
+    bar.setTime(t0 + 5.15);
+    QVERIFY(bar.changeProgress() > 0.5 && bar.changeProgress() < 1);
+    bar.setTime(t0 + 5.3);
+    QCOMPARE(bar.changeProgress(), 1.0);
+    // A late frame jumps to the end; time going back ends the fade too.
+    bar.setStage(2);
+    bar.setTime(t0 + 6);
+    bar.setTime(t0 + 9);
+    QCOMPARE(bar.changeProgress(), 1.0);
+    bar.setStage(3);
+    bar.setTime(t0 + 10);
+    bar.setTime(t0 + 9.9);
+    QCOMPARE(bar.changeProgress(), 1.0);
+    // Without motion, or hidden, a change shows at once.
+    bar.setStage(2);
+    Motion::setReduced(true);
+    QCOMPARE(bar.changeProgress(), 1.0);
+    Motion::setReduced(false);
+    bar.hide();
+    bar.setStage(1);
+    QCOMPARE(bar.changeProgress(), 1.0);
 }
 
 int main(int argc, char **argv)
