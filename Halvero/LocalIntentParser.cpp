@@ -2,6 +2,8 @@
 
 #include "RegexCache.h"
 
+#include <algorithm>
+
 using namespace Qt::StringLiterals;
 
 namespace halvero {
@@ -57,10 +59,14 @@ MeetingDraft readDraft(const QString &text, const QStringList &calendarNames)
     draft.durationMinutes = P::extractDuration(scanner);
     draft.calendarHint = P::extractCalendar(scanner, calendarNames);
 
-    if (const auto g = scanner.consume(namedPlacePattern))
-        draft.location = g->value(1);
-    else if (const auto g = scanner.consume(placeAfterZaiPattern))
-        draft.location = g->value(1);
+    // A place is named (地点, 地址, 位置) or said after 在.
+    if (std::any_of(scanner.text.cbegin(), scanner.text.cend(),
+                    [](QChar c) { return c == u'地' || c == u'置' || c == u'在'; })) {
+        if (const auto g = scanner.consume(namedPlacePattern))
+            draft.location = g->value(1);
+        else if (const auto g = scanner.consume(placeAfterZaiPattern))
+            draft.location = g->value(1);
+    }
 
     draft.title = quotedTitle ? quotedTitle : P::extractTitle(scanner);
     return draft;

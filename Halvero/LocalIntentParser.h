@@ -61,12 +61,12 @@ struct LocalIntentParser {
 
     // Also turns the numerals of the scanner's whole remaining text into digits.
     static DayReading extractDay(TextScanner &scanner);
-    static std::optional<int> weekOffset(const std::optional<QString> &prefix);
-    static std::optional<DayPeriod> period(const std::optional<QString> &word);
+    static std::optional<int> weekOffset(std::optional<QStringView> prefix);
+    static std::optional<DayPeriod> period(std::optional<QStringView> word);
     // (hour on the 24-hour clock, whether 12 hours were added by guess)
     static std::pair<int, bool> toHour24(int hour, std::optional<DayPeriod> period);
     // From the five groups: period word, hour, minute word, quarters, minutes.
-    static std::optional<ClockTime> makeTime(const QList<std::optional<QString>> &groups,
+    static std::optional<ClockTime> makeTime(const QList<std::optional<QStringView>> &groups,
                                              std::optional<DayPeriod> fallbackPeriod);
     static std::optional<TimeReading> extractTime(TextScanner &scanner, std::optional<DayPeriod> impliedPeriod);
     // The five groups of a reminder amount: number, 个半, unit, a bare 半, its unit.

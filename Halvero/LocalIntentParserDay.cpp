@@ -1,6 +1,8 @@
 #include "LocalIntentParser.h"
 #include "LocalIntentParserNumbers.h"
 
+#include <algorithm>
+
 using namespace Qt::StringLiterals;
 
 namespace halvero {
@@ -45,15 +47,15 @@ LocalIntentParser::DayReading relativeDay(const QString &word)
     return {DaySpec::relative(it->days), it->period};
 }
 
-// Month and day from groups (year, month, day); nullopt when out of range.
-std::optional<DaySpec> calendarDate(const QList<std::optional<QString>> &g)
+// Month and day from the groups (year, month, day); nullopt when out of range.
+std::optional<DaySpec> calendarDate(const TextScanner::Match &g)
 {
-    const auto month = readInteger(g.value(2));
-    const auto day = readInteger(g.value(3));
+    const auto month = readInteger(g.view(2));
+    const auto day = readInteger(g.view(3));
     if (!month || !day || *month < 1 || *month > 12 || *day < 1 || *day > 31)
         return std::nullopt;
     std::optional<int> year;
-    if (const auto y = readInteger(g.value(1)))
+    if (const auto y = readInteger(g.view(1)))
         year = int(*y); // four digits at most
     return DaySpec::absolute(year, int(*month), int(*day));
 }
@@ -73,7 +75,7 @@ const QHash<QString, int> &LocalIntentParser::weekdayMap()
     return map;
 }
 
-std::optional<int> LocalIntentParser::weekOffset(const std::optional<QString> &prefix)
+std::optional<int> LocalIntentParser::weekOffset(std::optional<QStringView> prefix)
 {
     if (!prefix)
         return std::nullopt;
@@ -86,36 +88,41 @@ std::optional<int> LocalIntentParser::weekOffset(const std::optional<QString> &p
     return 0;
 }
 
-std::optional<DayPeriod> LocalIntentParser::period(const std::optional<QString> &word)
+std::optional<DayPeriod> LocalIntentParser::period(std::optional<QStringView> word)
 {
-    static const QHash<QString, DayPeriod> table = {
-        {u"凌晨"_s, DayPeriod::earlyMorning}, {u"清晨"_s, DayPeriod::earlyMorning},
-        {u"早上"_s, DayPeriod::morning},      {u"早晨"_s, DayPeriod::morning},
-        {u"一早"_s, DayPeriod::morning},      {u"上午"_s, DayPeriod::morning},
-        {u"中午"_s, DayPeriod::noon},         {u"午间"_s, DayPeriod::noon},
-        {u"下午"_s, DayPeriod::afternoon},    {u"午后"_s, DayPeriod::afternoon},
-        {u"傍晚"_s, DayPeriod::evening},      {u"晚上"_s, DayPeriod::evening},
-        {u"晚间"_s, DayPeriod::evening},      {u"夜里"_s, DayPeriod::evening},
-        {u"夜间"_s, DayPeriod::evening},      {u"今晚"_s, DayPeriod::evening},
-        {u"明晚"_s, DayPeriod::evening},
+    static constexpr std::pair<std::u16string_view, DayPeriod> table[] = {
+        {u"凌晨", DayPeriod::earlyMorning}, {u"清晨", DayPeriod::earlyMorning},
+        {u"早上", DayPeriod::morning},      {u"早晨", DayPeriod::morning},
+        {u"一早", DayPeriod::morning},      {u"上午", DayPeriod::morning},
+        {u"中午", DayPeriod::noon},         {u"午间", DayPeriod::noon},
+        {u"下午", DayPeriod::afternoon},    {u"午后", DayPeriod::afternoon},
+        {u"傍晚", DayPeriod::evening},      {u"晚上", DayPeriod::evening},
+        {u"晚间", DayPeriod::evening},      {u"夜里", DayPeriod::evening},
+        {u"夜间", DayPeriod::evening},      {u"今晚", DayPeriod::evening},
+        {u"明晚", DayPeriod::evening},
     };
     if (!word)
         return std::nullopt;
-    const auto it = table.constFind(*word);
-    if (it == table.constEnd())
-        return std::nullopt;
-    return *it;
+    for (const auto &[spoken, period] : table) {
+        if (*word == QStringView(spoken))
+            return period;
+    }
+    return std::nullopt;
 }
 
 LocalIntentParser::DayReading LocalIntentParser::extractDay(TextScanner &scanner)
 {
     std::optional<DaySpec> weekDay;
-    if (const auto g = scanner.consume(weekendPattern)) {
-        weekDay = DaySpec::weekday(6, weekOffset(g->value(1)));
-    } else if (const auto g = scanner.consume(weekdayPattern)) {
-        const int number = weekdayMap().value(g->value(2).value_or(QString()), 0);
-        if (number > 0)
-            weekDay = DaySpec::weekday(number, weekOffset(g->value(1)));
+    // A week is named 周, 星期 or 礼拜.
+    if (std::any_of(scanner.text.cbegin(), scanner.text.cend(),
+                    [](QChar c) { return c == u'周' || c == u'期' || c == u'拜'; })) {
+        if (const auto g = scanner.consume(weekendPattern)) {
+            weekDay = DaySpec::weekday(6, weekOffset(g->view(1)));
+        } else if (const auto g = scanner.consume(weekdayPattern)) {
+            const int number = weekdayMap().value(g->value(2).value_or(QString()), 0);
+            if (number > 0)
+                weekDay = DaySpec::weekday(number, weekOffset(g->view(1)));
+        }
     }
 
     // The weekday rules read 周三 before the numerals become digits; every
@@ -128,7 +135,7 @@ LocalIntentParser::DayReading LocalIntentParser::extractDay(TextScanner &scanner
         return relativeDay(g->value(1).value_or(QString()));
 
     if (const auto g = scanner.consume(daysLaterPattern)) {
-        if (const auto n = readInteger(g->value(1)))
+        if (const auto n = readInteger(g->view(1)))
             return {DaySpec::relative(int(*n)), std::nullopt};
     }
     if (const auto g = scanner.consume(monthDayPattern)) {
@@ -140,7 +147,7 @@ LocalIntentParser::DayReading LocalIntentParser::extractDay(TextScanner &scanner
             return {date, std::nullopt};
     }
     if (const auto g = scanner.consume(dayOfMonthPattern)) {
-        const auto n = readInteger(g->value(1));
+        const auto n = readInteger(g->view(1));
         if (n && *n >= 1 && *n <= 31)
             return {DaySpec::absolute(std::nullopt, std::nullopt, int(*n)), std::nullopt};
     }

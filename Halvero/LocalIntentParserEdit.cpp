@@ -283,7 +283,7 @@ MeetingRef LocalIntentParser::parseRef(const QString &text)
     } else {
         ref.period = day.period;
         if (const auto g = scanner.consume(requiredPeriodPattern)) {
-            if (const auto spoken = period(g->value(1)))
+            if (const auto spoken = period(g->view(1)))
                 ref.period = spoken;
         }
     }

@@ -43,9 +43,7 @@ const QString meetingVerbs = u"^(召开|参加|进行|举行|开(?![发放展源
 const QString leadingParticles = u"^(的|和你|在|是|到|于)"_s;
 
 // The two patterns of one calendar name, or none for a name of blanks only
-// (its empty fragment would match any verb). Kept per thread so that the same
-// name gives the same pattern texts each time and the compiled patterns are
-// found without rebuilding and rehashing them.
+// (its empty fragment would match any verb).
 struct NamePatterns {
     QString afterVerb;
     QString beforeContainer;
@@ -54,31 +52,33 @@ struct NamePatterns {
     QString literal;
 };
 
-const std::optional<NamePatterns> &patternsForName(const QString &name)
-{
-    thread_local QHash<QString, std::optional<NamePatterns>> known;
-    auto it = known.constFind(name);
-    if (it != known.constEnd())
-        return *it;
-    if (known.size() >= 256)
-        known.clear();
+struct CalendarName {
+    QString name;
     std::optional<NamePatterns> patterns;
+};
+
+std::optional<NamePatterns> patternsForName(const QString &name)
+{
     const QString normalized = TextNormalizer::basic(name);
-    if (!normalized.isEmpty()) {
-        const QString fragment = Regex::escape(normalized);
-        patterns = NamePatterns{calendarVerbs + fragment + optionalContainer, fragment + requiredContainer, normalized};
-    }
-    return *known.insert(name, patterns);
+    if (normalized.isEmpty())
+        return std::nullopt;
+    const QString fragment = Regex::escape(normalized);
+    return NamePatterns{calendarVerbs + fragment + optionalContainer, fragment + requiredContainer, normalized};
 }
 
 // The names longest first, so that 工作日历 is not read as 工作 plus a
-// container word. The app passes the same list for every sentence: each
-// thread keeps the order of the last list it was given.
-const QStringList &longestFirst(const QStringList &calendarNames)
+// container word, each with its patterns. The app passes the same list for
+// every sentence: each thread keeps what it made of the last list it was
+// given, so the same name gives the same pattern texts each time and the
+// compiled patterns are found without rebuilding and rehashing them.
+const QList<CalendarName> &longestFirst(const QStringList &calendarNames)
 {
     thread_local QStringList lastNames;
-    thread_local QStringList ordered;
-    if (calendarNames == lastNames && !lastNames.isEmpty())
+    thread_local QList<CalendarName> ordered;
+    // A list sharing the held one's buffer cannot differ from it.
+    if (!lastNames.isEmpty()
+        && ((calendarNames.constData() == lastNames.constData() && calendarNames.size() == lastNames.size())
+            || calendarNames == lastNames))
         return ordered;
     QList<std::pair<qsizetype, QString>> names;
     names.reserve(calendarNames.size());
@@ -89,9 +89,18 @@ const QStringList &longestFirst(const QStringList &calendarNames)
     std::stable_sort(names.begin(), names.end(), [](const auto &a, const auto &b) { return a.first > b.first; });
     ordered.clear();
     for (const auto &entry : std::as_const(names))
-        ordered.append(entry.second);
+        ordered.append(CalendarName{entry.second, patternsForName(entry.second)});
     lastNames = calendarNames;
     return ordered;
+}
+
+// Where $ also holds when it closes the text.
+bool hasLineEnd(const QString &text)
+{
+    return std::any_of(text.cbegin(), text.cend(), [](QChar c) {
+        const char16_t u = c.unicode();
+        return (u >= 0x0A && u <= 0x0D) || u == 0x85 || u == 0x2028 || u == 0x2029;
+    });
 }
 
 bool isTrimmed(QChar c)
@@ -143,14 +152,21 @@ const QSet<QString> &LocalIntentParser::genericTitles()
 std::optional<QString> LocalIntentParser::extractCalendar(TextScanner &scanner, const QStringList &calendarNames)
 {
     if (!calendarNames.isEmpty()) {
-        for (const QString &name : longestFirst(calendarNames)) {
-            const auto &patterns = patternsForName(name);
-            if (!patterns || !scanner.text.contains(patterns->literal))
+        for (const CalendarName &name : longestFirst(calendarNames)) {
+            const auto &patterns = name.patterns;
+            // Most sentences hold none of the names, which a search for the
+            // name's first character tells for less than one for the name.
+            if (!patterns || !scanner.text.contains(patterns->literal.front())
+                || !scanner.text.contains(patterns->literal))
                 continue;
             if (scanner.consume(patterns->afterVerb) || scanner.consume(patterns->beforeContainer))
-                return name;
+                return name.name;
         }
     }
+    // A spoken calendar is followed or preceded by 日历, 日程表, 标签 or 分类.
+    if (std::none_of(scanner.text.cbegin(), scanner.text.cend(),
+                     [](QChar c) { return c == u'历' || c == u'表' || c == u'签' || c == u'类'; }))
+        return std::nullopt;
     for (const QString &pattern : spokenCalendarPatterns()) {
         const auto g = scanner.consume(pattern);
         if (!g)
@@ -167,9 +183,11 @@ std::optional<QString> LocalIntentParser::clean(const QString &candidate)
 {
     QString s = Regex::replace(leadingFiller, candidate, QString());
     s = Regex::replace(trailingFiller, s, QString());
-    // The cuts only remove: a second round on a text the first left as it
-    // was finds nothing more.
-    if (s.size() != candidate.size()) {
+    // A second round finds nothing more: the leading cut ends where no filler
+    // starts, and the trailing cut starts where none ends. Only where $ also
+    // holds before a final line end can the trailing cut leave another filler
+    // right before one.
+    if (s.size() != candidate.size() && hasLineEnd(s)) {
         s = Regex::replace(leadingFiller, s, QString());
         s = Regex::replace(trailingFiller, s, QString());
     }
@@ -183,13 +201,19 @@ std::optional<QString> LocalIntentParser::clean(const QString &candidate)
 
 std::optional<QString> LocalIntentParser::extractTitle(TextScanner &scanner)
 {
-    if (const auto g = scanner.consume(namedTitlePattern))
-        return clean(g->value(1).value_or(QString()));
-    if (const auto g = scanner.consume(calledTitlePattern))
-        return clean(g->value(1).value_or(QString()));
-    if (const auto g = scanner.consume(aboutTitlePattern)) {
-        const QString kind = g->value(2).value_or(QString());
-        return g->value(1).value_or(QString()) + (kind == u"会" ? u"会议"_s : kind);
+    // A title is named (主题, 标题, 名称, 名字, 题目, 内容), called (叫做, 名叫,
+    // 名为, 就叫) or about something (关于); most sentences do none of that.
+    if (std::any_of(scanner.text.cbegin(), scanner.text.cend(), [](QChar c) {
+            return c == u'题' || c == u'称' || c == u'字' || c == u'容' || c == u'叫' || c == u'为' || c == u'关';
+        })) {
+        if (const auto g = scanner.consume(namedTitlePattern))
+            return clean(g->value(1).value_or(QString()));
+        if (const auto g = scanner.consume(calledTitlePattern))
+            return clean(g->value(1).value_or(QString()));
+        if (const auto g = scanner.consume(aboutTitlePattern)) {
+            const QString kind = g->value(2).value_or(QString());
+            return g->value(1).value_or(QString()) + (kind == u"会" ? u"会议"_s : kind);
+        }
     }
     std::optional<QString> best;
     qsizetype bestLength = 0;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringView>
 
 #include <cmath>
 #include <limits>
@@ -11,12 +12,12 @@ namespace halvero::intentnumbers {
 // The numbers of the grammars come from \d, which in ICU also matches other
 // scripts' digits; only ASCII digits with an optional sign count as readable,
 // and a number that does not fit 64 bits is unreadable.
-inline std::optional<qint64> readInteger(const std::optional<QString> &text)
+inline std::optional<qint64> readInteger(std::optional<QStringView> text)
 {
     if (!text || text->isEmpty())
         return std::nullopt;
     qsizetype i = 0;
-    const QString &s = *text;
+    const QStringView s = *text;
     bool negative = false;
     if (s.at(0) == u'+' || s.at(0) == u'-') {
         negative = s.at(0) == u'-';
@@ -37,7 +38,7 @@ inline std::optional<qint64> readInteger(const std::optional<QString> &text)
 }
 
 // A decimal such as 1.5 written in ASCII digits; nullopt otherwise.
-inline std::optional<double> readDecimal(const std::optional<QString> &text)
+inline std::optional<double> readDecimal(std::optional<QStringView> text)
 {
     if (!text || text->isEmpty())
         return std::nullopt;

@@ -1,6 +1,8 @@
 #include "LocalIntentParser.h"
 #include "LocalIntentParserNumbers.h"
 
+#include <algorithm>
+
 using namespace Qt::StringLiterals;
 
 namespace halvero {
@@ -47,19 +49,21 @@ const QString minutesPattern = u"" LEAD FIRST_DIGIT u"(\\d+)(?:分钟|分)(?:钟
 #undef FIRST_DIGIT
 #undef LEAD
 
-// The reminder amount in minutes; nullopt when it is too large to be meant.
-std::optional<int> alarmAmount(const QList<std::optional<QString>> &g)
+// The reminder amount in minutes from its groups (number, 个半, unit, a bare
+// 半); nullopt when it is too large to be meant.
+std::optional<int> alarmAmount(std::optional<QStringView> amount, std::optional<QStringView> half,
+                               std::optional<QStringView> unit, std::optional<QStringView> halfOnly)
 {
-    if (g.value(4))
+    if (halfOnly)
         return 30;
-    const qint64 n = readInteger(g.value(1)).value_or(0);
-    const QString unit = g.value(3).value_or(QString());
+    const qint64 n = readInteger(amount).value_or(0);
+    const QStringView unitWord = unit.value_or(QStringView());
     std::optional<qint64> total = n;
-    if (unit == u"小时" || unit == u"钟头") {
+    if (unitWord == u"小时" || unitWord == u"钟头") {
         total = product(n, 60);
-        if (total && g.value(2))
+        if (total && half)
             total = sum(*total, 30);
-    } else if (unit == u"天") {
+    } else if (unitWord == u"天") {
         total = product(n, 1440);
     }
     return total ? toMinutes(*total) : std::nullopt;
@@ -87,7 +91,7 @@ std::pair<int, bool> LocalIntentParser::toHour24(int hour, std::optional<DayPeri
     return {hour, false};
 }
 
-std::optional<LocalIntentParser::ClockTime> LocalIntentParser::makeTime(const QList<std::optional<QString>> &groups,
+std::optional<LocalIntentParser::ClockTime> LocalIntentParser::makeTime(const QList<std::optional<QStringView>> &groups,
                                                                         std::optional<DayPeriod> fallbackPeriod)
 {
     const auto hour = readInteger(groups.value(1));
@@ -100,7 +104,7 @@ std::optional<LocalIntentParser::ClockTime> LocalIntentParser::makeTime(const QL
     int minute = 0;
     const auto minuteWord = groups.value(2);
     const auto quarters = readInteger(groups.value(3));
-    if (minuteWord == u"半"_s) {
+    if (minuteWord == QStringView(u"半")) {
         minute = 30;
     } else if (quarters) {
         if (*quarters * 15 >= 60)
@@ -121,11 +125,16 @@ std::optional<LocalIntentParser::ClockTime> LocalIntentParser::makeTime(const QL
 std::optional<LocalIntentParser::TimeReading> LocalIntentParser::extractTime(TextScanner &scanner,
                                                                              std::optional<DayPeriod> impliedPeriod)
 {
-    if (const auto g = scanner.consume(timeRangePattern)) {
-        const auto start = makeTime(g->mid(1, 5), impliedPeriod);
+    // A range says two clock times, each with its 点, 时 or colon; most
+    // sentences say one and are spared the long range pattern.
+    const auto clockWords = std::count_if(scanner.text.cbegin(), scanner.text.cend(), [](QChar c) {
+        return c == u'点' || c == u'點' || c == u'时' || c == u'時' || c == u':';
+    });
+    if (const auto g = clockWords >= 2 ? scanner.consume(timeRangePattern) : std::nullopt) {
+        const auto start = makeTime(g->views(1, 5), impliedPeriod);
         if (!start)
             return std::nullopt;
-        const QList<std::optional<QString>> endGroups = g->mid(6, 5);
+        const QList<std::optional<QStringView>> endGroups = g->views(6, 5);
         auto end = makeTime(endGroups, start->period);
         if (!end)
             return TimeReading{start->time, std::nullopt};
@@ -146,7 +155,7 @@ std::optional<LocalIntentParser::TimeReading> LocalIntentParser::extractTime(Tex
         return TimeReading{start->time, end->time};
     }
     if (const auto g = scanner.consume(singleTimePattern)) {
-        if (const auto time = makeTime(g->mid(1, 5), impliedPeriod))
+        if (const auto time = makeTime(g->views(1, 5), impliedPeriod))
             return TimeReading{time->time, std::nullopt};
     }
     return std::nullopt;
@@ -156,11 +165,17 @@ int LocalIntentParser::minutes(const std::optional<QString> &amount, const std::
                                const std::optional<QString> &unit, const std::optional<QString> &halfOnly,
                                const std::optional<QString> &halfUnit)
 {
-    return alarmAmount({std::nullopt, amount, half, unit, halfOnly, halfUnit}).value_or(0);
+    Q_UNUSED(halfUnit);
+    return alarmAmount(amount, half, unit, halfOnly).value_or(0);
 }
 
 AlarmSpec LocalIntentParser::extractAlarm(TextScanner &scanner)
 {
+    // Every reminder phrase says 提醒, 闹钟 or (提)前: most sentences hold
+    // none of them and are spared the seven patterns.
+    if (std::none_of(scanner.text.cbegin(), scanner.text.cend(),
+                     [](QChar c) { return c == u'醒' || c == u'闹' || c == u'前'; }))
+        return AlarmSpec::unspecified();
     const QList<QString> &patterns = alarmPatterns();
     for (qsizetype i = 0; i < patterns.size(); ++i) {
         const auto g = scanner.consume(patterns.at(i));
@@ -171,7 +186,7 @@ AlarmSpec LocalIntentParser::extractAlarm(TextScanner &scanner)
         if (i == 1)
             return AlarmSpec::minutesBefore(0);
         // An amount too large to fit is no reminder anyone asked for.
-        const auto amount = alarmAmount(*g);
+        const auto amount = alarmAmount(g->view(1), g->view(2), g->view(3), g->view(4));
         return amount ? AlarmSpec::minutesBefore(*amount) : AlarmSpec::unspecified();
     }
     return AlarmSpec::unspecified();
@@ -179,22 +194,26 @@ AlarmSpec LocalIntentParser::extractAlarm(TextScanner &scanner)
 
 std::optional<int> LocalIntentParser::extractDuration(TextScanner &scanner)
 {
+    // Every amount of time ends in 小时, 钟头 or 分(钟).
+    if (std::none_of(scanner.text.cbegin(), scanner.text.cend(),
+                     [](QChar c) { return c == u'时' || c == u'头' || c == u'分'; }))
+        return std::nullopt;
     if (const auto g = scanner.consume(hoursAndMinutesPattern)) {
-        const auto hours = product(readInteger(g->value(1)).value_or(0), 60);
-        const auto total = hours ? sum(*hours, readInteger(g->value(2)).value_or(0)) : std::nullopt;
+        const auto hours = product(readInteger(g->view(1)).value_or(0), 60);
+        const auto total = hours ? sum(*hours, readInteger(g->view(2)).value_or(0)) : std::nullopt;
         return total ? toMinutes(*total) : std::nullopt;
     }
     if (const auto g = scanner.consume(hoursAndHalfPattern)) {
-        const auto hours = product(readInteger(g->value(1)).value_or(0), 60);
+        const auto hours = product(readInteger(g->view(1)).value_or(0), 60);
         const auto total = hours ? sum(*hours, 30) : std::nullopt;
         return total ? toMinutes(*total) : std::nullopt;
     }
     if (const auto g = scanner.consume(decimalHoursPattern))
-        return toMinutes(readDecimal(g->value(1)).value_or(0) * 60);
+        return toMinutes(readDecimal(g->view(1)).value_or(0) * 60);
     if (scanner.consume(halfHourPattern))
         return 30;
     if (const auto g = scanner.consume(minutesPattern)) {
-        const auto n = readInteger(g->value(1));
+        const auto n = readInteger(g->view(1));
         return n ? toMinutes(*n) : std::nullopt;
     }
     return std::nullopt;

@@ -162,6 +162,9 @@ QString graphemePrefix(const QString &text, qsizetype n)
 {
     if (n <= 0)
         return QString();
+    // A character takes one unit at least.
+    if (text.size() <= n)
+        return text;
     qsizetype taken = 0;
     qsizetype cut = text.size();
     forEachGrapheme(text, [&](qsizetype, qsizetype end) {

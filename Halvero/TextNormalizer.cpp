@@ -18,26 +18,33 @@ const QString numeralAfterClock = QStringLiteral("(?<=[点點时時:])([零〇�
 const QString numeralAfterAdvance = QStringLiteral("(?<=提前)([零〇一二两三四五六七八九十百千]+)");
 
 // Rewrites group 1 of every match in one pass, so that a long text with
-// many numerals is copied once.
+// many numerals is copied once. A numeral is read where it stands: no match
+// needs a string of its own.
 QString replaceNumerals(const QString &text, const QString &pattern)
 {
-    const QList<RegexMatch> matches = Regex::allMatches(pattern, text);
-    if (matches.isEmpty())
-        return text;
     QString out;
-    out.reserve(text.size());
     qsizetype copied = 0;
-    for (const RegexMatch &match : matches) {
-        const auto numeral = match.text(1);
-        if (!numeral)
+    // Every match holds a numeral, so the search goes on at its end.
+    for (qsizetype from = 0; from < text.size();) {
+        const auto match = Regex::firstSpans(pattern, text, from);
+        if (!match)
+            break;
+        from = match->end(0);
+        const qsizetype start = match->start(1);
+        if (start < 0)
             continue;
-        const auto value = ChineseNumber::parse(*numeral);
+        const QStringView numeral = QStringView(text).sliced(start, match->end(1) - start);
+        const auto value = ChineseNumber::parse(numeral);
         if (!value)
             continue;
-        out.append(QStringView(text).sliced(copied, match.start(1) - copied));
+        if (out.isEmpty())
+            out.reserve(text.size());
+        out.append(QStringView(text).sliced(copied, start - copied));
         out.append(QString::number(*value));
-        copied = match.start(1) + numeral->size();
+        copied = start + numeral.size();
     }
+    if (copied == 0)
+        return text;
     out.append(QStringView(text).sliced(copied));
     return out;
 }
@@ -54,30 +61,49 @@ bool isSeparator(QChar c)
     }
 }
 
+// What `basic` makes of one unit: itself, another unit, or nothing (-1).
+// Every unit it changes lies in the BMP, so surrogate halves pass through
+// untouched and pairs stay intact.
+int folded(char16_t u)
+{
+    if ((u > 0x20 && u < 0x3000) || (u > 0x301C && u < 0xFF0F))
+        return u;
+    if ((u >= 0xFF10 && u <= 0xFF19) || (u >= 0xFF21 && u <= 0xFF3A) || (u >= 0xFF41 && u <= 0xFF5A))
+        return u - 0xFEE0;
+    switch (u) {
+    case 0x301C: case 0xFF5E: return u'~';
+    case 0xFF0F: return u'/';
+    case 0xFF1A: return u':';
+    case 0x09: case 0x0A: case 0x0D: case 0x20: case 0x3000: return -1;
+    default: return u;
+    }
+}
+
 } // namespace
 
 QString TextNormalizer::basic(const QString &text)
 {
-    QString out;
-    out.reserve(text.size());
-    for (QChar c : text) {
-        // Every character handled here lies in the BMP, so surrogate halves
-        // pass through untouched and pairs stay intact.
-        const char16_t u = c.unicode();
-        if ((u >= 0xFF10 && u <= 0xFF19) || (u >= 0xFF21 && u <= 0xFF3A) || (u >= 0xFF41 && u <= 0xFF5A)) {
-            out.append(QChar(char16_t(u - 0xFEE0)));
-        } else if (u == 0x301C || u == 0xFF5E) {
-            out.append(QLatin1Char('~'));
-        } else if (u == 0xFF0F) {
-            out.append(QLatin1Char('/'));
-        } else if (u == 0xFF1A) {
-            out.append(QLatin1Char(':'));
-        } else if (u == 0x09 || u == 0x0A || u == 0x0D || u == 0x20 || u == 0x3000) {
-            continue;
-        } else {
-            out.append(c);
-        }
+    const char16_t *units = reinterpret_cast<const char16_t *>(text.constData());
+    const qsizetype size = text.size();
+    qsizetype same = 0;
+    while (same < size && folded(units[same]) == units[same])
+        ++same;
+    // Most sentences hold nothing to fold and are shared rather than copied.
+    // A text over a buffer it does not own (raw data) is copied all the
+    // same: what the readers cut from it must not point into the caller's
+    // memory.
+    if (same == size && text.data_ptr().isMutable())
+        return text;
+    QString out(size, Qt::Uninitialized);
+    char16_t *write = reinterpret_cast<char16_t *>(out.data());
+    std::copy(units, units + same, write);
+    qsizetype length = same;
+    for (qsizetype i = same; i < size; ++i) {
+        const int u = folded(units[i]);
+        if (u >= 0)
+            write[length++] = char16_t(u);
     }
+    out.truncate(length);
     return out;
 }
 
@@ -138,7 +164,7 @@ int ChineseNumber::unitValue(QChar c)
     }
 }
 
-std::optional<qint64> ChineseNumber::parse(const QString &text)
+std::optional<qint64> ChineseNumber::parse(QStringView text)
 {
     if (text.isEmpty())
         return std::nullopt;
@@ -191,20 +217,42 @@ std::optional<qint64> ChineseNumber::parse(const QString &text)
     return total + pending;
 }
 
-std::optional<QList<std::optional<QString>>> TextScanner::consume(const QString &pattern)
+std::optional<TextScanner::Match> TextScanner::consume(const QString &pattern)
 {
-    auto match = Regex::firstMatch(pattern, text);
+    auto match = Regex::firstSpans(pattern, text);
     if (!match)
         return std::nullopt;
     const qsizetype start = match->start(0);
     const qsizetype length = match->end(0) - start;
-    QList<std::optional<QString>> groups;
-    groups.reserve(match->groups.size());
-    for (auto &g : match->groups)
-        groups.append(g ? std::optional<QString>(std::move(g->text)) : std::nullopt);
+    // The text searched is held by the match until its groups are read; the
+    // cut below copies it either way, as the pattern cache holds it too.
+    Match consumed(text, std::move(*match));
     static constexpr QChar separator{marker};
     text.replace(start, length, &separator, 1);
-    return groups;
+    return consumed;
+}
+
+std::optional<QString> TextScanner::Match::value(qsizetype group) const
+{
+    const auto cut = view(group);
+    return cut ? std::optional<QString>(cut->toString()) : std::nullopt;
+}
+
+std::optional<QStringView> TextScanner::Match::view(qsizetype group) const
+{
+    const qsizetype start = spans.start(int(group));
+    if (start < 0)
+        return std::nullopt;
+    return QStringView(source).sliced(start, spans.end(int(group)) - start);
+}
+
+QList<std::optional<QStringView>> TextScanner::Match::views(qsizetype first, qsizetype count) const
+{
+    QList<std::optional<QStringView>> out;
+    out.reserve(count);
+    for (qsizetype g = first; g < first + count; ++g)
+        out.append(view(g));
+    return out;
 }
 
 QStringList TextScanner::residualSegments() const
@@ -214,9 +262,11 @@ QStringList TextScanner::residualSegments() const
     for (qsizetype i = 0; i <= text.size(); ++i) {
         if (i < text.size() && !isSeparator(text.at(i)))
             continue;
-        const QString piece = Text::trimmingWhitespace(text.mid(start, i - start));
+        const QStringView piece = Text::trimmingWhitespace(QStringView(text).sliced(start, i - start));
+        // A piece that is the whole text shares it: a pattern that found
+        // nothing in that text is then known to find nothing in the piece.
         if (!piece.isEmpty())
-            out.append(piece);
+            out.append(text.mid(piece.data() - text.constData(), piece.size()));
         start = i + 1;
     }
     return out;

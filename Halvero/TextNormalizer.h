@@ -1,5 +1,7 @@
 #pragma once
 
+#include "RegexCache.h"
+
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -25,7 +27,7 @@ namespace ChineseNumber {
 
 // 十二, 两千, 二〇二六, 一百零五, or ASCII digits; nullopt when unreadable or
 // too large for 64 bits.
-std::optional<qint64> parse(const QString &text);
+std::optional<qint64> parse(QStringView text);
 // The value of a digit character (零〇一二两三…九), or -1.
 int digitValue(QChar c);
 // The value of a unit character (十百千), or 0.
@@ -39,12 +41,31 @@ int unitValue(QChar c);
 struct TextScanner {
     static constexpr char16_t marker = u'\u2063';
 
+    // The groups of one consumed match, group 0 first, read from the text as
+    // it stood before the match was consumed. A group's text is cut only when
+    // a reader asks for it: most readers want one or two of a pattern's groups.
+    class Match {
+    public:
+        Match(QString source, RegexMatch spans) : source(std::move(source)), spans(std::move(spans)) {}
+        // Absent for a group that took no part or that the pattern lacks.
+        std::optional<QString> value(qsizetype group) const;
+        // The same without a copy, valid while the match lives: for groups
+        // that are only read, such as numbers.
+        std::optional<QStringView> view(qsizetype group) const;
+        qsizetype size() const { return spans.groups.size(); }
+        // `count` groups from `first` on, as view() gives them.
+        QList<std::optional<QStringView>> views(qsizetype first, qsizetype count) const;
+
+    private:
+        QString source;
+        RegexMatch spans;
+    };
+
     QString text;
 
-    // The groups of the first match, group 0 first (absent for a group that
-    // took no part); nullopt, and the text unchanged, when nothing matches or
-    // the pattern does not compile.
-    std::optional<QList<std::optional<QString>>> consume(const QString &pattern);
+    // The first match; nullopt, and the text unchanged, when nothing matches
+    // or the pattern does not compile.
+    std::optional<Match> consume(const QString &pattern);
     // What is left, split at the marker and at ，,。.！!？?、；; and trimmed;
     // empty pieces are dropped.
     QStringList residualSegments() const;

@@ -43,6 +43,7 @@ void LocalIntentParserDraftTest::parseDraft_data()
         << u"明天下午3点在3楼会议室开会"_s << none
         << MeetingDraft(Draft().day(DaySpec::relative(1)).time(at(15)).location(u"3楼"_s).title(u"会议室开会"_s));
     QTest::newRow("named place") << u"地点是3楼会议室"_s << none << MeetingDraft(Draft().location(u"3楼会议室"_s));
+    QTest::newRow("named 位置") << u"位置:星光咖啡"_s << none << MeetingDraft(Draft().location(u"星光咖啡"_s));
     QTest::newRow("reminder before duration")
         << u"明天上午10点开会提前30分钟提醒"_s << none
         << MeetingDraft(Draft().day(DaySpec::relative(1)).time(at(10)).alarm(AlarmSpec::minutesBefore(30)));

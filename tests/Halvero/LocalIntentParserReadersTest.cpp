@@ -183,6 +183,8 @@ void LocalIntentParserReadersTest::extractTime_data()
     QTest::newRow("no carry with own period") << u"20点到上午9点"_s << none << OptTime(at(20)) << OptTime(at(9));
     QTest::newRow("half past end") << u"9点到11点半"_s << none << OptTime(at(9)) << OptTime(at(11, 30));
     QTest::newRow("dash range") << u"14:00-15:30"_s << none << OptTime(at(14)) << OptTime(at(15, 30));
+    QTest::newRow("range of 时, 時 and 點") << u"9时至10點"_s << none << OptTime(at(9)) << OptTime(at(10));
+    QTest::newRow("range of 時") << u"9時~10時"_s << none << OptTime(at(9)) << OptTime(at(10));
     QTest::newRow("end unreadable") << u"9点到11点75分"_s << none << OptTime(at(9)) << OptTime();
     QTest::newRow("start unreadable: no single try") << u"30点到5点"_s << none << OptTime() << OptTime();
     // An end that only borrows the morning means noon, not midnight.
@@ -235,6 +237,7 @@ void LocalIntentParserReadersTest::extractAlarm_data()
     QTest::newRow("不用提醒") << u"不用提醒"_s << AlarmSpec::none() << M;
     QTest::newRow("别设提醒") << u"别设提醒"_s << AlarmSpec::none() << M;
     QTest::newRow("准时提醒我") << u"准时提醒我"_s << AlarmSpec::minutesBefore(0) << M;
+    QTest::newRow("不要闹钟") << u"开会不要闹钟"_s << AlarmSpec::none() << u"开会"_s + M;
     QTest::newRow("提前1小时到") << u"提前1小时到"_s << AlarmSpec::unspecified() << u"提前1小时到"_s;
     QTest::newRow("提前半小时出发") << u"提前半小时出发"_s << AlarmSpec::unspecified() << u"提前半小时出发"_s;
     QTest::newRow("too large to mean") << u"提前99999999999分钟提醒"_s << AlarmSpec::unspecified() << M;
@@ -323,6 +326,9 @@ void LocalIntentParserReadersTest::extractCalendar_data()
     QTest::newRow("spoken 1") << u"放到我的家庭日历里"_s << QStringList() << OptString(u"家庭"_s) << M;
     QTest::newRow("spoken 2") << u"日历选工作"_s << QStringList() << OptString(u"工作"_s) << M;
     QTest::newRow("spoken 3") << u"开会，工作日历"_s << QStringList() << OptString(u"工作"_s) << u"开会"_s + M;
+    QTest::newRow("spoken 日程表") << u"放到学习日程表里"_s << QStringList() << OptString(u"学习"_s) << M;
+    QTest::newRow("spoken 标签") << u"开会，学习标签"_s << QStringList() << OptString(u"学习"_s) << u"开会"_s + M;
+    QTest::newRow("spoken 分类") << u"分类是学习"_s << QStringList() << OptString(u"学习"_s) << M;
     QTest::newRow("vague word stops") << u"放到默认日历，工作日历"_s << QStringList() << OptString()
                                       << M + u"，工作日历"_s;
     QTest::newRow("unknown name, spoken") << u"放到家庭日历"_s << QStringList{u"工作"_s} << OptString(u"家庭"_s) << M;
@@ -347,6 +353,11 @@ void LocalIntentParserReadersTest::extractTitle_data()
     QTest::newRow("约个") << u"帮我约个项目评审会"_s << OptString(u"项目评审会"_s);
     QTest::newRow("开 verb") << u"开项目周会"_s << OptString(u"项目周会"_s);
     QTest::newRow("fillers both ends") << u"请帮我安排一个产品复盘吧"_s << OptString(u"产品复盘"_s);
+    // $ also holds before a final line end: the first trailing cut can leave
+    // another filler right before one.
+    QTest::newRow("fillers before a line end") << u"产品评审了\u000C开始"_s << OptString(u"产品评审\u000C"_s);
+    QTest::newRow("fillers before a line end, twice") << u"产品评审了\u2028了\u2028吧"_s
+                                                      << OptString(u"产品评审了\u2028\u2028"_s);
     QTest::newRow("开发 kept") << u"开发评审"_s << OptString(u"开发评审"_s);
     QTest::newRow("开会") << u"开会"_s << OptString();
     QTest::newRow("和你开个会") << u"和你开个会"_s << OptString();
@@ -354,6 +365,7 @@ void LocalIntentParserReadersTest::extractTitle_data()
     QTest::newRow("named") << u"明天开会，主题是预算评审"_s << OptString(u"预算评审"_s);
     QTest::newRow("named cleans to nothing, no fallback") << u"项目周会，主题是开会"_s << OptString();
     QTest::newRow("called") << u"开个会名叫季度复盘"_s << OptString(u"季度复盘"_s);
+    QTest::newRow("named 名字") << u"名字:季度复盘"_s << OptString(u"季度复盘"_s);
     QTest::newRow("about 会") << u"关于预算的会"_s << OptString(u"预算会议"_s);
     QTest::newRow("about 讨论") << u"开个关于预算的讨论"_s << OptString(u"预算讨论"_s);
     QTest::newRow("longest segment") << u"评审"_s + M + u"项目周会"_s << OptString(u"项目周会"_s);

@@ -17,6 +17,7 @@ class TextNormalizerTest : public QObject {
 private slots:
     void basic_data();
     void basic();
+    void basicOwnsItsText();
     void convertNumerals_data();
     void convertNumerals();
     void parse_data();
@@ -46,6 +47,17 @@ void TextNormalizerTest::basic()
     const QString once = TextNormalizer::basic(input);
     QCOMPARE(once, expected);
     QCOMPARE(TextNormalizer::basic(once), once);
+}
+
+// The readers' results are cut from what basic returns: a caller's raw
+// buffer must never be shared into them, even when nothing is folded.
+void TextNormalizerTest::basicOwnsItsText()
+{
+    static const char16_t raw[] = u"明天开会";
+    const QString foreign = QString::fromRawData(reinterpret_cast<const QChar *>(raw), 4);
+    const QString out = TextNormalizer::basic(foreign);
+    QCOMPARE(out, foreign);
+    QVERIFY(out.constData() != foreign.constData());
 }
 
 void TextNormalizerTest::convertNumerals_data()
@@ -118,7 +130,7 @@ void TextNormalizerTest::consume()
     auto groups = scanner.consume(u"明天"_s);
     QVERIFY(groups);
     QCOMPARE(groups->size(), 1);
-    QCOMPARE(groups->at(0), u"明天"_s);
+    QCOMPARE(groups->value(0), u"明天"_s);
     QCOMPARE(scanner.text, M + u"开会"_s);
 
     QVERIFY(!scanner.consume(u"后天"_s));
@@ -130,14 +142,16 @@ void TextNormalizerTest::consume()
     auto t = times.consume(u"(上午|下午)?(\\d{1,2})点(半)?"_s);
     QVERIFY(t);
     QCOMPARE(t->size(), 4);
-    QCOMPARE(t->at(1), u"下午"_s);
-    QCOMPARE(t->at(2), u"3"_s);
-    QCOMPARE(t->at(3), std::nullopt); // took no part
+    QCOMPARE(t->value(1), u"下午"_s);
+    QCOMPARE(t->value(2), u"3"_s);
+    QCOMPARE(t->value(3), std::nullopt); // took no part
+    QCOMPARE(t->value(4), std::nullopt); // no such group
+    QCOMPARE(t->views(1, 4), (QList<std::optional<QStringView>>{u"下午", u"3", std::nullopt, std::nullopt}));
     QCOMPARE(times.text, u"明天"_s + M + u"开会"_s);
     // A capture class that excludes the marker stops at a consumed piece.
     auto title = times.consume(u"([^\u2063，]+)会"_s);
     QVERIFY(title);
-    QCOMPARE(title->at(1), u"开"_s);
+    QCOMPARE(title->value(1), u"开"_s);
 }
 
 void TextNormalizerTest::residualSegments_data()
