@@ -113,7 +113,15 @@ void MicOrb::repaintMoved()
 {
     // Most of the square stays empty while the take is quiet; repainting
     // it would also repaint the status line that lies over its lower edge.
-    update(paintedRect() | m_painted);
+    const QRect moved = paintedRect() | m_painted;
+    m_moved |= moved;
+    update(moved);
+}
+
+void MicOrb::prepareFrame()
+{
+    if (!m_moved.isEmpty() && isVisible())
+        m_frame.prepare(*this, m_moved, [this](QPainter &painter) { paintOrb(painter); }, m_backdrop);
 }
 
 void MicOrb::setBackdrop(Neon::Backdrop backdrop)
@@ -139,7 +147,8 @@ bool MicOrb::hitButton(const QPoint &pos) const
 
 void MicOrb::paintEvent(QPaintEvent *event)
 {
-    Neon::paintFrame(*this, m_frame, event->region(), [this](QPainter &painter) { paintOrb(painter); }, m_backdrop);
+    m_frame.paint(*this, event->region(), [this](QPainter &painter) { paintOrb(painter); }, m_backdrop);
+    m_moved = QRect();
     // What is on screen now: this frame's square, and what an earlier frame
     // left outside a partial repaint.
     const QRect drawn = paintedRect();

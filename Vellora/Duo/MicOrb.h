@@ -45,6 +45,9 @@ public:
     // What lies beneath, drawn into each frame so the widget can be opaque
     // and nothing under it is painted again; none by default.
     void setBackdrop(Neon::Backdrop backdrop);
+    // Draws the part of the next frame that moved (see Neon::Frame).
+    void prepareFrame();
+    void forgetFrame() { m_frame.forget(); }
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -58,10 +61,12 @@ private:
     double m_level = 0;
     double m_size = 116;
     double m_t = 0;
-    QImage m_frame;
+    Neon::Frame m_frame;
     Neon::Backdrop m_backdrop;
     // What the last frame asked to be repainted; the next one clears it.
     QRect m_painted;
+    // What moved since the last paint.
+    QRect m_moved;
 };
 
 } // namespace vellora

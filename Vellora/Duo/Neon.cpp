@@ -161,6 +161,10 @@ QCache<QString, QImage> &sprites()
 QImage sprite(const QString &key, const QSizeF &size, double ratio, const std::function<void(QPainter &)> &draw,
              bool opaque)
 {
+    // Frames are drawn on two threads at once; a sprite's drawing may ask
+    // for further sprites.
+    static QRecursiveMutex lock;
+    const QMutexLocker locked(&lock);
     const QString full = u"%1|%2x%3@%4:%5"_s.arg(key).arg(size.width()).arg(size.height()).arg(ratio).arg(opaque);
     if (const QImage *found = sprites().object(full))
         return *found;
@@ -617,44 +621,96 @@ void fillRadial(QPainter &painter, const QPointF &centre, double radius, double 
     }
 }
 
+namespace {
+
+// The frame sized to widget's pixels at ratio; a new one is not drawn yet.
+bool fitFrame(QImage &frame, const QWidget &widget, double ratio)
+{
+    const QSize pixels(int(std::ceil(widget.width() * ratio)), int(std::ceil(widget.height() * ratio)));
+    if (frame.size() == pixels && frame.devicePixelRatio() == ratio)
+        return true;
+    frame = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+    frame.setDevicePixelRatio(ratio);
+    return false;
+}
+
+// Draws region's part of the frame, over the backdrop or clear pixels;
+// true when the backdrop covered it.
+bool drawFrame(QImage &frame, const QRegion &region, const QPoint &offset, const std::function<void(QPainter &)> &draw,
+               const Backdrop &backdrop)
+{
+    bool opaque = false;
+    QPainter inner(&frame);
+    inner.setCompositionMode(QPainter::CompositionMode_Source);
+    inner.setClipRegion(region);
+    if (backdrop) {
+        inner.save();
+        inner.translate(-offset);
+        opaque = backdrop(inner);
+        inner.restore();
+    }
+    if (!opaque) {
+        for (const QRect &rect : region)
+            inner.fillRect(rect, Qt::transparent);
+    }
+    inner.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    inner.setRenderHint(QPainter::Antialiasing);
+    draw(inner);
+    return opaque;
+}
+
+// One untransformed image draw, which the raster engine does in place: a
+// copy when the frame holds what lies beneath, else a blend.
+void showFrame(QPainter &painter, const QImage &frame, bool opaque)
+{
+    if (opaque)
+        painter.setCompositionMode(QPainter::CompositionMode_Source);
+    painter.drawImage(QPointF(0, 0), frame);
+}
+
+} // namespace
+
 void paintFrame(QWidget &widget, QImage &frame, const QRegion &region, const std::function<void(QPainter &)> &draw,
                 const Backdrop &backdrop)
 {
     QPainter painter(&widget);
-    const double ratio = std::max(1.0, ratioOf(painter));
-    const QSize pixels(int(std::ceil(widget.width() * ratio)), int(std::ceil(widget.height() * ratio)));
-    if (frame.size() != pixels || frame.devicePixelRatio() != ratio) {
-        frame = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
-        frame.setDevicePixelRatio(ratio);
-    }
+    fitFrame(frame, widget, std::max(1.0, ratioOf(painter)));
     const QPoint offset = widget.mapTo(widget.window(), QPoint(0, 0));
     bool opaque = false;
-    const auto paint = [&] {
-        QPainter inner(&frame);
-        inner.setCompositionMode(QPainter::CompositionMode_Source);
-        inner.setClipRegion(region);
-        if (backdrop) {
-            inner.save();
-            inner.translate(-offset);
-            opaque = backdrop(inner);
-            inner.restore();
-        }
-        if (!opaque) {
-            for (const QRect &rect : region)
-                inner.fillRect(rect, Qt::transparent);
-        }
-        inner.setCompositionMode(QPainter::CompositionMode_SourceOver);
-        inner.setRenderHint(QPainter::Antialiasing);
-        draw(inner);
-    };
     // A frame is dozens of fills taller than the raster engine keeps on one
     // thread; on the pool none of them is handed over.
-    drawOnPool(paint);
-    // One untransformed image draw, which the raster engine does in place:
-    // a copy when the frame holds what lies beneath, else a blend.
-    if (opaque)
-        painter.setCompositionMode(QPainter::CompositionMode_Source);
-    painter.drawImage(QPointF(0, 0), frame);
+    drawOnPool([&] { opaque = drawFrame(frame, region, offset, draw, backdrop); });
+    showFrame(painter, frame, opaque);
+}
+
+void Frame::prepare(const QWidget &widget, const QRegion &region, const std::function<void(QPainter &)> &draw,
+                    const Backdrop &backdrop)
+{
+    fitFrame(m_image, widget, std::max(1.0, widget.devicePixelRatioF()));
+    m_opaque = drawFrame(m_image, region, widget.mapTo(widget.window(), QPoint(0, 0)), draw, backdrop);
+    m_prepared = region;
+}
+
+void Frame::paint(QWidget &widget, const QRegion &region, const std::function<void(QPainter &)> &draw,
+                  const Backdrop &backdrop)
+{
+    QPainter painter(&widget);
+    if (!fitFrame(m_image, widget, std::max(1.0, ratioOf(painter))))
+        m_prepared = QRegion();
+    // Whatever the paint event asks beyond what was drawn ahead (a label
+    // above the widget that changed too, an exposed window) is drawn now.
+    const QRegion missing = region.subtracted(m_prepared);
+    if (!missing.isEmpty()) {
+        const QPoint offset = widget.mapTo(widget.window(), QPoint(0, 0));
+        drawOnPool([&] { m_opaque = drawFrame(m_image, missing, offset, draw, backdrop); });
+    }
+    m_prepared = QRegion();
+    showFrame(painter, m_image, m_opaque);
+}
+
+void Frame::forget()
+{
+    m_prepared = QRegion();
 }
 
 void paintSymbol(QPainter &painter, const QRectF &rect, const QString &name, const QBrush &brush)
@@ -691,6 +747,8 @@ void paintShadow(QPainter &painter, const QPainterPath &shape, const QColor &col
                             .arg(ratio)
                             .arg(outline, 0, 'f', 1);
     static QCache<QString, QImage> sprites(64);
+    static QMutex lock;
+    const QMutexLocker locked(&lock);
     const double margin = std::ceil(radius * 2 + 1);
     QImage *sprite = sprites.object(key);
     if (!sprite) {

@@ -5,6 +5,7 @@
 #include <QDateTime>
 #include <QImage>
 #include <QLinearGradient>
+#include <QRegion>
 
 #include <functional>
 
@@ -12,7 +13,6 @@ class QPainter;
 class QPainterPath;
 class QRectF;
 class QPointF;
-class QRegion;
 class QWidget;
 
 namespace vellora {
@@ -85,6 +85,26 @@ using Backdrop = std::function<bool(QPainter &)>;
 // widget is then marked opaque by its owner).
 void paintFrame(QWidget &widget, QImage &frame, const QRegion &region, const std::function<void(QPainter &)> &draw,
                 const Backdrop &backdrop = {});
+// The kept picture of a moving widget, painted as paintFrame paints, which
+// can also be drawn ahead of the widget's paint event on another thread,
+// so that two widgets' frames are drawn at the same time.
+class Frame {
+public:
+    // Draws region's part of the widget now, on the calling thread, for the
+    // next paint event; the widget must not change until then.
+    void prepare(const QWidget &widget, const QRegion &region, const std::function<void(QPainter &)> &draw,
+                 const Backdrop &backdrop);
+    // paintFrame, drawing only what prepare has not.
+    void paint(QWidget &widget, const QRegion &region, const std::function<void(QPainter &)> &draw,
+               const Backdrop &backdrop);
+    // Drops what was drawn ahead, once its paint event is past.
+    void forget();
+
+private:
+    QImage m_image;
+    QRegion m_prepared;
+    bool m_opaque = false;
+};
 // The glow or shadow of a shape: a blurred copy of it in colour, offset, made
 // once per shape, colour and radius and reused for every frame.
 void paintShadow(QPainter &painter, const QPainterPath &shape, const QColor &color, double radius,

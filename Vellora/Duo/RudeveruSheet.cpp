@@ -22,6 +22,7 @@
 #include "Support/Easing.h"
 #include "Support/Fmt.h"
 #include "Support/IconButton.h"
+#include "Support/PoolDraw.h"
 #include "Support/RemoteFocus.h"
 #include "Support/Symbols.h"
 #include "Support/Theme.h"
@@ -655,6 +656,25 @@ void RudeveruSheet::closeEvent(QCloseEvent *event)
         return;
     }
     QDialog::closeEvent(event);
+}
+
+bool RudeveruSheet::event(QEvent *event)
+{
+    if (event->type() != QEvent::UpdateRequest || !m_areas || m_areas->currentWidget() != m_recordArea)
+        return QDialog::event(event);
+    // The orb and the voiceprint are a listening frame's slow parts: both
+    // are drawn at once, ahead of the paint events, which then only copy
+    // them. Nothing can change them in between: the paint follows at once.
+    drawPartsOnPool(2, [this](int part) {
+        if (part == 0)
+            m_orb->prepareFrame();
+        else
+            m_voiceprint->prepareFrame();
+    });
+    const bool handled = QDialog::event(event);
+    m_orb->forgetFrame();
+    m_voiceprint->forgetFrame();
+    return handled;
 }
 
 bool RudeveruSheet::eventFilter(QObject *watched, QEvent *event)

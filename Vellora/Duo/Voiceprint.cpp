@@ -26,7 +26,7 @@ Voiceprint::Voiceprint(int bars, double height, QWidget *parent)
 void Voiceprint::setLevels(const QList<float> &levels)
 {
     m_levels = levels;
-    update();
+    moved();
 }
 
 void Voiceprint::setActive(bool active)
@@ -34,14 +34,14 @@ void Voiceprint::setActive(bool active)
     if (active == m_active)
         return;
     m_active = active;
-    update();
+    moved();
 }
 
 void Voiceprint::setTime(double t)
 {
     m_t = t;
     if (m_active)
-        update();
+        moved();
 }
 
 void Voiceprint::setOpacity(double opacity)
@@ -49,7 +49,7 @@ void Voiceprint::setOpacity(double opacity)
     if (opacity == m_opacity)
         return;
     m_opacity = opacity;
-    update();
+    moved();
 }
 
 QList<double> Voiceprint::heights(const QList<float> &levels, bool active, int bars, double height, double t)
@@ -85,11 +85,24 @@ QSize Voiceprint::sizeHint() const
     return QSize(int(std::ceil(stripWidth(m_bars))) + 16, int(std::ceil(m_height)));
 }
 
+void Voiceprint::moved()
+{
+    m_moved = true;
+    update();
+}
+
+void Voiceprint::prepareFrame()
+{
+    if (m_moved && m_bars > 0 && isVisible())
+        m_frame.prepare(*this, rect(), [this](QPainter &painter) { paintBars(painter); }, m_backdrop);
+}
+
 void Voiceprint::paintEvent(QPaintEvent *event)
 {
+    m_moved = false;
     if (m_bars == 0)
         return;
-    Neon::paintFrame(*this, m_frame, event->region(), [this](QPainter &painter) { paintBars(painter); }, m_backdrop);
+    m_frame.paint(*this, event->region(), [this](QPainter &painter) { paintBars(painter); }, m_backdrop);
 }
 
 void Voiceprint::paintBars(QPainter &painter)

@@ -34,6 +34,9 @@ public:
     // What lies beneath, drawn into each frame so the widget can be opaque
     // and nothing under it is painted again; none by default.
     void setBackdrop(Neon::Backdrop backdrop);
+    // Draws the next frame ahead of its paint event (see Neon::Frame).
+    void prepareFrame();
+    void forgetFrame() { m_frame.forget(); }
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -47,8 +50,12 @@ private:
     double m_height;
     double m_t = 0;
     double m_opacity = 1;
-    QImage m_frame;
+    // Marks the whole strip for the next frame.
+    void moved();
+
+    Neon::Frame m_frame;
     Neon::Backdrop m_backdrop;
+    bool m_moved = false;
     // A bar and its glow per height in device pixels, for the colours and
     // pixel ratio in m_spritesKey.
     struct Sprites {
