@@ -255,6 +255,15 @@ std::optional<LiteralPattern> LiteralPattern::read(const QString &pattern)
         // An empty match anywhere is the engine's special case.
         if (path.length == 0 && !ends)
             return std::nullopt;
+        int units = 0;
+        for (const Element &e : std::as_const(path.elements)) {
+            if (e.kind != Element::Unit || units == 4)
+                break;
+            path.head |= quint64(e.unit) << (16 * units);
+            path.headMask |= quint64(0xFFFF) << (16 * units);
+            ++units;
+        }
+        path.headIsWhole = units == path.elements.size();
         out.paths.append(std::move(path));
     }
     for (int i = 0; i < out.paths.size(); ++i) {
@@ -264,7 +273,7 @@ std::optional<LiteralPattern> LiteralPattern::read(const QString &pattern)
         });
         auto enter = [&out, i](char16_t c) {
             out.byFirst[c].append(i);
-            out.firstLowBytes[(c & 0xFF) >> 6] |= quint64(1) << (c & 63);
+            out.firstLowTen[(c & 0x3FF) >> 6] |= quint64(1) << (c & 63);
         };
         if (first == path.elements.cend()) {
             out.empty.append(i);
@@ -342,16 +351,29 @@ bool LiteralPattern::find(QStringView text, qsizetype from, Spans &spans) const
         return true;
     };
     const char16_t *units = reinterpret_cast<const char16_t *>(text.data());
-    for (qsizetype at = std::max<qsizetype>(from, 0); at < text.size(); ++at) {
+    const qsizetype size = text.size();
+    for (qsizetype at = std::max<qsizetype>(from, 0); at < size; ++at) {
         const char16_t c = units[at];
-        if (!(firstLowBytes[(c & 0xFF) >> 6] & (quint64(1) << (c & 63))))
+        if (!(firstLowTen[(c & 0x3FF) >> 6] & (quint64(1) << (c & 63))))
             continue;
         const auto bucket = byFirst.constFind(c);
         if (bucket == byFirst.cend())
             continue;
+        // The next four units (fewer at the end), for the paths' heads.
+        quint64 window = 0;
+        if (size - at >= 4) {
+            window = quint64(units[at]) | quint64(units[at + 1]) << 16 | quint64(units[at + 2]) << 32
+                | quint64(units[at + 3]) << 48;
+        } else {
+            for (qsizetype k = 0; k < size - at; ++k)
+                window |= quint64(units[at + k]) << (16 * k);
+        }
         for (int i : *bucket) {
-            if (matchesAt(paths.at(i), text, at))
-                return found(paths.at(i), at);
+            const Path &path = paths.at(i);
+            if (at + path.length > size || (window & path.headMask) != path.head)
+                continue;
+            if (path.headIsWhole || matchesAt(path, text, at))
+                return found(path, at);
         }
     }
     if (from <= text.size()) {

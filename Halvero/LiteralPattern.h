@@ -53,6 +53,11 @@ private:
         QList<Element> elements;
         qsizetype length = 0;
         QList<std::pair<qsizetype, qsizetype>> groups;
+        // Its first units (up to four, one per 16 bits), compared with the
+        // text's next four at once; `headIsWhole` when they are the path.
+        quint64 head = 0;
+        quint64 headMask = 0;
+        bool headIsWhole = false;
     };
     struct Parser;
 
@@ -67,7 +72,7 @@ private:
     // The paths that can open with a unit, in the engine's order; most
     // units of a text open none.
     QHash<char16_t, QList<int>> byFirst;
-    std::array<quint64, 4> firstLowBytes{};
+    std::array<quint64, 16> firstLowTen{}; // by the units' low ten bits
     // Paths that consume nothing (only anchors): they can match at the end
     // of the text only.
     QList<int> empty;

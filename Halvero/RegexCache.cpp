@@ -273,7 +273,7 @@ struct Run {
 
 // The thread's state of a pattern worth running on a text: nullptr when the
 // pattern does not compile or cannot match the text.
-inline RegexCache::Prepared *worthRunning(const QString &pattern, const QString &text)
+[[gnu::always_inline]] inline RegexCache::Prepared *worthRunning(const QString &pattern, const QString &text)
 {
     const Slot &slot = slotOf(pattern);
     RegexCache::Prepared *entry = slot.address == pattern.constData() && slot.size == pattern.size()
@@ -281,7 +281,15 @@ inline RegexCache::Prepared *worthRunning(const QString &pattern, const QString 
                                       : RegexCache::shared().prepared(pattern);
     if (!entry)
         return nullptr;
+    // A pattern anchored at the text's start that must take something
+    // there: the first unit rules most texts out at once.
+    if (const auto &head = entry->prefilter.anchoredStart()) {
+        if (text.isEmpty() || !head->first.mayStartWith(text.front().unicode()))
+            return nullptr;
+    }
     if (!entry->prefilter.isTrivial() && !entry->prefilter.mayMatch(text, presenceOf(text)))
+        return nullptr;
+    if (!entry->prefilter.mayEnd(text))
         return nullptr;
     if (knownMiss(entry, text))
         return nullptr;
@@ -444,13 +452,10 @@ RegexMatch literalMatch(const LiteralPattern::Spans &spans, const QString &text,
     return match;
 }
 
-std::optional<RegexMatch> search(const QString &pattern, const QString &text, qsizetype from, Want want)
+// The first match of a pattern worth running on the text.
+[[gnu::noinline]] std::optional<RegexMatch> searchWith(RegexCache::Prepared *entry, const QString &text, qsizetype from,
+                                                      Want want)
 {
-    if (from < 0 || from > text.size())
-        return std::nullopt;
-    RegexCache::Prepared *entry = worthRunning(pattern, text);
-    if (!entry)
-        return std::nullopt;
     if (entry->literal && entry->literal->handles(text)) {
         thread_local LiteralPattern::Spans spans;
         if (!entry->literal->find(text, from, spans)) {
@@ -480,6 +485,18 @@ std::optional<RegexMatch> search(const QString &pattern, const QString &text, qs
         return std::nullopt;
     }
     return currentMatch(*run.matcher, text, want);
+}
+
+// Most calls end in the prefilter: they pay for nothing else.
+[[gnu::always_inline]] inline std::optional<RegexMatch> search(const QString &pattern, const QString &text,
+                                                              qsizetype from, Want want)
+{
+    if (from < 0 || from > text.size())
+        return std::nullopt;
+    RegexCache::Prepared *entry = worthRunning(pattern, text);
+    if (!entry)
+        return std::nullopt;
+    return searchWith(entry, text, from, want);
 }
 
 } // namespace
@@ -545,12 +562,11 @@ std::optional<QList<std::optional<QString>>> firstGroups(const QString &pattern,
     return out;
 }
 
-QList<RegexMatch> allMatches(const QString &pattern, const QString &text)
+namespace {
+
+[[gnu::noinline]] QList<RegexMatch> allMatchesWith(RegexCache::Prepared *entry, const QString &text)
 {
     QList<RegexMatch> out;
-    RegexCache::Prepared *entry = worthRunning(pattern, text);
-    if (!entry)
-        return {};
     if (entry->literal && entry->literal->handles(text)) {
         LiteralPattern::Spans spans;
         for (qsizetype from = 0;;) {
@@ -588,11 +604,8 @@ QList<RegexMatch> allMatches(const QString &pattern, const QString &text)
     return out;
 }
 
-QString replace(const QString &pattern, const QString &text, const QString &replacement)
+[[gnu::noinline]] QString replaceWith(RegexCache::Prepared *entry, const QString &text, const QString &replacement)
 {
-    RegexCache::Prepared *entry = worthRunning(pattern, text);
-    if (!entry)
-        return text;
     // Where only the empty match at the start is possible, replacing it by
     // nothing leaves the text as it is (the leading fillers of a sentence
     // that has none).
@@ -666,6 +679,20 @@ QString replace(const QString &pattern, const QString &text, const QString &repl
     if (U_FAILURE(status))
         return text;
     return toQString(result);
+}
+
+} // namespace
+
+QList<RegexMatch> allMatches(const QString &pattern, const QString &text)
+{
+    RegexCache::Prepared *entry = worthRunning(pattern, text);
+    return entry ? allMatchesWith(entry, text) : QList<RegexMatch>();
+}
+
+QString replace(const QString &pattern, const QString &text, const QString &replacement)
+{
+    RegexCache::Prepared *entry = worthRunning(pattern, text);
+    return entry ? replaceWith(entry, text, replacement) : text;
 }
 
 QString escape(const QString &literal)

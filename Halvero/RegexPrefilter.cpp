@@ -1025,6 +1025,40 @@ std::optional<QList<QString>> wholeWordsOf(QStringView pattern, bool &anchored)
     return words;
 }
 
+// The words one of which ends every match of a one-alternative pattern
+// right before its closing $: the last atom there, taken at least once,
+// when it is a short list of literals.
+std::optional<QList<QString>> endWordsOf(QStringView pattern)
+{
+    if (!pattern.endsWith(u'$') || topAlternatives(pattern) != 1)
+        return std::nullopt;
+    Reader r{pattern};
+    qsizetype lastStart = -1;
+    qsizetype lastEnd = -1;
+    Repeat lastRepeat;
+    while (!r.failed && !r.atEnd()) {
+        const qsizetype at = r.i;
+        if (at == pattern.size() - 1 && r.peek() == u'$')
+            break;
+        r.atom();
+        lastEnd = r.i;
+        lastRepeat = r.repeat();
+        lastStart = at;
+    }
+    if (r.failed || lastStart < 0 || r.i != pattern.size() - 1 || lastRepeat.least < 1)
+        return std::nullopt;
+    Reader last{pattern.sliced(lastStart, lastEnd - lastStart)};
+    const auto words = wordsOfAtom(last, 64);
+    if (!words || last.failed || !last.atEnd() || words->contains(QString()))
+        return std::nullopt;
+    return words;
+}
+
+bool isLineTerminator(char16_t u)
+{
+    return (u >= 0x0A && u <= 0x0D) || u == 0x85 || u == 0x2028 || u == 0x2029;
+}
+
 } // namespace
 
 bool RegexPrefilter::CharSet::isSingle() const
@@ -1104,6 +1138,12 @@ RegexPrefilter::RegexPrefilter(const QString &pattern)
             tail = most;
     }
 
+    if (auto words = endWordsOf(pattern)) {
+        ending = *words;
+        for (const QString &word : std::as_const(ending))
+            endingLast[(word.back().unicode() & 0xFF) >> 6] |= quint64(1) << (word.back().unicode() & 63);
+    }
+
     bool anchored = false;
     if (auto words = wholeWordsOf(pattern, anchored))
         whole = Whole{*words, anchored};
@@ -1165,7 +1205,7 @@ RegexPrefilter::RegexPrefilter(const QString &pattern)
         startTest = std::move(test);
 }
 
-bool RegexPrefilter::CharSet::mayStartWith(char16_t c) const
+bool RegexPrefilter::CharSet::mayStartWithMember(char16_t c) const
 {
     if (digits && (c < 0x80 ? (c >= u'0' && c <= u'9') : (isBmpDigit(c) || QChar::isHighSurrogate(c))))
         return true;
@@ -1222,6 +1262,24 @@ bool RegexPrefilter::mayStartAt(const Start &start, QStringView text, qsizetype 
             return true;
     }
     return false;
+}
+
+bool RegexPrefilter::endsInWord(QStringView text) const
+{
+    const char16_t *units = text.utf16();
+    const auto endsAt = [&](qsizetype end) {
+        if (end < 1 || !(endingLast[(units[end - 1] & 0xFF) >> 6] & (quint64(1) << (units[end - 1] & 63))))
+            return false;
+        return std::any_of(ending.cbegin(), ending.cend(), [&](const QString &word) {
+            const qsizetype n = word.size();
+            return n <= end && word.back().unicode() == units[end - 1]
+                && std::memcmp(word.constData(), units + end - n, size_t(n) * sizeof(char16_t)) == 0;
+        });
+    };
+    // $ holds at the end, and before a line end (or \r\n) that closes the text.
+    const qsizetype n = text.size();
+    return endsAt(n) || (n >= 1 && isLineTerminator(text.at(n - 1).unicode()) && endsAt(n - 1))
+        || (n >= 2 && text.at(n - 2) == u'\r' && text.at(n - 1) == u'\n' && endsAt(n - 2));
 }
 
 RegexPrefilter::Presence::Presence(QStringView text)

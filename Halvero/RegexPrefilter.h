@@ -70,8 +70,15 @@ public:
         void seal();
         bool occursIn(QStringView text) const;
         // Whether a unit may be where a member starts: a member itself, or
-        // for \d also a high surrogate.
-        bool mayStartWith(char16_t c) const;
+        // for \d also a high surrogate. Most units are ruled out by their
+        // low byte, without a call.
+        bool mayStartWith(char16_t c) const
+        {
+            if (!digits && !(lowBytes[(c & 0xFF) >> 6] & (quint64(1) << (c & 63))))
+                return false;
+            return mayStartWithMember(c);
+        }
+        bool mayStartWithMember(char16_t c) const;
     };
 
     // Where a match can start: the unit there is one of `first`, and the
@@ -117,6 +124,14 @@ public:
     // the text's start: most texts fail it there, before the engine runs.
     const std::optional<Start> &anchoredStart() const { return anchoredTest; }
     static bool mayStartAt(const Start &start, QStringView text, qsizetype at);
+
+    // For a pattern every match of which ends, right before its closing
+    // $, with one of a few literal words (a run of trailing particles): a
+    // text that does not end so (less a closing line end) holds no match,
+    // and the engine, trying every start, would read the whole run back
+    // from each.
+    const QList<QString> &endWords() const { return ending; }
+    bool mayEnd(QStringView text) const { return ending.isEmpty() || endsInWord(text); }
 
     // For a pattern anchored at ^ that can match nothing there: the units a
     // match that takes something can start with. A text that opens with
@@ -185,6 +200,9 @@ private:
     std::optional<Start> startTest;
     std::optional<Start> anchoredTest;
     std::optional<CharSet> nonEmpty;
+    QList<QString> ending;
+    std::array<quint64, 4> endingLast{}; // the words' last units, by their low byte
+    bool endsInWord(QStringView text) const;
     std::optional<qsizetype> tail;
     std::optional<LazyHead> lazy;
     std::optional<Whole> whole;

@@ -479,6 +479,7 @@ void RegexPrefilterTest::shortcutsMatchAsTheEngineDoes()
     int wholes = 0;
     int anchored = 0;
     int nonEmpty = 0;
+    int endings = 0;
     for (int round = 0; round < 3000; ++round) {
         QString pattern = pick(heads);
         const int parts = std::uniform_int_distribution<int>(1, 4)(rng);
@@ -499,6 +500,7 @@ void RegexPrefilterTest::shortcutsMatchAsTheEngineDoes()
         wholes += filter.wholeWords().has_value();
         anchored += filter.anchoredStart().has_value();
         nonEmpty += filter.nonEmptyStart().has_value();
+        endings += !filter.endWords().isEmpty();
         for (int t = 0; t < 6; ++t) {
             QString text;
             const int length = std::uniform_int_distribution<int>(0, 9)(rng);
@@ -532,6 +534,7 @@ void RegexPrefilterTest::shortcutsMatchAsTheEngineDoes()
     QVERIFY(wholes > 120);
     QVERIFY(anchored > 100);
     QVERIFY(nonEmpty > 100);
+    QVERIFY(endings > 100);
 }
 
 void RegexPrefilterTest::remembersOnlyTheSameText()
