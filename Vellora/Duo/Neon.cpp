@@ -313,6 +313,83 @@ std::optional<Quarter> quarterOf(const QPointF &c)
     *pixel = colour + byteMul(*pixel, 255 - (colour >> 24));
 }
 
+// The pixels of raster whose centres lie less than outer and more than
+// inner device pixels from c, within its clip: visit(pixel, dx, dy, dy2)
+// gets each with its centre's offset from c.
+template <typename Visit>
+[[gnu::always_inline]] inline void forBand(const Raster &raster, const QPointF &c, double inner, double outer,
+                                           Visit visit)
+{
+    const QRect clip = raster.clip;
+    const int top = std::max(clip.top(), int(std::floor(c.y() - outer)));
+    const int bottom = std::min(clip.bottom(), int(std::ceil(c.y() + outer)));
+    for (int y = top; y <= bottom; ++y) {
+        const double dy = y + 0.5 - c.y();
+        if (std::abs(dy) >= outer)
+            continue;
+        const double dy2 = dy * dy;
+        const double reach = std::sqrt(outer * outer - dy2);
+        const double hole = std::abs(dy) < inner ? std::sqrt(inner * inner - dy2) : 0;
+        auto *pixels = reinterpret_cast<quint32 *>(raster.image->bits() + y * raster.image->bytesPerLine());
+        auto span = [&](double from, double to) {
+            const int x0 = std::max(clip.left(), int(std::floor(from)));
+            const int x1 = std::min(clip.right(), int(std::ceil(to)));
+            for (int x = x0; x <= x1; ++x)
+                visit(pixels + x, x + 0.5 - c.x(), dy, dy2);
+        };
+        if (hole > 0) {
+            span(c.x() - reach, c.x() - hole);
+            span(c.x() + hole, c.x() + reach);
+        } else {
+            span(c.x() - reach, c.x() + reach);
+        }
+    }
+}
+
+// The same band a quarter at a time, for a centre the quarter mirrors
+// about: visit(dx, dy, dy2, pixels) gets each pixel right of and below c
+// with its offset, and pixels[4] the pixels it stands for: itself, its
+// mirror to the left, above, and both; null where outside the clip or
+// where a mirror is the pixel itself.
+template <typename Visit>
+[[gnu::always_inline]] inline void forBandQuarter(const Raster &raster, const QPointF &c, const Quarter &quarter,
+                                                  double inner, double outer, Visit visit)
+{
+    const QRect clip = raster.clip;
+    const auto [mirrorX, mirrorY, firstRow, firstColumn] = quarter;
+    uchar *bits = raster.image->bits();
+    const qsizetype stride = raster.image->bytesPerLine();
+    auto line = [&](int y) { return reinterpret_cast<quint32 *>(bits + y * stride); };
+    auto inRows = [&](int y) { return y >= clip.top() && y <= clip.bottom(); };
+    auto inColumns = [&](int x) { return x >= clip.left() && x <= clip.right(); };
+    const int lastRow = int(std::ceil(c.y() + outer));
+    for (int y = firstRow; y <= lastRow; ++y) {
+        const int my = mirrorY - y;
+        quint32 *below = inRows(y) ? line(y) : nullptr;
+        quint32 *above = my != y && inRows(my) ? line(my) : nullptr;
+        if (!below && !above)
+            continue;
+        const double dy = y + 0.5 - c.y();
+        if (dy >= outer)
+            continue;
+        const double dy2 = dy * dy;
+        const double reach = std::sqrt(outer * outer - dy2);
+        const double hole = dy < inner ? std::sqrt(inner * inner - dy2) : 0;
+        const int x0 = std::max(firstColumn, int(std::floor(c.x() + hole)));
+        const int x1 = int(std::ceil(c.x() + reach));
+        for (int x = x0; x <= x1; ++x) {
+            const int mx = mirrorX - x;
+            const bool right = inColumns(x);
+            const bool left = mx != x && inColumns(mx);
+            if (!right && !left)
+                continue;
+            quint32 *const pixels[4] = {below && right ? below + x : nullptr, below && left ? below + mx : nullptr,
+                                        above && right ? above + x : nullptr, above && left ? above + mx : nullptr};
+            visit(x + 0.5 - c.x(), dy, dy2, pixels);
+        }
+    }
+}
+
 #ifdef __SSE2__
 // Four premultiplied colours laid over four pixels, rounded as blendOnto.
 [[gnu::always_inline]] inline void blendFour(quint32 *pixels, __m128i colours)
@@ -371,12 +448,6 @@ void strokeRing(QPainter &painter, const QPointF &centre, double diameter, doubl
     // index floors it and a mask wraps it.
     const double base = (std::fmod(degrees, 360.0) / 360.0 + 8) * 1024;
     constexpr double indexPerRadian = 1024 / (2 * M_PI);
-    const QRect clip = raster.clip;
-    uchar *bits = raster.image->bits();
-    const qsizetype stride = raster.image->bytesPerLine();
-    auto line = [&](int y) { return reinterpret_cast<quint32 *>(bits + y * stride); };
-    auto inRows = [&](int y) { return y >= clip.top() && y <= clip.bottom(); };
-    auto inColumns = [&](int x) { return x >= clip.left() && x <= clip.right(); };
     // The pixel's cover times the opacity, 0 to 255.
     auto levelAt = [&](double d) {
         const double covered = std::clamp(std::min(d - (radius - half), (radius + half) - d) + 0.5, 0.0, 1.0) * thin;
@@ -392,79 +463,28 @@ void strokeRing(QPainter &painter, const QPointF &centre, double diameter, doubl
     // quarter into the other three: distance and angle are worked out once
     // for four pixels.
     if (const std::optional<Quarter> quarter = quarterOf(c)) {
-        const auto [mirrorX, mirrorY, firstRow, firstColumn] = *quarter;
-        const int lastRow = int(std::ceil(c.y() + outer));
-        for (int y = firstRow; y <= lastRow; ++y) {
-            const int my = mirrorY - y;
-            quint32 *below = inRows(y) ? line(y) : nullptr;
-            quint32 *above = my != y && inRows(my) ? line(my) : nullptr;
-            if (!below && !above)
-                continue;
-            const double dy = y + 0.5 - c.y();
-            if (dy >= outer)
-                continue;
-            const double dy2 = dy * dy;
-            const double reach = std::sqrt(outer * outer - dy2);
-            const double hole = dy < inner ? std::sqrt(inner * inner - dy2) : 0;
-            const int x0 = std::max(firstColumn, int(std::floor(c.x() + hole)));
-            const int x1 = int(std::ceil(c.x() + reach));
-            for (int x = x0; x <= x1; ++x) {
-                const int mx = mirrorX - x;
-                const bool right = inColumns(x);
-                const bool left = mx != x && inColumns(mx);
-                if (!right && !left)
-                    continue;
-                const double dx = x + 0.5 - c.x();
-                const quint32 level = levelAt(std::sqrt(dx * dx + dy2));
-                if (level == 0)
-                    continue;
-                // The quarter's angle, 0 to a quarter turn, and its mirrors.
-                const double a = quickAngle(dy, dx) * indexPerRadian;
-                if (below) {
-                    if (right)
-                        put(below + x, base - a, level);
-                    if (left)
-                        put(below + mx, base - 512 + a, level);
-                }
-                if (above) {
-                    if (right)
-                        put(above + x, base + a, level);
-                    if (left)
-                        put(above + mx, base + 512 - a, level);
-                }
-            }
-        }
+        forBandQuarter(raster, c, *quarter, inner, outer, [&](double dx, double dy, double dy2, quint32 *const *pixels) {
+            const quint32 level = levelAt(std::sqrt(dx * dx + dy2));
+            if (level == 0)
+                return;
+            // The quarter's angle, 0 to a quarter turn, and its mirrors.
+            const double a = quickAngle(dy, dx) * indexPerRadian;
+            if (pixels[0])
+                put(pixels[0], base - a, level);
+            if (pixels[1])
+                put(pixels[1], base - 512 + a, level);
+            if (pixels[2])
+                put(pixels[2], base + a, level);
+            if (pixels[3])
+                put(pixels[3], base + 512 - a, level);
+        });
         return;
     }
-
-    const int top = std::max(clip.top(), int(std::floor(c.y() - outer)));
-    const int bottom = std::min(clip.bottom(), int(std::ceil(c.y() + outer)));
-    for (int y = top; y <= bottom; ++y) {
-        const double dy = y + 0.5 - c.y();
-        if (std::abs(dy) >= outer)
-            continue;
-        const double dy2 = dy * dy;
-        const double reach = std::sqrt(outer * outer - dy2);
-        const double hole = std::abs(dy) < inner ? std::sqrt(inner * inner - dy2) : 0;
-        quint32 *pixels = line(y);
-        auto span = [&](double from, double to) {
-            const int x0 = std::max(clip.left(), int(std::floor(from)));
-            const int x1 = std::min(clip.right(), int(std::ceil(to)));
-            for (int x = x0; x <= x1; ++x) {
-                const double dx = x + 0.5 - c.x();
-                const quint32 level = levelAt(std::sqrt(dx * dx + dy2));
-                if (level == 0)
-                    continue;
-                put(pixels + x, base - quickAngle(dy, dx) * indexPerRadian, level);
-            }
-        };
-        if (hole > 0) {
-            span(c.x() - reach, c.x() - hole);
-            span(c.x() + hole, c.x() + reach);
-        } else {
-            span(c.x() - reach, c.x() + reach);
-        }
-    }
+    forBand(raster, c, inner, outer, [&](quint32 *pixel, double dx, double dy, double dy2) {
+        const quint32 level = levelAt(std::sqrt(dx * dx + dy2));
+        if (level != 0)
+            put(pixel, base - quickAngle(dy, dx) * indexPerRadian, level);
+    });
 }
 
 void fillRadial(QPainter &painter, const QPointF &centre, double radius, double hole, const QGradientStops &stops)
@@ -780,13 +800,9 @@ void paintShadow(QPainter &painter, const QPainterPath &shape, const QColor &col
 void strokeArc(QPainter &painter, const QPointF &centre, double diameter, double width, double sweep,
                double degrees, double opacity)
 {
-    QPaintDevice *device = painter.device();
-    const QTransform toDevice = painter.deviceTransform();
-    auto *image = device && device->devType() == QInternal::Image ? static_cast<QImage *>(device) : nullptr;
     const double alpha = opacity * painter.opacity();
-    if (!image || image->format() != QImage::Format_ARGB32_Premultiplied
-        || painter.compositionMode() != QPainter::CompositionMode_SourceOver || !toDevice.isAffine()
-        || toDevice.isRotating() || toDevice.m11() != toDevice.m22() || toDevice.m11() <= 0) {
+    Raster raster;
+    if (!rasterOf(painter, raster)) {
         painter.save();
         painter.setOpacity(alpha);
         painter.translate(centre);
@@ -801,73 +817,78 @@ void strokeArc(QPainter &painter, const QPointF &centre, double diameter, double
         painter.restore();
         return;
     }
-    if (alpha <= 0 || width <= 0 || sweep <= 0)
+    if (alpha <= 0 || width <= 0 || sweep <= 0 || raster.clip.isEmpty())
         return;
     const std::shared_ptr<const ColourTable> table = colourTable(angular(QPointF()).stops());
-    const double scale = toDevice.m11();
-    const QPointF c = toDevice.map(centre);
-    const double radius = diameter / 2 * scale;
-    const double half = width / 2 * scale;
+    const quint32 *colours = table->data();
+    const QPointF c = raster.toDevice.map(centre);
+    const double radius = diameter / 2 * raster.scale;
+    const double half = width / 2 * raster.scale;
+    // A pixel is touched while its centre is less than half a pixel outside
+    // the pen: the rows and spans stop there.
     const double inner = std::max(0.0, radius - half - 0.5);
     const double outer = radius + half + 0.5;
     const double cover = std::clamp(alpha, 0.0, 1.0) * 255 * std::min(1.0, 2 * half);
+    // Angles are indices into the colours, 1024 to a turn, clockwise from
+    // three o'clock. The sweep's start has the conical gradient's first
+    // stop, so a pixel's colour is base − its index; base is kept well above
+    // zero, so truncating floors it and a mask wraps it.
+    constexpr double indexPerRadian = 1024 / (2 * M_PI);
     const double start = std::fmod(degrees, 360.0) / 360.0;
-    const double span = std::min(sweep, 360.0) / 360.0;
-    // The caps are half discs about the arc's two ends.
-    const QPointF ends[2] = {
-        c + radius * QPointF(std::cos(2 * M_PI * start), std::sin(2 * M_PI * start)),
-        c + radius * QPointF(std::cos(2 * M_PI * (start + span)), std::sin(2 * M_PI * (start + span)))};
-    QRect clip = image->rect();
-    if (painter.hasClipping())
-        clip &= toDevice.mapRect(painter.clipBoundingRect()).toAlignedRect();
-    const int top = std::max(clip.top(), int(std::floor(c.y() - outer)));
-    const int bottom = std::min(clip.bottom(), int(std::ceil(c.y() + outer)));
-    auto *bits = image->bits();
-    const qsizetype stride = image->bytesPerLine();
-    const quint32 *colours = table->data();
-    for (int y = top; y <= bottom; ++y) {
-        const double dy = y + 0.5 - c.y();
-        if (std::abs(dy) >= outer)
-            continue;
-        const double reach = std::sqrt(outer * outer - dy * dy);
-        const double hole = std::abs(dy) < inner ? std::sqrt(inner * inner - dy * dy) : 0;
-        auto *line = reinterpret_cast<quint32 *>(bits + y * stride);
-        auto run = [&](double from, double to) {
-            const int x0 = std::max(clip.left(), int(std::floor(from)));
-            const int x1 = std::min(clip.right(), int(std::ceil(to)));
-            for (int x = x0; x <= x1; ++x) {
-                const double dx = x + 0.5 - c.x();
-                // Clockwise on screen, in turns.
-                const double turn = quickAngle(dy, dx) / (2 * M_PI);
-                double along = turn - start;
-                along -= std::floor(along);
-                double distance;
-                if (along <= span) {
-                    distance = std::abs(std::sqrt(dx * dx + dy * dy) - radius);
-                } else {
-                    const QPointF at(x + 0.5, y + 0.5);
-                    const QPointF a = at - ends[0], b = at - ends[1];
-                    distance = std::sqrt(std::min(a.x() * a.x() + a.y() * a.y(), b.x() * b.x() + b.y() * b.y()));
-                }
-                const double covered = std::clamp(half + 0.5 - distance, 0.0, 1.0);
-                const auto level = quint32(covered * cover + 0.5);
-                if (level == 0)
-                    continue;
-                // The colours turn with the arc: the sweep's start is where
-                // the painter's conical gradient has its first stop.
-                double at = start - turn;
-                at -= std::floor(at);
-                const quint32 source = byteMul(colours[std::min(1023, int(at * 1024))], level);
-                line[x] = source + byteMul(line[x], 255 - qAlpha(source));
-            }
-        };
-        if (hole > 0) {
-            run(c.x() - reach, c.x() - hole);
-            run(c.x() + hole, c.x() + reach);
-        } else {
-            run(c.x() - reach, c.x() + reach);
+    const double first = start * 1024;
+    const double length = std::min(sweep, 360.0) / 360.0 * 1024;
+    const double base = (start + 8) * 1024;
+    // The caps are half discs about the arc's two ends, here as offsets
+    // from the centre.
+    const QPointF ends[2] = {radius * QPointF(std::cos(2 * M_PI * start), std::sin(2 * M_PI * start)),
+                             radius * QPointF(std::cos(2 * M_PI * start + length / indexPerRadian),
+                                              std::sin(2 * M_PI * start + length / indexPerRadian))};
+    // Lays the arc over the pixel whose centre lies at (dx, dy) from the
+    // circle's, at index, fromCircle away from the circle.
+    auto shade = [&](quint32 *pixel, double dx, double dy, double index, double fromCircle)
+                     __attribute__((always_inline)) {
+        double along = index - first + 2048;
+        along -= 1024 * std::floor(along * (1.0 / 1024));
+        double distance = fromCircle;
+        if (along > length) {
+            const double ax = dx - ends[0].x(), ay = dy - ends[0].y();
+            const double bx = dx - ends[1].x(), by = dy - ends[1].y();
+            distance = std::sqrt(std::min(ax * ax + ay * ay, bx * bx + by * by));
         }
+        const double covered = half + 0.5 - distance;
+        if (covered <= 0)
+            return;
+        const auto level = quint32(std::min(covered, 1.0) * cover + 0.5);
+        if (level != 0)
+            blendOnto(pixel, byteMul(colours[int(base - index) & 1023], level));
+    };
+
+    // A centre on the pixel grid or on a pixel's centre: distance and angle
+    // are worked out once for four mirrored pixels; only which of them the
+    // sweep covers differs. Neither the arc nor a cap reaches a pixel half
+    // a pixel past the pen off the circle.
+    if (const std::optional<Quarter> quarter = quarterOf(c)) {
+        forBandQuarter(raster, c, *quarter, inner, outer, [&](double dx, double dy, double dy2, quint32 *const *pixels) {
+            const double fromCircle = std::abs(std::sqrt(dx * dx + dy2) - radius);
+            if (fromCircle >= half + 0.5)
+                return;
+            const double a = quickAngle(dy, dx) * indexPerRadian;
+            if (pixels[0])
+                shade(pixels[0], dx, dy, a, fromCircle);
+            if (pixels[1])
+                shade(pixels[1], -dx, dy, 512 - a, fromCircle);
+            if (pixels[2])
+                shade(pixels[2], dx, -dy, -a, fromCircle);
+            if (pixels[3])
+                shade(pixels[3], -dx, -dy, a - 512, fromCircle);
+        });
+        return;
     }
+    forBand(raster, c, inner, outer, [&](quint32 *pixel, double dx, double dy, double dy2) {
+        const double fromCircle = std::abs(std::sqrt(dx * dx + dy2) - radius);
+        if (fromCircle < half + 0.5)
+            shade(pixel, dx, dy, quickAngle(dy, dx) * indexPerRadian, fromCircle);
+    });
 }
 
 } // namespace vellora::Neon

@@ -442,9 +442,14 @@ void SynthesisView::paintScene(QPainter &painter)
     const QList<QPointF> corners = anchors(size);
     const Layers &still = layers(Neon::ratioOf(painter));
 
-    // 1. Lines and particles. The lines lie on whole pixels: any clip keeps them.
+    // 1. Lines and particles. The lines lie on whole pixels: any clip keeps
+    // them. Under a clip of one rectangle the raster engine blends the
+    // picture in place; under the whole region it goes span by span.
     if (m_stage >= 2 && !m_sources.isEmpty()) {
-        painter.drawImage(QPointF(0, 0), still.lines);
+        for (const QRect &rect : m_painting) {
+            painter.setClipRect(rect);
+            painter.drawImage(QPointF(0, 0), still.lines);
+        }
         for (int i = 0; i < m_sources.size(); ++i) {
             const QPointF a = corners[i];
             for (int k = 0; k < 5; ++k) {
