@@ -161,13 +161,16 @@ QCache<QString, QImage> &sprites()
 QImage sprite(const QString &key, const QSizeF &size, double ratio, const std::function<void(QPainter &)> &draw,
              bool opaque)
 {
-    // Frames are drawn on two threads at once; a sprite's drawing may ask
-    // for further sprites.
-    static QRecursiveMutex lock;
-    const QMutexLocker locked(&lock);
+    // Frames are drawn on two threads at once. The lock covers the cache
+    // only, never the drawing: a fill on the GUI thread may wait for the
+    // pool, whose thread may be waiting for this lock.
+    static QMutex lock;
     const QString full = u"%1|%2x%3@%4:%5"_s.arg(key).arg(size.width()).arg(size.height()).arg(ratio).arg(opaque);
-    if (const QImage *found = sprites().object(full))
-        return *found;
+    {
+        const QMutexLocker locked(&lock);
+        if (const QImage *found = sprites().object(full))
+            return *found;
+    }
     // An opaque picture is copied rather than blended when drawn.
     QImage image(QSize(std::max(1, int(std::ceil(size.width() * ratio))), std::max(1, int(std::ceil(size.height() * ratio)))),
                  opaque ? QImage::Format_RGB32 : QImage::Format_ARGB32_Premultiplied);
@@ -178,6 +181,7 @@ QImage sprite(const QString &key, const QSizeF &size, double ratio, const std::f
         inner.setRenderHint(QPainter::Antialiasing);
         draw(inner);
     }
+    const QMutexLocker locked(&lock);
     sprites().insert(full, new QImage(image), std::max<qsizetype>(1, image.sizeInBytes() / 1024));
     return image;
 }
@@ -767,34 +771,40 @@ void paintShadow(QPainter &painter, const QPainterPath &shape, const QColor &col
                             .arg(ratio)
                             .arg(outline, 0, 'f', 1);
     static QCache<QString, QImage> sprites(64);
+    // As for sprite(): the lock covers the cache only, never the drawing.
     static QMutex lock;
-    const QMutexLocker locked(&lock);
     const double margin = std::ceil(radius * 2 + 1);
-    QImage *sprite = sprites.object(key);
-    if (!sprite) {
-        auto *made = new QImage(QSize(int(std::ceil((bounds.width() + 2 * margin) * ratio)),
-                                      int(std::ceil((bounds.height() + 2 * margin) * ratio))),
-                                QImage::Format_ARGB32_Premultiplied);
-        made->setDevicePixelRatio(ratio);
-        made->fill(Qt::transparent);
+    QImage sprite;
+    {
+        const QMutexLocker locked(&lock);
+        if (const QImage *found = sprites.object(key))
+            sprite = *found;
+    }
+    if (sprite.isNull()) {
+        QImage made(QSize(int(std::ceil((bounds.width() + 2 * margin) * ratio)),
+                          int(std::ceil((bounds.height() + 2 * margin) * ratio))),
+                    QImage::Format_ARGB32_Premultiplied);
+        made.setDevicePixelRatio(ratio);
+        made.fill(Qt::transparent);
         {
-            QPainter inner(made);
+            QPainter inner(&made);
             inner.setRenderHint(QPainter::Antialiasing);
             inner.translate(margin - bounds.left(), margin - bounds.top());
             inner.fillPath(shape, Qt::black);
         }
-        blurAlpha(*made, int(std::round(radius * ratio)));
+        blurAlpha(made, int(std::round(radius * ratio)));
         {
             // Only the alpha was blurred: colour it afterwards so the
             // premultiplied channels stay consistent.
-            QPainter tint(made);
+            QPainter tint(&made);
             tint.setCompositionMode(QPainter::CompositionMode_SourceIn);
-            tint.fillRect(QRectF(0, 0, made->width(), made->height()), color);
+            tint.fillRect(QRectF(0, 0, made.width(), made.height()), color);
         }
-        sprites.insert(key, made);
+        const QMutexLocker locked(&lock);
+        sprites.insert(key, new QImage(made));
         sprite = made;
     }
-    painter.drawImage(bounds.topLeft() - QPointF(margin, margin) + offset, *sprite);
+    painter.drawImage(bounds.topLeft() - QPointF(margin, margin) + offset, sprite);
 }
 
 void strokeArc(QPainter &painter, const QPointF &centre, double diameter, double width, double sweep,
