@@ -14,7 +14,7 @@ using namespace intentnumbers;
 
 namespace {
 
-using Groups = QList<std::optional<QString>>;
+using Groups = TextScanner::Match;
 
 const QString lastCreatedPattern = u"(刚才|刚刚|刚建|刚加|刚创建|刚添加|刚说|上一个|最后一个|这个|那个|它)"_s;
 const QString amountPattern = u"(\\d+(?:\\.\\d+)?|半)(个半|个)?(分钟|分|小时|钟头|天)"_s;
@@ -76,6 +76,15 @@ bool contains(const QString &pattern, const QString &text)
     return Regex::matches(pattern, text);
 }
 
+// The first match of a pattern; a group's text is cut only when it is read.
+std::optional<Groups> firstGroups(const QString &pattern, const QString &text)
+{
+    auto spans = Regex::firstSpans(pattern, text);
+    if (!spans)
+        return std::nullopt;
+    return Groups(text, std::move(*spans));
+}
+
 QString group(const Groups &g, int n)
 {
     return g.value(n).value_or(QString());
@@ -83,16 +92,16 @@ QString group(const Groups &g, int n)
 
 // Whole minutes of a spoken amount; nullopt when too large to be meant, which
 // makes the step that read it decline.
-std::optional<int> amountMinutes(const std::optional<QString> &amount, const std::optional<QString> &half,
-                                 const std::optional<QString> &unit)
+std::optional<int> amountMinutes(std::optional<QStringView> amount, std::optional<QStringView> half,
+                                 std::optional<QStringView> unit)
 {
-    const double value = amount == u"半"_s ? 0.5 : readDecimal(amount).value_or(0);
+    const double value = amount == QStringView(u"半") ? 0.5 : readDecimal(amount).value_or(0);
     double factor = 1;
-    if (unit == u"小时"_s || unit == u"钟头"_s)
+    if (unit == QStringView(u"小时") || unit == QStringView(u"钟头"))
         factor = 60;
-    else if (unit == u"天"_s)
+    else if (unit == QStringView(u"天"))
         factor = 1440;
-    const double extra = half == u"个半"_s ? 0.5 : 0;
+    const double extra = half == QStringView(u"个半") ? 0.5 : 0;
     return toMinutes(factor * (value + extra));
 }
 
@@ -155,9 +164,9 @@ std::optional<CommandIntent> LocalIntentParser::parseCancelEdit(const QString &t
         return std::nullopt;
 
     QString reference;
-    if (const auto g = Regex::firstGroups(cancelVerbFirstPattern, text))
+    if (const auto g = firstGroups(cancelVerbFirstPattern, text))
         reference = group(*g, 5);
-    else if (const auto g = Regex::firstGroups(cancelVerbLastPattern, text))
+    else if (const auto g = firstGroups(cancelVerbLastPattern, text))
         reference = group(*g, 1);
     else
         return std::nullopt;
@@ -177,19 +186,19 @@ std::optional<CommandIntent> LocalIntentParser::parseModify(const QString &text)
 {
     const QString t = TextNormalizer::convertNumerals(text);
 
-    if (const auto g = Regex::firstGroups(laterPattern, t)) {
-        if (const auto m = amountMinutes(g->value(4), g->value(5), g->value(6))) {
+    if (const auto g = firstGroups(laterPattern, t)) {
+        if (const auto m = amountMinutes(g->view(4), g->view(5), g->view(6))) {
             MeetingChange change;
             change.shiftMinutes = *m;
             return modify(group(*g, 1), change);
         }
     }
 
-    if (const auto g = Regex::firstGroups(earlierPattern, t)) {
+    if (const auto g = firstGroups(earlierPattern, t)) {
         const QString reference = group(*g, 1);
         const bool aboutReminder = contains(reminderWordPattern, reference);
         const bool pointsElsewhere = !reference.isEmpty() && !referencesExisting(reference);
-        const auto m = amountMinutes(g->value(4), g->value(5), g->value(6));
+        const auto m = amountMinutes(g->view(4), g->view(5), g->view(6));
         if (!aboutReminder && !pointsElsewhere && m) {
             MeetingChange change;
             change.shiftMinutes = -*m;
@@ -197,24 +206,24 @@ std::optional<CommandIntent> LocalIntentParser::parseModify(const QString &text)
         }
     }
 
-    if (const auto g = Regex::firstGroups(resizePattern, t)) {
-        if (const auto m = amountMinutes(g->value(4), g->value(5), g->value(6))) {
+    if (const auto g = firstGroups(resizePattern, t)) {
+        if (const auto m = amountMinutes(g->view(4), g->view(5), g->view(6))) {
             MeetingChange change;
             change.durationDelta = shorteningVerbs.contains(group(*g, 2)) ? -*m : *m;
             return modify(group(*g, 1), change);
         }
     }
 
-    auto rename = Regex::firstGroups(renameFieldPattern, t);
+    auto rename = firstGroups(renameFieldPattern, t);
     if (!rename)
-        rename = Regex::firstGroups(renameVerbPattern, t);
+        rename = firstGroups(renameVerbPattern, t);
     if (rename) {
         MeetingChange change;
         change.title = cleanNewTitle(group(*rename, 2));
         return modify(group(*rename, 1), change);
     }
 
-    if (const auto g = Regex::firstGroups(placePattern, t)) {
+    if (const auto g = firstGroups(placePattern, t)) {
         MeetingChange change;
         const QString location = trimming(group(*g, 2), u"。.!！吧");
         if (!location.isEmpty())
@@ -228,7 +237,7 @@ std::optional<CommandIntent> LocalIntentParser::parseModify(const QString &text)
         if (alarm.isUnspecified() && contains(reminderOffPattern, t))
             alarm = AlarmSpec::none();
         if (!alarm.isUnspecified()) {
-            if (const auto g = Regex::firstGroups(reminderRefPattern, t)) {
+            if (const auto g = firstGroups(reminderRefPattern, t)) {
                 MeetingChange change;
                 change.alarm = alarm;
                 return modify(group(*g, 1), change);
@@ -236,7 +245,7 @@ std::optional<CommandIntent> LocalIntentParser::parseModify(const QString &text)
         }
     }
 
-    if (const auto g = Regex::firstGroups(moveToPattern, t)) {
+    if (const auto g = firstGroups(moveToPattern, t)) {
         const QString reference = group(*g, 1);
         const QString verb = group(*g, 2);
         // 放到明天下午 with nothing pointing back more likely places a new meeting.
@@ -251,7 +260,7 @@ std::optional<CommandIntent> LocalIntentParser::parseModify(const QString &text)
         return modify(reference, change, std::move(ref));
     }
 
-    if (const auto g = Regex::firstGroups(changeWithoutTargetPattern, t)) {
+    if (const auto g = firstGroups(changeWithoutTargetPattern, t)) {
         const QString reference = group(*g, 1);
         std::optional<MeetingRef> ref;
         if (!acceptsReference(reference, createVerbPattern, ref))
@@ -318,7 +327,7 @@ MeetingChange LocalIntentParser::parseChange(const QString &text)
     // counts when it has two characters or more, so that 线上 or 腾讯会议 is
     // read while 楼 or 3楼 still is not.
     if (change.isEmpty()) {
-        if (const auto g = Regex::firstGroups(barePlacePattern, t)) {
+        if (const auto g = firstGroups(barePlacePattern, t)) {
             const QString place = group(*g, 1);
             if (Text::graphemeCount(place) >= 2)
                 change.location = place;

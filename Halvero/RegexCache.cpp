@@ -43,16 +43,15 @@ std::optional<RegexMatch> currentMatch(icu::RegexMatcher &m, const QString &text
     if (want == Want::Found)
         return match;
     const int32_t count = m.groupCount();
-    match.groups.reserve(count + 1);
+    // Filled in place: every group starts absent.
+    match.groups.resize(count + 1);
+    std::optional<RegexMatch::Group> *groups = match.groups.data();
     for (int32_t g = 0; g <= count; ++g) {
         status = U_ZERO_ERROR;
         const int32_t s = m.start(g, status);
         const int32_t e = m.end(g, status);
-        if (U_FAILURE(status) || s < 0) {
-            match.groups.append(std::nullopt);
-            continue;
-        }
-        match.groups.append(groupAt(text, s, e, want));
+        if (U_SUCCESS(status) && s >= 0)
+            groups[g] = groupAt(text, s, e, want);
     }
     return match;
 }
@@ -442,12 +441,12 @@ RegexMatch literalMatch(const LiteralPattern::Spans &spans, const QString &text,
     RegexMatch match;
     if (want == Want::Found)
         return match;
-    match.groups.reserve(spans.size());
-    for (const auto &[start, end] : spans) {
-        if (start < 0)
-            match.groups.append(std::nullopt);
-        else
-            match.groups.append(groupAt(text, start, end, want));
+    match.groups.resize(spans.size());
+    std::optional<RegexMatch::Group> *groups = match.groups.data();
+    for (qsizetype g = 0; g < spans.size(); ++g) {
+        const auto [start, end] = spans.at(g);
+        if (start >= 0)
+            groups[g] = groupAt(text, start, end, want);
     }
     return match;
 }

@@ -40,15 +40,23 @@ void markMembers(const QList<std::pair<char16_t, char16_t>> &ranges, std::array<
 // Whether a BMP code unit is a decimal digit (Nd), as \d reads it.
 bool isBmpDigit(char16_t c)
 {
-    static const std::bitset<0x10000> *digits = [] {
-        auto *bits = new std::bitset<0x10000>;
+    // With, for each block of 1024 units, whether it holds a digit at all:
+    // the ideographs of a Chinese text are ruled out by that alone.
+    struct Digits {
+        std::bitset<0x10000> units;
+        quint64 blocks = 0;
+    };
+    static const Digits *digits = [] {
+        auto *read = new Digits;
         for (UChar32 u = 0; u < 0x10000; ++u) {
-            if (u_charType(u) == U_DECIMAL_DIGIT_NUMBER)
-                bits->set(size_t(u));
+            if (u_charType(u) == U_DECIMAL_DIGIT_NUMBER) {
+                read->units.set(size_t(u));
+                read->blocks |= quint64(1) << (u >> 10);
+            }
         }
-        return bits;
+        return read;
     }();
-    return digits->test(c);
+    return (digits->blocks >> (c >> 10) & 1) && digits->units[c];
 }
 
 // Whether a decimal digit (\d) starts at unit k, beyond the BMP as well.
