@@ -350,25 +350,23 @@ template <typename Visit>
     }
 }
 
-// The same band a quarter at a time, for a centre the quarter mirrors
-// about: visit(dx, dy, dy2, pixels) gets each pixel right of and below c
-// with its offset, and pixels[4] the pixels it stands for: itself, its
-// mirror to the left, above, and both; null where outside the clip or
-// where a mirror is the pixel itself.
-template <typename Visit>
-[[gnu::always_inline]] inline void forBandQuarter(const Raster &raster, const QPointF &c, const Quarter &quarter,
-                                                  double inner, double outer, Visit visit)
+// The rows of the same band a quarter at a time, for a centre the quarter
+// mirrors about: row(below, above, dy, dy2, x0, x1) gets each row below c
+// (below) and its mirror above c (above), either null where outside the
+// clip or the mirror is the row itself, with the row's offset and the
+// quarter's columns x0 to x1 that may touch the band.
+template <typename Row>
+[[gnu::always_inline]] inline void forQuarterRows(const Raster &raster, const QPointF &c, const Quarter &quarter,
+                                                  double inner, double outer, Row row)
 {
     const QRect clip = raster.clip;
-    const auto [mirrorX, mirrorY, firstRow, firstColumn] = quarter;
     uchar *bits = raster.image->bits();
     const qsizetype stride = raster.image->bytesPerLine();
     auto line = [&](int y) { return reinterpret_cast<quint32 *>(bits + y * stride); };
     auto inRows = [&](int y) { return y >= clip.top() && y <= clip.bottom(); };
-    auto inColumns = [&](int x) { return x >= clip.left() && x <= clip.right(); };
     const int lastRow = int(std::ceil(c.y() + outer));
-    for (int y = firstRow; y <= lastRow; ++y) {
-        const int my = mirrorY - y;
+    for (int y = quarter.firstRow; y <= lastRow; ++y) {
+        const int my = quarter.mirrorY - y;
         quint32 *below = inRows(y) ? line(y) : nullptr;
         quint32 *above = my != y && inRows(my) ? line(my) : nullptr;
         if (!below && !above)
@@ -379,40 +377,73 @@ template <typename Visit>
         const double dy2 = dy * dy;
         const double reach = std::sqrt(outer * outer - dy2);
         const double hole = dy < inner ? std::sqrt(inner * inner - dy2) : 0;
-        const int x0 = std::max(firstColumn, int(std::floor(c.x() + hole)));
-        const int x1 = int(std::ceil(c.x() + reach));
-        for (int x = x0; x <= x1; ++x) {
-            const int mx = mirrorX - x;
-            const bool right = inColumns(x);
-            const bool left = mx != x && inColumns(mx);
-            if (!right && !left)
-                continue;
-            quint32 *const pixels[4] = {below && right ? below + x : nullptr, below && left ? below + mx : nullptr,
-                                        above && right ? above + x : nullptr, above && left ? above + mx : nullptr};
-            visit(x + 0.5 - c.x(), dy, dy2, pixels);
-        }
+        row(below, above, dy, dy2, std::max(quarter.firstColumn, int(std::floor(c.x() + hole))),
+            int(std::ceil(c.x() + reach)));
     }
 }
 
+// The same band a quarter at a time, for a centre the quarter mirrors
+// about: visit(dx, dy, dy2, pixels) gets each pixel right of and below c
+// with its offset, and pixels[4] the pixels it stands for: itself, its
+// mirror to the left, above, and both; null where outside the clip or
+// where a mirror is the pixel itself.
+template <typename Visit>
+[[gnu::always_inline]] inline void forBandQuarter(const Raster &raster, const QPointF &c, const Quarter &quarter,
+                                                  double inner, double outer, Visit visit)
+{
+    const QRect clip = raster.clip;
+    auto inColumns = [&](int x) { return x >= clip.left() && x <= clip.right(); };
+    forQuarterRows(raster, c, quarter, inner, outer,
+                   [&](quint32 *below, quint32 *above, double dy, double dy2, int x0, int x1) {
+                       for (int x = x0; x <= x1; ++x) {
+                           const int mx = quarter.mirrorX - x;
+                           const bool right = inColumns(x);
+                           const bool left = mx != x && inColumns(mx);
+                           if (!right && !left)
+                               continue;
+                           quint32 *const pixels[4] = {below && right ? below + x : nullptr,
+                                                       below && left ? below + mx : nullptr,
+                                                       above && right ? above + x : nullptr,
+                                                       above && left ? above + mx : nullptr};
+                           visit(x + 0.5 - c.x(), dy, dy2, pixels);
+                       }
+                   });
+}
+
 #ifdef __SSE2__
+// Four premultiplied pixels, each scaled by its own level (0 to 255, one
+// per 32-bit lane), rounded as byteMul.
+[[gnu::always_inline]] inline __m128i byteMulFour(__m128i pixels, __m128i levels)
+{
+    const __m128i mask = _mm_set1_epi32(0x00ff00ff);
+    const __m128i half = _mm_set1_epi16(0x80);
+    // Each level in both 16-bit halves of its pixel.
+    levels = _mm_or_si128(levels, _mm_slli_epi32(levels, 16));
+    __m128i ag = _mm_mullo_epi16(_mm_srli_epi16(pixels, 8), levels);
+    __m128i rb = _mm_mullo_epi16(_mm_and_si128(pixels, mask), levels);
+    ag = _mm_add_epi16(_mm_add_epi16(ag, _mm_srli_epi16(ag, 8)), half);
+    rb = _mm_add_epi16(_mm_add_epi16(rb, _mm_srli_epi16(rb, 8)), half);
+    return _mm_or_si128(_mm_andnot_si128(mask, ag), _mm_srli_epi16(rb, 8));
+}
+
 // Four premultiplied colours laid over four pixels, rounded as blendOnto.
 [[gnu::always_inline]] inline void blendFour(quint32 *pixels, __m128i colours)
 {
     if (_mm_movemask_epi8(_mm_cmpeq_epi32(colours, _mm_setzero_si128())) == 0xffff)
         return;
     auto *at = reinterpret_cast<__m128i *>(pixels);
-    const __m128i target = _mm_loadu_si128(at);
-    const __m128i mask = _mm_set1_epi32(0x00ff00ff);
-    const __m128i half = _mm_set1_epi16(0x80);
-    // 255 minus each colour's alpha, in both 16-bit halves of its pixel.
-    __m128i keep = _mm_srli_epi32(colours, 24);
-    keep = _mm_sub_epi16(_mm_set1_epi16(255), _mm_or_si128(keep, _mm_slli_epi32(keep, 16)));
-    __m128i ag = _mm_mullo_epi16(_mm_srli_epi16(target, 8), keep);
-    __m128i rb = _mm_mullo_epi16(_mm_and_si128(target, mask), keep);
-    ag = _mm_add_epi16(_mm_add_epi16(ag, _mm_srli_epi16(ag, 8)), half);
-    rb = _mm_add_epi16(_mm_add_epi16(rb, _mm_srli_epi16(rb, 8)), half);
-    const __m128i kept = _mm_or_si128(_mm_andnot_si128(mask, ag), _mm_srli_epi16(rb, 8));
-    _mm_storeu_si128(at, _mm_add_epi32(colours, kept));
+    const __m128i keep = _mm_sub_epi32(_mm_set1_epi32(255), _mm_srli_epi32(colours, 24));
+    _mm_storeu_si128(at, _mm_add_epi32(colours, byteMulFour(_mm_loadu_si128(at), keep)));
+}
+
+// The colours at four indices, wrapped into the table.
+[[gnu::always_inline]] inline __m128i gatherFour(const quint32 *colours, __m128 indices)
+{
+    alignas(16) qint32 index[4];
+    _mm_store_si128(reinterpret_cast<__m128i *>(index),
+                    _mm_and_si128(_mm_cvttps_epi32(indices), _mm_set1_epi32(1023)));
+    return _mm_setr_epi32(qint32(colours[index[0]]), qint32(colours[index[1]]), qint32(colours[index[2]]),
+                          qint32(colours[index[3]]));
 }
 #endif
 
@@ -467,20 +498,92 @@ void strokeRing(QPainter &painter, const QPointF &centre, double diameter, doubl
     // quarter into the other three: distance and angle are worked out once
     // for four pixels.
     if (const std::optional<Quarter> quarter = quarterOf(c)) {
-        forBandQuarter(raster, c, *quarter, inner, outer, [&](double dx, double dy, double dy2, quint32 *const *pixels) {
-            const quint32 level = levelAt(std::sqrt(dx * dx + dy2));
-            if (level == 0)
-                return;
-            // The quarter's angle, 0 to a quarter turn, and its mirrors.
-            const double a = quickAngle(dy, dx) * indexPerRadian;
-            if (pixels[0])
-                put(pixels[0], base - a, level);
-            if (pixels[1])
-                put(pixels[1], base - 512 + a, level);
-            if (pixels[2])
-                put(pixels[2], base + a, level);
-            if (pixels[3])
-                put(pixels[3], base + 512 - a, level);
+        const int mirrorX = quarter->mirrorX;
+        const QRect clip = raster.clip;
+        auto inColumns = [&](int x) { return x >= clip.left() && x <= clip.right(); };
+#ifdef __SSE2__
+        const __m128 penInside = _mm_set1_ps(float(radius - half));
+        const __m128 penOutside = _mm_set1_ps(float(radius + half));
+        const __m128 penThin = _mm_set1_ps(float(thin));
+        const __m128 penCover = _mm_set1_ps(float(cover));
+        const __m128 turnBase = _mm_set1_ps(float(base));
+        const __m128 halfTurn = _mm_set1_ps(512.0f);
+#endif
+        forQuarterRows(raster, c, *quarter, inner, outer, [&](quint32 *below, quint32 *above, double dy, double dy2,
+                                                              int x0, int x1) {
+            // Pixel x of the quarter and its mirrors.
+            auto each = [&](int x) {
+                const int mx = mirrorX - x;
+                const bool right = inColumns(x);
+                const bool left = mx != x && inColumns(mx);
+                if (!right && !left)
+                    return;
+                const double dx = x + 0.5 - c.x();
+                const quint32 level = levelAt(std::sqrt(dx * dx + dy2));
+                if (level == 0)
+                    return;
+                // The quarter's angle, 0 to a quarter turn, and its mirrors.
+                const double a = quickAngle(dy, dx) * indexPerRadian;
+                if (below) {
+                    if (right)
+                        put(below + x, base - a, level);
+                    if (left)
+                        put(below + mx, base - 512 + a, level);
+                }
+                if (above) {
+                    if (right)
+                        put(above + x, base + a, level);
+                    if (left)
+                        put(above + mx, base + 512 - a, level);
+                }
+            };
+            int x = x0;
+#ifdef __SSE2__
+            // Four pixels of the quarter at a time, in single precision,
+            // where they and their mirrors are all inside the clip.
+            const __m128 rowY = _mm_set1_ps(float(dy));
+            const __m128 rowY2 = _mm_set1_ps(float(dy2));
+            for (; x + 3 <= x1; x += 4) {
+                const int mx = mirrorX - x;
+                if (mx >= x || !inColumns(x) || !inColumns(x + 3) || !inColumns(mx - 3) || !inColumns(mx)) {
+                    for (int i = 0; i < 4; ++i)
+                        each(x + i);
+                    continue;
+                }
+                const __m128 dx = _mm_add_ps(_mm_set1_ps(float(x - c.x())), _mm_setr_ps(0.5f, 1.5f, 2.5f, 3.5f));
+                const __m128 d = _mm_sqrt_ps(_mm_add_ps(_mm_mul_ps(dx, dx), rowY2));
+                __m128 covered = _mm_min_ps(_mm_sub_ps(d, penInside), _mm_sub_ps(penOutside, d));
+                covered = _mm_min_ps(_mm_max_ps(_mm_add_ps(covered, _mm_set1_ps(0.5f)), _mm_setzero_ps()),
+                                     _mm_set1_ps(1.0f));
+                const __m128i levels = _mm_cvttps_epi32(
+                    _mm_add_ps(_mm_mul_ps(_mm_mul_ps(covered, penThin), penCover), _mm_set1_ps(0.5f)));
+                if (_mm_movemask_epi8(_mm_cmpeq_epi32(levels, _mm_setzero_si128())) == 0xffff)
+                    continue;
+                // quickAngle in a quarter, where both offsets are positive.
+                const __m128 big = _mm_max_ps(dx, rowY);
+                const __m128 ratio = _mm_div_ps(_mm_min_ps(dx, rowY), big);
+                const __m128 square = _mm_mul_ps(ratio, ratio);
+                __m128 r = _mm_add_ps(_mm_set1_ps(-0.0851330f), _mm_mul_ps(square, _mm_set1_ps(0.0208351f)));
+                r = _mm_add_ps(_mm_set1_ps(0.1801410f), _mm_mul_ps(square, r));
+                r = _mm_add_ps(_mm_set1_ps(-0.3302995f), _mm_mul_ps(square, r));
+                r = _mm_mul_ps(ratio, _mm_add_ps(_mm_set1_ps(0.9998660f), _mm_mul_ps(square, r)));
+                const __m128 steep = _mm_cmpgt_ps(rowY, dx);
+                r = _mm_or_ps(_mm_and_ps(steep, _mm_sub_ps(_mm_set1_ps(float(M_PI / 2)), r)), _mm_andnot_ps(steep, r));
+                const __m128 a = _mm_mul_ps(r, _mm_set1_ps(float(indexPerRadian)));
+                auto shade = [&](__m128 indices) { return byteMulFour(gatherFour(colours, indices), levels); };
+                auto reversed = [](__m128i four) { return _mm_shuffle_epi32(four, _MM_SHUFFLE(0, 1, 2, 3)); };
+                if (below) {
+                    blendFour(below + x, shade(_mm_sub_ps(turnBase, a)));
+                    blendFour(below + mx - 3, reversed(shade(_mm_add_ps(_mm_sub_ps(turnBase, halfTurn), a))));
+                }
+                if (above) {
+                    blendFour(above + x, shade(_mm_add_ps(turnBase, a)));
+                    blendFour(above + mx - 3, reversed(shade(_mm_sub_ps(_mm_add_ps(turnBase, halfTurn), a))));
+                }
+            }
+#endif
+            for (; x <= x1; ++x)
+                each(x);
         });
         return;
     }
