@@ -161,9 +161,9 @@ QCache<QString, QImage> &sprites()
 QImage sprite(const QString &key, const QSizeF &size, double ratio, const std::function<void(QPainter &)> &draw,
              bool opaque)
 {
-    // Frames are drawn on two threads at once. The lock never spans a
-    // drawing: the painter may hand a fill to a pool thread that waits for
-    // it. Two threads may both draw a missing sprite; either result serves.
+    // Frames are drawn on two threads at once. The lock covers the cache
+    // only, never the drawing: a fill on the GUI thread may wait for the
+    // pool, whose thread may be waiting for this lock.
     static QMutex lock;
     const QString full = u"%1|%2x%3@%4:%5"_s.arg(key).arg(size.width()).arg(size.height()).arg(ratio).arg(opaque);
     {
@@ -874,39 +874,40 @@ void paintShadow(QPainter &painter, const QPainterPath &shape, const QColor &col
                             .arg(ratio)
                             .arg(outline, 0, 'f', 1);
     static QCache<QString, QImage> sprites(64);
-    // As for sprite(): the lock never spans a drawing.
+    // As for sprite(): the lock covers the cache only, never the drawing.
     static QMutex lock;
     const double margin = std::ceil(radius * 2 + 1);
-    QImage picture;
+    QImage sprite;
     {
         const QMutexLocker locked(&lock);
         if (const QImage *found = sprites.object(key))
-            picture = *found;
+            sprite = *found;
     }
-    if (picture.isNull()) {
-        picture = QImage(QSize(int(std::ceil((bounds.width() + 2 * margin) * ratio)),
-                               int(std::ceil((bounds.height() + 2 * margin) * ratio))),
-                         QImage::Format_ARGB32_Premultiplied);
-        picture.setDevicePixelRatio(ratio);
-        picture.fill(Qt::transparent);
+    if (sprite.isNull()) {
+        QImage made(QSize(int(std::ceil((bounds.width() + 2 * margin) * ratio)),
+                          int(std::ceil((bounds.height() + 2 * margin) * ratio))),
+                    QImage::Format_ARGB32_Premultiplied);
+        made.setDevicePixelRatio(ratio);
+        made.fill(Qt::transparent);
         {
-            QPainter inner(&picture);
+            QPainter inner(&made);
             inner.setRenderHint(QPainter::Antialiasing);
             inner.translate(margin - bounds.left(), margin - bounds.top());
             inner.fillPath(shape, Qt::black);
         }
-        blurAlpha(picture, int(std::round(radius * ratio)));
+        blurAlpha(made, int(std::round(radius * ratio)));
         {
             // Only the alpha was blurred: colour it afterwards so the
             // premultiplied channels stay consistent.
-            QPainter tint(&picture);
+            QPainter tint(&made);
             tint.setCompositionMode(QPainter::CompositionMode_SourceIn);
-            tint.fillRect(QRectF(0, 0, picture.width(), picture.height()), color);
+            tint.fillRect(QRectF(0, 0, made.width(), made.height()), color);
         }
         const QMutexLocker locked(&lock);
-        sprites.insert(key, new QImage(picture));
+        sprites.insert(key, new QImage(made));
+        sprite = made;
     }
-    painter.drawImage(bounds.topLeft() - QPointF(margin, margin) + offset, picture);
+    painter.drawImage(bounds.topLeft() - QPointF(margin, margin) + offset, sprite);
 }
 
 void strokeArc(QPainter &painter, const QPointF &centre, double diameter, double width, double sweep,
