@@ -237,12 +237,15 @@ using ColourTable = std::array<quint32, 1024>;
 // gradient fills sample for sample. The last few sets of stops are kept.
 std::shared_ptr<const ColourTable> colourTable(const QGradientStops &stops)
 {
+    // As for sprite(): no drawing under the lock.
     static QMutex lock;
     static QList<std::pair<QGradientStops, std::shared_ptr<const ColourTable>>> made;
-    const QMutexLocker locked(&lock);
-    for (const auto &[madeFor, table] : std::as_const(made)) {
-        if (madeFor == stops)
-            return table;
+    {
+        const QMutexLocker locked(&lock);
+        for (const auto &[madeFor, table] : std::as_const(made)) {
+            if (madeFor == stops)
+                return table;
+        }
     }
     QImage line(1024, 1, QImage::Format_ARGB32_Premultiplied);
     line.fill(Qt::transparent);
@@ -254,6 +257,7 @@ std::shared_ptr<const ColourTable> colourTable(const QGradientStops &stops)
     }
     auto table = std::make_shared<ColourTable>();
     std::memcpy(table->data(), line.constScanLine(0), sizeof(ColourTable));
+    const QMutexLocker locked(&lock);
     made.prepend({stops, table});
     if (made.size() > 6)
         made.removeLast();
