@@ -1,7 +1,7 @@
 #include <benchmark/benchmark.h>
 
-#include "ArticleComposer.h"
-#include "JarLayout.h"
+#include "aids/ArticleComposer.h"
+#include "geometry/JarLayout.h"
 
 using namespace halvero;
 using namespace Qt::StringLiterals;

@@ -1,9 +1,9 @@
 #include <benchmark/benchmark.h>
 
-#include "KeywordExtractor.h"
-#include "KnowledgeDemo.h"
-#include "KnowledgeGraph.h"
-#include "WordTagger.h"
+#include "knowledge/KeywordExtractor.h"
+#include "knowledge/KnowledgeDemo.h"
+#include "knowledge/KnowledgeGraph.h"
+#include "text/WordTagger.h"
 
 #include <QFile>
 

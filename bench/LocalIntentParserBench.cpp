@@ -1,4 +1,4 @@
-#include "LocalIntentParser.h"
+#include "command/LocalIntentParser.h"
 #include "LocalIntentParserSentences.h"
 
 #include <benchmark/benchmark.h>

@@ -2,9 +2,9 @@
 // text, and ticking a box near the end of a 1 MB note.
 #include <benchmark/benchmark.h>
 
-#include "Markdown.h"
-#include "MarkdownTasks.h"
-#include "MarkdownText.h"
+#include "markdown/Markdown.h"
+#include "markdown/MarkdownTasks.h"
+#include "markdown/MarkdownText.h"
 
 #include <QByteArray>
 #include <QString>

@@ -6,7 +6,7 @@
 #include <QDateTime>
 #include <QTemporaryDir>
 
-#include "NoteRepository.h"
+#include "records/NoteRepository.h"
 
 using namespace halvero;
 

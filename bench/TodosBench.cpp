@@ -1,9 +1,9 @@
 #include <benchmark/benchmark.h>
 
-#include "Calendar.h"
+#include "command/Calendar.h"
 #include "LocalIntentParserSentences.h"
-#include "TodoParser.h"
-#include "Todos.h"
+#include "aids/TodoParser.h"
+#include "records/Todos.h"
 
 #include <QFile>
 #include <QJsonDocument>

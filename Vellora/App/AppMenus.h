@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Ball/FanItem.h"
-#include "Manager/ManagerTab.h"
+#include "Navigation/ManagerTab.h"
 
 #include <QList>
 #include <QObject>

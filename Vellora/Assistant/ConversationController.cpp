@@ -4,8 +4,8 @@
 #include "Support/SettingsStore.h"
 #include "Support/Theme.h"
 
-#include "Calendar.h"
-#include "Text.h"
+#include "command/Calendar.h"
+#include "text/Text.h"
 
 #include <QPointer>
 

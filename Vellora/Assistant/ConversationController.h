@@ -7,10 +7,10 @@
 #include "Services/ReminderScheduler.h"
 #include "Services/VoiceInput.h"
 
-#include "CommandIntent.h"
-#include "DateResolver.h"
-#include "MeetingEdit.h"
-#include "Models.h"
+#include "command/CommandIntent.h"
+#include "command/DateResolver.h"
+#include "command/MeetingEdit.h"
+#include "command/Models.h"
 
 #include <QDateTime>
 #include <QList>

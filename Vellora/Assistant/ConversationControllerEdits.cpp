@@ -4,7 +4,7 @@
 #include "Support/SettingsStore.h"
 #include "Support/Theme.h"
 
-#include "MeetingEditResolver.h"
+#include "command/MeetingEditResolver.h"
 
 #include <QHash>
 #include <QSet>

@@ -5,11 +5,11 @@
 #include "Support/SystemSettings.h"
 #include "Support/Theme.h"
 
-#include "CalendarMatcher.h"
-#include "LocalIntentParser.h"
-#include "MeetingEditResolver.h"
-#include "RegexCache.h"
-#include "Text.h"
+#include "command/CalendarMatcher.h"
+#include "command/LocalIntentParser.h"
+#include "command/MeetingEditResolver.h"
+#include "text/RegexCache.h"
+#include "text/Text.h"
 
 #include <QDir>
 

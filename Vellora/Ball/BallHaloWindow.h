@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Assistant/AssistantModel.h"
-#include "BallColor.h"
+#include "geometry/BallColor.h"
 
 #include <QHash>
 #include <QImage>

@@ -1,6 +1,6 @@
 #include "BallSphere.h"
 
-#include "Ball/RoundRaster.h"
+#include "Support/Painting/RoundRaster.h"
 #include "Support/Theme.h"
 
 #include <QLinearGradient>

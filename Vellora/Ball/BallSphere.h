@@ -1,6 +1,6 @@
 #pragma once
 
-#include "BallColor.h"
+#include "geometry/BallColor.h"
 
 #include <QColor>
 #include <QPointF>

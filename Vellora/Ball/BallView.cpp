@@ -1,6 +1,6 @@
 #include "BallView.h"
 
-#include "Ball/BallClock.h"
+#include "Support/MonotonicClock.h"
 #include "Ball/EyeTracker.h"
 #include "Support/Appearance.h"
 #include "Support/Easing.h"

@@ -5,7 +5,7 @@
 #include "Ball/EyeTracker.h"
 #include "Ball/FanMenuController.h"
 #include "Ball/ScreenSpace.h"
-#include "Bubble/TypingActivity.h"
+#include "Support/TypingActivity.h"
 #include "Platform/FloatingPanel.h"
 #include "Support/SettingsStore.h"
 

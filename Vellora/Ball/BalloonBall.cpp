@@ -2,7 +2,7 @@
 
 #include "Ball/BallSphere.h"
 #include "Ball/BalloonShapes.h"
-#include "Ball/RoundRaster.h"
+#include "Support/Painting/RoundRaster.h"
 
 #include <QPainter>
 

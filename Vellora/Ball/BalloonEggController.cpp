@@ -1,6 +1,6 @@
 #include "BalloonEggController.h"
 
-#include "Ball/BallClock.h"
+#include "Support/MonotonicClock.h"
 #include "Ball/BallWindowController.h"
 #include "Ball/BalloonEggView.h"
 #include "Ball/ConfettiView.h"

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "BalloonEgg.h"
-#include "BallColor.h"
+#include "geometry/BalloonEgg.h"
+#include "geometry/BallColor.h"
 
 #include <QObject>
 #include <QPointF>

@@ -5,7 +5,7 @@
 #include "Ball/KissView.h"
 #include "Ball/PoopView.h"
 #include "Ball/ZombieView.h"
-#include "Support/PoolDraw.h"
+#include "Support/Painting/PoolDraw.h"
 
 #include <QMouseEvent>
 #include <QPainter>

@@ -1,6 +1,6 @@
 #include "BurstFlash.h"
 
-#include "Ball/RoundRaster.h"
+#include "Support/Painting/RoundRaster.h"
 
 #include <QPainter>
 

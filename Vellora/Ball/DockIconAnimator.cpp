@@ -1,6 +1,6 @@
 #include "DockIconAnimator.h"
 
-#include "Ball/BallClock.h"
+#include "Support/MonotonicClock.h"
 #include "Ball/BallSphere.h"
 #include "Ball/FaceView.h"
 #include "Platform/FloatingPanel.h"

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "BallColor.h"
-#include "BallFidget.h"
+#include "geometry/BallColor.h"
+#include "geometry/BallFidget.h"
 
 #include <QImage>
 #include <QObject>

@@ -1,6 +1,6 @@
 #include "EyeTracker.h"
 
-#include "BallClock.h"
+#include "Support/MonotonicClock.h"
 #include "ScreenSpace.h"
 #include "Support/AppNotifications.h"
 #include "Support/SettingsStore.h"

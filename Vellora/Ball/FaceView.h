@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Assistant/AssistantModel.h"
-#include "BallFidget.h"
+#include "geometry/BallFidget.h"
 
 #include <QColor>
 #include <QPainterPath>

@@ -1,6 +1,6 @@
 #include "FanMenuController.h"
 
-#include "Ball/BallClock.h"
+#include "Support/MonotonicClock.h"
 #include "Ball/ScreenSpace.h"
 #include "Platform/FloatingPanel.h"
 #include "Platform/GlobalClickMonitor.h"

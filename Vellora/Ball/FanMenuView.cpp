@@ -1,6 +1,6 @@
 #include "FanMenuView.h"
 
-#include "Ball/BallClock.h"
+#include "Support/MonotonicClock.h"
 #include "Ball/BallSphere.h"
 #include "Support/Appearance.h"
 #include "Support/SettingsStore.h"

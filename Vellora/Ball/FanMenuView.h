@@ -1,8 +1,8 @@
 #pragma once
 
 #include "Ball/FanItem.h"
-#include "BallColor.h"
-#include "FanLayout.h"
+#include "geometry/BallColor.h"
+#include "geometry/FanLayout.h"
 
 #include <QObject>
 #include <QRectF>

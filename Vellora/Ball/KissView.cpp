@@ -1,7 +1,7 @@
 #include "KissView.h"
 
 #include "Ball/BalloonShapes.h"
-#include "Support/Blur.h"
+#include "Support/Painting/Blur.h"
 #include "Support/Theme.h"
 
 #include <QLinearGradient>

@@ -1,8 +1,8 @@
 #include "PoopView.h"
 
 #include "Ball/BalloonShapes.h"
-#include "Ball/FrameBands.h"
-#include "Support/PoolDraw.h"
+#include "Support/Painting/FrameBands.h"
+#include "Support/Painting/PoolDraw.h"
 
 #include <QLinearGradient>
 #include <QPainter>

@@ -2,9 +2,9 @@
 
 #include "Ball/BallSphere.h"
 #include "Ball/BalloonShapes.h"
-#include "Ball/FrameBands.h"
-#include "Ball/RoundRaster.h"
-#include "Support/PoolDraw.h"
+#include "Support/Painting/FrameBands.h"
+#include "Support/Painting/RoundRaster.h"
+#include "Support/Painting/PoolDraw.h"
 #include "Support/Theme.h"
 
 #include <QLinearGradient>

@@ -10,7 +10,7 @@
 #include "Bubble/ThinkingView.h"
 #include "Services/VoiceInput.h"
 #include "Support/Appearance.h"
-#include "Support/Blur.h"
+#include "Support/Painting/Blur.h"
 #include "Support/Theme.h"
 
 #include <QEvent>

@@ -1,7 +1,7 @@
 #include "Bubble/BubbleWindowController.h"
 
 #include "Bubble/BubbleRoot.h"
-#include "BubblePlacement.h"
+#include "geometry/BubblePlacement.h"
 #include "Platform/FloatingPanel.h"
 #include "Services/VoiceInput.h"
 

@@ -5,7 +5,7 @@
 #include "Support/ContinuousCorners.h"
 #include "Support/Symbols.h"
 #include "Support/Theme.h"
-#include "Text.h"
+#include "text/Text.h"
 
 #include <QFontMetricsF>
 #include <QPainter>

@@ -1,7 +1,7 @@
 #include "Duo/DuoAudioRow.h"
 
-#include "Notes/AudioPlayer.h"
-#include "Notes/Scrubber.h"
+#include "Writing/AudioPlayer.h"
+#include "Writing/Scrubber.h"
 #include "Platform/Workspace.h"
 #include "Support/AccentStore.h"
 #include "Support/Appearance.h"

@@ -1,11 +1,11 @@
 #include "Duo/DuoEditor.h"
 
 #include "Duo/DuoTextView.h"
-#include "Notes/EditorProxy.h"
-#include "Notes/MarkdownHighlighter.h"
+#include "Writing/EditorProxy.h"
+#include "Writing/MarkdownHighlighter.h"
 #include "Support/AccentStore.h"
 #include "Support/Appearance.h"
-#include "Text.h"
+#include "text/Text.h"
 
 #include <QPalette>
 #include <QScrollBar>

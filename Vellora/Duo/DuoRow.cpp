@@ -1,6 +1,6 @@
 #include "Duo/DuoRow.h"
 
-#include "ArticleComposer.h"
+#include "aids/ArticleComposer.h"
 #include "Support/AccentStore.h"
 #include "Support/Appearance.h"
 #include "Support/ContinuousCorners.h"

@@ -1,14 +1,14 @@
 #include "Duo/DuoStore.h"
 
-#include "FileError.h"
-#include "FileOps.h"
-#include "MarkdownTasks.h"
-#include "MarkdownText.h"
-#include "NoteRepository.h"
+#include "records/FileError.h"
+#include "records/FileOps.h"
+#include "markdown/MarkdownTasks.h"
+#include "markdown/MarkdownText.h"
+#include "records/NoteRepository.h"
 #include "Support/SettingsStore.h"
 #include "Support/TimerSource.h"
-#include "GraphemeRuns.h"
-#include "Text.h"
+#include "text/GraphemeRuns.h"
+#include "text/Text.h"
 
 #include <QBuffer>
 #include <QCryptographicHash>

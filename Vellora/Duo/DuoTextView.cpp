@@ -1,6 +1,6 @@
 #include "Duo/DuoTextView.h"
 
-#include "LiveMarkdown.h"
+#include "markdown/LiveMarkdown.h"
 
 #include <QTextBlock>
 #include <QTextCursor>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Notes/NoteTextView.h"
+#include "Writing/NoteTextView.h"
 
 namespace vellora {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "DuoNotes.h"
+#include "records/DuoNotes.h"
 
 #include <QList>
 #include <QPointer>

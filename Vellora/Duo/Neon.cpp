@@ -1,9 +1,9 @@
 #include "Duo/Neon.h"
 
 #include "Support/AccentStore.h"
-#include "Support/Blur.h"
-#include "Support/PoolDraw.h"
-#include "Support/PremultipliedPixel.h"
+#include "Support/Painting/Blur.h"
+#include "Support/Painting/PoolDraw.h"
+#include "Support/Painting/PremultipliedPixel.h"
 #include "Support/Symbols.h"
 #include "Support/Theme.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Inspirations/InspirationRecorder.h"
+#include "Services/InspirationRecorder.h"
 
 #include <QList>
 #include <QObject>

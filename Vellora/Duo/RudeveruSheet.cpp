@@ -1,7 +1,7 @@
 #include "Duo/RudeveruSheet.h"
 
-#include "Ball/BallClock.h"
-#include "Calendar.h"
+#include "Support/MonotonicClock.h"
+#include "command/Calendar.h"
 #include "Duo/ArticleReveal.h"
 #include "Duo/BlinkingCursor.h"
 #include "Duo/DuoStore.h"
@@ -22,12 +22,12 @@
 #include "Support/Easing.h"
 #include "Support/Fmt.h"
 #include "Support/IconButton.h"
-#include "Support/PoolDraw.h"
+#include "Support/Painting/PoolDraw.h"
 #include "Support/RemoteFocus.h"
 #include "Support/Symbols.h"
 #include "Support/Theme.h"
 #include "Support/ThemedLabel.h"
-#include "Trash.h"
+#include "records/Trash.h"
 
 #include <QCloseEvent>
 #include <QFile>

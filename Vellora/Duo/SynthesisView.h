@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ArticleComposer.h"
+#include "aids/ArticleComposer.h"
 #include "Duo/Neon.h"
 
 #include <QDateTime>

@@ -1,7 +1,7 @@
 #include "Duo/Voiceprint.h"
 
 #include "Duo/Neon.h"
-#include "Support/Blur.h"
+#include "Support/Painting/Blur.h"
 
 #include <QPaintEvent>
 #include <QPainter>

@@ -2,7 +2,7 @@
 
 #include "Inspirations/InspirationStore.h"
 #include "Inspirations/InspoStyle.h"
-#include "Manager/RowDivider.h"
+#include "Support/RowDivider.h"
 #include "Support/AccentStore.h"
 #include "Support/AppButton.h"
 #include "Support/Appearance.h"
@@ -10,7 +10,7 @@
 #include "Support/Symbols.h"
 #include "Support/Theme.h"
 #include "Support/ThemedLabel.h"
-#include "Text.h"
+#include "text/Text.h"
 
 #include <QHBoxLayout>
 #include <QKeyEvent>

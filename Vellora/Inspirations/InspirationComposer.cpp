@@ -1,6 +1,6 @@
 #include "Inspirations/InspirationComposer.h"
 
-#include "Inspirations/InspirationRecorder.h"
+#include "Services/InspirationRecorder.h"
 #include "Inspirations/InspirationStore.h"
 #include "Inspirations/InspoStyle.h"
 #include "Services/VoiceInput.h"
@@ -15,7 +15,7 @@
 #include "Support/Symbols.h"
 #include "Support/Theme.h"
 #include "Support/ThemedLabel.h"
-#include "Text.h"
+#include "text/Text.h"
 
 #include <QAbstractButton>
 #include <QDateTime>

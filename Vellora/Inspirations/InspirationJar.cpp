@@ -1,6 +1,6 @@
 #include "Inspirations/InspirationJar.h"
 
-#include "Ball/BallClock.h"
+#include "Support/MonotonicClock.h"
 #include "Inspirations/JarShape.h"
 #include "Support/AccentStore.h"
 #include "Support/Appearance.h"

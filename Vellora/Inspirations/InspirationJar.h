@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Inspirations/JarBall.h"
-#include "JarLayout.h"
+#include "geometry/JarLayout.h"
 
 #include <QHash>
 #include <QList>

@@ -1,10 +1,10 @@
 #include "Inspirations/InspirationStore.h"
 
-#include "Calendar.h"
-#include "FileError.h"
-#include "Notes/AudioPlayer.h"
+#include "command/Calendar.h"
+#include "records/FileError.h"
+#include "Writing/AudioPlayer.h"
 #include "Services/AIService.h"
-#include "Text.h"
+#include "text/Text.h"
 
 #include <QPointer>
 #include <QUrl>

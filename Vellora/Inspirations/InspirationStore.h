@@ -1,7 +1,7 @@
 #pragma once
 
-#include "InspirationOrganizer.h"
-#include "Inspirations.h"
+#include "aids/InspirationOrganizer.h"
+#include "records/Inspirations.h"
 
 #include <QDateTime>
 #include <QList>

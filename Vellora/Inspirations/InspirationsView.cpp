@@ -3,7 +3,7 @@
 #include "Inspirations/CategoryManager.h"
 #include "Inspirations/InspirationCard.h"
 #include "Inspirations/InspirationComposer.h"
-#include "Inspirations/InspirationRecorder.h"
+#include "Services/InspirationRecorder.h"
 #include "Inspirations/InspirationStore.h"
 #include "Inspirations/InspirationTimeline.h"
 #include "Inspirations/InspoStyle.h"

@@ -1,6 +1,6 @@
 #include "Inspirations/InspoStyle.h"
 
-#include "JarLayout.h"
+#include "geometry/JarLayout.h"
 
 using halvero::BallColor;
 using halvero::InspirationCategory;

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "BallColor.h"
-#include "Inspirations.h"
+#include "geometry/BallColor.h"
+#include "records/Inspirations.h"
 #include "Support/Theme.h"
 
 #include <QColor>

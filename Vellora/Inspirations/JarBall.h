@@ -1,8 +1,8 @@
 #pragma once
 
 #include "Ball/FaceView.h"
-#include "BallColor.h"
-#include "JarLayout.h"
+#include "geometry/BallColor.h"
+#include "geometry/JarLayout.h"
 
 #include <QHash>
 #include <QPixmap>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Inspirations/InspirationJar.h"
-#include "Inspirations.h"
+#include "records/Inspirations.h"
 
 #include <QList>
 #include <QPair>

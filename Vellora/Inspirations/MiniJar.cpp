@@ -1,7 +1,7 @@
 #include "Inspirations/MiniJar.h"
 
 #include "Inspirations/JarShape.h"
-#include "JarLayout.h"
+#include "geometry/JarLayout.h"
 #include "Support/AccentStore.h"
 #include "Support/Appearance.h"
 #include "Support/ContinuousCorners.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Inspirations.h"
+#include "records/Inspirations.h"
 
 #include <QAbstractButton>
 #include <QColor>

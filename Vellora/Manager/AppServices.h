@@ -1,8 +1,8 @@
 #pragma once
 
-#include "ArticleComposer.h"
-#include "Manager/ManagerTab.h"
-#include "Manager/MeetingRange.h"
+#include "aids/ArticleComposer.h"
+#include "Navigation/ManagerTab.h"
+#include "Navigation/MeetingRange.h"
 
 #include <QList>
 #include <QObject>

@@ -1,7 +1,7 @@
 #include "Manager/HelpView.h"
 
 #include "Ball/BallView.h"
-#include "Manager/RowDivider.h"
+#include "Support/RowDivider.h"
 #include "Support/CardSurface.h"
 #include "Support/PageHeader.h"
 #include "Support/SettingsStore.h"

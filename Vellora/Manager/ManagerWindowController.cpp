@@ -4,7 +4,7 @@
 #include "Manager/AppServices.h"
 #include "Manager/DockPolicy.h"
 #include "Manager/ManagerRoot.h"
-#include "Notes/AudioPlayer.h"
+#include "Writing/AudioPlayer.h"
 #include "Notes/NoteStore.h"
 #include "Support/SettingsStore.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Manager/ManagerTab.h"
+#include "Navigation/ManagerTab.h"
 
 #include <QObject>
 #include <QPointer>

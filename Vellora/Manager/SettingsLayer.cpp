@@ -3,7 +3,7 @@
 #include "Manager/AppServices.h"
 #include "Manager/ManagerPages.h"
 #include "Support/Appearance.h"
-#include "Support/Blur.h"
+#include "Support/Painting/Blur.h"
 #include "Support/CardSurface.h"
 #include "Support/ContinuousCorners.h"
 #include "Support/Easing.h"

@@ -2,7 +2,7 @@
 
 #include "Ball/BallView.h"
 #include "Manager/AppServices.h"
-#include "Manager/RowDivider.h"
+#include "Support/RowDivider.h"
 #include "Manager/StatusFooter.h"
 #include "Inspirations/InspirationStore.h"
 #include "Notes/NoteStore.h"

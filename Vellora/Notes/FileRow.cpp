@@ -1,6 +1,6 @@
 #include "Notes/FileRow.h"
 
-#include "Notes/FileMenu.h"
+#include "Writing/FileMenu.h"
 #include "Platform/Workspace.h"
 #include "Support/Appearance.h"
 #include "Support/CardSurface.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Notes.h"
+#include "records/Notes.h"
 
 #include <QIcon>
 #include <QUrl>

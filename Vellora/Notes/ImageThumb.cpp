@@ -1,7 +1,7 @@
 #include "Notes/ImageThumb.h"
 
-#include "Notes/FileMenu.h"
-#include "Notes/ImageCache.h"
+#include "Writing/FileMenu.h"
+#include "Writing/ImageCache.h"
 #include "Support/Appearance.h"
 #include "Support/CardSurface.h"
 #include "Support/ContinuousCorners.h"

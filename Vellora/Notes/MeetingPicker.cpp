@@ -1,6 +1,6 @@
 #include "Notes/MeetingPicker.h"
 
-#include "Calendar.h"
+#include "command/Calendar.h"
 #include "Notes/NoteStore.h"
 #include "Services/CalendarService.h"
 #include "Support/AccentStore.h"
@@ -14,7 +14,7 @@
 #include "Support/SectionLabel.h"
 #include "Support/Theme.h"
 #include "Support/ThemedLabel.h"
-#include "Text.h"
+#include "text/Text.h"
 
 #include <QFontMetricsF>
 #include <QHBoxLayout>

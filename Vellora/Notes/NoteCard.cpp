@@ -1,7 +1,7 @@
 #include "Notes/NoteCard.h"
 
-#include "Notes/AudioChip.h"
-#include "Notes/AudioPlayer.h"
+#include "Writing/AudioChip.h"
+#include "Writing/AudioPlayer.h"
 #include "Notes/NoteExcerpt.h"
 #include "Notes/NoteStore.h"
 #include "Platform/Workspace.h"

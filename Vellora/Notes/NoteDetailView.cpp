@@ -1,12 +1,12 @@
 #include "Notes/NoteDetailView.h"
 
 #include "Manager/AppServices.h"
-#include "MarkdownText.h"
-#include "Notes/ImageLightbox.h"
-#include "Notes/MarkdownEditor.h"
+#include "markdown/MarkdownText.h"
+#include "Writing/ImageLightbox.h"
+#include "Writing/MarkdownEditor.h"
 #include "Notes/MeetingPicker.h"
 #include "Notes/ModeSwitch.h"
-#include "Notes/NotePDFExporter.h"
+#include "Writing/NotePDFExporter.h"
 #include "Notes/NoteStore.h"
 #include "Notes/TitleField.h"
 #include "Platform/FilePanels.h"
@@ -17,7 +17,7 @@
 #include "Support/Symbols.h"
 #include "Support/Theme.h"
 #include "Support/TimerSource.h"
-#include "Text.h"
+#include "text/Text.h"
 #include "Todos/TodoStore.h"
 
 #include <QDir>

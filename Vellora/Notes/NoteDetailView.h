@@ -1,8 +1,8 @@
 #pragma once
 
-#include "Notes.h"
-#include "Notes/EditorProxy.h"
-#include "Notes/ImageLightbox.h"
+#include "records/Notes.h"
+#include "Writing/EditorProxy.h"
+#include "Writing/ImageLightbox.h"
 #include "Notes/MeetingPicker.h"
 
 #include <QList>

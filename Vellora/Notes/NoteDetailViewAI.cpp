@@ -1,8 +1,8 @@
 #include "Notes/NoteDetailView.h"
 
 #include "Manager/AppServices.h"
-#include "Markdown.h"
-#include "Notes/EditorToolbar.h"
+#include "markdown/Markdown.h"
+#include "Writing/EditorToolbar.h"
 #include "Notes/NoteStore.h"
 #include "Services/AIService.h"
 #include "Support/ContinuousCorners.h"
@@ -10,7 +10,7 @@
 #include "Support/Symbols.h"
 #include "Support/Theme.h"
 #include "Support/ThemedLabel.h"
-#include "Text.h"
+#include "text/Text.h"
 
 #include <QHBoxLayout>
 #include <QPainter>

@@ -1,6 +1,6 @@
 #include "Notes/NoteExcerpt.h"
 
-#include "MarkdownText.h"
+#include "markdown/MarkdownText.h"
 
 #include <QDateTime>
 #include <QHash>

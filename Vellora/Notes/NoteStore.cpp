@@ -1,9 +1,9 @@
 #include "Notes/NoteStore.h"
 
-#include "Calendar.h"
-#include "FileError.h"
-#include "FileOps.h"
-#include "Notes/AudioPlayer.h"
+#include "command/Calendar.h"
+#include "records/FileError.h"
+#include "records/FileOps.h"
+#include "Writing/AudioPlayer.h"
 #include "Platform/CalendarStore.h"
 #include "Platform/MediaInfo.h"
 #include "Support/Fmt.h"

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "NoteRepository.h"
-#include "Notes.h"
+#include "records/NoteRepository.h"
+#include "records/Notes.h"
 
 #include <QByteArray>
 #include <QDateTime>

@@ -4,7 +4,7 @@
 #include "Support/ContinuousCorners.h"
 #include "Support/IconButton.h"
 #include "Support/Symbols.h"
-#include "Text.h"
+#include "text/Text.h"
 #include "Support/Theme.h"
 
 #include <QFontMetricsF>

@@ -1,6 +1,6 @@
 #include "IcsCalendarStoreInternal.h"
 
-#include "Text.h"
+#include "text/Text.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,6 +1,6 @@
 #include "IcsCalendarStoreInternal.h"
 
-#include "Text.h"
+#include "text/Text.h"
 
 using namespace Qt::StringLiterals;
 

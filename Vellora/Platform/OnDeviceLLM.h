@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Services/Outcome.h"
+#include "Platform/Outcome.h"
 
 #include <QObject>
 #include <QString>

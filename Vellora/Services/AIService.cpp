@@ -1,15 +1,15 @@
 #include "AIService.h"
 
-#include "Calendar.h"
-#include "InspirationOrganizer.h"
-#include "NoteFormatter.h"
+#include "command/Calendar.h"
+#include "aids/InspirationOrganizer.h"
+#include "aids/NoteFormatter.h"
 #include "Platform/OnDeviceLLM.h"
 #include "Services/ChatCompletionClient.h"
 #include "Support/NetworkMonitor.h"
 #include "Support/SettingsStore.h"
-#include "Text.h"
-#include "TodoParser.h"
-#include "TodoPrompt.h"
+#include "text/Text.h"
+#include "aids/TodoParser.h"
+#include "aids/TodoPrompt.h"
 
 #include <QPointer>
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "ArticleComposer.h"
-#include "Services/Outcome.h"
-#include "Todos.h"
+#include "aids/ArticleComposer.h"
+#include "Platform/Outcome.h"
+#include "records/Todos.h"
 
 #include <QDateTime>
 #include <QList>

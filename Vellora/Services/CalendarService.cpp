@@ -1,6 +1,6 @@
 #include "CalendarService.h"
 
-#include "CalendarMatcher.h"
+#include "command/CalendarMatcher.h"
 
 #include <QHashFunctions>
 #include <QPointer>

@@ -1,6 +1,6 @@
 #include "Services/CalendarService.h"
 
-#include "Calendar.h"
+#include "command/Calendar.h"
 #include "Support/Fmt.h"
 
 namespace vellora {

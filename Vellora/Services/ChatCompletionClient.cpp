@@ -1,6 +1,6 @@
 #include "ChatCompletionClient.h"
 
-#include "Text.h"
+#include "text/Text.h"
 
 #include <QCoreApplication>
 #include <QHostAddress>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Outcome.h"
+#include "Platform/Outcome.h"
 
 #include <QJsonObject>
 #include <QNetworkReply>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "CommandIntent.h"
-#include "Services/Outcome.h"
+#include "command/CommandIntent.h"
+#include "Platform/Outcome.h"
 
 #include <QDateTime>
 #include <QObject>

@@ -1,7 +1,7 @@
 #include "ReminderScheduler.h"
 
 #include "CalendarService.h"
-#include "RegexCache.h"
+#include "text/RegexCache.h"
 #include "Support/SettingsStore.h"
 
 #include <QDBusConnection>

@@ -1,6 +1,6 @@
 #include "Services/RemoteControl.h"
 
-#include "Ball/BallClock.h"
+#include "Support/MonotonicClock.h"
 #include "Services/RemoteLog.h"
 #include "Support/SettingsStore.h"
 #include "Support/TimerSource.h"

@@ -9,7 +9,7 @@
 #include <QStringList>
 #include <QUuid>
 
-#include <XiaomiRemote.h>
+#include "remote/XiaomiRemote.h"
 
 #include <functional>
 #include <memory>

@@ -2,7 +2,7 @@
 
 #include "Platform/CommandRecognizer.h"
 #include "Support/NetworkMonitor.h"
-#include "Text.h"
+#include "text/Text.h"
 
 #include <QPointer>
 

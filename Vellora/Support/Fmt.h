@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Calendar.h"
-#include "Todos.h"
+#include "command/Calendar.h"
+#include "records/Todos.h"
 
 #include <QDateTime>
 #include <QString>

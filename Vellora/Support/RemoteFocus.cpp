@@ -1,7 +1,7 @@
 #include "Support/ContinuousCorners.h"
 #include "Support/RemoteFocus.h"
 
-#include "RemoteNav.h"
+#include "remote/RemoteNav.h"
 #include "Support/AccentStore.h"
 
 #include <QEvent>

@@ -1,7 +1,7 @@
 #include "Support/SettingsStore.h"
 
 #include "Platform/Keychain.h"
-#include "Text.h"
+#include "text/Text.h"
 
 #include <QHash>
 #include <QStringList>

@@ -1,6 +1,6 @@
 #include "Todos/NoteTaskPicker.h"
 
-#include "Manager/RowDivider.h"
+#include "Support/RowDivider.h"
 #include "Notes/NoteStore.h"
 #include "Support/AccentStore.h"
 #include "Support/AppButton.h"

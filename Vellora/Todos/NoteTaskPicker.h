@@ -1,7 +1,7 @@
 #pragma once
 
-#include "MarkdownTasks.h"
-#include "Notes.h"
+#include "markdown/MarkdownTasks.h"
+#include "records/Notes.h"
 
 #include <QAbstractButton>
 #include <QDialog>

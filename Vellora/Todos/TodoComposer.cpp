@@ -1,6 +1,6 @@
 #include "Todos/TodoComposer.h"
 
-#include "Manager/RowDivider.h"
+#include "Support/RowDivider.h"
 #include "Services/VoiceInput.h"
 #include "Services/VoiceRouter.h"
 #include "Support/AccentStore.h"

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Support/Theme.h"
-#include "Todos.h"
+#include "records/Todos.h"
 
 #include <QAbstractButton>
 #include <QDateTime>

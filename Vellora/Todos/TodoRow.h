@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Support/CardSurface.h"
-#include "Todos.h"
+#include "records/Todos.h"
 
 #include <QPlainTextEdit>
 #include <QStringList>

@@ -1,6 +1,6 @@
 #include "Todos/TodoStore.h"
 
-#include "FileError.h"
+#include "records/FileError.h"
 #include "Notes/NoteStore.h"
 #include "Services/AIService.h"
 #include "Support/TimerSource.h"

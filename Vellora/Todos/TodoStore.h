@@ -1,8 +1,8 @@
 #pragma once
 
-#include "MarkdownTasks.h"
-#include "Notes.h"
-#include "Todos.h"
+#include "markdown/MarkdownTasks.h"
+#include "records/Notes.h"
+#include "records/Todos.h"
 
 #include <QDateTime>
 #include <QHash>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Todos.h"
+#include "records/Todos.h"
 
 #include <QDateTime>
 #include <QList>

@@ -2,7 +2,7 @@
 
 #include "Ball/BallSphere.h"
 #include "Ball/FaceView.h"
-#include "Support/Blur.h"
+#include "Support/Painting/Blur.h"
 
 #include <QImage>
 #include <QPainter>

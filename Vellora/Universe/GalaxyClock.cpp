@@ -1,6 +1,6 @@
 #include "Universe/GalaxyClock.h"
 
-#include "Support/Blur.h"
+#include "Support/Painting/Blur.h"
 #include "Support/Theme.h"
 #include "Universe/NebulaTextures.h"
 

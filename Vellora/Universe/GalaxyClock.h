@@ -1,7 +1,7 @@
 #pragma once
 
-#include "KnowledgeGraph.h"
-#include "KnowledgeOrbit.h"
+#include "knowledge/KnowledgeGraph.h"
+#include "knowledge/KnowledgeOrbit.h"
 
 #include <QHash>
 #include <QImage>

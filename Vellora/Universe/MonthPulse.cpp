@@ -1,6 +1,6 @@
 #include "Universe/MonthPulse.h"
 
-#include "Support/Blur.h"
+#include "Support/Painting/Blur.h"
 #include "Support/Easing.h"
 #include "Support/Fade.h"
 #include "Support/Theme.h"

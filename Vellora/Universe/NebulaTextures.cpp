@@ -1,6 +1,6 @@
 #include "Universe/NebulaTextures.h"
 
-#include "Support/Blur.h"
+#include "Support/Painting/Blur.h"
 
 #include <QPainter>
 #include <QRadialGradient>

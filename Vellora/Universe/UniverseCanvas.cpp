@@ -2,10 +2,10 @@
 
 #include "Support/Appearance.h"
 #include "Support/Easing.h"
-#include "Support/PoolDraw.h"
+#include "Support/Painting/PoolDraw.h"
 #include "Universe/FoggyBall.h"
 #include "Universe/NebulaTextures.h"
-#include "Universe/StrokeRaster.h"
+#include "Support/Painting/StrokeRaster.h"
 #include "Universe/UniverseStyle.h"
 
 #include <QEvent>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "BallColor.h"
-#include "KnowledgeGraph.h"
+#include "geometry/BallColor.h"
+#include "knowledge/KnowledgeGraph.h"
 #include "Universe/GalaxyClock.h"
 #include "Universe/GlintSprites.h"
 #include "Universe/NodeSprites.h"

@@ -9,7 +9,7 @@
 #include "Support/Fmt.h"
 #include "Support/IconButton.h"
 #include "Support/LookKeeper.h"
-#include "Support/PaintCache.h"
+#include "Support/Painting/PaintCache.h"
 #include "Support/SectionLabel.h"
 #include "Support/Symbols.h"
 #include "Support/Theme.h"

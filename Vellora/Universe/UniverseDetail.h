@@ -1,7 +1,7 @@
 #pragma once
 
-#include "KnowledgeGraph.h"
-#include "Support/PaintCache.h"
+#include "knowledge/KnowledgeGraph.h"
+#include "Support/Painting/PaintCache.h"
 
 #include <QAbstractButton>
 #include <QPointer>

@@ -1,7 +1,7 @@
 #include "Universe/UniverseStore.h"
 
-#include "Calendar.h"
-#include "Text.h"
+#include "command/Calendar.h"
+#include "text/Text.h"
 
 #include "Support/TimerSource.h"
 

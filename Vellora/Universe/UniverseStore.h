@@ -1,9 +1,9 @@
 #pragma once
 
-#include "DuoNotes.h"
-#include "Inspirations.h"
-#include "KnowledgeGraph.h"
-#include "Notes.h"
+#include "records/DuoNotes.h"
+#include "records/Inspirations.h"
+#include "knowledge/KnowledgeGraph.h"
+#include "records/Notes.h"
 
 #include "Platform/CalendarStore.h"
 

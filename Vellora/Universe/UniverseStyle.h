@@ -1,8 +1,8 @@
 #pragma once
 
-#include "BallColor.h"
-#include "KnowledgeDoc.h"
-#include "KnowledgeGraph.h"
+#include "geometry/BallColor.h"
+#include "knowledge/KnowledgeDoc.h"
+#include "knowledge/KnowledgeGraph.h"
 
 #include "Support/Theme.h"
 

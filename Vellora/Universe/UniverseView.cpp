@@ -1,7 +1,7 @@
 #include "Universe/UniverseView.h"
 
 #include "Bubble/ThinkingView.h"
-#include "Calendar.h"
+#include "command/Calendar.h"
 #include "Duo/DuoStore.h"
 #include "Manager/AppServices.h"
 #include "Support/Appearance.h"
@@ -9,7 +9,7 @@
 #include "Support/Fmt.h"
 #include "Support/IconButton.h"
 #include "Support/LookKeeper.h"
-#include "Support/PaintCache.h"
+#include "Support/Painting/PaintCache.h"
 #include "Support/PageHeader.h"
 #include "Support/SearchField.h"
 #include "Support/SettingsStore.h"

@@ -1,7 +1,7 @@
 // The Markdown highlighter on a 1 MB note of every line kind: a full pass, one
 // character typed in the middle, and a fence typed at the top (which restyles
 // every line below it).
-#include "Notes/MarkdownHighlighter.h"
+#include "Writing/MarkdownHighlighter.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QGuiApplication>

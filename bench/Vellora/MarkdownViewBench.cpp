@@ -1,6 +1,6 @@
 // The reading mode of a long record: parse, lay out and paint the first
 // screen of a 1 MB note at 780 points.
-#include "Notes/MarkdownView.h"
+#include "Writing/MarkdownView.h"
 
 #include <QApplication>
 #include <QImage>

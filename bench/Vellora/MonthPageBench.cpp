@@ -4,8 +4,8 @@
 // with 11 and with 300 meetings.
 #include <benchmark/benchmark.h>
 
-#include "Manager/MonthCalendarView.h"
-#include "Manager/MonthPreview.h"
+#include "Meetings/MonthCalendarView.h"
+#include "App/Developer/MonthPreview.h"
 #include "Platform/FakeCalendarStore.h"
 #include "Services/CalendarService.h"
 #include "Support/Fmt.h"

@@ -3,9 +3,9 @@
 // editing and shown until its first paint, as a click on a card does.
 #include "BenchHub.h"
 #include "Notes/NoteDetailView.h"
-#include "Notes/NotePDFSample.h"
+#include "App/Developer/NotePDFSample.h"
 #include "Support/Appearance.h"
-#include "Support/DemoNotes.h"
+#include "App/Developer/DemoNotes.h"
 
 #include <QApplication>
 

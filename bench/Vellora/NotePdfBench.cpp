@@ -1,8 +1,8 @@
 // Printing a long record: a 20-page minutes record with tables, lists and
 // two pictures, from the record to the finished PDF file.
-#include "Notes/NotePDFExporter.h"
+#include "Writing/NotePDFExporter.h"
 #include "Notes/NoteStore.h"
-#include "Support/DemoNotes.h"
+#include "App/Developer/DemoNotes.h"
 
 #include <QApplication>
 #include <QEventLoop>

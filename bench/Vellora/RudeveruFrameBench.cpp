@@ -11,13 +11,13 @@
 // the only phase to run ("listening" or "generating").
 #include "Duo/DuoStore.h"
 #include "Duo/RudeveruSheet.h"
-#include "Inspirations/InspirationRecorder.h"
+#include "Services/InspirationRecorder.h"
 #include "Manager/AppServices.h"
 #include "Platform/FakeCalendarStore.h"
 #include "Services/CalendarService.h"
 #include "Services/IntentEngine.h"
 #include "Services/VoiceInput.h"
-#include "Support/DemoNotes.h"
+#include "App/Developer/DemoNotes.h"
 #include "Support/NetworkMonitor.h"
 #include "Support/SettingsStore.h"
 

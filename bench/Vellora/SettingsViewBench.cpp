@@ -3,7 +3,7 @@
 #include <benchmark/benchmark.h>
 
 #include "BenchHub.h"
-#include "Manager/SettingsView.h"
+#include "Settings/SettingsView.h"
 #include "Support/Appearance.h"
 
 #include <QApplication>

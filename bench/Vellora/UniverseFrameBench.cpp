@@ -8,7 +8,7 @@
 
 #include "../../tests/Vellora/Duo/support/DuoRig.h"
 #include "../../tests/Vellora/Universe/support/UniverseRig.h"
-#include "KnowledgeDemo.h"
+#include "knowledge/KnowledgeDemo.h"
 #include "Support/Fmt.h"
 #include "Universe/NebulaTextures.h"
 #include "Universe/UniverseCanvas.h"

@@ -1,7 +1,7 @@
 #include "FuzzRegistry.h"
 
-#include "ArticleComposer.h"
-#include "Text.h"
+#include "aids/ArticleComposer.h"
+#include "text/Text.h"
 
 #include <cstdlib>
 

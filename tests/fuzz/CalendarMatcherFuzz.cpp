@@ -1,7 +1,7 @@
 #include "FuzzRegistry.h"
 
-#include "CalendarMatcher.h"
-#include "MeetingEditResolver.h"
+#include "command/CalendarMatcher.h"
+#include "command/MeetingEditResolver.h"
 
 #include <cstdlib>
 

@@ -1,7 +1,7 @@
 #include "FuzzRegistry.h"
 
-#include "DateResolver.h"
-#include "MeetingEditResolver.h"
+#include "command/DateResolver.h"
+#include "command/MeetingEditResolver.h"
 
 #include <QDateTime>
 

@@ -1,7 +1,7 @@
 #include "FuzzRegistry.h"
 
-#include "DuoNotes.h"
-#include "Text.h"
+#include "records/DuoNotes.h"
+#include "text/Text.h"
 
 #include <cstdlib>
 

@@ -1,7 +1,7 @@
 #include "FuzzRegistry.h"
 
-#include "InspirationOrganizer.h"
-#include "Text.h"
+#include "aids/InspirationOrganizer.h"
+#include "text/Text.h"
 
 #include <cstdlib>
 

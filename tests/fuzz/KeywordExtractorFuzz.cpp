@@ -1,8 +1,8 @@
 #include "FuzzRegistry.h"
 
-#include "KeywordExtractor.h"
-#include "KnowledgeGraph.h"
-#include "WordTagger.h"
+#include "knowledge/KeywordExtractor.h"
+#include "knowledge/KnowledgeGraph.h"
+#include "text/WordTagger.h"
 
 #include <cstdlib>
 

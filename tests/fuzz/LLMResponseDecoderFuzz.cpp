@@ -1,6 +1,6 @@
 #include "FuzzRegistry.h"
 
-#include "LLMPrompt.h"
+#include "command/LLMPrompt.h"
 
 #include <cstdlib>
 

@@ -1,7 +1,7 @@
 #include "FuzzRegistry.h"
 
-#include "LocalIntentParser.h"
-#include "Text.h"
+#include "command/LocalIntentParser.h"
+#include "text/Text.h"
 
 #include <cstdlib>
 

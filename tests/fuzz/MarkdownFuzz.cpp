@@ -1,12 +1,12 @@
 #include "FuzzRegistry.h"
 
-#include "LiveMarkdown.h"
-#include "Markdown.h"
-#include "MarkdownLines.h"
-#include "MarkdownTasks.h"
-#include "MarkdownText.h"
-#include "RegexCache.h"
-#include "Text.h"
+#include "markdown/LiveMarkdown.h"
+#include "markdown/Markdown.h"
+#include "markdown/MarkdownLines.h"
+#include "markdown/MarkdownTasks.h"
+#include "markdown/MarkdownText.h"
+#include "text/RegexCache.h"
+#include "text/Text.h"
 
 #include <cstdlib>
 

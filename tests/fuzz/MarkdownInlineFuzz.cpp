@@ -1,6 +1,6 @@
 #include "FuzzRegistry.h"
 
-#include "MarkdownInline.h"
+#include "markdown/MarkdownInline.h"
 
 #include <cstdlib>
 

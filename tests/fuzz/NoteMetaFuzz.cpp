@@ -1,7 +1,7 @@
 #include "FuzzRegistry.h"
 
-#include "NoteFormatter.h"
-#include "Notes.h"
+#include "aids/NoteFormatter.h"
+#include "records/Notes.h"
 
 #include <QDateTime>
 

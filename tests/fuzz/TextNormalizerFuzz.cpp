@@ -1,6 +1,6 @@
 #include "FuzzRegistry.h"
 
-#include "TextNormalizer.h"
+#include "command/TextNormalizer.h"
 
 #include <cstdlib>
 

@@ -1,8 +1,8 @@
 #include "FuzzRegistry.h"
 
-#include "Text.h"
-#include "TodoParser.h"
-#include "TodoPrompt.h"
+#include "text/Text.h"
+#include "aids/TodoParser.h"
+#include "aids/TodoPrompt.h"
 
 #include <QTimeZone>
 

@@ -8,7 +8,7 @@
 #include <QFileInfo>
 #include <QTest>
 
-#include "JsonWriter.h"
+#include "records/JsonWriter.h"
 
 namespace fixtures {
 

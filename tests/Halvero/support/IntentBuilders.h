@@ -2,7 +2,7 @@
 
 // Short ways to write the command model in tables of cases: a clock time, and
 // drafts, references and changes with only the fields a row names.
-#include "CommandIntent.h"
+#include "command/CommandIntent.h"
 
 inline halvero::TimeSpec at(int hour, int minute = 0, bool inferred = false)
 {

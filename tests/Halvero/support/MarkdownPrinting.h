@@ -4,9 +4,9 @@
 // fails.
 #include <QDebug>
 
-#include "LiveMarkdown.h"
-#include "Markdown.h"
-#include "MarkdownLines.h"
+#include "markdown/LiveMarkdown.h"
+#include "markdown/Markdown.h"
+#include "markdown/MarkdownLines.h"
 #include "TestPrinting.h"
 
 namespace halvero {

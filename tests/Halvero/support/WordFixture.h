@@ -1,6 +1,6 @@
 #pragma once
 
-#include "WordTagger.h"
+#include "text/WordTagger.h"
 
 #include <QFile>
 #include <QTemporaryDir>

@@ -1,7 +1,7 @@
 #include "Assistant/AssistantModel.h"
 #include "Bubble/BubbleRoot.h"
 #include "Bubble/BubbleWindowController.h"
-#include "BubblePlacement.h"
+#include "geometry/BubblePlacement.h"
 #include "Platform/FloatingPanel.h"
 #include "Services/VoiceInput.h"
 

@@ -8,7 +8,7 @@
 #include "Duo/StageBar.h"
 #include "Duo/SynthesisView.h"
 #include "Duo/Voiceprint.h"
-#include "Inspirations/InspirationRecorder.h"
+#include "Services/InspirationRecorder.h"
 #include "Support/Appearance.h"
 #include "Support/IconButton.h"
 

@@ -4,7 +4,7 @@
 #include "Duo/MicOrb.h"
 #include "Duo/RudeveruRecorder.h"
 #include "Duo/RudeveruSheet.h"
-#include "Inspirations/InspirationRecorder.h"
+#include "Services/InspirationRecorder.h"
 #include "Platform/FakeKeychain.h"
 #include "Platform/SyntheticAudioCapture.h"
 #include "Services/AIService.h"

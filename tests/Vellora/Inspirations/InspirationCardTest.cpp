@@ -1,4 +1,4 @@
-#include "InspirationOrganizer.h"
+#include "aids/InspirationOrganizer.h"
 #include "Inspirations/InspirationCard.h"
 #include "Platform/FakeWorkspace.h"
 #include "Support/AppButton.h"

@@ -1,7 +1,7 @@
 #include "InspirationsRig.h"
 
 #include "Inspirations/InspirationComposer.h"
-#include "Inspirations/InspirationRecorder.h"
+#include "Services/InspirationRecorder.h"
 #include "Platform/CommandRecognizer.h"
 #include "Platform/SyntheticAudioCapture.h"
 #include "Services/VoiceRouter.h"

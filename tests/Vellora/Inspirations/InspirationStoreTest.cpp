@@ -1,6 +1,6 @@
 #include "InspirationsRig.h"
 
-#include "Text.h"
+#include "text/Text.h"
 
 #include <QtTest>
 

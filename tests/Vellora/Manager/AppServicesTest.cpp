@@ -1,6 +1,6 @@
 #include "Manager/AppServices.h"
-#include "Manager/ManagerTab.h"
-#include "Manager/MeetingRange.h"
+#include "Navigation/ManagerTab.h"
+#include "Navigation/MeetingRange.h"
 #include "Manager/Sidebar.h"
 #include "Todos/TodoStore.h"
 #include "ManagerRig.h"

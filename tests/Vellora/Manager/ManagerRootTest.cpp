@@ -1,6 +1,6 @@
 #include "Manager/AppServices.h"
 #include "Manager/ManagerRoot.h"
-#include "Manager/MeetingsView.h"
+#include "Meetings/MeetingsView.h"
 #include "Manager/PlaceholderPage.h"
 #include "Manager/SettingsLayer.h"
 #include "Manager/Sidebar.h"

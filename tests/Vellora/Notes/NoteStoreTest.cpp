@@ -1,7 +1,7 @@
 #include "Notes/NoteStore.h"
 
 #include "../../Halvero/support/TrashSandbox.h"
-#include "FileOps.h"
+#include "records/FileOps.h"
 #include "Platform/FakeCalendarStore.h"
 #include "Support/Fmt.h"
 #include "Support/TimerSource.h"

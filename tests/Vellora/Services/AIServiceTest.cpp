@@ -1,9 +1,9 @@
 #include "ModelRig.h"
 
-#include "NoteFormatter.h"
+#include "aids/NoteFormatter.h"
 #include "Services/AIService.h"
 #include "Services/ChatCompletionClient.h"
-#include "TodoParser.h"
+#include "aids/TodoParser.h"
 
 #include <QtTest>
 

@@ -1,7 +1,7 @@
 #include "ModelRig.h"
 
-#include "LLMPrompt.h"
-#include "LocalIntentParser.h"
+#include "command/LLMPrompt.h"
+#include "command/LocalIntentParser.h"
 #include "Services/IntentEngine.h"
 
 #include <QJsonArray>

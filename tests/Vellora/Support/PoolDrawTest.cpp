@@ -1,4 +1,4 @@
-#include "Support/PoolDraw.h"
+#include "Support/Painting/PoolDraw.h"
 
 #include <QSemaphore>
 #include <QThread>

@@ -1,8 +1,8 @@
 #include "TodosRig.h"
 
-#include "Notes/EditorProxy.h"
-#include "Notes/MarkdownEditor.h"
-#include "Notes/NoteTextView.h"
+#include "Writing/EditorProxy.h"
+#include "Writing/MarkdownEditor.h"
+#include "Writing/NoteTextView.h"
 #include "Platform/CommandRecognizer.h"
 #include "Platform/SyntheticAudioCapture.h"
 #include "Services/VoiceRouter.h"

@@ -2,7 +2,7 @@
 // chips, the year switcher, the month chart, the pin across new graphs, and
 // renders to look at.
 #include "../Duo/support/DuoRig.h"
-#include "KnowledgeDemo.h"
+#include "knowledge/KnowledgeDemo.h"
 #include "Support/Appearance.h"
 #include "Support/Fmt.h"
 #include "Support/IconButton.h"

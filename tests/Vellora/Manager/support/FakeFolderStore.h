@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Manager/FolderStore.h"
+#include "Settings/FolderStore.h"
 
 #include <QStringList>
 

@@ -1,7 +1,7 @@
 #pragma once
 // Small hand-made keyword graphs, and a universe store fed from plain lists
 // of records, for the galaxy, the panel and the page.
-#include "KnowledgeGraph.h"
+#include "knowledge/KnowledgeGraph.h"
 #include "Universe/UniverseStore.h"
 
 #include <QDateTime>

@@ -1,0 +1,138 @@
+#include "Writing/MDImageView.h"
+
+#include "Writing/ImageCache.h"
+#include "Platform/RemoteImageLoader.h"
+#include "Support/CardSurface.h"
+#include "Support/ContinuousCorners.h"
+#include "Support/IconButton.h"
+#include "Support/Symbols.h"
+#include "Support/Theme.h"
+
+#include <QPainter>
+
+namespace vellora {
+
+namespace {
+constexpr double radius = 8;
+constexpr double placeholderPadding = 12;
+constexpr double placeholderRadius = 8;
+} // namespace
+
+MDImageView::MDImageView(const QString &alt, const QString &src, const MDContext &ctx, bool printMode)
+    : MDBlockView(ctx, printMode), m_alt(alt), m_src(src), m_guard(std::make_unique<QObject>())
+{
+    const std::optional<QUrl> url = ctx.resolve ? ctx.resolve(src) : std::nullopt;
+    if (url && url->isLocalFile()) {
+        m_image = ImageCache::image(*url);
+        if (!m_image.isNull()) {
+            m_state = State::local;
+            m_file = *url;
+        }
+    } else if (url && url->isValid() && !url->isEmpty()) {
+        m_state = State::loading;
+        RemoteImageLoader::shared().load(*url, m_guard.get(), [this](QImage image) {
+            m_image = std::move(image);
+            m_state = m_image.isNull() ? State::missing : State::remote;
+            if (m_state == State::missing)
+                m_missing.reset();
+            changed();
+        });
+    }
+    if (!alt.isEmpty())
+        m_caption = std::make_unique<MDText>(alt, MDText::Style{Theme::caption(), Theme::text3().color()});
+}
+
+MDImageView::~MDImageView() = default;
+
+QString MDImageView::missingText() const
+{
+    return QStringLiteral("图片不存在：") + m_src;
+}
+
+double MDImageView::layout(double width)
+{
+    m_width = width;
+    double y = 0;
+    if (m_state == State::local || m_state == State::remote) {
+        const QSizeF own = m_image.deviceIndependentSize();
+        // A local picture is never drawn larger than it is; a web one takes the width.
+        const double boxWidth = m_state == State::local ? std::min(width, own.width()) : width;
+        const QSizeF fitted = own.scaled(QSizeF(boxWidth, maxHeight), Qt::KeepAspectRatio);
+        const double x = m_state == State::remote ? (width - fitted.width()) / 2 : 0;
+        m_picture = QRectF(QPointF(x, 0), fitted);
+        y = fitted.height();
+    } else if (m_state == State::loading) {
+        m_picture = QRectF(0, 0, width, spinnerBox);
+        y = spinnerBox;
+    } else {
+        if (!m_missing)
+            m_missing = std::make_unique<MDText>(missingText(), MDText::Style{Theme::caption(),
+                                                                                Theme::text3().color()});
+        const double iconSide = symbolSide(Theme::caption().pixelSize());
+        const double textHeight = m_missing->layout(std::max(width - placeholderPadding * 2 - iconSide - 6, 1.0));
+        m_picture = QRectF(0, 0, width, std::max(textHeight, iconSide) + placeholderPadding * 2);
+        y = m_picture.height();
+    }
+    if (m_caption) {
+        y += gap;
+        m_captionTop = y;
+        y += m_caption->layout(width);
+    }
+    return m_height = y;
+}
+
+void MDImageView::paint(QPainter &painter, QPointF origin) const
+{
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    const QRectF picture = m_picture.translated(origin);
+    switch (m_state) {
+    case State::local:
+    case State::remote: {
+        const QPainterPath shape = continuousRoundedRect(picture, radius);
+        painter.save();
+        painter.setClipPath(shape, Qt::IntersectClip);
+        painter.drawImage(picture, m_image);
+        painter.restore();
+        if (m_state == State::local) {
+            painter.setPen(QPen(Theme::cardBorder().color(), 1));
+            painter.drawPath(continuousRoundedRect(picture.adjusted(0.5, 0.5, -0.5, -0.5), radius));
+        }
+        break;
+    }
+    case State::loading: {
+        const QRectF spinner(picture.center() - QPointF(8, 8), QSizeF(16, 16));
+        painter.setPen(QPen(Theme::text3().color(), 2, Qt::SolidLine, Qt::RoundCap));
+        painter.drawArc(spinner, 90 * 16, -270 * 16);
+        break;
+    }
+    case State::missing: {
+        Card::paintBackground(painter, picture, placeholderRadius, false);
+        Card::paintBorder(painter, picture, placeholderRadius);
+        const double iconSide = symbolSide(Theme::caption().pixelSize());
+        const QPointF textOrigin(picture.left() + placeholderPadding + iconSide + 6, picture.top() + placeholderPadding);
+        Symbols::paint(painter,
+                       QRectF(picture.left() + placeholderPadding,
+                              textOrigin.y() + m_missing->firstBaseline() - iconSide * 0.85, iconSide, iconSide),
+                       QStringLiteral("photo.badge.exclamationmark"), Theme::text3().color());
+        m_missing->paint(painter, textOrigin);
+        break;
+    }
+    }
+    painter.restore();
+    if (m_caption)
+        m_caption->paint(painter, origin + QPointF(0, m_captionTop));
+}
+
+MDHit MDImageView::hit(QPointF point)
+{
+    MDHit hit;
+    if (m_state == State::local && m_picture.contains(point) && !m_printMode) {
+        hit.kind = MDHit::Kind::image;
+        hit.image = m_file;
+    }
+    return hit;
+}
+
+} // namespace vellora

@@ -1,0 +1,48 @@
+#pragma once
+
+#include "Writing/MDBlockView.h"
+#include "Writing/MDText.h"
+
+#include <QImage>
+#include <QObject>
+
+namespace vellora {
+
+// A picture of the record's folder or of the web, with its caption; a
+// placeholder naming the source when it cannot be shown.
+class MDImageView : public MDBlockView {
+public:
+    static constexpr double maxHeight = 480;
+    static constexpr double spinnerBox = 80;
+    static constexpr double gap = 6;
+
+    enum class State { local, loading, remote, missing };
+
+    MDImageView(const QString &alt, const QString &src, const MDContext &ctx, bool printMode = false);
+    ~MDImageView() override;
+
+    double layout(double width) override;
+    void paint(QPainter &painter, QPointF origin) const override;
+    MDHit hit(QPointF point) override;
+
+    State state() const { return m_state; }
+    // Where the picture is drawn, in the block's coordinates.
+    QRectF pictureRect() const { return m_picture; }
+    // The placeholder's text.
+    QString missingText() const;
+
+private:
+    QString m_alt;
+    QString m_src;
+    State m_state = State::missing;
+    QUrl m_file;
+    QImage m_image;
+    std::unique_ptr<MDText> m_missing;
+    std::unique_ptr<MDText> m_caption;
+    std::unique_ptr<QObject> m_guard; // ends a pending download's callback with the view
+    QRectF m_picture;
+    double m_width = 0;
+    double m_captionTop = 0;
+};
+
+} // namespace vellora

@@ -1,0 +1,218 @@
+#include "Writing/ImageCache.h"
+#include "Platform/ImageDecoder.h"
+#include "Platform/RemoteImageLoader.h"
+
+#include <QBuffer>
+#include <QSignalSpy>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <libheif/heif.h>
+
+using namespace vellora;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+QImage filled(QColor color, int w = 40, int h = 30)
+{
+    QImage image(w, h, QImage::Format_RGB32);
+    image.fill(color);
+    return image;
+}
+
+QByteArray png(const QImage &image)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+// Answers each connection with what `answer` says for the request path;
+// "stall" answers nothing.
+class TinyServer : public QTcpServer {
+public:
+    std::function<QByteArray(const QByteArray &path)> answer;
+
+    TinyServer()
+    {
+        listen(QHostAddress::LocalHost);
+        connect(this, &QTcpServer::newConnection, this, [this] {
+            while (QTcpSocket *socket = nextPendingConnection()) {
+                connect(socket, &QTcpSocket::readyRead, socket, [this, socket] {
+                    const QByteArray request = socket->readAll();
+                    const QByteArray path = request.split(' ').value(1);
+                    const QByteArray reply = answer(path);
+                    if (reply == "stall")
+                        return;
+                    socket->write(reply);
+                    socket->disconnectFromHost();
+                });
+            }
+        });
+    }
+    QUrl url(const QString &path) const { return QUrl(u"http://127.0.0.1:%1%2"_s.arg(serverPort()).arg(path)); }
+};
+
+QByteArray http(const QByteArray &status, const QByteArray &body, const QByteArray &extra = {})
+{
+    return "HTTP/1.1 " + status + "\r\nContent-Length: " + QByteArray::number(body.size()) + "\r\n" + extra
+        + "Connection: close\r\n\r\n" + body;
+}
+
+} // namespace
+
+class ImageLoadingTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void cacheDecodesANewerFileAfresh();
+    void cacheKeepsNothingForUnreadableFiles();
+    void heicDecodes();
+    void remoteLoads_data();
+    void remoteLoads();
+    void remoteRefusesLocalHostsByDefault();
+};
+
+void ImageLoadingTest::cacheDecodesANewerFileAfresh()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(u"白板.png"_s);
+    filled(Qt::red).save(path);
+    const QUrl url = QUrl::fromLocalFile(path);
+    QCOMPARE(ImageCache::image(url).pixelColor(0, 0), QColor(Qt::red));
+
+    filled(Qt::blue).save(path);
+    QFile file(path);
+    file.open(QIODevice::ReadWrite);
+    file.setFileTime(QDateTime::currentDateTime().addSecs(10), QFileDevice::FileModificationTime);
+    file.close();
+    QCOMPARE(ImageCache::image(url).pixelColor(0, 0), QColor(Qt::blue));
+    QCOMPARE(ImageCache::key(u"/a.png"_s, 1765432123.25), u"/a.png#1765432123.25"_s);
+}
+
+void ImageLoadingTest::cacheKeepsNothingForUnreadableFiles()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(u"broken.png"_s);
+    QFile file(path);
+    file.open(QIODevice::WriteOnly);
+    file.write("not a picture");
+    file.close();
+    QVERIFY(ImageCache::image(QUrl::fromLocalFile(path)).isNull());
+    QVERIFY(ImageCache::image(QUrl::fromLocalFile(dir.filePath(u"missing.png"_s))).isNull());
+    QVERIFY(ImageCache::image(QUrl(u"https://example.com/a.png"_s)).isNull());
+}
+
+void ImageLoadingTest::heicDecodes()
+{
+    heif_encoder *encoder = nullptr;
+    std::unique_ptr<heif_context, decltype(&heif_context_free)> context(heif_context_alloc(), heif_context_free);
+    if (heif_context_get_encoder_for_format(context.get(), heif_compression_HEVC, &encoder).code != heif_error_Ok)
+        QSKIP("libheif has no HEVC encoder here");
+    heif_image *image = nullptr;
+    heif_image_create(64, 48, heif_colorspace_RGB, heif_chroma_interleaved_RGB, &image);
+    heif_image_add_plane(image, heif_channel_interleaved, 64, 48, 8);
+    int stride = 0;
+    uint8_t *pixels = heif_image_get_plane(image, heif_channel_interleaved, &stride);
+    for (int y = 0; y < 48; ++y)
+        for (int x = 0; x < 64; ++x) {
+            uint8_t *p = pixels + y * stride + x * 3;
+            p[0] = 20, p[1] = 200, p[2] = 40;
+        }
+    heif_encoder_set_lossy_quality(encoder, 90);
+    QCOMPARE(heif_context_encode_image(context.get(), image, encoder, nullptr, nullptr).code, heif_error_Ok);
+    heif_encoder_release(encoder);
+    heif_image_release(image);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(u"照片.heic"_s);
+    QCOMPARE(heif_context_write_to_file(context.get(), path.toUtf8().constData()).code, heif_error_Ok);
+
+    const QImage decoded = ImageDecoder::decodeFile(path);
+    QCOMPARE(decoded.size(), QSize(64, 48));
+    const QColor centre = decoded.pixelColor(32, 24);
+    QVERIFY2(centre.green() > 150 && centre.red() < 80 && centre.blue() < 90, qPrintable(centre.name()));
+    QCOMPARE(ImageCache::image(QUrl::fromLocalFile(path)).size(), QSize(64, 48));
+}
+
+void ImageLoadingTest::remoteLoads_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<bool>("loads");
+    QTest::newRow("picture") << u"/ok.png"_s << true;
+    QTest::newRow("redirect to picture") << u"/moved"_s << true;
+    QTest::newRow("not found") << u"/404"_s << false;
+    QTest::newRow("30 MB body") << u"/huge"_s << false;
+    QTest::newRow("30 MB without length") << u"/huge-chunked"_s << false;
+    QTest::newRow("stall") << u"/stall"_s << false;
+    QTest::newRow("redirect to ftp") << u"/ftp"_s << false;
+    QTest::newRow("not a picture") << u"/text"_s << false;
+}
+
+void ImageLoadingTest::remoteLoads()
+{
+    QFETCH(QString, path);
+    QFETCH(bool, loads);
+    TinyServer server;
+    const QByteArray picture = png(filled(Qt::green));
+    server.answer = [&](const QByteArray &requested) -> QByteArray {
+        if (requested == "/ok.png")
+            return http("200 OK", picture, "Content-Type: image/png\r\n");
+        if (requested == "/moved")
+            return http("302 Found", {}, "Location: /ok.png\r\n");
+        if (requested == "/ftp")
+            return http("302 Found", {}, "Location: ftp://127.0.0.1/a.png\r\n");
+        if (requested == "/huge")
+            return http("200 OK", QByteArray(30 * 1000 * 1000, 'x'));
+        if (requested == "/huge-chunked")
+            return "HTTP/1.0 200 OK\r\n\r\n" + QByteArray(30 * 1000 * 1000, 'x');
+        if (requested == "/text")
+            return http("200 OK", "hello");
+        if (requested == "/stall")
+            return "stall";
+        return http("404 Not Found", {});
+    };
+    RemoteImageLoader loader;
+    loader.setHostRule([](const QHostAddress &) { return true; });
+    RemoteImageLoader::Limits limits;
+    limits.timeoutMs = 400;
+    loader.setLimits(limits);
+
+    std::optional<QImage> result;
+    QObject context;
+    loader.load(server.url(path), &context, [&](QImage image) { result = image; });
+    QTRY_VERIFY_WITH_TIMEOUT(result.has_value(), 5000);
+    QCOMPARE(!result->isNull(), loads);
+    if (loads)
+        QCOMPARE(result->size(), QSize(40, 30));
+}
+
+void ImageLoadingTest::remoteRefusesLocalHostsByDefault()
+{
+    TinyServer server;
+    int requests = 0;
+    server.answer = [&](const QByteArray &) {
+        ++requests;
+        return http("200 OK", png(filled(Qt::green)));
+    };
+    RemoteImageLoader loader;
+    std::optional<QImage> result;
+    QObject context;
+    loader.load(server.url(u"/ok.png"_s), &context, [&](QImage image) { result = image; });
+    QTRY_VERIFY_WITH_TIMEOUT(result.has_value(), 5000);
+    QVERIFY(result->isNull());
+    QCOMPARE(requests, 0);
+
+    for (const char *address : {"127.0.0.1", "10.1.2.3", "172.20.0.1", "192.168.1.1", "169.254.0.1", "::1",
+                                "fe80::1", "fd00::1", "::ffff:192.168.0.1", "0.0.0.0"})
+        QVERIFY2(!RemoteImageLoader::isPublicAddress(QHostAddress(QString::fromLatin1(address))), address);
+    QVERIFY(RemoteImageLoader::isPublicAddress(QHostAddress(u"93.184.216.34"_s)));
+    QVERIFY(RemoteImageLoader::isPublicAddress(QHostAddress(u"2606:2800:220:1::1"_s)));
+}
+
+QTEST_MAIN(ImageLoadingTest)
+#include "ImageLoadingTest.moc"
