@@ -543,13 +543,6 @@ bool sameBytes(const QString &a, const QString &b)
     return true;
 }
 
-QString messageOf(const std::exception &error)
-{
-    if (const auto *file = dynamic_cast<const FileError *>(&error))
-        return file->message();
-    return QString::fromUtf8(error.what());
-}
-
 } // namespace
 
 int DuoNoteRepository::moveAll(const QString &target) const

@@ -1,5 +1,8 @@
 #include "records/FileError.h"
 
+#include "records/DuoNotes.h"
+#include "records/NoteRepository.h"
+
 namespace halvero {
 
 FileError::FileError(Kind kind, QString path)
@@ -36,6 +39,17 @@ QString FileError::message() const
         return QStringLiteral("不能使用文件：%1（文件过大，已保持原样）").arg(m_path);
     }
     return m_path;
+}
+
+QString messageOf(const std::exception &error)
+{
+    if (const auto *file = dynamic_cast<const FileError *>(&error))
+        return file->message();
+    if (const auto *storage = dynamic_cast<const NoteRepository::StorageError *>(&error))
+        return storage->message();
+    if (const auto *move = dynamic_cast<const DuoNoteRepository::MoveError *>(&error))
+        return move->message();
+    return QString::fromUtf8(error.what());
 }
 
 } // namespace halvero

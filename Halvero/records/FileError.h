@@ -38,4 +38,9 @@ private:
     QByteArray m_what;
 };
 
+// What a failed record operation tells the user: the fixed Chinese text of
+// the record errors (files, the notes folder, a folder move), else the
+// exception's own words.
+QString messageOf(const std::exception &error);
+
 } // namespace halvero

@@ -63,17 +63,6 @@ QString standardized(const QString &path)
 
 } // namespace
 
-QString DuoStore::messageOf(const std::exception &error)
-{
-    if (const auto *file = dynamic_cast<const halvero::FileError *>(&error))
-        return file->message();
-    if (const auto *storage = dynamic_cast<const halvero::NoteRepository::StorageError *>(&error))
-        return storage->message();
-    if (const auto *move = dynamic_cast<const DuoNoteRepository::MoveError *>(&error))
-        return move->message();
-    return QString::fromUtf8(error.what());
-}
-
 DuoStore::DuoStore(std::optional<QString> root, bool welcome, QObject *parent)
     : DuoStore(std::move(root), welcome, applicationEnvironment(), parent)
 {
@@ -318,7 +307,7 @@ void DuoStore::flush()
     try {
         m_repo->save(*m_selected, m_text);
     } catch (const std::exception &error) {
-        fail(u"保存失败："_s + messageOf(error));
+        fail(u"保存失败："_s + halvero::messageOf(error));
         return;
     }
     m_dirty = false;
@@ -326,7 +315,7 @@ void DuoStore::flush()
     try {
         id = m_repo->syncFileName(id, m_text);
     } catch (const std::exception &error) {
-        fail(u"保存失败："_s + messageOf(error));
+        fail(u"保存失败："_s + halvero::messageOf(error));
         return;
     }
     // A new file name changes neither the text nor the counters, so the
@@ -386,7 +375,7 @@ void DuoStore::create()
     try {
         id = m_repo->create(u"未命名笔记"_s);
     } catch (const std::exception &error) {
-        fail(messageOf(error));
+        fail(halvero::messageOf(error));
         return;
     }
     reload();
@@ -414,7 +403,7 @@ void DuoStore::deleteNote(const QString &id)
     try {
         m_repo->deleteNote(id);
     } catch (const std::exception &error) {
-        fail(messageOf(error));
+        fail(halvero::messageOf(error));
         // The file is still there, so its edits are too: written now rather
         // than dropped with a deletion that did not happen.
         if (open)
@@ -463,7 +452,7 @@ std::optional<QString> DuoStore::createArticle(const QString &title, const QStri
     try {
         id = m_repo->create(title, markdown);
     } catch (const std::exception &error) {
-        fail(messageOf(error));
+        fail(halvero::messageOf(error));
         return std::nullopt;
     }
     reload();
@@ -482,7 +471,7 @@ std::optional<QString> DuoStore::keepAudio(const QString &path)
     try {
         return m_repo->addAudio(path, name);
     } catch (const std::exception &error) {
-        fail(u"录音没保存下来："_s + messageOf(error));
+        fail(u"录音没保存下来："_s + halvero::messageOf(error));
         return std::nullopt;
     }
 }
@@ -499,7 +488,7 @@ std::optional<QString> DuoStore::addImage(const QImage &image)
         const QString path = m_repo->addImage(png, u"png"_s);
         return u"![]("_s + halvero::Markdown::linkPath(path) + u')';
     } catch (const std::exception &error) {
-        fail(messageOf(error));
+        fail(halvero::messageOf(error));
         return std::nullopt;
     }
 }
@@ -542,7 +531,7 @@ void DuoStore::changeRoot(const QString &target, bool move)
     try {
         halvero::FileOps::makeFolder(to);
     } catch (const std::exception &error) {
-        fail(messageOf(error));
+        fail(halvero::messageOf(error));
         return;
     }
     if (move) {
@@ -551,7 +540,7 @@ void DuoStore::changeRoot(const QString &target, bool move)
         try {
             m_repo->moveAll(to);
         } catch (const std::exception &error) {
-            fail(messageOf(error));
+            fail(halvero::messageOf(error));
             return;
         }
     }

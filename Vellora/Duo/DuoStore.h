@@ -122,7 +122,6 @@ private:
     void updateSummary(const QString &id);
     void fail(const QString &message);
     void cancelSave();
-    static QString messageOf(const std::exception &error);
 
     Environment m_env;
     std::unique_ptr<TimerSource> m_ownTimers;

@@ -3,8 +3,6 @@
 #include "aids/ArticleComposer.h"
 #include "records/FileError.h"
 #include "text/RegexCache.h"
-#include "Duo/DuoAudioRow.h"
-#include "Duo/DuoEditor.h"
 #include "Duo/DuoList.h"
 #include "Duo/DuoMotion.h"
 #include "Duo/DuoRow.h"
@@ -16,9 +14,12 @@
 #include "Services/InspirationRecorder.h"
 #include "markdown/LiveMarkdown.h"
 #include "Manager/AppServices.h"
+#include "Writing/AudioRow.h"
+#include "Writing/BlankPrompt.h"
 #include "Writing/EditorProxy.h"
 #include "Writing/EditorToolbar.h"
 #include "Writing/ImageLightbox.h"
+#include "Writing/MarkdownEditor.h"
 #include "Writing/MarkdownView.h"
 #include "Writing/NotePDFExporter.h"
 #include "Platform/FilePanels.h"
@@ -30,6 +31,7 @@
 #include "Support/ContinuousCorners.h"
 #include "Support/IconButton.h"
 #include "Support/RemoteFocus.h"
+#include "Support/RowDivider.h"
 #include "Support/SearchField.h"
 #include "Support/Symbols.h"
 #include "Support/Theme.h"
@@ -64,7 +66,7 @@ const QString editHint = u"编辑 Markdown 原文 · 停手后自动存稿 · Ct
 const QString previewHint = u"预览 · Ctrl+E 编辑 · 点方框勾选待办 · 点图片放大"_s;
 const QString audioPattern = uR"re(\]\(<?([^)>]+\.(?:m4a|mp3|wav|aac|caf))>?\))re"_s;
 
-// A line or a column of one colour, following the look.
+// A column of one colour, following the look.
 class Fill : public QWidget {
 public:
     Fill(DynamicColor colour, QWidget *parent = nullptr) : QWidget(parent), m_colour(colour)
@@ -83,15 +85,6 @@ private:
     DynamicColor m_colour;
 };
 
-QWidget *hairline(Qt::Orientation orientation)
-{
-    auto *line = new Fill(Theme::hairline());
-    if (orientation == Qt::Horizontal)
-        line->setFixedHeight(1);
-    else
-        line->setFixedWidth(1);
-    return line;
-}
 
 // The home folder written "~", as the settings show folders.
 QString displayPath(const QString &path)
@@ -165,40 +158,6 @@ protected:
     }
 };
 
-// The dashed box of an empty note's preview; a click starts writing.
-class BlankPlaceholder : public QAbstractButton {
-public:
-    explicit BlankPlaceholder(QWidget *parent = nullptr) : QAbstractButton(parent)
-    {
-        setText(u"空白笔记，点这里开始写"_s);
-        setCursor(Qt::PointingHandCursor);
-        setMinimumHeight(120);
-        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-        connect(&Appearance::shared(), &Appearance::changed, this, qOverload<>(&QWidget::update));
-    }
-    QSize sizeHint() const override { return QSize(400, 120); }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        QPen pen(Theme::cardBorder().color(), 1);
-        pen.setDashPattern({5, 4});
-        painter.setPen(pen);
-        painter.drawPath(continuousRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 11.5));
-        const QFontMetricsF metrics(Theme::body());
-        const double side = symbolSide(Theme::body().pixelSize());
-        const double textWidth = metrics.horizontalAdvance(text());
-        const double left = (width() - side - 6 - textWidth) / 2;
-        Symbols::paint(painter, QRectF(left, (height() - side) / 2, side, side), u"square.and.pencil"_s,
-                       Theme::text3().color());
-        painter.setFont(Theme::body());
-        painter.setPen(Theme::text3().color());
-        painter.drawText(QRectF(left + side + 6, 0, textWidth + 1, height()), Qt::AlignLeft | Qt::AlignVCenter, text());
-    }
-};
-
 // A symbol drawn at a fixed size in a colour, for rows of text.
 class SymbolView : public QWidget {
 public:
@@ -250,7 +209,7 @@ DuoView::DuoView(AppServices &services, DuoStore &store, QWidget *parent)
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(0);
     row->addWidget(buildListColumn());
-    row->addWidget(hairline(Qt::Vertical));
+    row->addWidget(new RowDivider(Qt::Vertical));
     row->addWidget(buildArea(), 1);
 
     m_newShortcut = new QShortcut(QKeySequence(u"Ctrl+N"_s), this, [this] { m_store.create(); });
@@ -362,7 +321,7 @@ QWidget *DuoView::buildListColumn()
     connect(m_listScroll->verticalScrollBar(), &QScrollBar::rangeChanged, m_list, [this] { m_list->update(); });
     stack->addWidget(m_listScroll, 1);
 
-    stack->addWidget(hairline(Qt::Horizontal));
+    stack->addWidget(new RowDivider);
     auto *footer = new FolderFooter;
     footer->setText(displayPath(m_store.repo().root()));
     connect(footer, &QAbstractButton::clicked, this,
@@ -421,13 +380,20 @@ QWidget *DuoView::buildArea()
     m_topBar->setFixedHeight(52);
     new QHBoxLayout(m_topBar);
     column->addWidget(m_topBar);
-    column->addWidget(hairline(Qt::Horizontal));
+    column->addWidget(new RowDivider);
 
     m_body = new QStackedWidget;
-    m_editor = new DuoEditor(
-        m_proxy, [this](const QString &text) { m_store.edit(text); },
-        [this](const QList<QUrl> &urls) { return m_store.addFiles(urls); },
-        [this](const QImage &image) { return m_store.addImage(image); });
+    m_editor = new MarkdownEditor(
+        m_proxy, [this](const QList<QUrl> &urls) { return m_store.addFiles(urls); },
+        [this](const QImage &image) { return m_store.addImage(image); }, false, nullptr, new DuoTextView);
+    m_editor->textView()->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_editor->textView()->setAccessibleName(u"笔记正文（Markdown）"_s);
+    connect(m_editor, &MarkdownEditor::textChanged, this, [this](const QString &text) { m_store.edit(text); });
+    // The editor takes the keyboard as soon as it shows.
+    QTimer::singleShot(0, m_editor->textView(), [view = m_editor->textView()] {
+        if (view->window() && view->isVisible())
+            view->setFocus(Qt::OtherFocusReason);
+    });
     auto *editorHolder = new QWidget;
     auto *editorRow = new QHBoxLayout(editorHolder);
     editorRow->setContentsMargins(56, 0, 56, 0);
@@ -464,7 +430,7 @@ QWidget *DuoView::buildArea()
     auto *statusColumn = new QVBoxLayout(status);
     statusColumn->setContentsMargins(0, 0, 0, 0);
     statusColumn->setSpacing(0);
-    statusColumn->addWidget(hairline(Qt::Horizontal));
+    statusColumn->addWidget(new RowDivider);
     auto *statusRow = new QHBoxLayout;
     statusRow->setContentsMargins(20, 0, 20, 0);
     statusRow->setSpacing(12);
@@ -694,9 +660,9 @@ QList<QUrl> DuoView::audioLinks() const
     return audioLinks(m_store.text(), m_store.repo());
 }
 
-QList<DuoAudioRow *> DuoView::audioRows() const
+QList<AudioRow *> DuoView::audioRows() const
 {
-    return m_previewColumn->findChildren<DuoAudioRow *>(Qt::FindDirectChildrenOnly);
+    return m_previewColumn->findChildren<AudioRow *>(Qt::FindDirectChildrenOnly);
 }
 
 // ---- Refreshing from the store
@@ -801,7 +767,7 @@ void DuoView::rebuildPreview()
     m_blank = nullptr;
 
     if (m_store.text().trimmed().isEmpty()) {
-        auto *blank = new BlankPlaceholder;
+        auto *blank = new BlankPrompt(u"空白笔记，点这里开始写"_s);
         connect(blank, &QAbstractButton::clicked, this, [this] { setEditing(true); });
         m_blank = blank;
         m_previewLayout->addWidget(blank);
@@ -810,7 +776,7 @@ void DuoView::rebuildPreview()
     const QList<QUrl> links = audioLinks();
     for (qsizetype i = 0; i < links.size(); ++i) {
         const QString title = links.size() == 1 ? u"原声录音"_s : u"原声录音 "_s + QString::number(i + 1);
-        m_previewLayout->addWidget(new DuoAudioRow(links[i], title, m_previewColumn));
+        m_previewLayout->addWidget(new AudioRow(links[i], title, m_previewColumn));
         m_previewLayout->addSpacing(i + 1 < links.size() ? 8 : 18);
     }
     MDContext ctx;

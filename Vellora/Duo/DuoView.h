@@ -25,14 +25,14 @@ namespace vellora {
 
 class AppButton;
 class AppServices;
-class DuoAudioRow;
-class DuoEditor;
+class AudioRow;
 class DuoList;
 class DuoStore;
 class DuoToast;
 class EditorProxy;
 class IconButton;
 class ImageLightbox;
+class MarkdownEditor;
 class MarkdownView;
 class SearchField;
 
@@ -91,9 +91,9 @@ public:
     DuoList *list() const { return m_list; }
     SearchField *searchField() const { return m_searchField; }
     QLabel *countLabel() const { return m_count; }
-    DuoEditor *editor() const { return m_editor; }
+    MarkdownEditor *editor() const { return m_editor; }
     MarkdownView *preview() const { return m_preview; }
-    QList<DuoAudioRow *> audioRows() const;
+    QList<AudioRow *> audioRows() const;
     DuoToast *toast() const { return m_toast; }
     QMessageBox *deletionDialog() const { return m_deleteBox; }
     QWidget *emptyState() const { return m_empty; }
@@ -170,7 +170,7 @@ private:
     AppButton *m_editButton = nullptr;
     QWidget *m_exportButton = nullptr;
     QStackedWidget *m_body = nullptr;
-    DuoEditor *m_editor = nullptr;
+    MarkdownEditor *m_editor = nullptr;
     QScrollArea *m_previewScroll = nullptr;
     QWidget *m_previewColumn = nullptr;
     QVBoxLayout *m_previewLayout = nullptr;

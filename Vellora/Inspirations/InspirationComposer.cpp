@@ -12,6 +12,7 @@
 #include "Support/Fmt.h"
 #include "Support/IconButton.h"
 #include "Support/RemoteFocus.h"
+#include "Support/Spinner.h"
 #include "Support/Symbols.h"
 #include "Support/Theme.h"
 #include "Support/ThemedLabel.h"
@@ -108,18 +109,31 @@ protected:
     }
 };
 
-// The round button at the right end: record, stop or send.
+// The round button at the right end: record, stop or send, or a spinner
+// while organising.
 class MicButton : public QAbstractButton {
 public:
-    std::function<QString()> symbol;   // empty while organising: a spinner
+    std::function<QString()> symbol;   // empty while organising
     std::function<bool()> strong;      // mint fill and white symbol
-    double spin = 0;
 
     explicit MicButton(QWidget *parent)
         : QAbstractButton(parent)
+        , m_spinner(new Spinner({.side = 18, .inset = 2, .lineWidth = 2, .colour = InspoStyle::mint(), .frameMs = 16,
+                                 .stepDegrees = 12, .startDegrees = 0},
+                                this))
     {
         setFixedSize(InspirationComposer::micSize, InspirationComposer::micSize);
         setCursor(Qt::PointingHandCursor);
+        m_spinner->move((InspirationComposer::micSize - m_spinner->width()) / 2,
+                        (InspirationComposer::micSize - m_spinner->height()) / 2);
+        m_spinner->hide();
+    }
+
+    void setBusy(bool busy)
+    {
+        const QColor white(Qt::white);
+        m_spinner->setColour(strong && strong() ? DynamicColor{white, white} : InspoStyle::mint());
+        m_spinner->setVisible(busy);
     }
 
     bool hitButton(const QPoint &pos) const override
@@ -138,15 +152,14 @@ protected:
         painter.drawEllipse(QRectF(rect()));
         const QColor ink = filled ? QColor(Qt::white) : InspoStyle::mint().color();
         const QString name = symbol ? symbol() : QString();
-        if (name.isEmpty()) {
-            painter.setPen(QPen(ink, 2, Qt::SolidLine, Qt::RoundCap));
-            painter.setBrush(Qt::NoBrush);
-            painter.drawArc(QRectF(12, 12, 14, 14), int(-spin * 16), 270 * 16);
+        if (name.isEmpty())
             return;
-        }
         const double side = symbolSide(14);
         Symbols::paint(painter, QRectF((width() - side) / 2, (height() - side) / 2, side, side), name, ink);
     }
+
+private:
+    Spinner *m_spinner;
 };
 
 // What the bar holds while a recording runs: the red dot, the time, the
@@ -323,7 +336,6 @@ InspirationComposer::InspirationComposer(InspirationStore &store, InspirationRec
     , m_bar(new Bar(this))
     , m_field(new QPlainTextEdit)
     , m_cancel(new AppButton(u"取消"_s, false))
-    , m_spinner(new QTimer(this))
 {
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -417,11 +429,6 @@ InspirationComposer::InspirationComposer(InspirationStore &store, InspirationRec
     connect(&store, &InspirationStore::organizingChanged, this, &InspirationComposer::refresh);
     connect(&store, &InspirationStore::categoriesChanged, this, &InspirationComposer::refresh);
     connect(&Appearance::shared(), &Appearance::changed, this, &InspirationComposer::refresh);
-    m_spinner->setInterval(16);
-    connect(m_spinner, &QTimer::timeout, this, [mic] {
-        mic->spin = std::fmod(mic->spin + 12, 360);
-        mic->update();
-    });
     fitField();
     refresh();
 }
@@ -500,10 +507,7 @@ void InspirationComposer::refresh()
     palette.setColor(QPalette::PlaceholderText, Theme::text3().color());
     m_field->setPalette(palette);
     static_cast<MenuButton *>(m_menuButton)->setLabel(menuLabel());
-    if (organizing && !m_spinner->isActive())
-        m_spinner->start();
-    else if (!organizing)
-        m_spinner->stop();
+    static_cast<MicButton *>(m_mic)->setBusy(organizing);
     m_mic->update();
     static_cast<Bar *>(m_bar)->setRecording(recording);
     update();

@@ -9,7 +9,6 @@
 
 class QMenu;
 class QPlainTextEdit;
-class QTimer;
 
 namespace vellora {
 
@@ -84,7 +83,6 @@ private:
     AppButton *m_cancel;
     QWidget *m_mic;
     QPointer<QMenu> m_menu;
-    QTimer *m_spinner;
 };
 
 } // namespace vellora

@@ -19,13 +19,6 @@ namespace vellora {
 
 namespace {
 
-QString messageOf(const std::exception &error)
-{
-    if (const auto *file = dynamic_cast<const FileError *>(&error))
-        return file->message();
-    return QString::fromUtf8(error.what());
-}
-
 QStringList names(const QList<InspirationCategory> &categories)
 {
     QStringList list;
@@ -107,7 +100,7 @@ void InspirationStore::save()
     try {
         m_repo->save(InspirationRepository::Snapshot(m_categories, m_items));
     } catch (const std::exception &error) {
-        fail(messageOf(error));
+        fail(halvero::messageOf(error));
     }
 }
 
@@ -160,7 +153,7 @@ void InspirationStore::capture(const QString &words, const std::optional<QString
             } catch (const std::exception &error) {
                 // The recording is the only copy of what was said: it stays
                 // where it is and the message says where.
-                fail(u"录音没保存下来："_s + messageOf(error) + u"。录音还在“"_s + *audio + u"”"_s);
+                fail(u"录音没保存下来："_s + halvero::messageOf(error) + u"。录音还在“"_s + *audio + u"”"_s);
             }
         }
         m_items.prepend(idea);

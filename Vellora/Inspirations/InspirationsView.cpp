@@ -14,6 +14,7 @@
 #include "Support/ContinuousCorners.h"
 #include "Support/Easing.h"
 #include "Support/FailureAlert.h"
+#include "Support/FilterChip.h"
 #include "Support/Fade.h"
 #include "Support/Fmt.h"
 #include "Support/PageHeader.h"
@@ -50,83 +51,33 @@ namespace vellora {
 
 namespace {
 
-// A category filter chip: dot, title and the month's count on a capsule.
-class FilterChip : public QAbstractButton {
-public:
-    FilterChip(const QString &title, std::optional<QString> id, std::optional<InspirationCategory> category,
-               QWidget *parent)
-        : QAbstractButton(parent), m_id(std::move(id)), m_category(std::move(category))
-    {
-        setText(title);
-        setCursor(Qt::PointingHandCursor);
-        setFixedHeight(28);
+// The category filter's look: mint for "全部", the category's own colour
+// for the others; outlined while not chosen, the count faded after the title.
+FilterChip::Style filterChipStyle(const std::optional<InspirationCategory> &category)
+{
+    FilterChip::Style style;
+    style.height = 28;
+    style.padding = 12;
+    style.inset = 0.5;
+    style.selectedWeight = QFont::DemiBold;
+    style.countSize = 10.5;
+    style.countFollowsWeight = false;
+    style.countAtEnd = false;
+    style.outline = InspoStyle::line().withAlpha(0.7);
+    style.ink = Theme::text2();
+    style.selectedCountInk.reset();
+    style.countInk.reset();
+    if (category) {
+        QColor fill = InspoStyle::categoryColor(*category);
+        fill.setAlphaF(0.16f);
+        style.selectedFill = DynamicColor{fill, fill};
+        style.selectedInk = InspoStyle::ink(category);
+    } else {
+        style.selectedFill = InspoStyle::mintSoft();
+        style.selectedInk = InspoStyle::mint();
     }
-    const std::optional<QString> &id() const { return m_id; }
-    int count() const { return m_count; }
-    void setState(bool selected, int count)
-    {
-        m_selected = selected;
-        m_count = count;
-        setFixedWidth(sizeHint().width());
-        update();
-    }
-    QSize sizeHint() const override
-    {
-        double w = QFontMetricsF(Theme::font(12, QFont::DemiBold)).horizontalAdvance(text());
-        if (m_category)
-            w += 7 + 5;
-        if (m_count >= 1)
-            w += 5 + QFontMetricsF(Theme::monospacedDigits(10.5)).horizontalAdvance(QString::number(m_count));
-        return QSize(int(std::ceil(w + 24)), 28);
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        const QRectF bounds = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-        const QPainterPath capsule = continuousRoundedRect(bounds, bounds.height() / 2);
-        QColor ink = Theme::text2().color();
-        if (m_selected && !m_category) {
-            painter.fillPath(capsule, InspoStyle::mintSoft().color());
-            ink = InspoStyle::mint().color();
-        } else if (m_selected) {
-            QColor fill = InspoStyle::categoryColor(*m_category);
-            fill.setAlphaF(0.16f);
-            painter.fillPath(capsule, fill);
-            ink = InspoStyle::ink(m_category).color();
-        } else {
-            painter.strokePath(capsule, QPen(InspoStyle::line().withAlpha(0.7).color(), 1));
-        }
-        double x = 12;
-        if (m_category) {
-            painter.setPen(Qt::NoPen);
-            painter.setBrush(InspoStyle::categoryColor(*m_category));
-            painter.drawEllipse(QRectF(x, (height() - 7) / 2.0, 7, 7));
-            x += 7 + 5;
-        }
-        const QFont font = Theme::font(12, m_selected ? QFont::DemiBold : QFont::Normal);
-        painter.setFont(font);
-        painter.setPen(ink);
-        painter.drawText(QRectF(x, 0, width(), height()), Qt::AlignVCenter | Qt::AlignLeft, text());
-        if (m_count >= 1) {
-            x += QFontMetricsF(font).horizontalAdvance(text()) + 5;
-            QColor faded = ink;
-            faded.setAlphaF(0.55f);
-            painter.setFont(Theme::monospacedDigits(10.5));
-            painter.setPen(faded);
-            painter.drawText(QRectF(x, 0, width(), height()), Qt::AlignVCenter | Qt::AlignLeft,
-                             QString::number(m_count));
-        }
-    }
-
-private:
-    std::optional<QString> m_id;
-    std::optional<InspirationCategory> m_category;
-    bool m_selected = false;
-    int m_count = 0;
-};
+    return style;
+}
 
 // The round "plus" that opens the category manager.
 class ManageButton : public QAbstractButton {
@@ -522,7 +473,9 @@ void InspirationsView::rebuildChips()
     const QList<Inspiration> monthItems = m_store.items(m_month);
     const auto addChip = [&](const QString &title, std::optional<QString> id,
                              std::optional<InspirationCategory> category, int count, const QString &focusID) {
-        auto *chip = new FilterChip(title, id, category, m_chipRow);
+        const std::optional<QColor> dot =
+            category ? std::optional(InspoStyle::categoryColor(*category)) : std::nullopt;
+        auto *chip = new FilterChip(title, filterChipStyle(category), dot, m_chipRow);
         chip->setState(m_filter == id, count);
         connect(chip, &QAbstractButton::clicked, this, [this, id] { setFilter(id); });
         remoteFocus(chip, focusID, 14, [this, id] { setFilter(id); });

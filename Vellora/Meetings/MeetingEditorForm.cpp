@@ -11,6 +11,7 @@
 #include "Support/Fmt.h"
 #include "Support/IconButton.h"
 #include "Support/RemoteFocus.h"
+#include "Support/Spinner.h"
 #include "Support/Symbols.h"
 #include "Support/Theme.h"
 #include "Support/ThemedLabel.h"
@@ -79,35 +80,6 @@ private:
     bool m_selected = false;
 };
 
-// A small turning arc while a sentence is being read.
-class BusySpinner : public QWidget {
-public:
-    explicit BusySpinner(QWidget *parent) : QWidget(parent)
-    {
-        setFixedSize(16, 16);
-        m_timer.setInterval(40);
-        connect(&m_timer, &QTimer::timeout, this, [this] {
-            m_angle = (m_angle + 24) % 360;
-            update();
-        });
-    }
-
-protected:
-    void showEvent(QShowEvent *) override { m_timer.start(); }
-    void hideEvent(QHideEvent *) override { m_timer.stop(); }
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(QPen(Theme::text3().color(), 2, Qt::SolidLine, Qt::RoundCap));
-        painter.drawArc(QRectF(rect()).adjusted(2, 2, -2, -2), -m_angle * 16, 270 * 16);
-    }
-
-private:
-    QTimer m_timer;
-    int m_angle = 0;
-};
-
 // The one-sentence row on its raised plate.
 class QuickBar : public QWidget {
 public:
@@ -124,7 +96,10 @@ public:
         field->setPlaceholderText(u"一句话填写，如：周五下午 3 点产品评审，1 小时"_s);
         button = new AppButton(u"识别"_s, false, this);
         button->setControlSize(ControlSize::small);
-        spinner = new BusySpinner(this);
+        // Turns while a sentence is being read.
+        spinner = new Spinner({.side = 16, .inset = 2, .lineWidth = 2, .colour = Theme::text3(), .frameMs = 40,
+                               .stepDegrees = 24, .startDegrees = 0},
+                              this);
         spinner->hide();
         auto *row = new QHBoxLayout(this);
         row->setContentsMargins(int(12 + symbolSide(sparkleSize) + 8), 0, 5, 0);
@@ -136,7 +111,7 @@ public:
 
     QLineEdit *field;
     AppButton *button;
-    BusySpinner *spinner;
+    Spinner *spinner;
 
 protected:
     void paintEvent(QPaintEvent *) override

@@ -14,6 +14,7 @@
 #include "Support/Appearance.h"
 #include "Support/IconButton.h"
 #include "Support/RemoteFocus.h"
+#include "Support/RowDivider.h"
 #include "Support/Symbols.h"
 #include "Support/Theme.h"
 #include "Support/TimerSource.h"
@@ -123,10 +124,7 @@ NoteDetailView::NoteDetailView(AppServices &services, NoteStore &store, QString 
     m_layout->setContentsMargins(0, 0, 0, 0);
     m_layout->setSpacing(0);
     buildTopBar();
-    auto *line = new QWidget(this);
-    line->setFixedHeight(1);
-    line->setObjectName(u"hairline"_s);
-    m_layout->addWidget(line);
+    m_layout->addWidget(new RowDivider(this));
     rebuildBody();
 
     connect(&m_store, &NoteStore::notesChanged, this, &NoteDetailView::refresh);
@@ -175,8 +173,6 @@ void NoteDetailView::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
     painter.fillRect(rect(), Theme::canvas().color());
-    if (QWidget *line = findChild<QWidget *>(u"hairline"_s, Qt::FindDirectChildrenOnly))
-        painter.fillRect(line->geometry(), Theme::hairline().color());
 }
 
 void NoteDetailView::hideEvent(QHideEvent *event)

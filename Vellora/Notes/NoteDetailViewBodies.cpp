@@ -5,6 +5,7 @@
 #include "markdown/MarkdownText.h"
 #include "Writing/AudioPlayer.h"
 #include "Writing/AudioRow.h"
+#include "Writing/BlankPrompt.h"
 #include "Writing/EditorToolbar.h"
 #include "Notes/FileRow.h"
 #include "Notes/ImageThumb.h"
@@ -18,6 +19,7 @@
 #include "Support/ContinuousCorners.h"
 #include "Support/Fmt.h"
 #include "Support/IconButton.h"
+#include "Support/RowDivider.h"
 #include "Support/Symbols.h"
 #include "Support/Theme.h"
 #include "Support/ThemedLabel.h"
@@ -39,64 +41,20 @@ namespace vellora {
 
 namespace {
 
-// A full-width line in the hairline colour.
-class Hairline : public QWidget {
-public:
-    explicit Hairline(QWidget *parent = nullptr) : QWidget(parent) { setFixedHeight(1); }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        painter.fillRect(rect(), Theme::hairline().color());
-    }
-};
-
 // The status line under the editor, with its hairline along the top.
 class StatusLine : public QWidget {
 public:
-    explicit StatusLine(QWidget *parent = nullptr) : QWidget(parent) { setFixedHeight(30); }
-
-protected:
-    void paintEvent(QPaintEvent *) override
+    explicit StatusLine(QWidget *parent = nullptr) : QWidget(parent), row(new QHBoxLayout)
     {
-        QPainter painter(this);
-        painter.fillRect(QRect(0, 0, width(), 1), Theme::hairline().color());
+        setFixedHeight(30);
+        auto *column = new QVBoxLayout(this);
+        column->setContentsMargins(0, 0, 0, 0);
+        column->setSpacing(0);
+        column->addWidget(new RowDivider(this));
+        column->addLayout(row);
     }
-};
 
-// The prompt of a record without text: a dashed rounded rectangle that
-// answers clicks anywhere inside.
-class EmptyPrompt : public QAbstractButton {
-public:
-    explicit EmptyPrompt(QWidget *parent) : QAbstractButton(parent)
-    {
-        setText(u"还没有正文，点这里开始写"_s);
-        setCursor(Qt::PointingHandCursor);
-        setMinimumHeight(120);
-        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    }
-    QSize sizeHint() const override { return QSize(300, 120); }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        QPen pen(Theme::cardBorder().color(), 1);
-        pen.setDashPattern({5, 4});
-        painter.setPen(pen);
-        painter.drawPath(continuousRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 12));
-        const QColor colour = Theme::text3().color();
-        const QFont font = Theme::body();
-        const double side = symbolSide(13);
-        const double textWidth = QFontMetricsF(font).horizontalAdvance(text());
-        const double x = (width() - side - 6 - textWidth) / 2;
-        Symbols::paint(painter, QRectF(x, (height() - side) / 2, side, side), u"square.and.pencil"_s, colour);
-        painter.setFont(font);
-        painter.setPen(colour);
-        painter.drawText(QRectF(x + side + 6, 0, textWidth + 2, height()), Qt::AlignVCenter | Qt::AlignLeft, text());
-    }
+    QHBoxLayout *const row;
 };
 
 // A column of at most the page's width, centred in the space it is given.
@@ -222,7 +180,7 @@ QWidget *NoteDetailView::editBody(const MeetingNote &note)
     auto *lineBox = new QWidget;
     auto *lineLayout = new QVBoxLayout(lineBox);
     lineLayout->setContentsMargins(0, 10, 0, 0);
-    lineLayout->addWidget(new Hairline);
+    lineLayout->addWidget(new RowDivider);
     column->addWidget(lineBox);
 
     QPointer<NoteStore> store(&m_store);
@@ -246,8 +204,8 @@ QWidget *NoteDetailView::editBody(const MeetingNote &note)
     column->addWidget(centred(m_editor, 44, 0, 44, 0), 1);
 
     auto *status = new StatusLine;
-    auto *statusRow = new QHBoxLayout(status);
-    statusRow->setContentsMargins(20, 1, 20, 0);
+    QHBoxLayout *statusRow = status->row;
+    statusRow->setContentsMargins(20, 0, 20, 0);
     statusRow->setSpacing(12);
     statusRow->addWidget(new ThemedLabel(u"支持 Markdown · 可直接粘贴截图，或把图片、录音拖进来"_s, Theme::meta(),
                                          Theme::text3()));
@@ -299,8 +257,8 @@ QWidget *NoteDetailView::titleBlock(const MeetingNote &note)
     row->addWidget(m_dateButton);
     m_updated = new ThemedLabel(Fmt::relative(note.meta.updated, Fmt::now()) + u"更新"_s, Theme::meta(), Theme::text3());
     row->addWidget(m_updated);
-    auto *rule = new Hairline;
-    rule->setFixedSize(1, 14);
+    auto *rule = new RowDivider(Qt::Vertical);
+    rule->setFixedHeight(14);
     rule->setObjectName(u"tagRule"_s);
     rule->setStyleSheet(QString());
     row->addWidget(rule);
@@ -428,7 +386,7 @@ void NoteDetailView::refreshReadContent(const MeetingNote &note)
         m_markdown = new MarkdownView(dropped.body, ctx);
         m_readContentLayout->addWidget(m_markdown);
     } else {
-        auto *prompt = new EmptyPrompt(nullptr);
+        auto *prompt = new BlankPrompt(u"还没有正文，点这里开始写"_s);
         connect(prompt, &QAbstractButton::clicked, this, [this] { setEditing(true); });
         m_emptyPrompt = prompt;
         m_readContentLayout->addWidget(prompt);

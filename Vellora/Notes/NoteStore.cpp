@@ -33,15 +33,6 @@ QString standardized(const QString &path)
 
 } // namespace
 
-QString NoteStore::messageOf(const std::exception &error)
-{
-    if (const auto *file = dynamic_cast<const halvero::FileError *>(&error))
-        return file->message();
-    if (const auto *storage = dynamic_cast<const NoteRepository::StorageError *>(&error))
-        return storage->message();
-    return QString::fromUtf8(error.what());
-}
-
 NoteStore::NoteStore(std::optional<QString> root, QObject *parent) : NoteStore(std::move(root), Environment{}, parent)
 {
 }
@@ -186,7 +177,7 @@ std::optional<MeetingNote> NoteStore::create(const QString &title, const QDateTi
     try {
         return inserted(m_repo->create(title, date));
     } catch (const std::exception &error) {
-        fail(messageOf(error));
+        fail(halvero::messageOf(error));
         return std::nullopt;
     }
 }
@@ -198,7 +189,7 @@ std::optional<MeetingNote> NoteStore::create(const CalendarEvent &event)
     try {
         return inserted(m_repo->create(title, event.startDate(), meeting, templateText(title, event)));
     } catch (const std::exception &error) {
-        fail(messageOf(error));
+        fail(halvero::messageOf(error));
         return std::nullopt;
     }
 }
@@ -208,7 +199,7 @@ std::optional<MeetingNote> NoteStore::importMarkdown(const QString &path)
     try {
         return inserted(m_repo->importMarkdown(path, now()));
     } catch (const std::exception &error) {
-        fail(messageOf(error));
+        fail(halvero::messageOf(error));
         return std::nullopt;
     }
 }
@@ -294,7 +285,7 @@ bool NoteStore::write(const QString &id)
                  + u"”"_s);
         return true;
     } catch (const std::exception &error) {
-        fail(messageOf(error));
+        fail(halvero::messageOf(error));
         m_failed.insert(id);
         emit saveFailed(id);
         return false;
@@ -315,7 +306,7 @@ void NoteStore::deleteNote(const QString &id)
     try {
         m_repo->deleteNote(id);
     } catch (const std::exception &error) {
-        fail(messageOf(error));
+        fail(halvero::messageOf(error));
         return;
     }
     m_dirty.remove(id);
@@ -402,7 +393,7 @@ void NoteStore::changeRoot(const QString &target, bool move)
     try {
         NoteRepository::prepare(to);
     } catch (const std::exception &error) {
-        fail(messageOf(error));
+        fail(halvero::messageOf(error));
         return;
     }
     if (move) {
@@ -412,7 +403,7 @@ void NoteStore::changeRoot(const QString &target, bool move)
             // Records that did move must leave the list, or their next save
             // would make them again in the old folder.
             const QStringList problems = reload();
-            fail((QStringList{messageOf(error)} + problems).join(u'\n'));
+            fail((QStringList{halvero::messageOf(error)} + problems).join(u'\n'));
             return;
         }
     }

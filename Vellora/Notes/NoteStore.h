@@ -151,8 +151,6 @@ private:
     // Keeps any file of the record that changed on disk since the store last
     // read or wrote it; throws FileError when that cannot be done.
     void keepOutsideEdits(const MeetingNote &note, QStringList &kept);
-    // The text a repository failure carries for the user.
-    static QString messageOf(const std::exception &error);
     void loadDuration(const NoteAttachment &attachment, const QString &id);
 
     Environment m_env;

@@ -1,5 +1,7 @@
 #include "Notes/NoteStore.h"
 
+#include "records/FileError.h"
+
 #include <QBuffer>
 #include <QFileInfo>
 #include <QPointer>
@@ -25,7 +27,7 @@ std::optional<NoteAttachment> NoteStore::addImage(const QImage &image, const QSt
         update(id, false, [&](MeetingNote &n) { n.meta.attachments = copy.meta.attachments; });
         return attachment;
     } catch (const std::exception &error) {
-        fail(messageOf(error));
+        fail(halvero::messageOf(error));
         return std::nullopt;
     }
 }
@@ -37,7 +39,7 @@ std::optional<NoteAttachment> NoteStore::addFile(const QString &path, MeetingNot
     try {
         attachment = m_repo->addAttachment(path, copy);
     } catch (const std::exception &error) {
-        fail(messageOf(error));
+        fail(halvero::messageOf(error));
         return std::nullopt;
     }
     update(record.id, false, [&](MeetingNote &n) { n.meta.attachments = copy.meta.attachments; });
@@ -56,7 +58,7 @@ void NoteStore::removeAttachment(const NoteAttachment &attachment, const QString
     try {
         m_repo->removeAttachment(attachment, copy);
     } catch (const std::exception &error) {
-        fail(messageOf(error));
+        fail(halvero::messageOf(error));
         return;
     }
     update(id, false, [&](MeetingNote &n) { n.meta.attachments = copy.meta.attachments; });

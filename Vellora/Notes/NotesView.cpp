@@ -12,6 +12,7 @@
 #include "Support/Appearance.h"
 #include "Support/ContinuousCorners.h"
 #include "Support/FailureAlert.h"
+#include "Support/FilterChip.h"
 #include "Support/Fmt.h"
 #include "Support/PageHeader.h"
 #include "Support/RemoteFocus.h"
@@ -39,49 +40,6 @@
 using namespace Qt::StringLiterals;
 
 namespace vellora {
-
-class NoteFilterChip : public QAbstractButton {
-public:
-    static constexpr double chipHeight = 26;
-    static constexpr double paddingX = 10;
-
-    NoteFilterChip(NoteFilter filter, QWidget *parent) : QAbstractButton(parent), m_filter(filter)
-    {
-        setText(rawValue(filter));
-        setCursor(Qt::PointingHandCursor);
-        setFixedHeight(int(chipHeight));
-        connect(&Appearance::shared(), &Appearance::changed, this, qOverload<>(&QWidget::update));
-    }
-    NoteFilter filter() const { return m_filter; }
-    void setSelected(bool selected)
-    {
-        m_selected = selected;
-        setFixedWidth(sizeHint().width());
-        update();
-    }
-    QSize sizeHint() const override
-    {
-        const QFont font = Theme::font(12, QFont::Medium);
-        return QSize(int(std::ceil(QFontMetricsF(font).horizontalAdvance(text()) + 2 * paddingX)), int(chipHeight));
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        const QRectF bounds(rect());
-        if (m_selected)
-            painter.fillPath(continuousRoundedRect(bounds, bounds.height() / 2), Theme::raised().color());
-        painter.setFont(Theme::font(12, m_selected ? QFont::Medium : QFont::Normal));
-        painter.setPen((m_selected ? Theme::text() : Theme::text3()).color());
-        painter.drawText(bounds, Qt::AlignCenter, text());
-    }
-
-private:
-    NoteFilter m_filter;
-    bool m_selected = false;
-};
 
 namespace {
 
@@ -144,7 +102,7 @@ NotesView::NotesView(AppServices &services, QWidget *parent)
     barRow->setContentsMargins(0, 0, 0, 0);
     barRow->setSpacing(6);
     for (const NoteFilter filter : allNoteFilters) {
-        auto *chip = new NoteFilterChip(filter, bar);
+        auto *chip = new FilterChip(rawValue(filter), bar);
         connect(chip, &QAbstractButton::clicked, this, [this, filter] { setFilter(filter); });
         remoteFocus(chip, u"notes.filter."_s + rawValue(filter), 13, [this, filter] { setFilter(filter); });
         barRow->addWidget(chip, 0, Qt::AlignVCenter);
@@ -241,8 +199,8 @@ void NotesView::relayout()
 {
     const QList<halvero::MeetingNote> &all = m_store.notes();
     m_header->countCapsule()->setCount(int(all.size()));
-    for (NoteFilterChip *chip : std::as_const(m_chips))
-        chip->setSelected(chip->filter() == m_filter);
+    for (size_t i = 0; i < allNoteFilters.size(); ++i)
+        m_chips[qsizetype(i)]->setState(allNoteFilters[i] == m_filter);
 
     const QList<halvero::MeetingNote> shown = filtered();
     m_count->setText(QString::number(shown.size()) + u" 条"_s);

@@ -21,6 +21,7 @@ namespace vellora {
 
 class AppServices;
 class DropHint;
+class FilterChip;
 class NoteCard;
 class NoteRows;
 class NoteStore;
@@ -30,7 +31,6 @@ class SearchField;
 class SectionLabel;
 
 // The chip of one filter above the minutes list.
-class NoteFilterChip;
 
 // The "会议纪要" tab: every minutes record by meeting date, narrowed by a
 // search and a filter chip, with the four ways to start a record, a drop
@@ -101,7 +101,7 @@ private:
 
     PageHeader *m_header;
     SearchField *m_searchField;
-    QList<NoteFilterChip *> m_chips;
+    QList<FilterChip *> m_chips;
     QLabel *m_count;
     NotesEmpty *m_empty;
     NoteRows *m_list;

@@ -136,18 +136,6 @@ private:
     SettingsStore &m_settings;
 };
 
-class VerticalRule : public QWidget {
-public:
-    explicit VerticalRule(QWidget *parent) : QWidget(parent) { setFixedSize(1, 20); }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        painter.fillRect(rect(), Theme::hairline().color());
-    }
-};
-
 } // namespace
 
 BallAppearanceCard::BallAppearanceCard(SettingsStore &settings, Clock clock, QWidget *parent)
@@ -274,7 +262,8 @@ QWidget *BallAppearanceCard::swatches()
         m_swatches.append(swatch);
         row->addWidget(swatch);
     }
-    auto *rule = new VerticalRule(holder);
+    auto *rule = new RowDivider(Qt::Vertical, holder);
+    rule->setFixedHeight(20);
     row->addWidget(rule);
     auto *custom = new CustomColourButton(m_settings, holder);
     connect(custom, &QAbstractButton::clicked, this, [this] {

@@ -19,6 +19,7 @@
 #include "Support/NetworkMonitor.h"
 #include "Support/SettingsStore.h"
 #include "Support/SmallSwitch.h"
+#include "Support/Spinner.h"
 #include "Support/IconButton.h"
 #include "Support/Symbols.h"
 #include "Support/Theme.h"
@@ -98,35 +99,6 @@ protected:
 
 private:
     QStringList m_labels;
-};
-
-// A small turning arc while the test runs.
-class BusyIndicator : public QWidget {
-public:
-    explicit BusyIndicator(QWidget *parent = nullptr) : QWidget(parent)
-    {
-        setFixedSize(14, 14);
-        m_timer.setInterval(50);
-        connect(&m_timer, &QTimer::timeout, this, [this] {
-            m_angle = (m_angle + 30) % 360;
-            update();
-        });
-    }
-
-protected:
-    void showEvent(QShowEvent *) override { m_timer.start(); }
-    void hideEvent(QHideEvent *) override { m_timer.stop(); }
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(QPen(Theme::text2().color(), 1.6, Qt::SolidLine, Qt::RoundCap));
-        painter.drawArc(QRectF(rect()).adjusted(1.5, 1.5, -1.5, -1.5), -m_angle * 16, 270 * 16);
-    }
-
-private:
-    QTimer m_timer;
-    int m_angle = 0;
 };
 
 class SymbolLabel : public QLabel {
@@ -293,7 +265,8 @@ SettingsCard *SettingsView::modelCard()
     m_testButton->setMinimumWidth(72 + int(2 * m_testButton->buttonStyle().horizontalPadding()));
     connect(m_testButton, &QAbstractButton::clicked, this, &SettingsView::test);
     testRow->addWidget(m_testButton);
-    m_busy = new BusyIndicator;
+    // Turns while the test runs.
+    m_busy = new Spinner({.side = 14, .inset = 1.5, .frameMs = 50, .startDegrees = 0});
     m_busy->hide();
     testRow->addWidget(m_busy);
     auto *icon = new SymbolLabel;

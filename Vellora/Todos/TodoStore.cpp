@@ -29,13 +29,6 @@ int indexOf(const QList<TodoItem> &items, const QString &id)
     return -1;
 }
 
-QString messageOf(const std::exception &error)
-{
-    if (const auto *file = dynamic_cast<const halvero::FileError *>(&error))
-        return file->message();
-    return QString::fromUtf8(error.what());
-}
-
 // Runs done unless its caller asked to be forgotten once gone.
 void reply(const QPointer<QObject> &context, bool guarded, const std::function<void(int)> &done, int value)
 {
@@ -147,7 +140,7 @@ void TodoStore::save()
     try {
         m_repo->save(m_items);
     } catch (const std::exception &error) {
-        setLastError(messageOf(error));
+        setLastError(halvero::messageOf(error));
     }
 }
 

@@ -6,6 +6,7 @@
 #include "Support/ContinuousCorners.h"
 #include "Support/Easing.h"
 #include "Support/FailureAlert.h"
+#include "Support/FilterChip.h"
 #include "Support/Fade.h"
 #include "Support/Fmt.h"
 #include "Support/PageHeader.h"
@@ -42,63 +43,6 @@ using namespace Qt::StringLiterals;
 using halvero::TodoItem;
 
 namespace vellora {
-
-// A tab chip: its title and, when above zero, its open count.
-class TodoTabChip : public QAbstractButton {
-public:
-    static constexpr double chipHeight = 26;
-    static constexpr double paddingX = 10;
-
-    TodoTabChip(TodoTab tab, QWidget *parent) : QAbstractButton(parent), m_tab(tab)
-    {
-        setText(rawValue(tab));
-        setCursor(Qt::PointingHandCursor);
-        setFixedHeight(int(chipHeight));
-        connect(&Appearance::shared(), &Appearance::changed, this, qOverload<>(&QWidget::update));
-    }
-    TodoTab tab() const { return m_tab; }
-    int count() const { return m_count; }
-    void setState(bool selected, int count)
-    {
-        m_selected = selected;
-        m_count = count;
-        setFixedWidth(sizeHint().width());
-        update();
-    }
-    QSize sizeHint() const override
-    {
-        const QFont font = Theme::font(12, QFont::Medium);
-        double w = QFontMetricsF(font).horizontalAdvance(text());
-        if (m_count > 0)
-            w += 5 + QFontMetricsF(Theme::monospacedDigits(12)).horizontalAdvance(QString::number(m_count));
-        return QSize(int(std::ceil(w + 2 * paddingX)), int(chipHeight));
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        const QRectF bounds(rect());
-        if (m_selected)
-            painter.fillPath(continuousRoundedRect(bounds, bounds.height() / 2), Theme::raised().color());
-        const QFont font = Theme::font(12, m_selected ? QFont::Medium : QFont::Normal);
-        painter.setFont(font);
-        painter.setPen((m_selected ? Theme::text() : Theme::text3()).color());
-        const QRectF inner = bounds.adjusted(paddingX, 0, -paddingX, 0);
-        painter.drawText(inner, Qt::AlignVCenter | Qt::AlignLeft, text());
-        if (m_count > 0) {
-            painter.setFont(Theme::monospacedDigits(12, m_selected ? QFont::Medium : QFont::Normal));
-            painter.setPen((m_selected ? Theme::text2() : Theme::text3()).color());
-            painter.drawText(inner, Qt::AlignVCenter | Qt::AlignRight, QString::number(m_count));
-        }
-    }
-
-private:
-    TodoTab m_tab;
-    bool m_selected = false;
-    int m_count = 0;
-};
 
 namespace {
 
@@ -464,7 +408,7 @@ TodosView::TodosView(AppServices &services, TodoStore &store, QWidget *parent)
     barRow->setContentsMargins(0, 0, 0, 0);
     barRow->setSpacing(6);
     for (const TodoTab tab : allTodoTabs) {
-        auto *chip = new TodoTabChip(tab, bar);
+        auto *chip = new FilterChip(rawValue(tab), bar);
         connect(chip, &QAbstractButton::clicked, this, [this, tab] { setTab(tab); });
         remoteFocus(chip, u"todos.tab."_s + rawValue(tab), 13, [this, tab] { setTab(tab); });
         barRow->addWidget(chip, 0, Qt::AlignVCenter);
@@ -559,8 +503,8 @@ void TodosView::showAllDone()
 void TodosView::relayout()
 {
     m_header->countCapsule()->setCount(m_store.openCount());
-    for (TodoTabChip *chip : std::as_const(m_chips))
-        chip->setState(chip->tab() == m_tab, tabCount(chip->tab()));
+    for (size_t i = 0; i < allTodoTabs.size(); ++i)
+        m_chips[qsizetype(i)]->setState(allTodoTabs[i] == m_tab, tabCount(allTodoTabs[i]));
     m_statusButton->setText(rawValue(m_status) + u" ▾"_s);
     m_recent = TodosList::recentAssignees(m_store.items());
     m_composer->setRecent(m_recent);

@@ -21,12 +21,12 @@ namespace vellora {
 
 class AppServices;
 class CountCapsule;
+class FilterChip;
 class PageHeader;
 class SearchField;
 class TodoComposer;
 class TodoRow;
 class TodoStore;
-class TodoTabChip;
 
 // The empty state of the to-do list.
 class TodosEmpty : public QWidget {
@@ -185,7 +185,7 @@ private:
     PageHeader *m_header;
     SearchField *m_searchField;
     TodoComposer *m_composer;
-    QList<TodoTabChip *> m_chips;
+    QList<FilterChip *> m_chips;
     QToolButton *m_statusButton;
     TodosEmpty *m_empty;
     TodoListView *m_list;

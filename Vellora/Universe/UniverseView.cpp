@@ -1,11 +1,11 @@
 #include "Universe/UniverseView.h"
 
-#include "Bubble/ThinkingView.h"
 #include "command/Calendar.h"
 #include "Duo/DuoStore.h"
 #include "Manager/AppServices.h"
 #include "Support/Appearance.h"
 #include "Support/ContinuousCorners.h"
+#include "Support/FilterChip.h"
 #include "Support/Fmt.h"
 #include "Support/IconButton.h"
 #include "Support/LookKeeper.h"
@@ -13,6 +13,7 @@
 #include "Support/PageHeader.h"
 #include "Support/SearchField.h"
 #include "Support/SettingsStore.h"
+#include "Support/Spinner.h"
 #include "Support/Symbols.h"
 #include "Support/Theme.h"
 #include "Support/ThemedLabel.h"
@@ -90,66 +91,28 @@ private:
     PaintCache m_look;
 };
 
+// The kind filter's look: every kind's count, its dot faded while the kind
+// is hidden, and a picture of itself kept, since the galaxy beneath repaints
+// the header every frame.
+FilterChip::Style kindChipStyle()
+{
+    FilterChip::Style style;
+    style.inset = 0.5;
+    style.selectedWeight = QFont::Normal;
+    style.countSize = 11;
+    style.countGap = 6;
+    style.countAtEnd = false;
+    style.minimumCount = 0;
+    style.dotSize = 8;
+    style.dotGap = 6;
+    style.dimDotAlpha = 0.3;
+    style.outline = Theme::cardBorder();
+    style.selectedCountInk = Theme::text3();
+    style.cached = true;
+    return style;
+}
+
 } // namespace
-
-KindChip::KindChip(halvero::KnowledgeDoc::Kind kind, QWidget *parent) : QAbstractButton(parent), m_kind(kind)
-{
-    setCursor(Qt::PointingHandCursor);
-    setText(KnowledgeDoc::kindTitle(kind));
-    set(true, 0);
-}
-
-void KindChip::set(bool on, int count)
-{
-    if (on == m_on && count == m_count && !toolTip().isEmpty())
-        return;
-    m_on = on;
-    m_count = count;
-    setToolTip((on ? QStringLiteral("隐藏") : QStringLiteral("显示")) + KnowledgeDoc::kindTitle(m_kind));
-    setFixedSize(sizeHint());
-    update();
-}
-
-QSize KindChip::sizeHint() const
-{
-    const double width = 10 + 8 + 6 + QFontMetricsF(Theme::font(12)).horizontalAdvance(text()) + 6
-                         + QFontMetricsF(Theme::monospacedDigits(11)).horizontalAdvance(QString::number(m_count)) + 10;
-    return {int(std::ceil(width)), 26};
-}
-
-void KindChip::paintEvent(QPaintEvent *)
-{
-    QPainter painter(this);
-    // The galaxy beneath repaints the header every frame.
-    const QString key = QStringLiteral("%1|%2|%3").arg(m_on).arg(m_count).arg(Appearance::isDark(this));
-    m_look.draw(painter, *this, key, [this](QPainter &p) { paintLook(p); });
-}
-
-void KindChip::paintLook(QPainter &painter) const
-{
-    painter.setRenderHint(QPainter::Antialiasing);
-    const QRectF bounds = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-    if (m_on) {
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(Theme::raised().color(this));
-    } else {
-        painter.setPen(QPen(Theme::cardBorder().color(this), 1));
-        painter.setBrush(Qt::NoBrush);
-    }
-    painter.drawRoundedRect(bounds, bounds.height() / 2, bounds.height() / 2);
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(UniverseStyle::plain(UniverseStyle::kindColor(m_kind), m_on ? 1 : 0.3));
-    painter.drawEllipse(QRectF(10, 9, 8, 8));
-    const QFont titleFont = Theme::font(12);
-    const double titleWidth = QFontMetricsF(titleFont).horizontalAdvance(text());
-    painter.setFont(titleFont);
-    painter.setPen((m_on ? Theme::text() : Theme::text3()).color(this));
-    painter.drawText(QRectF(24, 0, titleWidth + 1, height()), Qt::AlignVCenter, text());
-    painter.setFont(Theme::monospacedDigits(11));
-    painter.setPen(Theme::text3().color(this));
-    painter.drawText(QRectF(24 + titleWidth + 6, 0, width() - 24 - titleWidth - 6, height()), Qt::AlignVCenter,
-                     QString::number(m_count));
-}
 
 UniverseView::UniverseView(AppServices &services, UniverseStore &store, bool live, QWidget *parent,
                            GalaxyClock::Now now)
@@ -227,7 +190,8 @@ UniverseView::UniverseView(AppServices &services, UniverseStore &store, bool liv
         auto *chips = new QHBoxLayout;
         chips->setSpacing(8);
         for (Kind kind : KnowledgeDoc::allKinds) {
-            auto *chip = new KindChip(kind, m_headerBlock);
+            auto *chip = new FilterChip(KnowledgeDoc::kindTitle(kind), kindChipStyle(),
+                                        UniverseStyle::plain(UniverseStyle::kindColor(kind)), m_headerBlock);
             connect(chip, &QAbstractButton::clicked, this, [this, kind] { toggleKind(kind); });
             m_chips.append(chip);
             chips->addWidget(chip);
@@ -456,7 +420,7 @@ void UniverseView::toggleKind(Kind kind)
     m_store.setKinds(kinds);
 }
 
-KindChip *UniverseView::chip(Kind kind) const
+FilterChip *UniverseView::chip(Kind kind) const
 {
     for (int i = 0; i < int(KnowledgeDoc::allKinds.size()); ++i)
         if (KnowledgeDoc::allKinds[size_t(i)] == kind)
@@ -503,8 +467,11 @@ void UniverseView::sync()
 
     m_header->countCapsule()->setCount(int(graph.nodes.size()));
     m_header->countCapsule()->setVisible(!empty);
-    for (Kind kind : KnowledgeDoc::allKinds)
-        chip(kind)->set(m_store.kinds().contains(kind), m_store.counts().value(kind));
+    for (Kind kind : KnowledgeDoc::allKinds) {
+        const bool shown = m_store.kinds().contains(kind);
+        chip(kind)->setState(shown, m_store.counts().value(kind));
+        chip(kind)->setToolTip((shown ? QStringLiteral("隐藏") : QStringLiteral("显示")) + KnowledgeDoc::kindTitle(kind));
+    }
     m_progress->setVisible(building);
     // The spinner's timer runs only while a build is under way.
     auto *spinner = m_progress->findChild<Spinner *>();

@@ -13,6 +13,7 @@
 namespace vellora {
 
 class AppServices;
+class FilterChip;
 class IconButton;
 class MonthPulse;
 class PageHeader;
@@ -21,29 +22,6 @@ class ThemedLabel;
 class UniverseCanvas;
 class UniverseDetail;
 class UniverseStore;
-
-// The kind filter's capsule: colour dot, title and the year's count.
-class KindChip : public QAbstractButton {
-    Q_OBJECT
-
-public:
-    KindChip(halvero::KnowledgeDoc::Kind kind, QWidget *parent = nullptr);
-    void set(bool on, int count);
-    bool on() const { return m_on; }
-    int count() const { return m_count; }
-    QSize sizeHint() const override;
-
-protected:
-    void paintEvent(QPaintEvent *event) override;
-
-private:
-    void paintLook(QPainter &painter) const;
-
-    PaintCache m_look;
-    halvero::KnowledgeDoc::Kind m_kind;
-    bool m_on = true;
-    int m_count = 0;
-};
 
 // The "我的宇宙" page: the year's galaxy full-bleed, the header with search,
 // year switcher and kind chips, the month chart at the lower left and the
@@ -89,7 +67,7 @@ public:
     IconButton *previousYear() const { return m_previous; }
     IconButton *nextYear() const { return m_next; }
     QAbstractButton *yearMenu() const { return m_yearMenu; }
-    KindChip *chip(Kind kind) const;
+    FilterChip *chip(Kind kind) const;
     PageHeader *header() const { return m_header; }
 
 protected:
@@ -123,7 +101,7 @@ private:
     IconButton *m_previous = nullptr;
     IconButton *m_next = nullptr;
     QAbstractButton *m_yearMenu = nullptr;
-    QList<KindChip *> m_chips;
+    QList<FilterChip *> m_chips;
     QWidget *m_progress = nullptr;
     ThemedLabel *m_hint = nullptr;
     MonthPulse *m_pulse = nullptr;

@@ -3,14 +3,18 @@
 #include "Writing/AudioPlayer.h"
 #include "Writing/FileMenu.h"
 #include "Writing/Scrubber.h"
+#include "Platform/Workspace.h"
+#include "Support/AccentStore.h"
 #include "Support/Appearance.h"
 #include "Support/CardSurface.h"
 #include "Support/Fmt.h"
+#include "Support/IconButton.h"
 #include "Support/Symbols.h"
 #include "Support/Theme.h"
 
 #include <QAbstractButton>
 #include <QContextMenuEvent>
+#include <QFileInfo>
 #include <QFontMetricsF>
 #include <QMenu>
 #include <QPainter>
@@ -24,16 +28,19 @@ constexpr double paddingY = 10;
 constexpr double buttonSide = 32;
 constexpr double spacing = 12;
 constexpr double columnGap = 6;
-constexpr double radius = 10;
+constexpr double attachmentRadius = 10;
+constexpr double linkedRadius = 12;
 
-// The round play button: the symbol in the canvas colour on a text-coloured disc.
+// The round play button: the symbol in the canvas colour on a disc in the
+// text colour, or in the accent for a linked recording.
 class PlayButton : public QAbstractButton {
 public:
-    explicit PlayButton(QWidget *parent) : QAbstractButton(parent)
+    PlayButton(bool accent, QWidget *parent) : QAbstractButton(parent), accent(accent)
     {
         setFixedSize(int(buttonSide), int(buttonSide));
         setCursor(Qt::PointingHandCursor);
     }
+    const bool accent;
     QString symbol = QStringLiteral("play.fill");
 
 protected:
@@ -42,9 +49,9 @@ protected:
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
         painter.setPen(Qt::NoPen);
-        painter.setBrush(Theme::text().color());
+        painter.setBrush(accent ? AccentStore::shared().color(1).color() : Theme::text().color());
         painter.drawEllipse(QRectF(rect()));
-        const double side = 12 * 1.15;
+        const double side = symbolSide(12);
         Symbols::paint(painter, QRectF((width() - side) / 2, (height() - side) / 2, side, side), symbol,
                        Theme::canvas().color());
     }
@@ -54,11 +61,23 @@ protected:
 
 AudioRow::AudioRow(const halvero::NoteAttachment &attachment, const QUrl &url, std::function<void()> onRemove,
                    QWidget *parent, AudioPlayer *player)
-    : QWidget(parent), m_attachment(attachment), m_url(url), m_onRemove(std::move(onRemove)),
-      m_player(player ? *player : AudioPlayer::shared())
+    : AudioRow(url, attachment.originalName, false, parent, player)
 {
-    auto *play = new PlayButton(this);
-    m_play = play;
+    m_storedLength = attachment.duration;
+    m_bytes = attachment.bytes;
+    m_onRemove = std::move(onRemove);
+    refresh();
+}
+
+AudioRow::AudioRow(const QUrl &url, const QString &title, QWidget *parent, AudioPlayer *player)
+    : AudioRow(url, title, true, parent, player)
+{
+}
+
+AudioRow::AudioRow(const QUrl &url, const QString &title, bool linked, QWidget *parent, AudioPlayer *player)
+    : QWidget(parent), m_url(url), m_title(title), m_linked(linked), m_player(player ? *player : AudioPlayer::shared())
+{
+    m_play = new PlayButton(linked, this);
     connect(m_play, &QAbstractButton::clicked, this, [this] { m_player.toggle(m_url); });
     m_scrubber = new Scrubber([this](double fraction) { m_player.seek(m_url, fraction); }, this);
     for (auto signal : {&AudioPlayer::urlChanged, &AudioPlayer::playingChanged, &AudioPlayer::timeChanged,
@@ -78,7 +97,7 @@ double AudioRow::length() const
 {
     if (current() && m_player.duration() > 0)
         return m_player.duration();
-    return m_attachment.duration.value_or(0);
+    return m_storedLength.value_or(0);
 }
 
 double AudioRow::progress() const
@@ -91,10 +110,13 @@ QString AudioRow::timeText() const
 {
     if (current())
         return Fmt::timecode(m_player.time()) + QStringLiteral(" / ") + Fmt::timecode(length());
+    if (m_linked)
+        return QFileInfo(m_url.toLocalFile()).fileName();
     QStringList parts;
-    if (m_attachment.duration)
-        parts << Fmt::clock(*m_attachment.duration);
-    parts << Fmt::bytes(m_attachment.bytes);
+    if (m_storedLength)
+        parts << Fmt::clock(*m_storedLength);
+    if (m_bytes)
+        parts << Fmt::bytes(*m_bytes);
     return parts.join(QStringLiteral(" · "));
 }
 
@@ -107,7 +129,9 @@ void AudioRow::refresh()
 {
     auto *play = static_cast<PlayButton *>(m_play);
     play->symbol = playSymbol();
-    const QString tip = current() && m_player.playing() ? QStringLiteral("暂停") : QStringLiteral("播放");
+    const QString tip = current() && m_player.playing() ? QStringLiteral("暂停")
+                        : m_linked                           ? QStringLiteral("播放原声")
+                                                             : QStringLiteral("播放");
     play->setToolTip(tip);
     play->setAccessibleName(tip);
     play->update();
@@ -139,6 +163,7 @@ void AudioRow::paintEvent(QPaintEvent *)
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF card = QRectF(rect());
+    const double radius = m_linked ? linkedRadius : attachmentRadius;
     Card::paintBackground(painter, card, radius, false);
     Card::paintBorder(painter, card, radius);
 
@@ -150,22 +175,39 @@ void AudioRow::paintEvent(QPaintEvent *)
 
     const QFont timeFont = Theme::monospacedDigits(11);
     const QString time = timeText();
-    const double timeWidth = QFontMetricsF(timeFont).horizontalAdvance(time);
+    const double timeWidth = std::min(QFontMetricsF(timeFont).horizontalAdvance(time), (right - left) / 2);
     painter.setFont(timeFont);
     painter.setPen(Theme::text3().color());
     painter.drawText(QRectF(right - timeWidth - 1, top, timeWidth + 1, nameMetrics.height()),
-                     Qt::AlignRight | Qt::AlignVCenter, time);
+                     Qt::AlignRight | Qt::AlignVCenter,
+                     QFontMetricsF(timeFont).elidedText(time, Qt::ElideMiddle, timeWidth + 1));
 
-    const double nameWidth = std::max(0.0, right - timeWidth - 8 - left);
+    double nameLeft = left;
+    if (m_linked) {
+        const double side = symbolSide(Theme::bodyMedium().pixelSize());
+        Symbols::paint(painter, QRectF(left, top + (nameMetrics.height() - side) / 2, side, side),
+                       QStringLiteral("waveform"), Theme::text().color());
+        nameLeft += side + 6;
+    }
+    const double nameWidth = std::max(0.0, right - timeWidth - 8 - nameLeft);
     painter.setFont(Theme::bodyMedium());
     painter.setPen(Theme::text().color());
-    painter.drawText(QRectF(left, top, nameWidth, nameMetrics.height()), Qt::AlignLeft | Qt::AlignVCenter,
-                     nameMetrics.elidedText(m_attachment.originalName, Qt::ElideMiddle, nameWidth));
+    // A file name keeps its extension; a title reads from its start.
+    painter.drawText(QRectF(nameLeft, top, nameWidth, nameMetrics.height()), Qt::AlignLeft | Qt::AlignVCenter,
+                     nameMetrics.elidedText(m_title, m_linked ? Qt::ElideRight : Qt::ElideMiddle, nameWidth));
 }
 
 void AudioRow::contextMenuEvent(QContextMenuEvent *event)
 {
-    fileMenu(m_url, m_onRemove, this)->popup(event->globalPos());
+    if (!m_linked) {
+        fileMenu(m_url, m_onRemove, this)->popup(event->globalPos());
+        return;
+    }
+    // The text links the recording; removing it is an edit of the text.
+    auto *menu = new QMenu(this);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->addAction(QStringLiteral("在文件管理器中显示"), menu, [url = m_url] { Workspace::shared().reveal({url}); });
+    menu->popup(event->globalPos());
 }
 
 } // namespace vellora

@@ -16,8 +16,9 @@ using namespace Qt::StringLiterals;
 namespace vellora {
 
 MarkdownEditor::MarkdownEditor(EditorProxy *proxy, NoteTextView::ImportFiles importFiles,
-                               NoteTextView::ImportImage importImage, bool autofocus, QWidget *parent)
-    : QWidget(parent), m_view(new NoteTextView(this))
+                               NoteTextView::ImportImage importImage, bool autofocus, QWidget *parent,
+                               NoteTextView *view)
+    : QWidget(parent), m_view(view ? view : new NoteTextView), m_proxy(proxy)
 {
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -41,8 +42,8 @@ MarkdownEditor::MarkdownEditor(EditorProxy *proxy, NoteTextView::ImportFiles imp
     connect(&AccentStore::shared(), &AccentStore::ballChanged, this, &MarkdownEditor::applyLook);
     connect(m_view->document(), &QTextDocument::contentsChanged, this, &MarkdownEditor::contentsChanged);
 
-    if (proxy)
-        proxy->textView = m_view;
+    if (m_proxy)
+        m_proxy->textView = m_view;
 
     if (autofocus) {
         QTimer::singleShot(0, m_view, [view = m_view] {
@@ -91,8 +92,49 @@ void MarkdownEditor::setText(const QString &value)
     MarkdownHighlighter::setSource(*m_view->document(), text);
     m_text = m_view->plainText();
     m_replacing = false;
+    keepSelection(anchor, position);
+}
 
-    const int length = int(m_text.size());
+void MarkdownEditor::update(const QString &value, const std::optional<QString> &noteID, int revision)
+{
+    if (m_proxy)
+        m_proxy->textView = m_view;
+    if (noteID == m_noteID && m_revision == revision)
+        return;
+    const bool sameNote = noteID == m_noteID && m_revision.has_value();
+    m_noteID = noteID;
+    m_revision = revision;
+
+    const QString text = value.contains(u'\r') ? halvero::Text::normalizingLineEnds(value) : value;
+    // A renamed note comes back with the text the view already holds, and
+    // keeps its undo history.
+    if (m_view->plainText() == text)
+        return;
+
+    m_replacing = true;
+    if (sameNote) {
+        // The file changed on disk or a box was ticked: one undoable
+        // replacement.
+        const QTextCursor old = m_view->textCursor();
+        QTextCursor all(m_view->document());
+        all.beginEditBlock();
+        all.select(QTextCursor::Document);
+        all.insertText(text);
+        all.endEditBlock();
+        keepSelection(old.anchor(), old.position());
+    } else {
+        // Another note: undo must never reach into the previous one.
+        MarkdownHighlighter::setSource(*m_view->document(), text);
+        m_view->document()->clearUndoRedoStacks();
+        m_view->moveCursor(QTextCursor::Start);
+    }
+    m_text = m_view->plainText();
+    m_replacing = false;
+}
+
+void MarkdownEditor::keepSelection(int anchor, int position)
+{
+    const int length = int(m_view->plainText().size());
     QTextCursor cursor(m_view->document());
     if (std::max(anchor, position) <= length) {
         cursor.setPosition(anchor);

@@ -5,7 +5,7 @@
 #include <benchmark/benchmark.h>
 
 #include "../../tests/Vellora/Duo/support/DuoRig.h"
-#include "Duo/DuoEditor.h"
+#include "Writing/MarkdownEditor.h"
 #include "Duo/DuoList.h"
 #include "Duo/DuoView.h"
 

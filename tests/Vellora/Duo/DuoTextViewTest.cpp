@@ -1,4 +1,3 @@
-#include "Duo/DuoEditor.h"
 #include "Duo/DuoTextView.h"
 
 #include <QTest>
@@ -39,7 +38,6 @@ private slots:
     void keys_data();
     void keys();
     void eachInsertionIsOneUndoStep();
-    void editorKeepsOrClearsHistory();
 };
 
 void DuoTextViewTest::keys_data()
@@ -92,42 +90,6 @@ void DuoTextViewTest::eachInsertionIsOneUndoStep()
         QCOMPARE(view.plainText(), QString(start).remove(u'|'));
         QVERIFY(!view.document()->isUndoAvailable());
     }
-}
-
-void DuoTextViewTest::editorKeepsOrClearsHistory()
-{
-    QStringList changes;
-    DuoEditor editor(nullptr, [&](const QString &text) { changes << text; }, {}, {});
-    DuoTextView *view = editor.textView();
-    editor.update(u"# 甲\n\n"_s, u"甲.md"_s, 1);
-    QVERIFY(changes.isEmpty());
-    view->moveCursor(QTextCursor::End);
-    QTest::keyClicks(view, u"abc"_s);
-    QCOMPARE(changes.last(), u"# 甲\n\nabc"_s);
-
-    // The store echoes the typing back and renames the file: nothing moves.
-    editor.update(u"# 甲\n\nabc"_s, u"甲.md"_s, 1);
-    editor.update(u"# 甲\n\nabc"_s, u"甲 2.md"_s, 1);
-    QCOMPARE(view->textCursor().position(), 8);
-    QVERIFY(view->document()->isUndoAvailable());
-
-    // A tick from the preview: same note, new revision; caret and undo stay.
-    QTextCursor caret = view->textCursor();
-    caret.setPosition(4);
-    view->setTextCursor(caret);
-    editor.update(u"# 甲\n\nabcd"_s, u"甲 2.md"_s, 2);
-    QCOMPARE(view->plainText(), u"# 甲\n\nabcd"_s);
-    QCOMPARE(view->textCursor().position(), 4);
-    QVERIFY(view->document()->isUndoAvailable());
-
-    // Another note: Undo does nothing.
-    const qsizetype before = changes.size();
-    editor.update(u"# 乙\n"_s, u"乙.md"_s, 3);
-    QCOMPARE(view->plainText(), u"# 乙\n"_s);
-    QVERIFY(!view->document()->isUndoAvailable());
-    view->undo();
-    QCOMPARE(view->plainText(), u"# 乙\n"_s);
-    QCOMPARE(changes.size(), before);
 }
 
 QTEST_MAIN(DuoTextViewTest)

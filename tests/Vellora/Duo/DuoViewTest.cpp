@@ -1,13 +1,13 @@
 #include "DuoRig.h"
-#include "Duo/DuoAudioRow.h"
-#include "Duo/DuoEditor.h"
 #include "Duo/DuoList.h"
 #include "Duo/DuoRow.h"
 #include "Duo/DuoTextView.h"
 #include "Duo/DuoToast.h"
 #include "Duo/DuoView.h"
 #include "Duo/RudeveruSheet.h"
+#include "Writing/AudioRow.h"
 #include "Writing/ImageLightbox.h"
+#include "Writing/MarkdownEditor.h"
 #include "Writing/MarkdownView.h"
 #include "Services/VoiceRouter.h"
 #include "Support/AppButton.h"
@@ -99,7 +99,7 @@ void DuoViewTest::audioLinks()
     settle();
     QVERIFY(!view.editing());
     QStringList titles;
-    for (DuoAudioRow *row : view.audioRows())
+    for (AudioRow *row : view.audioRows())
         titles << row->title();
     QCOMPARE(titles, (QStringList{u"原声录音 1"_s, u"原声录音 2"_s}));
     QCOMPARE(view.audioRows().first()->timeText(), u"a.m4a"_s);
@@ -143,7 +143,7 @@ void DuoViewTest::endToEnd()
     settle();
     QCOMPARE(rig.duo->selected(), std::optional(u"未命名笔记.md"_s));
     QVERIFY(view.editing());
-    DuoTextView *text = view.editor()->textView();
+    NoteTextView *text = view.editor()->textView();
     text->selectAll();
     text->insertPlainText(u"# 周会"_s);
     QTest::keyClick(text, Qt::Key_Return);

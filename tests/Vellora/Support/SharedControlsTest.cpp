@@ -3,10 +3,12 @@
 #include "Support/CardSurface.h"
 #include "Support/Chip.h"
 #include "Support/ContinuousCorners.h"
+#include "Support/FilterChip.h"
 #include "Support/IconButton.h"
 #include "Support/PageHeader.h"
 #include "Support/SearchField.h"
 #include "Support/SectionLabel.h"
+#include "Support/Spinner.h"
 #include "Support/Theme.h"
 #include "Support/ThemedLabel.h"
 
@@ -133,6 +135,8 @@ private slots:
     void cardFills();
     void continuousCorners();
     void wrappedLabelHeightsFollowChanges();
+    void filterChipWidthAndCount();
+    void spinnerTurnsOnlyWhileShownAndMoving();
 };
 
 void SharedControlsTest::snapshots_data()
@@ -337,6 +341,51 @@ void SharedControlsTest::wrappedLabelHeightsFollowChanges()
         change(&plain);
         agree("after a change");
     }
+}
+
+// Choosing a chip must not move the row, and a count below the page's
+// minimum takes no room.
+void SharedControlsTest::filterChipWidthAndCount()
+{
+    FilterChip chip(u"全部 notes"_s);
+    chip.setState(false, 0);
+    const int bare = chip.width();
+    chip.setState(true, 0);
+    QCOMPARE(chip.width(), bare);
+    chip.setState(false, 12);
+    const int counted = chip.width();
+    QVERIFY(counted > bare);
+    chip.setState(true, 12);
+    QCOMPARE(chip.width(), counted);
+
+    FilterChip::Style always;
+    always.minimumCount = 0;
+    FilterChip zero(u"全部 notes"_s, always);
+    zero.setState(true, 0);
+    QVERIFY(zero.width() > bare);
+}
+
+void SharedControlsTest::spinnerTurnsOnlyWhileShownAndMoving()
+{
+    Spinner spinner({.side = 16, .frameMs = 5, .stepDegrees = 24, .startDegrees = 0});
+    QCOMPARE(spinner.size(), QSize(16, 16));
+    QTest::qWait(30);
+    QCOMPARE(spinner.angle(), 0);
+
+    spinner.show();
+    QTRY_VERIFY(spinner.angle() != 0);
+    QCOMPARE(spinner.angle() % 24, 0);
+
+    spinner.hide();
+    const int stopped = spinner.angle();
+    QTest::qWait(30);
+    QCOMPARE(spinner.angle(), stopped);
+
+    Motion::setReduced(true);
+    spinner.show();
+    QTest::qWait(30);
+    QCOMPARE(spinner.angle(), stopped);
+    Motion::setReduced(false);
 }
 
 QTEST_MAIN(SharedControlsTest)

@@ -4,6 +4,7 @@
 #include "../Duo/support/DuoRig.h"
 #include "knowledge/KnowledgeDemo.h"
 #include "Support/Appearance.h"
+#include "Support/FilterChip.h"
 #include "Support/Fmt.h"
 #include "Support/IconButton.h"
 #include "Support/LookKeeper.h"
@@ -222,7 +223,7 @@ void UniverseViewTest::lastKindStaysOn()
     UniverseStore &store = *rig.store;
     rig.view->toggleKind(Kind::meeting);
     QVERIFY(!store.kinds().contains(Kind::meeting));
-    QVERIFY(!rig.view->chip(Kind::meeting)->on());
+    QVERIFY(!rig.view->chip(Kind::meeting)->selected());
     QCOMPARE(rig.view->chip(Kind::meeting)->toolTip(), u"显示日程"_s);
     QCOMPARE(rig.view->chip(Kind::duo)->toolTip(), u"隐藏Duo"_s);
     rig.view->toggleKind(Kind::note);
@@ -230,7 +231,7 @@ void UniverseViewTest::lastKindStaysOn()
     QCOMPARE(store.kinds(), QSet<Kind>{Kind::inspiration});
     rig.view->toggleKind(Kind::inspiration);
     QCOMPARE(store.kinds(), QSet<Kind>{Kind::inspiration});
-    QVERIFY(rig.view->chip(Kind::inspiration)->on());
+    QVERIFY(rig.view->chip(Kind::inspiration)->selected());
     rig.view->toggleKind(Kind::meeting);
     QCOMPARE(store.kinds(), (QSet<Kind>{Kind::inspiration, Kind::meeting}));
 }

@@ -101,6 +101,7 @@ private slots:
     void returnStartsParagraphWithFormat();
     void toolbarWithoutAIAndWhileBusy();
     void autofocusPutsCaretAtEnd();
+    void revisionsKeepOrClearHistory();
     void snapshots_data();
     void snapshots();
 };
@@ -259,6 +260,43 @@ void MarkdownEditorTest::autofocusPutsCaretAtEnd()
     QTRY_VERIFY(editor.textView()->hasFocus());
     QCOMPARE(editor.textView()->textCursor().position(), 7);
     QCOMPARE(proxy.textView.data(), editor.textView());
+}
+
+void MarkdownEditorTest::revisionsKeepOrClearHistory()
+{
+    QStringList changes;
+    MarkdownEditor editor(nullptr, {}, {});
+    NoteTextView *view = editor.textView();
+    QObject::connect(&editor, &MarkdownEditor::textChanged, &editor, [&](const QString &text) { changes << text; });
+    editor.update(u"# 甲\n\n"_s, u"甲.md"_s, 1);
+    QVERIFY(changes.isEmpty());
+    view->moveCursor(QTextCursor::End);
+    QTest::keyClicks(view, u"abc"_s);
+    QCOMPARE(changes.last(), u"# 甲\n\nabc"_s);
+
+    // The store echoes the typing back and renames the file: nothing moves.
+    editor.update(u"# 甲\n\nabc"_s, u"甲.md"_s, 1);
+    editor.update(u"# 甲\n\nabc"_s, u"甲 2.md"_s, 1);
+    QCOMPARE(view->textCursor().position(), 8);
+    QVERIFY(view->document()->isUndoAvailable());
+
+    // A tick from the preview: same note, new revision; caret and undo stay.
+    QTextCursor caret = view->textCursor();
+    caret.setPosition(4);
+    view->setTextCursor(caret);
+    editor.update(u"# 甲\n\nabcd"_s, u"甲 2.md"_s, 2);
+    QCOMPARE(view->plainText(), u"# 甲\n\nabcd"_s);
+    QCOMPARE(view->textCursor().position(), 4);
+    QVERIFY(view->document()->isUndoAvailable());
+
+    // Another note: Undo does nothing.
+    const qsizetype before = changes.size();
+    editor.update(u"# 乙\n"_s, u"乙.md"_s, 3);
+    QCOMPARE(view->plainText(), u"# 乙\n"_s);
+    QVERIFY(!view->document()->isUndoAvailable());
+    view->undo();
+    QCOMPARE(view->plainText(), u"# 乙\n"_s);
+    QCOMPARE(changes.size(), before);
 }
 
 void MarkdownEditorTest::snapshots_data()
