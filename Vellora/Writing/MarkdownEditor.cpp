@@ -114,14 +114,16 @@ void MarkdownEditor::update(const QString &value, const std::optional<QString> &
     m_replacing = true;
     if (sameNote) {
         // The file changed on disk or a box was ticked: one undoable
-        // replacement.
-        const QTextCursor old = m_view->textCursor();
+        // replacement. The old cursor would follow the edit, so only its
+        // numbers are kept.
+        const int anchor = m_view->textCursor().anchor();
+        const int position = m_view->textCursor().position();
         QTextCursor all(m_view->document());
         all.beginEditBlock();
         all.select(QTextCursor::Document);
         all.insertText(text);
         all.endEditBlock();
-        keepSelection(old.anchor(), old.position());
+        keepSelection(anchor, position);
     } else {
         // Another note: undo must never reach into the previous one.
         MarkdownHighlighter::setSource(*m_view->document(), text);
