@@ -1,3 +1,9 @@
+// The entity table below is data, not logic: it is the HTML standard's list
+// of named character references (WHATWG HTML, "Named character references",
+// published as https://html.spec.whatwg.org/entities.json), taking the 2125
+// names that end in ";" and each one's characters as UTF-8. The legacy forms
+// without ";" are left out, as Markdown only accepts the terminated ones.
+
 #include "markdown/HtmlEntities.h"
 
 #include <algorithm>

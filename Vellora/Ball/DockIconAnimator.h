@@ -36,6 +36,10 @@ struct DockBallView {
 // While the application has ordinary windows open (the taskbar shows it),
 // its window icon is the living ball: it looks around, blinks and now and
 // then fidgets, about 30 frames a second, drawn only when the frame changes.
+// It is also where the application decides, after one of its windows opens
+// or closes, whether it shows as an ordinary windowed program or as a
+// background helper with only its floating ball: there is no activation
+// policy to switch on this desktop, so what remains is the animation.
 class DockIconAnimator : public QObject {
     Q_OBJECT
 public:

@@ -37,7 +37,6 @@
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextEdit>
-#include <QTimer>
 #include <QToolButton>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -233,8 +232,6 @@ bool isTrimmable(QChar c)
 }
 
 } // namespace
-
-// ---- InspirationCard
 
 QStringList InspirationCard::cleanTags(const QString &text)
 {
@@ -825,174 +822,6 @@ bool InspirationCard::eventFilter(QObject *watched, QEvent *event)
         return true;
     }
     return QWidget::eventFilter(watched, event);
-}
-
-// ---- OrganizingCard
-
-OrganizingCard::OrganizingCard(const QString &raw, QWidget *parent)
-    : QWidget(parent), m_raw(raw), m_spinner(new QTimer(this))
-{
-    m_spinner->setInterval(80);
-    connect(m_spinner, &QTimer::timeout, this, [this] {
-        m_phase = (m_phase + 1) % 12;
-        update();
-    });
-    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Fixed);
-    policy.setHeightForWidth(true);
-    setSizePolicy(policy);
-    connect(&Appearance::shared(), &Appearance::changed, this, qOverload<>(&QWidget::update));
-}
-
-// The spinner turns only while someone can see it.
-void OrganizingCard::showEvent(QShowEvent *event)
-{
-    QWidget::showEvent(event);
-    m_spinner->start();
-}
-
-void OrganizingCard::hideEvent(QHideEvent *event)
-{
-    m_spinner->stop();
-    QWidget::hideEvent(event);
-}
-
-bool OrganizingCard::spinning() const
-{
-    return m_spinner->isActive();
-}
-
-void OrganizingCard::setRaw(const QString &raw)
-{
-    if (raw == m_raw)
-        return;
-    m_raw = raw;
-    updateGeometry();
-    update();
-}
-
-QString OrganizingCard::shownRaw(double width) const
-{
-    const QFontMetricsF metrics(Theme::caption());
-    QTextLayout layout(m_raw, Theme::caption());
-    layout.beginLayout();
-    QString shown;
-    for (int line = 0; line < 2; ++line) {
-        QTextLine text = layout.createLine();
-        if (!text.isValid())
-            break;
-        text.setLineWidth(width);
-        const QString part = m_raw.mid(text.textStart(), text.textLength());
-        if (line == 1 && text.textStart() + text.textLength() < m_raw.size())
-            shown += metrics.elidedText(m_raw.mid(text.textStart()), Qt::ElideRight, width);
-        else
-            shown += part;
-    }
-    layout.endLayout();
-    return shown;
-}
-
-int OrganizingCard::heightForWidth(int width) const
-{
-    const double inner = width - 36 - 16 - 10;
-    const QFontMetricsF caption(Theme::caption());
-    const QFontMetricsF body(Theme::bodyMedium());
-    const QRectF raw = caption.boundingRect(QRectF(0, 0, inner, 1000), Qt::TextWordWrap, shownRaw(inner));
-    return int(std::ceil(14 + body.height() + 4 + std::min(raw.height(), 2 * caption.lineSpacing()) + 14));
-}
-
-QSize OrganizingCard::sizeHint() const
-{
-    return QSize(400, heightForWidth(width() > 0 ? width() : 400));
-}
-
-void OrganizingCard::paintEvent(QPaintEvent *)
-{
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    const QRectF bounds = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-    const QPainterPath shape = continuousRoundedRect(bounds, 16);
-    painter.fillPath(shape, InspoStyle::mintSoft().color());
-    QPen dashed(InspoStyle::mint().withAlpha(0.4).color(), 1);
-    dashed.setDashPattern({5, 4});
-    painter.strokePath(shape, dashed);
-
-    // The spinner: twelve spokes, the newest darkest.
-    const QPointF centre(18 + 8, 14 + 8);
-    for (int k = 0; k < 12; ++k) {
-        const double angle = (k - m_phase) * M_PI / 6;
-        QColor spoke = Theme::text3().color();
-        spoke.setAlphaF(float(0.15 + 0.85 * ((12 - ((k - m_phase + 12) % 12)) % 12) / 12.0));
-        painter.setPen(QPen(spoke, 1.6, Qt::SolidLine, Qt::RoundCap));
-        const QPointF dir(std::sin(angle), -std::cos(angle));
-        painter.drawLine(centre + dir * 3.5, centre + dir * 7);
-    }
-
-    const double x = 18 + 16 + 10;
-    const double inner = width() - x - 18;
-    const QFontMetricsF body(Theme::bodyMedium());
-    painter.setFont(Theme::bodyMedium());
-    painter.setPen(Theme::text().color());
-    painter.drawText(QRectF(x, 14, inner, body.height()), Qt::AlignLeft | Qt::AlignVCenter, u"正在整理这个灵感…"_s);
-    painter.setFont(Theme::caption());
-    painter.setPen(Theme::text3().color());
-    painter.drawText(QRectF(x, 14 + body.height() + 4, inner, height() - 14 - body.height() - 4),
-                     Qt::TextWordWrap | Qt::AlignLeft | Qt::AlignTop, shownRaw(inner));
-}
-
-// ---- TimelineDay
-
-TimelineDay::TimelineDay(const QDateTime &day, QWidget *parent) : QWidget(parent), m_day(day)
-{
-    setFixedWidth(columnWidth);
-    connect(&Appearance::shared(), &Appearance::changed, this, qOverload<>(&QWidget::update));
-}
-
-bool TimelineDay::isToday() const
-{
-    return Fmt::cal().isSameDay(m_day, Fmt::now());
-}
-
-QString TimelineDay::dayText() const
-{
-    return isToday() ? u"今天"_s : QString::number(Fmt::cal().component(halvero::Calendar::Unit::Day, m_day));
-}
-
-QString TimelineDay::weekdayText() const
-{
-    return Fmt::weekday(m_day);
-}
-
-QSize TimelineDay::sizeHint() const
-{
-    return QSize(columnWidth, int(std::ceil(24 + 3 + QFontMetricsF(Theme::font(11)).height())));
-}
-
-void TimelineDay::paintEvent(QPaintEvent *)
-{
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    double y = 0;
-    if (isToday()) {
-        const QFont font = Theme::font(12, QFont::DemiBold);
-        const double w = QFontMetricsF(font).horizontalAdvance(dayText()) + 18;
-        const QRectF capsule((width() - w) / 2, 0, w, 22);
-        painter.fillPath(continuousRoundedRect(capsule, 11), InspoStyle::mint().color());
-        painter.setFont(font);
-        painter.setPen(Qt::white);
-        painter.drawText(capsule, Qt::AlignCenter, dayText());
-        y = 22;
-    } else {
-        const QFont font = Theme::monospacedDigits(19, QFont::DemiBold);
-        const double h = QFontMetricsF(font).height();
-        painter.setFont(font);
-        painter.setPen(Theme::text().color());
-        painter.drawText(QRectF(0, 0, width(), h), Qt::AlignCenter, dayText());
-        y = h;
-    }
-    const QFont small = Theme::font(11);
-    painter.setFont(small);
-    painter.setPen(Theme::text3().color());
-    painter.drawText(QRectF(0, y + 3, width(), QFontMetricsF(small).height()), Qt::AlignCenter, weekdayText());
 }
 
 } // namespace vellora

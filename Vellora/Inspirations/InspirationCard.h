@@ -2,7 +2,6 @@
 
 #include "records/Inspirations.h"
 
-#include <QDateTime>
 #include <QList>
 #include <QPointer>
 #include <QString>
@@ -17,7 +16,6 @@ class QLineEdit;
 class QMenu;
 class QPlainTextEdit;
 class QTextEdit;
-class QTimer;
 class QToolButton;
 class QVariantAnimation;
 
@@ -159,53 +157,6 @@ private:
     AudioChip *m_editAudioChip = nullptr;
     QWidget *m_editBar;
     AppButton *m_saveButton;
-};
-
-// The words being organised, shown in place of a card until the idea exists.
-class OrganizingCard : public QWidget {
-    Q_OBJECT
-
-public:
-    explicit OrganizingCard(const QString &raw, QWidget *parent = nullptr);
-    void setRaw(const QString &raw);
-    QString raw() const { return m_raw; }
-    // The raw words as shown: at most two lines at the given width.
-    QString shownRaw(double width) const;
-    bool hasHeightForWidth() const override { return true; }
-    int heightForWidth(int width) const override;
-    QSize sizeHint() const override;
-    bool spinning() const;
-
-protected:
-    void paintEvent(QPaintEvent *event) override;
-    void showEvent(QShowEvent *event) override;
-    void hideEvent(QHideEvent *event) override;
-
-private:
-    QString m_raw;
-    QTimer *m_spinner;
-    int m_phase = 0;
-};
-
-// The day beside the first card of a day: "今天" or the day's number, over
-// the short weekday.
-class TimelineDay : public QWidget {
-    Q_OBJECT
-
-public:
-    static constexpr int columnWidth = 54;
-
-    explicit TimelineDay(const QDateTime &day, QWidget *parent = nullptr);
-    bool isToday() const;
-    QString dayText() const;
-    QString weekdayText() const;
-    QSize sizeHint() const override;
-
-protected:
-    void paintEvent(QPaintEvent *event) override;
-
-private:
-    QDateTime m_day;
 };
 
 } // namespace vellora

@@ -2,6 +2,8 @@
 
 #include "Inspirations/InspirationCard.h"
 #include "Inspirations/InspoStyle.h"
+#include "Inspirations/OrganizingCard.h"
+#include "Inspirations/TimelineDay.h"
 #include "Support/Appearance.h"
 #include "Support/Fmt.h"
 

@@ -2,7 +2,6 @@
 
 #include "Ball/DockIconAnimator.h"
 #include "Manager/AppServices.h"
-#include "Manager/DockPolicy.h"
 #include "Manager/ManagerRoot.h"
 #include "Writing/AudioPlayer.h"
 #include "Notes/NoteStore.h"
@@ -154,7 +153,7 @@ void ManagerWindowController::windowWillClose()
     if (NoteStore *notes = services.notes())
         notes->flush();
     AudioPlayer::shared().stop();
-    DockPolicy::update(m_window);
+    DockIconAnimator::shared().update(m_window);
 }
 
 void ManagerWindowController::saveFrame()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Platform/CalendarStore.h"
+#include "Support/AlarmOption.h"
 
 #include <QDateTime>
 #include <QDialog>
@@ -31,14 +32,6 @@ class ThemedLabel;
 struct ParseOutcome;
 struct ParseSource;
 
-// One entry of the reminder menus: minutes before the start (−1: none).
-struct AlarmOption {
-    int minutes;
-    QString label;
-
-    bool operator==(const AlarmOption &) const = default;
-};
-
 // The sheet that creates or edits one meeting. It is a form over its own
 // state: nothing reaches the calendar before "添加" / "保存", and closing it any
 // other way drops the input. A new meeting also gets the one-sentence bar,
@@ -59,7 +52,7 @@ public:
 
     // The fixed reminder choices, shared with the settings' default-alarm
     // menu.
-    static const QList<AlarmOption> &alarmOptions();
+    static const QList<AlarmOption> &alarmOptions() { return AlarmOption::all(); }
     static const QList<int> &durationChoices();
     // The first half or full hour more than 30 minutes after now.
     static QDateTime defaultStart(const QDateTime &now);

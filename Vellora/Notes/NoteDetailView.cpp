@@ -419,15 +419,16 @@ void NoteDetailView::exportPDF()
         return;
     const QString path = url->toLocalFile();
     QPointer<NoteDetailView> page(this);
-    NotePDFExporter::exportNote(*note, m_store, path, &m_store, [page, path](std::optional<QString> error) {
-        if (!error)
-            Workspace::shared().reveal({QUrl::fromLocalFile(path)});
-        if (!page)
-            return;
-        const AIMessage message = error ? AIMessage{false, u"导出失败："_s + *error}
-                                        : AIMessage{true, u"已导出 "_s + QFileInfo(path).fileName()};
-        page->flash(message, exportBannerSeconds);
-    });
+    NotePDFExporter::exportNote(
+        *note, m_store.resolver(note->id), &m_store, path, &m_store, [page, path](std::optional<QString> error) {
+            if (!error)
+                Workspace::shared().reveal({QUrl::fromLocalFile(path)});
+            if (!page)
+                return;
+            const AIMessage message = error ? AIMessage{false, u"导出失败："_s + *error}
+                                            : AIMessage{true, u"已导出 "_s + QFileInfo(path).fileName()};
+            page->flash(message, exportBannerSeconds);
+        });
 }
 
 // --- banner

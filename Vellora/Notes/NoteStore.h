@@ -107,6 +107,9 @@ public:
     std::optional<NoteAttachment> addFile(const QString &path, MeetingNote &note);
     void removeAttachment(const NoteAttachment &attachment, const QString &id);
     std::optional<QUrl> resolve(const QString &source, const QString &id) const;
+    // The same for one record, as a function that answers nothing once the
+    // store is gone.
+    std::function<std::optional<QUrl>(const QString &source)> resolver(const QString &id) const;
 
     // "yyyyMMdd-HHmmss" in the POSIX locale, in local time.
     static QString stamp(const QDateTime &date);

@@ -69,6 +69,14 @@ std::optional<QUrl> NoteStore::resolve(const QString &source, const QString &id)
     return m_repo->resolve(source, id);
 }
 
+std::function<std::optional<QUrl>(const QString &source)> NoteStore::resolver(const QString &id) const
+{
+    QPointer<const NoteStore> store(this);
+    return [store, id](const QString &source) -> std::optional<QUrl> {
+        return store ? store->resolve(source, id) : std::nullopt;
+    };
+}
+
 // The answer comes back by record id and file name: by then the record may be
 // gone or the recording removed, and then nothing changes.
 void NoteStore::loadDuration(const NoteAttachment &attachment, const QString &id)

@@ -2,7 +2,6 @@
 
 #include "Ball/DockIconAnimator.h"
 #include "Manager/AppServices.h"
-#include "Manager/DockPolicy.h"
 #include "Notes/NoteDetailView.h"
 #include "Notes/NoteStore.h"
 #include "Support/Appearance.h"
@@ -119,7 +118,7 @@ void NoteWindowController::windowWillClose(QWidget *window)
         store->flush();
     for (auto it = m_windows.begin(); it != m_windows.end();)
         it = (it.value() == window || !it.value()) ? m_windows.erase(it) : std::next(it);
-    DockPolicy::update(window);
+    DockIconAnimator::shared().update(window);
 }
 
 } // namespace vellora

@@ -22,6 +22,13 @@ private:
     QByteArray m_what;
 };
 
+// Refusals and statuses of a model endpoint, and a model that is not there at
+// all, with the text the user sees.
+class LLMError : public ModelError {
+public:
+    using ModelError::ModelError;
+};
+
 // The text to show for any error a model call ended with.
 QString localizedDescription(const std::exception_ptr &error);
 

@@ -1,6 +1,6 @@
 #include "OnDeviceLLM.h"
 
-#include "Services/ChatCompletionClient.h"
+#include "Platform/ModelError.h"
 
 namespace vellora {
 
@@ -47,7 +47,7 @@ void UnavailableOnDeviceLLM::complete(const QString &, const QString &, QObject 
 {
     QMetaObject::invokeMethod(
         context,
-        [done] { done(Outcome<QString>::failure(ChatCompletionClient::LLMError(QStringLiteral("端侧模型不可用")))); },
+        [done] { done(Outcome<QString>::failure(LLMError(QStringLiteral("端侧模型不可用")))); },
         Qt::QueuedConnection);
 }
 

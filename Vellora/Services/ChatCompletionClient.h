@@ -20,10 +20,7 @@ namespace vellora {
 // when asking fails.
 struct ChatCompletionClient {
     // Refusals and statuses of the endpoint, with the text the user sees.
-    class LLMError : public ModelError {
-    public:
-        using ModelError::ModelError;
-    };
+    using LLMError = vellora::LLMError;
     // The request did not complete: no connection, time-out, dropped reply.
     class TransportError : public ModelError {
     public:

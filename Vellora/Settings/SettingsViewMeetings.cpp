@@ -1,7 +1,7 @@
 #include "Settings/SettingsView.h"
 
 #include "Manager/AppServices.h"
-#include "Meetings/MeetingEditor.h"
+#include "Support/AlarmOption.h"
 #include "Support/RowDivider.h"
 #include "Support/SettingRow.h"
 #include "Settings/SettingsCard.h"
@@ -115,7 +115,7 @@ SettingsCard *SettingsView::defaultsCard()
     card->addContent(new RowDivider);
 
     SettingsControls::Entries alarms;
-    for (const AlarmOption &option : MeetingEditor::alarmOptions())
+    for (const AlarmOption &option : AlarmOption::all())
         alarms.append({option.label, option.minutes});
     card->addContent(new SettingRow(
         u"默认提醒"_s, std::nullopt,

@@ -5,7 +5,6 @@
 #include "Writing/MDBlockView.h"
 #include "Writing/MDImageView.h"
 #include "Writing/MDListView.h"
-#include "Notes/NoteStore.h"
 #include "Writing/PDFPageViews.h"
 #include "Platform/ImageDecoder.h"
 #include "Platform/RemoteImageLoader.h"
@@ -229,26 +228,25 @@ void NotePDFExporter::Piece::paint(QPainter &painter, QPointF origin) const
 
 // --- entries
 
-void NotePDFExporter::exportNote(const MeetingNote &note, NoteStore &store, const QString &path, QObject *context,
-                                 Done done)
+void NotePDFExporter::exportNote(const MeetingNote &note, Resolve resolve, const QObject *owner, const QString &path,
+                                 QObject *context, Done done)
 {
     auto folder = downloadFolder();
-    QPointer<NoteStore> guard(&store);
+    QPointer<const QObject> guard(owner);
     downloadRemoteImages(
         note.markdown, folder->isValid() ? folder->path() : QString(), context,
-        [note, guard, path, folder, done = std::move(done)](QHash<QString, QUrl> map) mutable {
+        [note, resolve = std::move(resolve), guard, path, folder, done = std::move(done)](QHash<QString, QUrl> map) mutable {
             std::optional<QString> error;
             if (!guard) {
                 error = ExportError().message();
             } else {
-                const QString id = note.id;
-                const Resolve resolve = [map, guard, id](const QString &source) -> std::optional<QUrl> {
+                const Resolve combined = [map, resolve, guard](const QString &source) -> std::optional<QUrl> {
                     if (const auto it = map.constFind(source); it != map.constEnd())
                         return *it;
-                    return guard ? guard->resolve(source, id) : std::nullopt;
+                    return guard && resolve ? resolve(source) : std::nullopt;
                 };
                 try {
-                    render(buildPieces(note, *guard, resolve), note.meta.title, path);
+                    render(buildPieces(note, combined), note.meta.title, path);
                 } catch (const ExportError &e) {
                     error = e.message();
                 }
@@ -323,7 +321,7 @@ QList<NoteAttachment> NotePDFExporter::unshownImages(const MeetingNote &note)
     return out;
 }
 
-QList<NotePDFExporter::Piece> NotePDFExporter::buildPieces(const MeetingNote &note, NoteStore &, const Resolve &resolve)
+QList<NotePDFExporter::Piece> NotePDFExporter::buildPieces(const MeetingNote &note, const Resolve &resolve)
 {
     const MDContext ctx = printContext(resolve);
     QList<Piece> pieces;

@@ -21,7 +21,6 @@ class QPainter;
 namespace vellora {
 
 class MDBlockView;
-class NoteStore;
 class PDFPageView;
 
 // Writes a minutes record, or a free Markdown note, as a paginated A4 PDF:
@@ -82,10 +81,13 @@ public:
     // Called once with nullopt on success or the user's text of the failure.
     using Done = std::function<void(std::optional<QString> error)>;
 
-    // Prints the record as given (the caller flushes and reads it first).
-    // `done` runs on the main thread, and not at all once context is gone.
-    static void exportNote(const halvero::MeetingNote &note, NoteStore &store, const QString &path, QObject *context,
-                           Done done);
+    // Prints the record as given (the caller flushes and reads it first);
+    // `resolve` finds the record's own pictures. `owner` is what the resolver
+    // reads from: once it is gone the export fails rather than print the
+    // record without them. `done` runs on the main thread, and not at all
+    // once context is gone.
+    static void exportNote(const halvero::MeetingNote &note, Resolve resolve, const QObject *owner,
+                           const QString &path, QObject *context, Done done);
     // Prints a Markdown text under a title; an empty text prints the title.
     static void exportMarkdown(const QString &markdown, const QString &title, Resolve resolve, const QString &path,
                                QObject *context, Done done);
@@ -99,7 +101,7 @@ public:
     // extension when it is 1–5 ASCII letters or digits, else "img".
     static QString downloadName(const QUrl &url);
 
-    static QList<Piece> buildPieces(const halvero::MeetingNote &note, NoteStore &store, const Resolve &resolve);
+    static QList<Piece> buildPieces(const halvero::MeetingNote &note, const Resolve &resolve);
     static QList<Piece> markdownPieces(const QString &markdown, const MDContext &ctx, double firstGap);
     // The pictures of the record that its text does not show.
     static QList<halvero::NoteAttachment> unshownImages(const halvero::MeetingNote &note);

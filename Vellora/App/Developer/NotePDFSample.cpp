@@ -29,7 +29,7 @@ int run(const QString &path)
 
     const QString target = QFileInfo(path).absoluteFilePath();
     QEventLoop loop;
-    NotePDFExporter::exportNote(*sample, *store, target, store.get(), [&](std::optional<QString> error) {
+    NotePDFExporter::exportNote(*sample, store->resolver(sample->id), store.get(), target, store.get(), [&](std::optional<QString> error) {
         const QString line = error ? QStringLiteral("失败：") + *error : QStringLiteral("pdf -> ") + target;
         std::fputs((line + u'\n').toUtf8().constData(), stdout);
         std::fflush(stdout);

@@ -1,5 +1,7 @@
 #include "aids/InspirationOrganizer.h"
 #include "Inspirations/InspirationCard.h"
+#include "Inspirations/OrganizingCard.h"
+#include "Inspirations/TimelineDay.h"
 #include "Platform/FakeWorkspace.h"
 #include "Support/AppButton.h"
 #include "Support/Appearance.h"

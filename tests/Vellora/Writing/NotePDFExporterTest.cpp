@@ -38,7 +38,7 @@ std::optional<QString> exportNow(const MeetingNote &note, NoteStore &store, cons
 {
     std::optional<QString> result = u"<never finished>"_s;
     QEventLoop loop;
-    NotePDFExporter::exportNote(note, store, path, &store, [&](std::optional<QString> error) {
+    NotePDFExporter::exportNote(note, store.resolver(note.id), &store, path, &store, [&](std::optional<QString> error) {
         result = error;
         loop.quit();
     });
@@ -164,7 +164,7 @@ void NotePDFExporterTest::picturesShownByTheTextAreNotRepeated()
     record = *rig.notes->note(note->id);
 
     QCOMPARE(NotePDFExporter::unshownImages(record), QList<NoteAttachment>{*other});
-    const auto pieces = NotePDFExporter::buildPieces(record, *rig.notes, [](const QString &) { return std::nullopt; });
+    const auto pieces = NotePDFExporter::buildPieces(record, [](const QString &) { return std::nullopt; });
     // header, the picture in the text, the pictures title, the other picture
     QCOMPARE(shape(pieces), u"0 22 26k 10"_s);
     auto *title = dynamic_cast<PDFSectionTitle *>(pieces[2].view.get());
