@@ -63,7 +63,7 @@ void BM_ExportTwentyPages(benchmark::State &state)
     const QString pdf = dir.filePath(QStringLiteral("long.pdf"));
     for (auto _ : state) {
         QEventLoop loop;
-        NotePDFExporter::exportNote(record, store, pdf, &store, [&](std::optional<QString>) { loop.quit(); });
+        NotePDFExporter::exportNote(record, store.resolver(record.id), &store, pdf, &store, [&](std::optional<QString>) { loop.quit(); });
         loop.exec();
     }
     QFile written(pdf);
