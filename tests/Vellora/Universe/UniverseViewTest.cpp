@@ -1,6 +1,7 @@
 // The universe page and its side panel, offscreen: search, hints, routing,
 // chips, the year switcher, the month chart, the pin across new graphs, and
 // renders to look at.
+#include "Universe/UniverseView.h"
 #include "../Duo/support/DuoRig.h"
 #include "knowledge/KnowledgeDemo.h"
 #include "Support/Appearance.h"
@@ -15,7 +16,6 @@
 #include "Universe/NebulaTextures.h"
 #include "Universe/UniverseCanvas.h"
 #include "Universe/UniverseDetail.h"
-#include "Universe/UniverseView.h"
 
 #include "support/UniverseRig.h"
 
@@ -342,6 +342,16 @@ void UniverseViewTest::panelDissolvesOnAnotherWord()
     // The same word pinned is no change of word.
     panel.set({graph, 2026, 1, true, false, 0});
     QVERIFY(!panel.afterimage());
+    // A new graph of the same year blends in; another year's waits for its
+    // own graph and then blends in.
+    KnowledgeGraph rebuilt = graph;
+    rebuilt.nodes.removeLast();
+    panel.set({rebuilt, 2026, 1, true, false, 0});
+    picture = panel.afterimage();
+    QVERIFY(picture);
+    QTRY_VERIFY(!picture);
+    panel.set({rebuilt, 2025, 1, true, false, 0});
+    QVERIFY(!panel.afterimage());
     // Hidden, it just changes.
     panel.hide();
     panel.set({graph, 2026, std::nullopt, false, false, 0});
@@ -368,9 +378,11 @@ void UniverseViewTest::overviewCountsMaterial()
 {
     KnowledgeGraph graph;
     for (int i = 0; i < 5; ++i)
-        graph.docs.insert(u"insp:"_s + QString::number(i),
-                          KnowledgeDoc(u"insp:"_s + QString::number(i), Kind::inspiration, u"想法"_s, test::day(2, 1), {}, {}));
-    graph.docs.insert(u"meeting:周会"_s, KnowledgeDoc(u"meeting:周会"_s, Kind::meeting, u"周会"_s, test::day(3, 5), {}, {}, 40));
+        graph.docs.insert(
+            u"insp:"_s + QString::number(i),
+            KnowledgeDoc(u"insp:"_s + QString::number(i), Kind::inspiration, u"想法"_s, test::day(2, 1), {}, {}));
+    graph.docs.insert(u"meeting:周会"_s,
+                      KnowledgeDoc(u"meeting:周会"_s, Kind::meeting, u"周会"_s, test::day(3, 5), {}, {}, 40));
     graph.nodes = rankedGraph(40).nodes;
     graph.edges = QList<KnowledgeGraph::Edge>(62);
     UniverseDetail panel([](std::optional<QString>) {}, [](const KnowledgeDoc &) {});
@@ -461,7 +473,8 @@ void UniverseViewTest::keptLooksFollowState()
     // A new size or the doubled ratio is drawn afresh, like a row that
     // never drew before.
     const auto fresh = [&panel, row](double ratio) {
-        DocRow other(row->doc(), [] {}, &panel);
+        DocRow other(
+            row->doc(), [] {}, &panel);
         other.resize(row->size());
         QImage image(row->size() * ratio, QImage::Format_ARGB32_Premultiplied);
         image.setDevicePixelRatio(ratio);
