@@ -1,14 +1,15 @@
 #include "Inspirations/InspirationComposer.h"
 
-#include "Services/InspirationRecorder.h"
 #include "Inspirations/InspirationStore.h"
 #include "Inspirations/InspoStyle.h"
+#include "Services/InspirationRecorder.h"
 #include "Services/VoiceInput.h"
 #include "Services/VoiceRouter.h"
 #include "Support/AccentStore.h"
 #include "Support/AppButton.h"
 #include "Support/Appearance.h"
 #include "Support/Easing.h"
+#include "Support/Fade.h"
 #include "Support/Fmt.h"
 #include "Support/IconButton.h"
 #include "Support/RemoteFocus.h"
@@ -28,8 +29,8 @@
 #include <QPlainTextEdit>
 #include <QTextBlock>
 #include <QTimer>
-#include <QVBoxLayout>
 #include <QVariantAnimation>
+#include <QVBoxLayout>
 
 using namespace Qt::StringLiterals;
 
@@ -49,8 +50,7 @@ QColor withAlpha(QColor color, double alpha)
 // A sentence opener above the bar.
 class SuggestionChip : public QAbstractButton {
 public:
-    SuggestionChip(const QString &text, QWidget *parent)
-        : QAbstractButton(parent)
+    SuggestionChip(const QString &text, QWidget *parent) : QAbstractButton(parent)
     {
         setText(text);
         setCursor(Qt::PointingHandCursor);
@@ -78,8 +78,7 @@ class MenuButton : public QAbstractButton {
 public:
     std::function<QColor()> dotColor;
 
-    explicit MenuButton(QWidget *parent)
-        : QAbstractButton(parent)
+    explicit MenuButton(QWidget *parent) : QAbstractButton(parent)
     {
         setCursor(Qt::PointingHandCursor);
         setToolTip(u"这条灵感放到哪个分类。原话里说了分类名也会自动归类"_s);
@@ -113,14 +112,18 @@ protected:
 // while organising.
 class MicButton : public QAbstractButton {
 public:
-    std::function<QString()> symbol;   // empty while organising
-    std::function<bool()> strong;      // mint fill and white symbol
+    std::function<QString()> symbol; // empty while organising
+    std::function<bool()> strong;    // mint fill and white symbol
 
     explicit MicButton(QWidget *parent)
-        : QAbstractButton(parent)
-        , m_spinner(new Spinner({.side = 18, .inset = 2, .lineWidth = 2, .colour = InspoStyle::mint(), .frameMs = 16,
-                                 .stepDegrees = 12, .startDegrees = 0},
-                                this))
+        : QAbstractButton(parent), m_spinner(new Spinner({.side = 18,
+                                                          .inset = 2,
+                                                          .lineWidth = 2,
+                                                          .colour = InspoStyle::mint(),
+                                                          .frameMs = 16,
+                                                          .stepDegrees = 12,
+                                                          .startDegrees = 0},
+                                                         this))
     {
         setFixedSize(InspirationComposer::micSize, InspirationComposer::micSize);
         setCursor(Qt::PointingHandCursor);
@@ -136,10 +139,7 @@ public:
         m_spinner->setVisible(busy);
     }
 
-    bool hitButton(const QPoint &pos) const override
-    {
-        return QLineF(pos, rect().center()).length() <= width() / 2.0;
-    }
+    bool hitButton(const QPoint &pos) const override { return QLineF(pos, rect().center()).length() <= width() / 2.0; }
 
 protected:
     void paintEvent(QPaintEvent *) override
@@ -170,8 +170,7 @@ public:
     static constexpr double barWidth = 2.5;
 
     RecordingStrip(InspirationRecorder &recorder, AppButton *cancel, QWidget *parent)
-        : QWidget(parent)
-        , m_recorder(recorder)
+        : QWidget(parent), m_recorder(recorder)
     {
         setMinimumHeight(40);
         auto *row = new QHBoxLayout(this);
@@ -270,8 +269,7 @@ private:
 // The rounded card behind the menu, the field or strip, and the button.
 class Bar : public QWidget {
 public:
-    explicit Bar(QWidget *parent)
-        : QWidget(parent)
+    explicit Bar(QWidget *parent) : QWidget(parent)
     {
         setMinimumHeight(barMinHeight);
         m_turn.setDuration(200);
@@ -286,7 +284,8 @@ public:
     void setRecording(bool recording)
     {
         const double target = recording ? 1 : 0;
-        if (m_turn.endValue().toDouble() == target && (m_turn.state() == QAbstractAnimation::Running || m_live == target))
+        if (m_turn.endValue().toDouble() == target
+            && (m_turn.state() == QAbstractAnimation::Running || m_live == target))
             return;
         m_turn.stop();
         if (Motion::reduced() || !isVisible()) {
@@ -328,14 +327,9 @@ private:
 } // namespace
 
 InspirationComposer::InspirationComposer(InspirationStore &store, InspirationRecorder &recorder, QWidget *parent)
-    : QWidget(parent)
-    , m_store(store)
-    , m_recorder(recorder)
-    , m_hintLabel(new ThemedLabel(QString(), Theme::meta(), Theme::negative(), this))
-    , m_suggestions(new QWidget(this))
-    , m_bar(new Bar(this))
-    , m_field(new QPlainTextEdit)
-    , m_cancel(new AppButton(u"取消"_s, false))
+    : QWidget(parent), m_store(store), m_recorder(recorder),
+      m_hintLabel(new ThemedLabel(QString(), Theme::meta(), Theme::negative(), this)), m_suggestions(new QWidget(this)),
+      m_bar(new Bar(this)), m_field(new QPlainTextEdit), m_cancel(new AppButton(u"取消"_s, false))
 {
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -350,13 +344,13 @@ InspirationComposer::InspirationComposer(InspirationStore &store, InspirationRec
     chips->setContentsMargins(0, 0, 0, 0);
     chips->setSpacing(8);
     auto *sparkles = new QLabel(m_suggestions);
-    sparkles->setPixmap(Symbols::pixmap(u"sparkles"_s, symbolSide(12), InspoStyle::mint().color(), devicePixelRatioF()));
+    sparkles->setPixmap(
+        Symbols::pixmap(u"sparkles"_s, symbolSide(12), InspoStyle::mint().color(), devicePixelRatioF()));
     chips->addWidget(sparkles);
     for (const QString &suggestion : suggestions) {
         auto *chip = new SuggestionChip(suggestion, m_suggestions);
-        connect(chip, &QAbstractButton::clicked, this, [this, suggestion] {
-            setText(QString(suggestion).remove(u"…"_s));
-        });
+        connect(chip, &QAbstractButton::clicked, this,
+                [this, suggestion] { setText(QString(suggestion).remove(u"…"_s)); });
         chips->addWidget(chip);
     }
     chips->addStretch(1);
@@ -373,9 +367,8 @@ InspirationComposer::InspirationComposer(InspirationStore &store, InspirationRec
         return AccentStore::shared().color(1).color();
     };
     m_menuButton = menu;
-    connect(menu, &QAbstractButton::clicked, this, [this, menu] {
-        categoryMenu()->popup(menu->mapToGlobal(QPoint(0, menu->height())));
-    });
+    connect(menu, &QAbstractButton::clicked, this,
+            [this, menu] { categoryMenu()->popup(menu->mapToGlobal(QPoint(0, menu->height()))); });
     row->addWidget(menu, 0, Qt::AlignVCenter);
 
     m_field->setParent(m_bar);
@@ -495,7 +488,11 @@ void InspirationComposer::refresh()
         m_categoryID.reset();
     const bool recording = isRecording();
     const bool organizing = isOrganizing();
-    m_suggestions->setVisible(!recording);
+    // The suggestions make way for the recording strip and come back with
+    // the field, on the bar's own pace.
+    const bool suggesting = !m_suggestions->isHidden() && !isFadingOut(m_suggestions);
+    if (suggesting == recording)
+        fadeVisible(m_suggestions, !recording, suggestionFadeMs);
     m_field->setVisible(!recording);
     m_strip->setVisible(recording);
     m_field->setReadOnly(organizing);
@@ -535,10 +532,9 @@ QMenu *InspirationComposer::categoryMenu()
     m_menu->addSeparator();
     for (const InspirationCategory &category : m_store.categories()) {
         const bool chosen = m_categoryID == category.id;
-        QAction *action = m_menu->addAction(
-            Symbols::icon(chosen ? u"checkmark"_s : u"circle.fill"_s,
-                          chosen ? ink : InspoStyle::categoryColor(category)),
-            category.name);
+        QAction *action = m_menu->addAction(Symbols::icon(chosen ? u"checkmark"_s : u"circle.fill"_s,
+                                                          chosen ? ink : InspoStyle::categoryColor(category)),
+                                            category.name);
         connect(action, &QAction::triggered, this, [this, id = category.id] { setCategoryID(id); });
     }
     return m_menu;
@@ -580,8 +576,7 @@ void InspirationComposer::toggleRecording()
         // has gone meanwhile.
         const auto &recording = std::get<InspirationRecorder::Recording>(result);
         if (store)
-            store->capture(recording.text, recording.audio, recording.duration, category,
-                           QDateTime::currentDateTime());
+            store->capture(recording.text, recording.audio, recording.duration, category, QDateTime::currentDateTime());
     });
 }
 
@@ -615,8 +610,7 @@ bool InspirationComposer::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == m_field && event->type() == QEvent::KeyPress) {
         const auto *key = static_cast<QKeyEvent *>(event);
-        if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)
-            && !(key->modifiers() & Qt::ShiftModifier)) {
+        if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) && !(key->modifiers() & Qt::ShiftModifier)) {
             submitText();
             return true;
         }
