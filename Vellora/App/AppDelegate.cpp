@@ -10,6 +10,7 @@
 #include "Support/TypingActivity.h"
 #include "Duo/DuoStore.h"
 #include "Manager/AppServices.h"
+#include "Manager/ManagerPages.h"
 #include "Manager/ManagerWindowController.h"
 #include "Notes/NoteWindowController.h"
 #include "Notes/NoteStore.h"
@@ -87,10 +88,14 @@ void AppDelegate::applicationDidFinishLaunching()
     //    its pages through m_destinations.showManager.
     m_manager = std::make_unique<ManagerWindowController>(*m_services);
     m_destinations.showManager = [this](ManagerTab tab) { m_manager->show(tab); };
-    // 6. Note window controller on the hub.
-    m_noteWindows = std::make_unique<NoteWindowController>(*m_services);
+    // 6. Note window controller on the minutes store, with the minutes page
+    //    the manager window shows.
+    m_noteWindows = std::make_unique<NoteWindowController>(
+        m_services->notes(), [services = m_services.get()](const QString &id, QWidget *parent) {
+            return ManagerPages::notePage(*services, id, {}, true, false, parent);
+        });
     // 7. The hub's note-window opener.
-    m_services->openNoteWindow = [this](const QString &id) { m_noteWindows->open(id); };
+    m_services->navigation.openNoteWindow = [this](const QString &id) { m_noteWindows->open(id); };
     // 8. Ball window controller (model, voice, conversation, fanItems() as
     //    the item provider) with its hover-open rule.
     m_ball = std::make_unique<BallWindowController>(*m_model, settings, [this] { return fanItems(); });

@@ -8,7 +8,7 @@
 #include "Inspirations/InspirationTimeline.h"
 #include "Inspirations/InspoStyle.h"
 #include "Inspirations/JarPanel.h"
-#include "Manager/AppServices.h"
+#include "Navigation/Navigation.h"
 #include "Support/AccentStore.h"
 #include "Support/Appearance.h"
 #include "Support/ContinuousCorners.h"
@@ -193,14 +193,14 @@ QList<InspirationsView::Day> InspirationsView::days(const QList<Inspiration> &vi
     return groups;
 }
 
-InspirationsView::InspirationsView(AppServices &services, InspirationStore &store, QWidget *parent)
-    : InspirationsView(services, store, nullptr, parent)
+InspirationsView::InspirationsView(Navigation &navigation, InspirationStore &store, QWidget *parent)
+    : InspirationsView(navigation, store, nullptr, parent)
 {
 }
 
-InspirationsView::InspirationsView(AppServices &services, InspirationStore &store, TimerSource *timers,
+InspirationsView::InspirationsView(Navigation &navigation, InspirationStore &store, TimerSource *timers,
                                    QWidget *parent)
-    : QWidget(parent), m_services(services), m_store(store),
+    : QWidget(parent), m_navigation(navigation), m_store(store),
       m_recorder(std::make_unique<InspirationRecorder>(180)), m_month(store.currentMonth())
 {
     if (!timers) {
@@ -317,7 +317,7 @@ InspirationsView::InspirationsView(AppServices &services, InspirationStore &stor
     connect(&m_store, &InspirationStore::organizingChanged, this, storeChanged);
     connect(&m_store, &InspirationStore::justAddedChanged, this, &InspirationsView::onJustAdded);
     connect(&m_store, &InspirationStore::lastErrorChanged, this, &InspirationsView::showError);
-    connect(&m_services, &AppServices::focusInspirationChanged, this, [this] {
+    connect(&m_navigation, &Navigation::focusInspirationChanged, this, [this] {
         if (isVisible())
             consumeFocus();
     });
@@ -543,10 +543,10 @@ void InspirationsView::setSearch(const QString &search)
 
 void InspirationsView::consumeFocus()
 {
-    const std::optional<QString> id = m_services.focusInspiration();
+    const std::optional<QString> id = m_navigation.focusInspiration();
     if (!id)
         return;
-    m_services.setFocusInspiration(std::nullopt);
+    m_navigation.setFocusInspiration(std::nullopt);
     const auto it = std::find_if(m_store.items().cbegin(), m_store.items().cend(),
                                  [&](const Inspiration &item) { return item.id == *id; });
     if (it == m_store.items().cend())

@@ -74,8 +74,8 @@ ManagerRoot::ManagerRoot(AppServices &services, QWidget *parent)
     });
 
     m_layer = new SettingsLayer(services, this);
-    connect(&services, &AppServices::tabChanged, this, &ManagerRoot::content);
-    connect(&services, &AppServices::openNoteIDChanged, this, &ManagerRoot::content);
+    connect(&services.navigation, &Navigation::tabChanged, this, &ManagerRoot::content);
+    connect(&services.navigation, &Navigation::openNoteIDChanged, this, &ManagerRoot::content);
     connect(&services, &AppServices::notesChanged, this, &ManagerRoot::content);
     content();
 }

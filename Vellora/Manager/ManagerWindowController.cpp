@@ -92,10 +92,10 @@ void ManagerWindowController::show(std::optional<ManagerTab> tab)
 {
     if (tab) {
         if (*tab == ManagerTab::settings) {
-            services.setShowSettings(true);
+            services.navigation.setShowSettings(true);
         } else {
-            services.setTab(*tab);
-            services.setShowSettings(false);
+            services.navigation.setTab(*tab);
+            services.navigation.setShowSettings(false);
         }
     }
     if (!m_window)

@@ -34,7 +34,7 @@ SettingsLayer::SettingsLayer(AppServices &services, QWidget *parent)
     m_escape->setContext(Qt::WindowShortcut);
     m_escape->setEnabled(false);
     m_border->hide();
-    connect(m_escape, &QShortcut::activated, this, [this] { m_services.setShowSettings(false); });
+    connect(m_escape, &QShortcut::activated, this, [this] { m_services.navigation.setShowSettings(false); });
 
     m_animation.setDuration(durationMs);
     m_animation.setEasingCurve(bubbleEasing());
@@ -55,7 +55,7 @@ SettingsLayer::SettingsLayer(AppServices &services, QWidget *parent)
         }
         update();
     });
-    connect(&services, &AppServices::showSettingsChanged, this, &SettingsLayer::follow);
+    connect(&services.navigation, &Navigation::showSettingsChanged, this, &SettingsLayer::follow);
     hide();
     follow();
 }
@@ -69,7 +69,7 @@ QRect SettingsLayer::panelRect() const
 
 void SettingsLayer::follow()
 {
-    if (m_services.showSettings())
+    if (m_services.navigation.showSettings())
         open();
     else
         close();
@@ -83,7 +83,7 @@ void SettingsLayer::open()
     m_snapshot = QPixmap();
     if (m_panel)
         delete m_panel;
-    m_panel = ManagerPages::settingsPanel(m_services, [this] { m_services.setShowSettings(false); });
+    m_panel = ManagerPages::settingsPanel(m_services, [this] { m_services.navigation.setShowSettings(false); });
     m_panel->setParent(this);
     placePanel();
     m_opening = true;
@@ -207,7 +207,7 @@ void SettingsLayer::mousePressEvent(QMouseEvent *event)
     // Every click on the layer stays here; one beside the panel closes it.
     event->accept();
     if (!panelRect().contains(event->position().toPoint()))
-        m_services.setShowSettings(false);
+        m_services.navigation.setShowSettings(false);
 }
 
 void SettingsLayer::mouseReleaseEvent(QMouseEvent *event)

@@ -167,8 +167,8 @@ Sidebar::Sidebar(AppServices &services, QWidget *parent)
     column->addStretch(1);
     column->addWidget(m_footer);
 
-    connect(&services, &AppServices::tabChanged, this, &Sidebar::refresh);
-    connect(&services, &AppServices::showSettingsChanged, this, &Sidebar::refresh);
+    connect(&services.navigation, &Navigation::tabChanged, this, &Sidebar::refresh);
+    connect(&services.navigation, &Navigation::showSettingsChanged, this, &Sidebar::refresh);
     connect(&services, &AppServices::notesChanged, this, &Sidebar::refresh);
     connect(&services, &AppServices::inspirationsChanged, this, &Sidebar::refresh);
     if (TodoStore *todos = services.todos())
@@ -188,16 +188,16 @@ void Sidebar::activate(ManagerTab tab)
 {
     switch (tab) {
     case ManagerTab::settings:
-        m_services.setShowSettings(true);
+        m_services.navigation.setShowSettings(true);
         return;
     case ManagerTab::notes:
         // A second click on the minutes row returns to the list.
-        if (m_services.tab() == ManagerTab::notes)
-            m_services.setOpenNoteID(std::nullopt);
-        m_services.setTab(tab);
+        if (m_services.navigation.tab() == ManagerTab::notes)
+            m_services.navigation.setOpenNoteID(std::nullopt);
+        m_services.navigation.setTab(tab);
         return;
     default:
-        m_services.setTab(tab);
+        m_services.navigation.setTab(tab);
     }
 }
 
@@ -211,8 +211,8 @@ void Sidebar::refresh()
 {
     for (SidebarItem *row : m_items) {
         const bool selected = row->tab() == ManagerTab::settings
-            ? m_services.showSettings()
-            : m_services.tab() == row->tab() && !m_services.showSettings();
+            ? m_services.navigation.showSettings()
+            : m_services.navigation.tab() == row->tab() && !m_services.navigation.showSettings();
         row->setSelected(selected);
     }
     // No store, no count.

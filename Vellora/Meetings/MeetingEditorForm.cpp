@@ -1,6 +1,5 @@
 #include "Meetings/MeetingEditor.h"
 
-#include "Manager/AppServices.h"
 #include "Support/RowDivider.h"
 #include "Support/SettingRow.h"
 #include "Services/CalendarService.h"
@@ -372,7 +371,7 @@ QWidget *MeetingEditor::buildFields(QWidget *parent)
     column->addWidget(notesBlock);
 
     fillCalendarMenu();
-    connect(&m_services.calendar, &CalendarService::calendarsChanged, this, [this] {
+    connect(&m_calendar, &CalendarService::calendarsChanged, this, [this] {
         fillCalendarMenu();
         refresh();
     });
@@ -413,12 +412,12 @@ void MeetingEditor::fillCalendarMenu()
     const bool was = m_refreshing;
     m_refreshing = true;
     m_calendarMenu->clear();
-    for (const CalendarInfo &info : m_services.calendar.calendars())
+    for (const CalendarInfo &info : m_calendar.calendars())
         m_calendarMenu->addItem(colourDot(info.color), info.title, info.id);
     // An event in a calendar the user cannot write to still names it; the
     // menu shows it so the form does not claim another calendar.
     if (!m_calendarID.isEmpty() && m_calendarMenu->findData(m_calendarID) < 0) {
-        const StoreCalendarRef calendar = m_services.calendar.store().calendar(m_calendarID);
+        const StoreCalendarRef calendar = m_calendar.store().calendar(m_calendarID);
         m_calendarMenu->addItem(colourDot(calendar && calendar->color.isValid() ? calendar->color : systemBlue()),
                                 calendar ? calendar->title : m_calendarID, m_calendarID);
     }

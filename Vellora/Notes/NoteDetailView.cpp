@@ -238,7 +238,7 @@ void NoteDetailView::fillRecordMenu()
     m_recordMenu->clear();
     const auto note = record();
     if (!m_inWindow)
-        m_recordMenu->addAction(u"在新窗口中打开"_s, this, [this] { m_services.openNoteWindow(m_id); });
+        m_recordMenu->addAction(u"在新窗口中打开"_s, this, [this] { m_services.navigation.openNoteWindow(m_id); });
     m_recordMenu->addAction(u"在文件管理器中显示"_s, this, &NoteDetailView::revealFolder);
     m_recordMenu->addAction(note && note->meta.meeting ? u"更换关联会议…"_s : u"关联会议…"_s, this,
                             &NoteDetailView::openPicker);

@@ -1,6 +1,6 @@
 #include "Notes/NotesView.h"
 
-#include "Manager/AppServices.h"
+#include "Navigation/Navigation.h"
 #include "Notes/DropHint.h"
 #include "Notes/MeetingPicker.h"
 #include "Notes/NoteCard.h"
@@ -61,8 +61,8 @@ QStringList audioPatterns()
 
 } // namespace
 
-NotesView::NotesView(AppServices &services, QWidget *parent)
-    : QWidget(parent), m_services(services), m_store(*services.notes())
+NotesView::NotesView(Navigation &navigation, CalendarService &calendar, NoteStore &store, QWidget *parent)
+    : QWidget(parent), m_navigation(navigation), m_calendar(calendar), m_store(store)
 {
     setAcceptDrops(true);
     auto *outer = new QVBoxLayout(this);
@@ -184,14 +184,14 @@ NoteCard *NotesView::makeCard(const halvero::MeetingNote &note, QWidget *parent)
 {
     const QString id = note.id;
     auto *card = new NoteCard(
-        note, m_store, [this, id] { m_services.openNote(id, false); },
-        [this, id] { m_services.openNoteWindow(id); },
+        note, m_store, [this, id] { m_navigation.openNote(id, false); },
+        [this, id] { m_navigation.openNoteWindow(id); },
         [this, id] {
             if (const auto record = m_store.note(id))
                 confirmDelete(*record);
         },
         parent);
-    remoteFocus(card, u"note."_s + id, 12, [this, id] { m_services.openNote(id, false); });
+    remoteFocus(card, u"note."_s + id, 12, [this, id] { m_navigation.openNote(id, false); });
     return card;
 }
 
@@ -218,7 +218,7 @@ void NotesView::relayout()
 void NotesView::newBlank()
 {
     if (const auto note = m_store.create(u"未命名纪要"_s, Fmt::now()))
-        m_services.openNote(note->id, true);
+        m_navigation.openNote(note->id, true);
 }
 
 void NotesView::importFiles(bool markdown)
@@ -242,7 +242,7 @@ void NotesView::importFiles(bool markdown)
             created.append(*note);
     }
     if (created.size() == 1)
-        m_services.openNote(created.first().id, false);
+        m_navigation.openNote(created.first().id, false);
 }
 
 bool NotesView::handleDrop(const QList<QUrl> &urls)
@@ -266,8 +266,8 @@ void NotesView::pickMeeting()
 {
     if (m_picker)
         return;
-    m_picker = new MeetingPicker(m_services.calendar, m_store,
-                                 [this](const EventRef &event) { m_services.writeNote(event); }, window());
+    m_picker = new MeetingPicker(m_calendar, m_store,
+                                 [this](const EventRef &event) { m_navigation.writeNote(event); }, window());
     m_picker->setAttribute(Qt::WA_DeleteOnClose);
     m_picker->open();
 }

@@ -1,7 +1,6 @@
 #include "Settings/SettingsView.h"
 
 #include "Settings/AboutCard.h"
-#include "Manager/AppServices.h"
 #include "Settings/BallAppearanceCard.h"
 #include "Settings/FolderCard.h"
 #include "Settings/FolderStore.h"
@@ -44,13 +43,15 @@ public:
 
 } // namespace
 
-SettingsView::SettingsView(AppServices &services, std::function<void()> onClose, bool launchAtLogin, Clock clock,
-                           QWidget *parent)
+SettingsView::SettingsView(SettingsStore &settings, CalendarService &calendar, NetworkMonitor &network,
+                           IntentEngine &engine, VoiceInput &voice, NoteStore *notes, DuoStore *duo,
+                           std::function<void()> onClose, bool launchAtLogin, Clock clock, QWidget *parent)
     : QWidget(parent)
-    , services(services)
-    , settings(services.settings)
-    , calendar(services.calendar)
-    , network(services.network)
+    , settings(settings)
+    , calendar(calendar)
+    , network(network)
+    , engine(engine)
+    , voice(voice)
     , program(QCoreApplication::applicationFilePath())
     , m_onClose(std::move(onClose))
     , m_clock(clock ? std::move(clock) : Clock([] { return QDateTime::currentDateTimeUtc(); }))
@@ -60,10 +61,10 @@ SettingsView::SettingsView(AppServices &services, std::function<void()> onClose,
     // Every remote-reachable control inside belongs to the settings group.
     setProperty(RemoteFocus::groupProperty, u"settings"_s);
     m_apiKey = settings.apiKey();
-    if (services.notes())
-        m_notesFolder = std::make_unique<NoteFolderStore>(*services.notes());
-    if (services.duo())
-        m_duoFolder = std::make_unique<DuoFolderStore>(*services.duo());
+    if (notes)
+        m_notesFolder = std::make_unique<NoteFolderStore>(*notes);
+    if (duo)
+        m_duoFolder = std::make_unique<DuoFolderStore>(*duo);
 
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);

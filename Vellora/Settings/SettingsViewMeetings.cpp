@@ -1,6 +1,5 @@
 #include "Settings/SettingsView.h"
 
-#include "Manager/AppServices.h"
 #include "Support/AlarmOption.h"
 #include "Support/RowDivider.h"
 #include "Support/SettingRow.h"
@@ -188,7 +187,7 @@ SettingsCard *SettingsView::voiceCard()
                                                              &SettingsStore::setVoiceReply,
                                                              &SettingsStore::voiceReplyChanged)));
     card->addContent(new RowDivider);
-    const SpeechRecognizer *recognizer = services.voice.recognizer();
+    const SpeechRecognizer *recognizer = voice.recognizer();
     const bool ready = recognizer && recognizer->supportsOnDeviceRecognition();
     auto *pill = ready ? new StatusPill(u"已就绪"_s, true) : new StatusPill(u"未安装"_s, false);
     card->addContent(new SettingRow(

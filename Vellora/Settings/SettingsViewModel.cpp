@@ -2,7 +2,6 @@
 
 #include "command/Calendar.h"
 #include "command/LLMPrompt.h"
-#include "Manager/AppServices.h"
 #include "Settings/ParsePipeline.h"
 #include "Support/RowDivider.h"
 #include "Support/SettingRow.h"
@@ -173,7 +172,7 @@ SettingsCard *SettingsView::pipelineCard()
     m_pipelineCard->addContent(new SettingRow(u"解析方式"_s, std::nullopt, picker));
 
     const auto detail = [this](ParseStage stage) -> QString {
-        const OnDeviceLLM &onDevice = services.engine.onDevice();
+        const OnDeviceLLM &onDevice = engine.onDevice();
         switch (stage) {
         case ParseStage::cloud:
             if (settings.parseMode() == ParseMode::localOnly)
@@ -215,7 +214,7 @@ SettingsCard *SettingsView::pipelineCard()
 
 void SettingsView::refreshPipeline()
 {
-    const ParseStage active = ParseStages::active(settings, network.isOnline(), services.engine.onDevice());
+    const ParseStage active = ParseStages::active(settings, network.isOnline(), engine.onDevice());
     m_pipeline->refresh(active);
     m_pipelineCard->footnoteLabel()->setText(u"当前使用"_s + ParseStages::title(active)
                                              + u"。上一级不可用时自动退到下一级，离线也能创建会议"_s);
@@ -283,7 +282,7 @@ SettingsCard *SettingsView::modelCard()
     testRow->addStretch(0);
     column->addLayout(testRow);
     column->addWidget(new RowDivider);
-    const OnDeviceLLM &onDevice = services.engine.onDevice();
+    const OnDeviceLLM &onDevice = engine.onDevice();
     m_onDeviceSwitch = SettingsControls::toggle(settings, &SettingsStore::useOnDeviceModel,
                                                 &SettingsStore::setUseOnDeviceModel,
                                                 &SettingsStore::useOnDeviceModelChanged);

@@ -1,6 +1,6 @@
 #include "Todos/TodosView.h"
 
-#include "Manager/AppServices.h"
+#include "Navigation/Navigation.h"
 #include "Notes/NoteStore.h"
 #include "Support/Appearance.h"
 #include "Support/ContinuousCorners.h"
@@ -368,8 +368,8 @@ void TodoListView::paintEvent(QPaintEvent *event)
 
 // ---- TodosView
 
-TodosView::TodosView(AppServices &services, TodoStore &store, QWidget *parent)
-    : QWidget(parent), m_services(services), m_store(store)
+TodosView::TodosView(Navigation &navigation, VoiceInput &voice, TodoStore &store, QWidget *parent)
+    : QWidget(parent), m_navigation(navigation), m_voice(voice), m_store(store)
 {
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
@@ -399,7 +399,7 @@ TodosView::TodosView(AppServices &services, TodoStore &store, QWidget *parent)
     stack->addWidget(m_header);
 
     m_recent = TodosList::recentAssignees(m_store.items());
-    m_composer = new TodoComposer(m_store, m_services.voice, m_recent, [this] { pickNote(); },
+    m_composer = new TodoComposer(m_store, m_voice, m_recent, [this] { pickNote(); },
                                   [this](const QString &text) { show(text); }, column);
     stack->addWidget(m_composer);
 
@@ -431,7 +431,7 @@ TodosView::TodosView(AppServices &services, TodoStore &store, QWidget *parent)
     m_list = new TodoListView(
         [this](const TodoItem &item) {
             auto *row = new TodoRow(item, m_store, m_recent,
-                                    [this](const QString &noteID) { m_services.openNote(noteID, false); });
+                                    [this](const QString &noteID) { m_navigation.openNote(noteID, false); });
             const QString id = item.id;
             connect(row, &TodoRow::changing, m_list, &TodoListView::animateNextChange);
             remoteFocus(row, u"todo."_s + id, 10, [this, id] {

@@ -2,7 +2,7 @@
 
 #include "command/Calendar.h"
 #include "Duo/DuoStore.h"
-#include "Manager/AppServices.h"
+#include "Navigation/Navigation.h"
 #include "Support/Appearance.h"
 #include "Support/ContinuousCorners.h"
 #include "Support/FilterChip.h"
@@ -114,21 +114,26 @@ FilterChip::Style kindChipStyle()
 
 } // namespace
 
-UniverseView::UniverseView(AppServices &services, UniverseStore &store, bool live, QWidget *parent,
-                           GalaxyClock::Now now)
-    : QWidget(parent), m_services(services), m_store(store), m_live(live), m_canvas(new UniverseCanvas(now, this))
+UniverseView::UniverseView(Navigation &navigation, SettingsStore &settings, DuoStore *duo, UniverseStore &store,
+                           bool live, QWidget *parent, GalaxyClock::Now now)
+    : QWidget(parent)
+    , m_navigation(navigation)
+    , m_settings(settings)
+    , m_duo(duo)
+    , m_store(store)
+    , m_live(live)
+    , m_canvas(new UniverseCanvas(now, this))
 {
     // The galaxy is a night sky whatever the rest of the window looks like.
     Appearance::setDark(this, true);
-    const SettingsStore &settings = services.settings;
     m_canvas->setInsets(QMarginsF(0, 110, trailingPanel, 60));
     m_canvas->setLive(live);
     m_canvas->setBall(settings.ballColor());
     m_canvas->setEffects(settings.visualEffects());
     connect(&settings, &SettingsStore::ballColorChanged, this,
-            [this] { m_canvas->setBall(m_services.settings.ballColor()); });
+            [this] { m_canvas->setBall(m_settings.ballColor()); });
     connect(&settings, &SettingsStore::visualEffectsChanged, this,
-            [this] { m_canvas->setEffects(m_services.settings.visualEffects()); });
+            [this] { m_canvas->setEffects(m_settings.visualEffects()); });
     connect(m_canvas, &UniverseCanvas::hoveredKeyChanged, this, [this](const std::optional<QString> &key) {
         m_hovered = key;
         sync();
@@ -396,17 +401,17 @@ void UniverseView::open(const KnowledgeDoc &doc)
     const QString kind = doc.id.left(colon);
     const QString id = doc.id.mid(colon + 1);
     if (kind == u"note") {
-        m_services.openNote(id, false);
+        m_navigation.openNote(id, false);
     } else if (kind == u"insp") {
-        m_services.setFocusInspiration(id);
-        m_services.setTab(ManagerTab::inspirations);
+        m_navigation.setFocusInspiration(id);
+        m_navigation.setTab(ManagerTab::inspirations);
     } else if (kind == u"duo") {
-        if (DuoStore *duo = m_services.duo())
-            duo->select(id);
-        m_services.setTab(ManagerTab::duo);
+        if (m_duo)
+            m_duo->select(id);
+        m_navigation.setTab(ManagerTab::duo);
     } else {
-        m_services.setMeetingRange(MeetingRange::all);
-        m_services.setTab(ManagerTab::meetings);
+        m_navigation.setMeetingRange(MeetingRange::all);
+        m_navigation.setTab(ManagerTab::meetings);
     }
 }
 

@@ -69,7 +69,7 @@ void BM_Idle(benchmark::State &state)
 
     QWidget window;
     window.resize(1180, 820);
-    auto *view = new InspirationsView(*hub.services, store, &window);
+    auto *view = new InspirationsView(hub.services->navigation, store, &window);
     view->resize(1180, 820);
     window.show();
     InspirationJar *jar = view->jarPanel()->jar();

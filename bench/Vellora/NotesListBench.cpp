@@ -45,7 +45,7 @@ void BM_FirstShow(benchmark::State &state)
 {
     Library &lib = library();
     for (auto _ : state) {
-        NotesView view(*lib.services);
+        NotesView view(lib.services->navigation, *lib.calendar, *lib.notes);
         view.resize(960, 800);
         view.show();
         QCoreApplication::processEvents();
@@ -58,7 +58,7 @@ BENCHMARK(BM_FirstShow)->Unit(benchmark::kMillisecond);
 void BM_SearchKeystroke(benchmark::State &state)
 {
     Library &lib = library();
-    NotesView view(*lib.services);
+    NotesView view(lib.services->navigation, *lib.calendar, *lib.notes);
     view.resize(960, 800);
     view.show();
     QCoreApplication::processEvents();

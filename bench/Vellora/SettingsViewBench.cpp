@@ -19,7 +19,7 @@ void BM_SettingsViewFirstPaint(benchmark::State &state)
     Motion::setReduced(true);
     static bench::BenchHub hub(6);
     for (auto _ : state) {
-        SettingsView view(*hub.services, {}, false);
+        SettingsView view(*hub.settings, *hub.calendar, hub.network, *hub.engine, *hub.voice, hub.notes.get(), nullptr, {}, false);
         view.resize(900, 760);
         view.show();
         QCoreApplication::processEvents();

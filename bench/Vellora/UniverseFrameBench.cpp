@@ -45,7 +45,7 @@ struct Galaxy {
         for (const halvero::KnowledgeDoc &doc : halvero::KnowledgeDemo::records(2026, 1000))
             lists.add(doc);
         store = lists.store();
-        view = std::make_unique<UniverseView>(*hub.services, *store, true, nullptr, [this] { return now; });
+        view = std::make_unique<UniverseView>(hub.services->navigation, *hub.settings, hub.duo.get(), *store, true, nullptr, [this] { return now; });
         view->resize(1180, 820);
         view->show();
         QEventLoop loop;

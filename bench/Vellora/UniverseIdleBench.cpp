@@ -37,7 +37,7 @@ void BM_Idle(benchmark::State &state)
     std::unique_ptr<UniverseStore> store = lists.store();
     QWidget window;
     window.resize(1180, 820);
-    auto *view = new UniverseView(*hub.services, *store, true, &window);
+    auto *view = new UniverseView(hub.services->navigation, *hub.settings, hub.duo.get(), *store, true, &window);
     view->resize(1180, 820);
     auto *other = new QWidget(&window); // the page the window shows instead
     other->resize(1180, 820);

@@ -235,11 +235,11 @@ void run(const QString &path)
             AppServices &services = *env.services;
             const std::optional<QString> article = seedArticle(services);
             for (const Scene &scene : scenes()) {
-                services.setOpenNoteID(std::nullopt);
+                services.navigation.setOpenNoteID(std::nullopt);
                 spin(0.2);
                 if (TodoStore *todos = services.todos())
                     todos->setDrafts(scene.drafts);
-                services.setMeetingRange(scene.range);
+                services.navigation.setMeetingRange(scene.range);
                 if (DuoStore *duo = services.duo()) {
                     if (scene.duoEdit)
                         duo->setEditRequest(duo->editRequest() + 1);
@@ -254,7 +254,7 @@ void run(const QString &path)
                 }
                 const QList<MeetingNote> &notes = env.notes->notes();
                 if (scene.note && *scene.note < notes.size())
-                    services.openNote(notes[*scene.note].id, scene.edit);
+                    services.navigation.openNote(notes[*scene.note].id, scene.edit);
                 env.manager->show(scene.tab);
 
                 QWidget *window = env.window();

@@ -5,11 +5,9 @@
 #include "Ball/EyeTracker.h"
 #include "Bubble/BubbleRoot.h"
 #include "Support/TypingActivity.h"
-#include "Duo/DuoStore.h"
 #include "Inspirations/InspirationJar.h"
 #include "Inspirations/InspoStyle.h"
 #include "Settings/AboutCard.h"
-#include "Manager/AppServices.h"
 #include "Meetings/MeetingEditor.h"
 #include "App/Developer/MonthPreview.h"
 #include "Settings/RemoteCard.h"
@@ -366,15 +364,12 @@ void pass(bool dark, const QString &folder, VoiceInput &voice, const QString &mo
     IcsCalendarStore calendarStore;
     CalendarService calendar(calendarStore);
     IntentEngine engine(settings, NetworkMonitor::shared());
-    VoiceInput servicesVoice;
-    DuoStore duo(QDir(monthRoot).filePath(u"duo"_s), false);
-    AppServices services(calendar, settings, NetworkMonitor::shared(), engine, servicesVoice, &notes, &duo);
 
     shoot(laidOn(framedWidth(new AboutCard, 620), 28, Theme::canvas()), u"about"_s);
     shoot(laidOn(framedWidth(new RemoteCard(RemoteControl::shared(), settings), 620), 28, Theme::canvas()),
           u"remote"_s);
 
-    auto *editor = new MeetingEditor(services, nullptr, std::nullopt);
+    auto *editor = new MeetingEditor(calendar, settings, engine, nullptr, std::nullopt);
     editor->setScrolls(false);
     shoot(editor, u"editor"_s);
 
@@ -513,8 +508,8 @@ void run(const QString &path)
     VoiceInput voice;
     voice.setLevelHistory(previewLevels);
     {
-        // The month page's minutes store and the stores the services hub
-        // brings up with it write into this folder; none of it is kept.
+        // The month page's minutes store writes into this folder; none of it
+        // is kept.
         QTemporaryDir month(QDir::temp().filePath(u"VelloraMonthPreview-XXXXXX"_s));
         // Without its own folder the stores would write into the working
         // directory; the gallery then writes nothing, as with a bad output folder.

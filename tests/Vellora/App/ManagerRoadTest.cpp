@@ -77,7 +77,7 @@ void ManagerRoadTest::fanAndMenusOpenThePages()
 
     settings->action();
     SettingsLayer *layer = window->root()->settingsLayer();
-    QVERIFY(app.services()->showSettings());
+    QVERIFY(app.services()->navigation.showSettings());
     QVERIFY(layer->isVisible());
     QVERIFY(sidebar->item(ManagerTab::settings)->selected());
     QVERIFY(!sidebar->item(ManagerTab::todos)->selected());
@@ -85,7 +85,7 @@ void ManagerRoadTest::fanAndMenusOpenThePages()
     QApplication::setActiveWindow(window);
     QTRY_VERIFY(window->isActiveWindow());
     QTest::keyClick(window, Qt::Key_Escape);
-    QVERIFY(!app.services()->showSettings());
+    QVERIFY(!app.services()->navigation.showSettings());
     QVERIFY(!layer->isVisible());
     QVERIFY(sidebar->item(ManagerTab::todos)->selected());
 
@@ -106,13 +106,13 @@ void ManagerRoadTest::fanAndMenusOpenThePages()
     QVERIFY(!DockIconAnimator::shared().timerRunning());
     app.applicationShouldHandleReopen();
     QVERIFY(window->isVisible());
-    QCOMPARE(app.services()->tab(), ManagerTab::todos);
+    QCOMPARE(app.services()->navigation.tab(), ManagerTab::todos);
     window->close();
 
     // A double click on the ball opens the meetings page.
     app.onBallDoubleClicked();
     QVERIFY(window->isVisible());
-    QCOMPARE(app.services()->tab(), ManagerTab::meetings);
+    QCOMPARE(app.services()->navigation.tab(), ManagerTab::meetings);
     window->close();
 }
 

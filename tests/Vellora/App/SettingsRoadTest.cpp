@@ -70,7 +70,7 @@ void SettingsRoadTest::aChangeOutlivesThePanel()
 
     QPointer<SettingsView> first(panel);
     panel->closeButton()->click();
-    QVERIFY(!app.services()->showSettings());
+    QVERIFY(!app.services()->navigation.showSettings());
     QTRY_VERIFY(!layer->panel());
     QVERIFY(!first);
 

@@ -93,7 +93,7 @@ struct PageRig {
     }
     std::unique_ptr<InspirationsView> page()
     {
-        auto view = std::make_unique<InspirationsView>(*services, *store, &timers);
+        auto view = std::make_unique<InspirationsView>(services->navigation, *store, &timers);
         view->resize(1100, 760);
         return view;
     }
@@ -263,8 +263,8 @@ private slots:
         page->show();
         page->setFilter(InspirationCategory::defaults()[1].id);
         page->setSearch(u"zzz"_s);
-        rig.services->setFocusInspiration(u"c"_s);
-        QCOMPARE(rig.services->focusInspiration(), std::nullopt);
+        rig.services->navigation.setFocusInspiration(u"c"_s);
+        QCOMPARE(rig.services->navigation.focusInspiration(), std::nullopt);
         QCOMPARE(page->month(), rig.store->currentMonth().adding(-1));
         QCOMPARE(page->filter(), std::nullopt);
         QCOMPARE(page->search(), QString());
@@ -280,13 +280,13 @@ private slots:
         QVERIFY(!page->card(u"c"_s)->highlighted());
 
         const InspirationMonth before = page->month();
-        rig.services->setFocusInspiration(u"nobody"_s);
-        QCOMPARE(rig.services->focusInspiration(), std::nullopt);
+        rig.services->navigation.setFocusInspiration(u"nobody"_s);
+        QCOMPARE(rig.services->navigation.focusInspiration(), std::nullopt);
         QCOMPARE(page->month(), before);
         QCOMPARE(rig.timers.pendingCount(), 0);
 
         // A page gone before its delayed jobs run is never touched by them.
-        rig.services->setFocusInspiration(u"a"_s);
+        rig.services->navigation.setFocusInspiration(u"a"_s);
         page.reset();
         rig.timers.advance(5);
     }

@@ -148,15 +148,15 @@ void HelpAndAboutTest::renders()
         const QString look = dark ? u"dark"_s : u"light"_s;
 
         ManagerRoot root(*rig.services);
-        rig.services->setShowSettings(false);
-        rig.services->setTab(ManagerTab::help);
+        rig.services->navigation.setShowSettings(false);
+        rig.services->navigation.setTab(ManagerTab::help);
         root.resize(1060, 720);
         root.show();
         QVERIFY(QTest::qWaitForWindowExposed(&root));
         QVERIFY(root.grab().save(folder + u"/manager-help-"_s + look + u".png"_s));
-        rig.services->setShowSettings(true);
+        rig.services->navigation.setShowSettings(true);
         QVERIFY(root.grab().save(folder + u"/manager-settings-overlay-"_s + look + u".png"_s));
-        rig.services->setShowSettings(false);
+        rig.services->navigation.setShowSettings(false);
         root.hide();
 
         // The whole help page at once, as far as it scrolls.

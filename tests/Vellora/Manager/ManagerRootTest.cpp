@@ -43,13 +43,13 @@ void ManagerRootTest::reselectedTabBuildsAFreshPage()
     QVERIFY(qobject_cast<MeetingsView *>(meetings.data()));
 
     // An unchanged tab keeps its page (and its state).
-    rig.services->setTab(ManagerTab::meetings);
+    rig.services->navigation.setTab(ManagerTab::meetings);
     QCOMPARE(root.page(), meetings.data());
 
-    rig.services->setTab(ManagerTab::todos);
+    rig.services->navigation.setTab(ManagerTab::todos);
     QVERIFY(!meetings);
     QCOMPARE(static_cast<PlaceholderPage *>(root.page())->tab(), ManagerTab::todos);
-    rig.services->setTab(ManagerTab::meetings);
+    rig.services->navigation.setTab(ManagerTab::meetings);
     QVERIFY(root.page() && root.page() != meetings.data());
     QCOMPARE(root.page()->parentWidget(), root.pageCard());
 }
@@ -58,9 +58,9 @@ void ManagerRootTest::rawSettingsTabShowsHelp()
 {
     test::ManagerRig rig;
     ManagerRoot root(*rig.services);
-    rig.services->setTab(ManagerTab::settings);
+    rig.services->navigation.setTab(ManagerTab::settings);
     QCOMPARE(root.page()->metaObject()->className(), "vellora::HelpView");
-    rig.services->setTab(ManagerTab::help);
+    rig.services->navigation.setTab(ManagerTab::help);
     QCOMPARE(root.page()->metaObject()->className(), "vellora::HelpView");
 }
 
@@ -73,7 +73,7 @@ void ManagerRootTest::backdropClickClosesOverlayAndReachesNothingBelow()
     QVERIFY(QTest::qWaitForWindowExposed(&root));
     QVERIFY(!root.settingsLayer()->isVisible());
 
-    rig.services->setShowSettings(true);
+    rig.services->navigation.setShowSettings(true);
     SettingsLayer *layer = root.settingsLayer();
     QVERIFY(layer->isVisible());
     QVERIFY(layer->panel() && layer->panel()->isVisible());
@@ -81,7 +81,7 @@ void ManagerRootTest::backdropClickClosesOverlayAndReachesNothingBelow()
 
     // A click inside the panel leaves it open.
     QTest::mouseClick(layer, Qt::LeftButton, {}, layer->panelRect().center());
-    QVERIFY(rig.services->showSettings());
+    QVERIFY(rig.services->navigation.showSettings());
 
     // Right over the todos row of the sidebar, but on the dimmed backdrop.
     SidebarItem *todos = root.sidebar()->item(ManagerTab::todos);
@@ -89,14 +89,14 @@ void ManagerRootTest::backdropClickClosesOverlayAndReachesNothingBelow()
     QVERIFY(!layer->panelRect().contains(overRow));
     QCOMPARE(root.childAt(overRow), layer);
     QTest::mouseClick(layer, Qt::LeftButton, {}, overRow);
-    QVERIFY(!rig.services->showSettings());
-    QCOMPARE(rig.services->tab(), ManagerTab::meetings);
-    QVERIFY(rig.services->history().isEmpty());
+    QVERIFY(!rig.services->navigation.showSettings());
+    QCOMPARE(rig.services->navigation.tab(), ManagerTab::meetings);
+    QVERIFY(rig.services->navigation.history().isEmpty());
     QVERIFY(!layer->isVisible());
     QVERIFY(!layer->panel());
 
     // Opened again, the panel is a new one.
-    rig.services->setShowSettings(true);
+    rig.services->navigation.setShowSettings(true);
     QVERIFY(layer->panel());
 }
 
@@ -108,20 +108,20 @@ void ManagerRootTest::escapeClosesOverlay()
     root.show();
     root.activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(&root));
-    rig.services->setShowSettings(true);
+    rig.services->navigation.setShowSettings(true);
     QTest::keyClick(root.sidebar(), Qt::Key_Escape);
-    QVERIFY(!rig.services->showSettings());
+    QVERIFY(!rig.services->navigation.showSettings());
     // Without the overlay the key does nothing.
-    rig.services->setTab(ManagerTab::help);
+    rig.services->navigation.setTab(ManagerTab::help);
     QTest::keyClick(root.sidebar(), Qt::Key_Escape);
-    QCOMPARE(rig.services->tab(), ManagerTab::help);
+    QCOMPARE(rig.services->navigation.tab(), ManagerTab::help);
 }
 
 void ManagerRootTest::panelShrinksWithTheWindow()
 {
     test::ManagerRig rig;
     ManagerRoot root(*rig.services);
-    rig.services->setShowSettings(true);
+    rig.services->navigation.setShowSettings(true);
     root.resize(820, 560);
     root.show();
     QVERIFY(QTest::qWaitForWindowExposed(&root));
@@ -163,15 +163,15 @@ void ManagerRootTest::sidebarActions()
     test::ManagerRig rig;
     AppServices &hub = *rig.services;
     Sidebar sidebar(hub);
-    hub.setOpenNoteID(u"n1"_s);
-    hub.setTab(*managerTabFromRawValue(start));
-    hub.setShowSettings(overlay);
-    const int before = int(hub.history().size());
+    hub.navigation.setOpenNoteID(u"n1"_s);
+    hub.navigation.setTab(*managerTabFromRawValue(start));
+    hub.navigation.setShowSettings(overlay);
+    const int before = int(hub.navigation.history().size());
     sidebar.item(*managerTabFromRawValue(click))->click();
-    QCOMPARE(rawValue(hub.tab()), tab);
-    QCOMPARE(hub.showSettings(), overlayAfter);
-    QCOMPARE(hub.openNoteID().has_value(), recordStays);
-    QCOMPARE(int(hub.history().size()) - before, history);
+    QCOMPARE(rawValue(hub.navigation.tab()), tab);
+    QCOMPARE(hub.navigation.showSettings(), overlayAfter);
+    QCOMPARE(hub.navigation.openNoteID().has_value(), recordStays);
+    QCOMPARE(int(hub.navigation.history().size()) - before, history);
 }
 
 void ManagerRootTest::selectionFollowsOverlayAndBadgesStayEmpty()
@@ -187,11 +187,11 @@ void ManagerRootTest::selectionFollowsOverlayAndBadgesStayEmpty()
         return names;
     };
     QCOMPARE(selected(), QStringList{u"meetings"_s});
-    hub.setShowSettings(true);
+    hub.navigation.setShowSettings(true);
     QCOMPARE(selected(), QStringList{u"settings"_s});
-    hub.setTab(ManagerTab::duo);
+    hub.navigation.setTab(ManagerTab::duo);
     QCOMPARE(selected(), QStringList{u"settings"_s});
-    hub.setShowSettings(false);
+    hub.navigation.setShowSettings(false);
     QCOMPARE(selected(), QStringList{u"duo"_s});
     // No stores: no counts on any row.
     for (ManagerTab tab : allManagerTabs())

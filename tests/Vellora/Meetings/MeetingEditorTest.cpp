@@ -37,7 +37,7 @@ struct EditorRig : ManagerRig {
     std::unique_ptr<MeetingEditor> sheet(EventRef event = {}, std::optional<QDateTime> day = {},
                                          QDateTime now = at(9, 0))
     {
-        auto editor = std::make_unique<MeetingEditor>(*services, std::move(event), day, nullptr,
+        auto editor = std::make_unique<MeetingEditor>(*calendar, *settings, *engine, std::move(event), day, nullptr,
                                                       [now] { return now; });
         editor->setParser([this](const QString &text, const QStringList &, QObject *,
                                  std::function<void(ParseOutcome)> done) {

@@ -115,8 +115,8 @@ void MeetingsViewTest::listsByRangeAndSearch()
     rig.add(u"评审"_s, at(5, 14));
     rig.add(u"客户拜访"_s, at(7, 9), 60, u"PRODUCT 园区"_s);
     rig.add(u"月度复盘"_s, at(20, 9));
-    MeetingsView view(*rig.services);
-    QCOMPARE(rig.services->meetingRange(), MeetingRange::week);
+    MeetingsView view(rig.services->navigation, *rig.calendar, *rig.settings, *rig.engine, rig.notes.get());
+    QCOMPARE(rig.services->navigation.meetingRange(), MeetingRange::week);
     QCOMPARE(view.items().size(), 4);
     QCOMPARE(countText(view), u"4"_s);
     QCOMPARE(view.sectionTitles(),
@@ -133,17 +133,17 @@ void MeetingsViewTest::listsByRangeAndSearch()
     QVERIFY(view.emptyState() && view.emptyState()->searching());
     view.setSearch(QString());
 
-    rig.services->setMeetingRange(MeetingRange::today);
+    rig.services->navigation.setMeetingRange(MeetingRange::today);
     QCOMPARE(view.items().size(), 3);
-    rig.services->setMeetingRange(MeetingRange::month);
+    rig.services->navigation.setMeetingRange(MeetingRange::month);
     QCOMPARE(view.items().size(), 5);
-    rig.services->setMeetingRange(MeetingRange::all);
+    rig.services->navigation.setMeetingRange(MeetingRange::all);
     QVERIFY(view.items().isEmpty());
     QCOMPARE(countText(view), u"-"_s);
     QVERIFY(view.monthCalendar());
     QCOMPARE(view.header()->subtitleLabel()->text(), u"上下滚动按月翻页。单击某天查看当天会议，双击新建"_s);
     view.rangeTabs()->tab(MeetingRange::week)->click();
-    QCOMPARE(rig.services->meetingRange(), MeetingRange::week);
+    QCOMPARE(rig.services->navigation.meetingRange(), MeetingRange::week);
     QVERIFY(!view.monthCalendar());
     QCOMPARE(view.rows().size(), 4);
 
@@ -254,8 +254,8 @@ void MeetingsViewTest::longSpanBuildsDaysAsTheyNear()
     for (int day = 5; day < 5 + 29; ++day)
         for (int hour : {9, 11, 14, 16})
             rig.add(u"会议 %1-%2"_s.arg(day).arg(hour), QDateTime(QDate(2026, 3, 1).addDays(day - 1), QTime(hour, 0)));
-    rig.services->setMeetingRange(MeetingRange::month);
-    MeetingsView view(*rig.services);
+    rig.services->navigation.setMeetingRange(MeetingRange::month);
+    MeetingsView view(rig.services->navigation, *rig.calendar, *rig.settings, *rig.engine, rig.notes.get());
     view.resize(900, 700);
     view.show();
     QVERIFY(QTest::qWaitForWindowExposed(&view));
@@ -284,7 +284,7 @@ void MeetingsViewTest::longSpanBuildsDaysAsTheyNear()
 void MeetingsViewTest::statesAndDeletion()
 {
     ViewRig rig;
-    MeetingsView view(*rig.services);
+    MeetingsView view(rig.services->navigation, *rig.calendar, *rig.settings, *rig.engine, rig.notes.get());
     QVERIFY(view.emptyState() && !view.emptyState()->searching());
     QCOMPARE(view.emptyState()->title(), u"这段时间没有会议"_s);
     QVERIFY(view.emptyState()->createButton());
@@ -319,7 +319,7 @@ void MeetingsViewTest::statesAndDeletion()
     QCOMPARE(countText(view), u"-"_s);
     QVERIFY(view.permissionPrompt()->allowButton()->isHidden());
     QCOMPARE(view.permissionPrompt()->folderButton()->text(), u"打开日历文件夹"_s);
-    rig.services->setMeetingRange(MeetingRange::all);
+    rig.services->navigation.setMeetingRange(MeetingRange::all);
     QVERIFY(view.permissionPrompt());
     QVERIFY(!view.monthCalendar());
 }
@@ -335,9 +335,8 @@ void MeetingsViewTest::endToEnd()
     settings->setParseMode(ParseMode::localOnly);
     NetworkMonitor network(false);
     IntentEngine engine(*settings, network);
-    VoiceInput voice(VoiceInput::Backends{});
-    AppServices services(calendar, *settings, network, engine, voice);
-    MeetingsView view(services);
+    Navigation navigation;
+    MeetingsView view(navigation, calendar, *settings, engine, nullptr);
     view.resize(1100, 800);
     view.show();
 
@@ -371,7 +370,7 @@ void MeetingsViewTest::endToEnd()
     QCOMPARE(view.rows().size(), 1);
     QCOMPARE(view.rows().first()->item().title, u"产品评审"_s);
 
-    services.setMeetingRange(MeetingRange::all);
+    navigation.setMeetingRange(MeetingRange::all);
     MonthCalendarView *month = view.monthCalendar();
     QVERIFY(month);
     QCOMPARE(month->currentPage()->filtered(at(6)).size(), 1);
@@ -401,7 +400,7 @@ void MeetingsViewTest::endToEnd()
     QVERIFY(!view.editor());
     cell->popover()->close();
 
-    services.setMeetingRange(MeetingRange::week);
+    navigation.setMeetingRange(MeetingRange::week);
     QCOMPARE(view.rows().size(), 2);
     for (MeetingRow *row : view.rows()) {
         row->setHover(true);
@@ -444,19 +443,19 @@ void MeetingsViewTest::renders()
             widget->setFixedSize(widget->size());
             PreviewRenderer::save(PreviewRenderer::render(widget, dark), name, dark, folder);
         };
-        auto *list = new MeetingsView(*rig.services);
+        auto *list = new MeetingsView(rig.services->navigation, *rig.calendar, *rig.settings, *rig.engine, rig.notes.get());
         shoot(list, u"meetings-list"_s);
-        auto *month = new MeetingsView(*rig.services);
-        rig.services->setMeetingRange(MeetingRange::all);
+        auto *month = new MeetingsView(rig.services->navigation, *rig.calendar, *rig.settings, *rig.engine, rig.notes.get());
+        rig.services->navigation.setMeetingRange(MeetingRange::all);
         month->resize(1100, 760);
         shoot(month, u"meetings-month"_s);
-        rig.services->setMeetingRange(MeetingRange::week);
+        rig.services->navigation.setMeetingRange(MeetingRange::week);
         ViewRig emptyRig;
-        shoot(new MeetingsView(*emptyRig.services), u"meetings-empty"_s);
+        shoot(new MeetingsView(emptyRig.services->navigation, *emptyRig.calendar, *emptyRig.settings, *emptyRig.engine, emptyRig.notes.get()), u"meetings-empty"_s);
         emptyRig.store.status = CalendarStore::AuthorizationStatus::NotDetermined;
         emptyRig.calendar->refreshStatus();
-        shoot(new MeetingsView(*emptyRig.services), u"meetings-permission"_s);
-        auto *sheet = new MeetingEditor(*rig.services, nullptr, std::nullopt);
+        shoot(new MeetingsView(emptyRig.services->navigation, *emptyRig.calendar, *emptyRig.settings, *emptyRig.engine, emptyRig.notes.get()), u"meetings-permission"_s);
+        auto *sheet = new MeetingEditor(*rig.calendar, *rig.settings, *rig.engine, nullptr, std::nullopt);
         sheet->setScrolls(false);
         PreviewRenderer::save(PreviewRenderer::render(sheet, dark), u"editor"_s, dark, folder);
         QVERIFY(QFile::exists(folder + (dark ? u"/meetings-list-dark.png"_s : u"/meetings-list.png"_s)));

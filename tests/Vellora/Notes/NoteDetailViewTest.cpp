@@ -229,7 +229,7 @@ void NoteDetailViewTest::topBarInManagerAndInWindow()
     const QString id = seeded(rig, u"正文"_s);
     bool wentBack = false;
     QStringList opened;
-    rig.services->openNoteWindow = [&](const QString &id) { opened << id; };
+    rig.services->navigation.openNoteWindow = [&](const QString &id) { opened << id; };
     NoteDetailView manager(*rig.services, *rig.notes, id, [&] { wentBack = true; }, false, false);
     manager.resize(900, 700);
     QVERIFY(manager.backButton());
@@ -434,8 +434,8 @@ void NoteDetailViewTest::endToEnd()
     QWidget host;
     host.resize(960, 720);
     auto *layout = new QVBoxLayout(&host);
-    rig.services->setTab(ManagerTab::notes);
-    rig.services->openNote(id, true);
+    rig.services->navigation.setTab(ManagerTab::notes);
+    rig.services->navigation.openNote(id, true);
     auto *page = qobject_cast<NoteDetailView *>(ManagerPages::make(*rig.services));
     QVERIFY(page);
     layout->addWidget(page);
@@ -488,7 +488,7 @@ void NoteDetailViewTest::endToEnd()
     QVERIFY(QFileInfo(rig.sandbox.folder(u"out"_s) + u"/周会.pdf"_s).size() > 1000);
 
     page->backButton()->click();
-    QCOMPARE(rig.services->openNoteID(), std::nullopt);
+    QCOMPARE(rig.services->navigation.openNoteID(), std::nullopt);
 }
 
 void NoteDetailViewTest::renders()

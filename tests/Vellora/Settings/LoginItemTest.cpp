@@ -90,7 +90,7 @@ void LoginItemTest::hiddenEntryCountsAsOff()
 void LoginItemTest::switchWritesAndRemovesTheEntry()
 {
     test::ManagerRig rig;
-    SettingsView view(*rig.services, {}, false);
+    SettingsView view(*rig.settings, *rig.calendar, rig.network, *rig.engine, *rig.voice, rig.notes.get(), nullptr, {}, false);
     view.program = u"/opt/vellora dir/vellora"_s;
     QVERIFY(!view.loginSwitch()->isChecked());
     view.loginSwitch()->click();
@@ -102,7 +102,7 @@ void LoginItemTest::switchWritesAndRemovesTheEntry()
 
     // A panel opened after the entry was made elsewhere shows it on.
     QVERIFY(!LoginItem::enable(u"/x"_s));
-    SettingsView reopened(*rig.services, {}, LoginItem::isEnabled());
+    SettingsView reopened(*rig.settings, *rig.calendar, rig.network, *rig.engine, *rig.voice, rig.notes.get(), nullptr, {}, LoginItem::isEnabled());
     QVERIFY(reopened.loginSwitch()->isChecked());
 }
 
@@ -116,7 +116,7 @@ void LoginItemTest::unwritableFolderTurnsTheSwitchBackOff()
     QVERIFY(LoginItem::enable(u"/x"_s).has_value());
 
     test::ManagerRig rig;
-    SettingsView view(*rig.services, {}, false);
+    SettingsView view(*rig.settings, *rig.calendar, rig.network, *rig.engine, *rig.voice, rig.notes.get(), nullptr, {}, false);
     view.loginSwitch()->click();
     QVERIFY(!view.loginSwitch()->isChecked());
     QVERIFY(!view.launchAtLogin());

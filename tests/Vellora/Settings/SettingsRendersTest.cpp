@@ -32,13 +32,13 @@ void SettingsRendersTest::renders()
     rig.calendar->reload();
     {
         // What the overlay grows in from: the panel drawn before it is shown.
-        SettingsView hidden(*rig.services, {}, false);
+        SettingsView hidden(*rig.settings, *rig.calendar, rig.network, *rig.engine, *rig.voice, rig.notes.get(), nullptr, {}, false);
         hidden.resize(900, 760);
         QVERIFY(hidden.grab().save(folder + u"/settings-before-shown.png"_s));
     }
     for (bool dark : {false, true}) {
         Appearance::setOverride(dark);
-        SettingsView view(*rig.services, {}, false);
+        SettingsView view(*rig.settings, *rig.calendar, rig.network, *rig.engine, *rig.voice, rig.notes.get(), nullptr, {}, false);
         view.resize(900, 760);
         view.show();
         QVERIFY(QTest::qWaitForWindowExposed(&view));

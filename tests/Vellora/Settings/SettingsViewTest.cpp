@@ -140,7 +140,7 @@ void SettingsViewTest::controlsStoreAtOnce()
     rig.calendar->reload();
     rig.settings->setDefaultCalendarID(u"work"_s);
     rig.settings->setMutedCalendarIDs({u"gone"_s});
-    SettingsView view(*rig.services, {}, false);
+    SettingsView view(*rig.settings, *rig.calendar, rig.network, *rig.engine, *rig.voice, rig.notes.get(), nullptr, {}, false);
 
     QWidget *meetings = view.sectionView(SettingsSection::meetings);
     if (key == u"calendarChoice"_s)
@@ -189,7 +189,7 @@ void SettingsViewTest::controlsStoreAtOnce()
 void SettingsViewTest::footnoteFollowsTheCalendarChoice()
 {
     test::ManagerRig rig;
-    SettingsView view(*rig.services, {}, false);
+    SettingsView view(*rig.settings, *rig.calendar, rig.network, *rig.engine, *rig.voice, rig.notes.get(), nullptr, {}, false);
     SettingsCard *card = view.defaultsCardView();
     QCOMPARE(card->footnoteLabel()->text(), u"询问时默认日历排在第一个并预选，回答“好”或“默认”即可"_s);
     choose(menuOfRow(card, 1), u"useDefault"_s);
@@ -204,7 +204,7 @@ void SettingsViewTest::footnoteFollowsTheCalendarChoice()
 void SettingsViewTest::calendarMenuAndReminderLines()
 {
     test::ManagerRig rig;
-    SettingsView view(*rig.services, {}, false);
+    SettingsView view(*rig.settings, *rig.calendar, rig.network, *rig.engine, *rig.voice, rig.notes.get(), nullptr, {}, false);
     // Without calendars: only the default entry and the two switches.
     QCOMPARE(menuOfRow(view.defaultsCardView(), 0)->count(), 1);
     QCOMPARE(menuOfRow(view.defaultsCardView(), 0)->itemText(0), u"跟随系统"_s);
@@ -227,7 +227,7 @@ void SettingsViewTest::clickLocksTheFollowingForAMoment()
 {
     test::ManagerRig rig;
     ManualClock clock;
-    SettingsView view(*rig.services, {}, false, clock.clock());
+    SettingsView view(*rig.settings, *rig.calendar, rig.network, *rig.engine, *rig.voice, rig.notes.get(), nullptr, {}, false, clock.clock());
     view.resize(900, 700);
     view.show();
     QVERIFY(QTest::qWaitForWindowExposed(&view));
@@ -269,7 +269,7 @@ void SettingsViewTest::remoteStepsStopAtTheEnds()
 {
     test::ManagerRig rig;
     ManualClock clock;
-    SettingsView view(*rig.services, {}, false, clock.clock());
+    SettingsView view(*rig.settings, *rig.calendar, rig.network, *rig.engine, *rig.voice, rig.notes.get(), nullptr, {}, false, clock.clock());
     view.resize(900, 700);
     // A step back from the first section changes nothing and locks nothing.
     emit AppNotifications::shared().remoteSettingsStep(-1);
@@ -294,7 +294,7 @@ void SettingsViewTest::reactivationRebuildsThePermissions()
 {
     test::ManagerRig rig;
     ScopedFakePermissions permissions;
-    SettingsView view(*rig.services, {}, false);
+    SettingsView view(*rig.settings, *rig.calendar, rig.network, *rig.engine, *rig.voice, rig.notes.get(), nullptr, {}, false);
     QPointer<SettingsCard> before = view.permissionCardView();
     QCOMPARE(view.refresh(), 0);
     view.reactivate();
@@ -314,7 +314,7 @@ void SettingsViewTest::permissionRechecksSayWhatIsMissing()
     rig.store.statusAfterRequest = CalendarStore::AuthorizationStatus::Denied;
     rig.store.folder = u"/tmp/cal"_s;
     rig.calendar->refreshStatus();
-    SettingsView view(*rig.services, {}, false);
+    SettingsView view(*rig.settings, *rig.calendar, rig.network, *rig.engine, *rig.voice, rig.notes.get(), nullptr, {}, false);
 
     const auto row = [&](const QString &title) { return view.permissionCardView()->findChild<SettingRow *>(title); };
     const auto press = [&](const QString &title) {

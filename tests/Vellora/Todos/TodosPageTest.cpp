@@ -96,7 +96,8 @@ void TodosPageTest::importTickAndUntickEndToEnd()
     TodosRig rig;
     const QDateTime monday = *Fmt::cal().date(2026, 3, 2, 10, 0);
     const MeetingNote note = rig.addNote(u"交互评审"_s, monday, u"- [ ] 整理评审意见\n- [ ] 明天发交互稿\n"_s);
-    TodosView page(rig.makeServices(), *rig.store);
+    AppServices &hub = rig.makeServices();
+    TodosView page(hub.navigation, hub.voice, *rig.store);
     page.resize(900, 800);
     page.show();
 
@@ -193,7 +194,8 @@ void TodosPageTest::pageKeepsRowsAndToasts()
     for (const TodoDraft &draft : rig.store->drafts())
         all.insert(draft.id);
     rig.store->confirmDrafts(all);
-    TodosView page(rig.makeServices(), *rig.store);
+    AppServices &hub = rig.makeServices();
+    TodosView page(hub.navigation, hub.voice, *rig.store);
     page.resize(900, 700);
     page.show();
     QVERIFY(QTest::qWaitForWindowExposed(&page));
@@ -252,7 +254,8 @@ void TodosPageTest::changesAnimateUnlessMotionIsReduced()
         all.insert(draft.id);
     rig.store->confirmDrafts(all);
     const QList<TodoItem> items = rig.store->items();
-    TodosView page(rig.makeServices(), *rig.store);
+    AppServices &hub = rig.makeServices();
+    TodosView page(hub.navigation, hub.voice, *rig.store);
     page.resize(900, 800);
     page.show();
     QVERIFY(QTest::qWaitForWindowExposed(&page));
@@ -433,7 +436,8 @@ void TodosPageTest::renders()
                                              u"- [ ] 整理评审意见\n- [ ] 明天发交互稿\n- [ ] 约法务\n- [ ] 更新排期\n- [x] 订会议室\n"_s);
         rig.addNote(u"周会"_s, Fmt::cal().addingDays(-3, rig.clock), u"- [x] 已办\n"_s);
         {
-            TodosView empty(rig.makeServices(), *rig.store);
+            AppServices &hub = rig.makeServices();
+            TodosView empty(hub.navigation, hub.voice, *rig.store);
             empty.resize(900, 700);
             empty.show();
             QTest::qWait(20);
@@ -454,7 +458,7 @@ void TodosPageTest::renders()
         rig.store->toggle(rig.store->items()[1].id);
         rig.store->setDrafts(keep);
 
-        TodosView page(*rig.services, *rig.store);
+        TodosView page(rig.services->navigation, *rig.voice, *rig.store);
         page.resize(900, 1300);
         page.show();
         QTest::qWait(50);
