@@ -13,7 +13,6 @@
 #include "Duo/RudeveruSheet.h"
 #include "Services/InspirationRecorder.h"
 #include "markdown/LiveMarkdown.h"
-#include "Manager/AppServices.h"
 #include "Writing/AudioRow.h"
 #include "Writing/BlankPrompt.h"
 #include "Writing/EditorProxy.h"
@@ -201,8 +200,8 @@ QWidget *centred(QWidget *child, int maxWidth)
 
 // ---- Building
 
-DuoView::DuoView(AppServices &services, DuoStore &store, QWidget *parent)
-    : QWidget(parent), m_services(services), m_store(store), m_proxy(new EditorProxy(this))
+DuoView::DuoView(AIService &ai, RudeveruFlow::Sources sources, DuoStore &store, QWidget *parent)
+    : QWidget(parent), m_ai(ai), m_sources(std::move(sources)), m_store(store), m_proxy(new EditorProxy(this))
 {
     setAccessibleName(u"Duo 笔记"_s);
     auto *row = new QHBoxLayout(this);
@@ -559,7 +558,7 @@ void DuoView::setComposing(bool composing)
         m_recorder = std::make_unique<InspirationRecorder>(RudeveruSheet::recordingLimit);
     // A child of the manager window itself, where the window looks for the
     // sheet in front (the remote's back key closes it there).
-    auto *sheet = new RudeveruSheet(m_services, m_store, *m_recorder, std::nullopt, m_autoStart, window());
+    auto *sheet = new RudeveruSheet(m_ai, m_sources, m_store, *m_recorder, std::nullopt, m_autoStart, window());
     sheet->setAttribute(Qt::WA_DeleteOnClose);
     m_sheet = sheet;
     connect(sheet, &QDialog::finished, this, [this] { setComposing(false); });

@@ -15,9 +15,24 @@
 #include "Todos/TodosView.h"
 #include "Universe/UniverseView.h"
 
+#include <QPointer>
+
 namespace vellora {
 
 namespace ManagerPages {
+
+namespace {
+
+// The article writer asks when it starts a run; a sheet left open past the
+// hub finds nothing to draw on.
+RudeveruFlow::Sources articleSources(AppServices &services)
+{
+    return [hub = QPointer<AppServices>(&services)] {
+        return hub ? hub->articleSources() : QList<halvero::ArticleComposer::Source>();
+    };
+}
+
+} // namespace
 
 QString pageKey(const AppServices &services)
 {
@@ -56,7 +71,7 @@ QWidget *make(AppServices &services)
         return placeholder(ManagerTab::inspirations);
     case ManagerTab::duo:
         if (services.duo())
-            return new DuoView(services, *services.duo());
+            return new DuoView(services.ai(), articleSources(services), *services.duo());
         return placeholder(ManagerTab::duo);
     case ManagerTab::universe:
         if (services.universe())
@@ -73,7 +88,10 @@ QWidget *make(AppServices &services)
 NoteDetailView *notePage(AppServices &services, const QString &id, std::function<void()> onBack, bool inWindow,
                          bool editing, QWidget *parent)
 {
-    return new NoteDetailView(services, *services.notes(), id, std::move(onBack), inWindow, editing, parent);
+    auto *page = new NoteDetailView(services.navigation, services.calendar, services.ai(), *services.notes(), id,
+                                    std::move(onBack), inWindow, editing, parent);
+    page->importTasks = services.importTasks();
+    return page;
 }
 
 QWidget *settingsPanel(AppServices &services, std::function<void()> onClose)

@@ -77,7 +77,7 @@ void BM_FirstShow(benchmark::State &state)
 {
     Library &lib = library();
     for (auto _ : state) {
-        DuoView view(*lib.services, *lib.duo);
+        DuoView view(lib.services->ai(), lib.articleSources(), *lib.duo);
         view.resize(1100, 800);
         view.QWidget::show();
         QCoreApplication::processEvents();
@@ -89,7 +89,7 @@ BENCHMARK(BM_FirstShow)->Unit(benchmark::kMillisecond);
 void BM_KeystrokeAndAutosave(benchmark::State &state)
 {
     Library &lib = library();
-    DuoView view(*lib.services, *lib.duo);
+    DuoView view(lib.services->ai(), lib.articleSources(), *lib.duo);
     view.resize(1100, 800);
     view.QWidget::show();
     view.setEditing(true);

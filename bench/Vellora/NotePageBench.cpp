@@ -45,7 +45,7 @@ void openPage(benchmark::State &state, bool editing)
         return;
     }
     for (auto _ : state) {
-        auto page = std::make_unique<NoteDetailView>(*h.services, *h.notes, h.id, [] {}, false, editing);
+        auto page = std::make_unique<NoteDetailView>(h.services->navigation, *h.calendar, h.services->ai(), *h.notes, h.id, [] {}, false, editing);
         page->resize(1000, 760);
         page->show();
         QCoreApplication::processEvents();

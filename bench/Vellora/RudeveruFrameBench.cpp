@@ -76,7 +76,7 @@ int main(int argc, char **argv)
         RudeveruSheet::Environment env;
         env.frames = false;
         env.clock = [&now] { return now; };
-        RudeveruSheet sheet(services, duo, recorder, RudeveruSheet::Phase{kind}, false, nullptr, env);
+        RudeveruSheet sheet(services.ai(), [&services] { return services.articleSources(); }, duo, recorder, RudeveruSheet::Phase{kind}, false, nullptr, env);
         sheet.show();
         QCoreApplication::processEvents();
         const auto summary = [](QList<double> values) {

@@ -55,7 +55,7 @@ void run(const QString &path)
         for (const Kind kind : {Kind::idle, Kind::starting, Kind::listening, Kind::review, Kind::generating,
                                 Kind::reveal}) {
             InspirationRecorder recorder(RudeveruSheet::recordingLimit);
-            auto sheet = std::make_unique<RudeveruSheet>(services, duo, recorder, RudeveruSheet::Phase{kind}, false,
+            auto sheet = std::make_unique<RudeveruSheet>(services.ai(), [&services] { return services.articleSources(); }, duo, recorder, RudeveruSheet::Phase{kind}, false,
                                                          nullptr);
             sheet->move(0, 0);
             sheet->show();

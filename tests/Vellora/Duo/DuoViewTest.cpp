@@ -93,7 +93,7 @@ void DuoViewTest::audioLinks()
     writeFile(rig.root() + u"/录音.md"_s, text.toUtf8());
     rig.duo->reload();
     rig.duo->select(u"录音.md"_s);
-    DuoView view(*rig.services, *rig.duo);
+    DuoView view(rig.services->ai(), rig.articleSources(), *rig.duo);
     view.resize(1000, 700);
     view.QWidget::show();
     settle();
@@ -108,7 +108,7 @@ void DuoViewTest::audioLinks()
 void DuoViewTest::searchAndEmptyList()
 {
     DuoPageRig rig;
-    DuoView view(*rig.services, *rig.duo);
+    DuoView view(rig.services->ai(), rig.articleSources(), *rig.duo);
     view.resize(1000, 700);
     view.QWidget::show();
     settle();
@@ -133,7 +133,7 @@ void DuoViewTest::searchAndEmptyList()
 void DuoViewTest::endToEnd()
 {
     DuoPageRig rig;
-    DuoView view(*rig.services, *rig.duo);
+    DuoView view(rig.services->ai(), rig.articleSources(), *rig.duo);
     view.resize(1100, 760);
     view.QWidget::show();
     settle();
@@ -250,7 +250,7 @@ void DuoViewTest::pdfNeverFetchesLoopbackPictures()
     const QString address = u"http://127.0.0.1:%1/p.png"_s.arg(server.serverPort());
 
     DuoPageRig rig;
-    DuoView view(*rig.services, *rig.duo);
+    DuoView view(rig.services->ai(), rig.articleSources(), *rig.duo);
     view.resize(1100, 760);
     view.QWidget::show();
     settle();
@@ -273,7 +273,7 @@ void DuoViewTest::motionNeverDelaysState()
         Motion::setReduced(reduced);
         DuoPageRig rig;
         writeFile(rig.root() + u"/assets/shot.png"_s, png(Qt::red));
-        DuoView view(*rig.services, *rig.duo);
+        DuoView view(rig.services->ai(), rig.articleSources(), *rig.duo);
         view.resize(1100, 760);
         view.QWidget::show();
         settle();
@@ -322,7 +322,7 @@ void DuoViewTest::voiceKeyOpensTheWriter()
     DuoPageRig rig;
     const qsizetype before = VoiceRouter::shared().stack.size();
     {
-        DuoView view(*rig.services, *rig.duo);
+        DuoView view(rig.services->ai(), rig.articleSources(), *rig.duo);
         view.QWidget::show();
         settle();
         QCOMPARE(VoiceRouter::shared().stack.size(), before + 1);
@@ -363,7 +363,7 @@ void DuoViewTest::renders()
             writeFile(rig.root() + u"/文章.md"_s, "# 一篇文章\n\n> [!rero]\n> 生成的\n\n正文\n");
             rig.duo->reload();
             rig.duo->select(u"周会纪要.md"_s);
-            DuoView view(*rig.services, *rig.duo);
+            DuoView view(rig.services->ai(), rig.articleSources(), *rig.duo);
             view.resize(1100, 720);
             view.QWidget::show();
             settle();
@@ -376,7 +376,7 @@ void DuoViewTest::renders()
         }
         {
             DuoPageRig rig;
-            DuoView view(*rig.services, *rig.duo);
+            DuoView view(rig.services->ai(), rig.articleSources(), *rig.duo);
             view.resize(1100, 720);
             view.QWidget::show();
             settle();

@@ -228,7 +228,7 @@ void RudeveruDrawingTest::ripplesHaveRoom()
     InspirationRecorder recorder(600);
     RudeveruSheet::Environment env;
     env.frames = false;
-    RudeveruSheet sheet(*rig.services, *rig.duo, recorder, RudeveruSheet::Phase{RudeveruSheet::Phase::Kind::listening},
+    RudeveruSheet sheet(rig.services->ai(), rig.articleSources(), *rig.duo, recorder, RudeveruSheet::Phase{RudeveruSheet::Phase::Kind::listening},
                         false, nullptr, env);
     sheet.show();
     QCoreApplication::processEvents();
@@ -337,7 +337,7 @@ void RudeveruDrawingTest::timerFramesMatchAWholePaint()
     env.frames = false;
     QDateTime now(QDate(2026, 12, 16), QTime(18, 0, 0, 321), QTimeZone::utc());
     env.clock = [&now] { return now; };
-    RudeveruSheet sheet(*rig.services, *rig.duo, recorder, RudeveruSheet::Phase{RudeveruSheet::Phase::Kind(kind)},
+    RudeveruSheet sheet(rig.services->ai(), rig.articleSources(), *rig.duo, recorder, RudeveruSheet::Phase{RudeveruSheet::Phase::Kind(kind)},
                         false, nullptr, env);
     sheet.show();
     QVERIFY(QTest::qWaitForWindowExposed(&sheet));
@@ -390,7 +390,7 @@ void RudeveruDrawingTest::renders()
             const RudeveruSheet::Phase phase = kind == Kind::failed
                 ? RudeveruSheet::Phase::failed(u"生成失败：大模型返回的内容太短，换个说法再试一次"_s)
                 : RudeveruSheet::Phase{kind};
-            RudeveruSheet sheet(*rig.services, *rig.duo, recorder, phase, false, nullptr, env);
+            RudeveruSheet sheet(rig.services->ai(), rig.articleSources(), *rig.duo, recorder, phase, false, nullptr, env);
             sheet.show();
             QCoreApplication::processEvents();
             if (kind == Kind::failed)

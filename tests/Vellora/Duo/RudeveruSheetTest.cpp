@@ -61,7 +61,7 @@ struct SheetRig : DuoPageRig {
         env.clock = [this] { return start.addMSecs(qint64(clock.now() * 1000)); };
         env.permissions = [this] { return refusal; };
         env.frames = false;
-        auto made = std::make_unique<RudeveruSheet>(*services, *duo, takes, std::nullopt, autoStart, nullptr, env);
+        auto made = std::make_unique<RudeveruSheet>(services->ai(), articleSources(), *duo, takes, std::nullopt, autoStart, nullptr, env);
         made->show();
         QCoreApplication::processEvents();
         return made;
@@ -546,7 +546,7 @@ void RudeveruSheetTest::realRecorder()
     RudeveruSheet::Environment env;
     env.permissions = [] { return std::nullopt; };
     env.frames = false;
-    RudeveruSheet sheet(*rig.services, *rig.duo, recorder, std::nullopt, false, nullptr, env);
+    RudeveruSheet sheet(rig.services->ai(), rig.articleSources(), *rig.duo, recorder, std::nullopt, false, nullptr, env);
     sheet.show();
     sheet.flow().tapMic();
     QTRY_COMPARE(sheet.flow().phase().kind, Kind::listening);

@@ -1,6 +1,8 @@
 #include "Manager/AppServices.h"
 #include "Navigation/ManagerTab.h"
+#include "Manager/ManagerPages.h"
 #include "Manager/Sidebar.h"
+#include "Notes/NoteDetailView.h"
 #include "Todos/TodoStore.h"
 #include "ManagerRig.h"
 
@@ -10,6 +12,8 @@
 #include <QFileInfo>
 #include <QSignalSpy>
 #include <QTest>
+
+#include <algorithm>
 
 using namespace vellora;
 using namespace Qt::StringLiterals;
@@ -23,6 +27,7 @@ private slots:
     void writeNoteWithoutMinutesShowsTheMinutesPage();
     void writeNoteOpensTheNewestLinkedMinutesOrMakesOne();
     void todoStoreFollowsTheMinutesFolder();
+    void minutesPagesHandTheirTasksToTheTodoList();
     void ideasJoinTheSourcesAndFollowTheFolder();
 };
 
@@ -123,6 +128,27 @@ void AppServicesTest::todoStoreFollowsTheMinutesFolder()
     QCOMPARE(todos->items().size(), 1);
     todos->toggle(todos->items().first().id);
     QCOMPARE(sidebar.item(ManagerTab::todos)->badge(), std::nullopt);
+}
+
+// The minutes page reaches the to-do list only through the hook the shell
+// wires; a page built without it would answer "nothing new" every time.
+void AppServicesTest::minutesPagesHandTheirTasksToTheTodoList()
+{
+    test::ManagerRig rig(true);
+    rig.settings->setParseMode(ParseMode::localOnly);
+    AppServices &hub = *rig.services;
+    // The manager window's page, then a note window's.
+    for (const bool inWindow : {false, true}) {
+        const QString task = inWindow ? u"订会议室"_s : u"买票"_s;
+        const auto note = rig.notes->create(u"周会"_s, QDateTime::currentDateTime());
+        QVERIFY(note);
+        rig.notes->update(note->id, false, [&](MeetingNote &n) { n.markdown = u"- [ ] "_s + task + u"\n"_s; });
+        std::unique_ptr<NoteDetailView> page(ManagerPages::notePage(hub, note->id, {}, inWindow, false));
+        page->addTasksToTodos();
+        QTRY_COMPARE(hub.todos()->items().size(), inWindow ? 2 : 1);
+        QVERIFY(std::any_of(hub.todos()->items().cbegin(), hub.todos()->items().cend(),
+                            [&](const halvero::TodoItem &item) { return item.title == task; }));
+    }
 }
 
 void AppServicesTest::ideasJoinTheSourcesAndFollowTheFolder()

@@ -203,7 +203,7 @@ void NoteDetailViewTest::importSnippetLines()
 {
     NotesRig rig;
     const QString id = seeded(rig, u"正文"_s);
-    NoteDetailView page(*rig.services, *rig.notes, id, {}, false, true);
+    NoteDetailView page(rig.services->navigation, *rig.calendar, rig.services->ai(), *rig.notes, id, {}, false, true);
     const QString in = rig.sandbox.folder(u"in"_s);
     QImage image(8, 8, QImage::Format_RGB32);
     image.fill(Qt::blue);
@@ -232,7 +232,7 @@ void NoteDetailViewTest::topBarInManagerAndInWindow()
     bool wentBack = false;
     QStringList opened;
     rig.services->navigation.openNoteWindow = [&](const QString &id) { opened << id; };
-    NoteDetailView manager(*rig.services, *rig.notes, id, [&] { wentBack = true; }, false, false);
+    NoteDetailView manager(rig.services->navigation, *rig.calendar, rig.services->ai(), *rig.notes, id, [&] { wentBack = true; }, false, false);
     manager.resize(900, 700);
     QVERIFY(manager.backButton());
     QCOMPARE(manager.topBar()->height(), 48);
@@ -250,7 +250,7 @@ void NoteDetailViewTest::topBarInManagerAndInWindow()
     link.title = u"评审"_s;
     link.start = now;
     rig.notes->update(id, false, [&](MeetingNote &n) { n.meta.meeting = link; });
-    NoteDetailView window(*rig.services, *rig.notes, id, {}, true, false);
+    NoteDetailView window(rig.services->navigation, *rig.calendar, rig.services->ai(), *rig.notes, id, {}, true, false);
     QVERIFY(!window.backButton());
     QCOMPARE(window.topBar()->height(), 64);
     window.recordMenu()->aboutToShow();
@@ -272,7 +272,7 @@ void NoteDetailViewTest::statusLineNeverClaimsAFailedSave()
 {
     NotesRig rig;
     const QString id = seeded(rig, u"# 周会\n\n- [ ] 写纪要"_s);
-    NoteDetailView page(*rig.services, *rig.notes, id, {}, false, true);
+    NoteDetailView page(rig.services->navigation, *rig.calendar, rig.services->ai(), *rig.notes, id, {}, false, true);
     QCOMPARE(page.editBody()->countLabel()->text(), u"9 字"_s);
     QCOMPARE(page.editBody()->statusLabel()->text(), u"已自动保存"_s);
 
@@ -295,7 +295,7 @@ void NoteDetailViewTest::bannerTimersClearOnlyTheirOwnMessage()
     NotesRig rig;
     const QString id = seeded(rig, u"正文"_s, u"季度/评审"_s);
     ManualTimerSource timers;
-    NoteDetailView page(*rig.services, *rig.notes, id, {}, false, false);
+    NoteDetailView page(rig.services->navigation, *rig.calendar, rig.services->ai(), *rig.notes, id, {}, false, false);
     page.setTimers(&timers);
     const QString out = rig.sandbox.folder(u"out"_s);
     rig.panels.saveAnswers = {QUrl::fromLocalFile(out + u"/一.pdf"_s), QUrl::fromLocalFile(out + u"/二.pdf"_s)};
@@ -325,7 +325,7 @@ void NoteDetailViewTest::handOffBannerStaysWhileEditing()
     NotesRig rig;
     const QString id = seeded(rig, u"- [ ] 甲\n- [ ] 乙\n- [ ] 丙"_s);
     ManualTimerSource timers;
-    NoteDetailView page(*rig.services, *rig.notes, id, {}, false, false);
+    NoteDetailView page(rig.services->navigation, *rig.calendar, rig.services->ai(), *rig.notes, id, {}, false, false);
     page.setTimers(&timers);
     int answer = 3;
     QStringList asked;
@@ -352,7 +352,7 @@ void NoteDetailViewTest::tidyUpGuards()
 {
     NotesRig rig;
     const QString id = seeded(rig, u"\n一二三四五六七八九\n\n"_s);
-    NoteDetailView page(*rig.services, *rig.notes, id, {}, false, true);
+    NoteDetailView page(rig.services->navigation, *rig.calendar, rig.services->ai(), *rig.notes, id, {}, false, true);
     page.organize();
     QCOMPARE(page.aiMessage(), (Message{false, u"正文太短，先写点内容再整理"_s}));
     ModelEndpoint unused(rig);
@@ -373,7 +373,7 @@ void NoteDetailViewTest::tidyUpRefusesAConcurrentEdit()
     const QString id = seeded(rig, body);
     ModelEndpoint model(rig);
     model.reply = u"## 讨论\n\n会议讨论了首页的信息架构和上线节奏"_s;
-    NoteDetailView page(*rig.services, *rig.notes, id, {}, false, true);
+    NoteDetailView page(rig.services->navigation, *rig.calendar, rig.services->ai(), *rig.notes, id, {}, false, true);
     page.show();
     page.organize();
     QVERIFY(page.organizing());
@@ -402,7 +402,7 @@ void NoteDetailViewTest::tidyUpReplacesAsOneUndoStep()
     const QString tidied = u"## 讨论\n\n会议讨论了首页的信息架构和上线节奏"_s;
     ModelEndpoint model(rig);
     model.reply = tidied;
-    NoteDetailView page(*rig.services, *rig.notes, id, {}, false, true);
+    NoteDetailView page(rig.services->navigation, *rig.calendar, rig.services->ai(), *rig.notes, id, {}, false, true);
     page.show();
     page.organize();
     QTRY_VERIFY(!page.organizing());
@@ -421,7 +421,7 @@ void NoteDetailViewTest::tidyUpWithoutEditorGoesThroughTheStore()
     const QString tidied = u"## 讨论\n\n会议讨论了首页的信息架构和上线节奏"_s;
     ModelEndpoint model(rig);
     model.reply = tidied;
-    auto page = std::make_unique<NoteDetailView>(*rig.services, *rig.notes, id, std::function<void()>(), false, true);
+    auto page = std::make_unique<NoteDetailView>(rig.services->navigation, *rig.calendar, rig.services->ai(), *rig.notes, id, std::function<void()>(), false, true);
     page->organize();
     page.reset(); // the page closes while the model works
     QTRY_COMPARE(rig.notes->note(id)->markdown.trimmed(), tidied);
@@ -503,7 +503,7 @@ void NoteDetailViewTest::renders()
     for (const bool dark : {false, true}) {
         Appearance::setOverride(dark);
         const QString look = dark ? u"dark"_s : u"light"_s;
-        NoteDetailView reading(*rig.services, *rig.notes, id, [] {}, false, false);
+        NoteDetailView reading(rig.services->navigation, *rig.calendar, rig.services->ai(), *rig.notes, id, [] {}, false, false);
         reading.resize(960, 720);
         reading.setAIMessage(Message{true, u"已导出 评审.pdf"_s});
         reading.show();
@@ -511,7 +511,7 @@ void NoteDetailViewTest::renders()
         settle();
         QVERIFY(reading.grab().save(looks() + u"/reading-"_s + look + u".png"_s));
 
-        NoteDetailView editing(*rig.services, *rig.notes, id, [] {}, false, true);
+        NoteDetailView editing(rig.services->navigation, *rig.calendar, rig.services->ai(), *rig.notes, id, [] {}, false, true);
         editing.resize(960, 720);
         editing.setAIMessage(Message{false, u"正文太短，先写点内容再整理"_s});
         editing.show();
@@ -519,7 +519,7 @@ void NoteDetailViewTest::renders()
         settle();
         QVERIFY(editing.grab().save(looks() + u"/editing-"_s + look + u".png"_s));
 
-        NoteDetailView window(*rig.services, *rig.notes, id, {}, true, false);
+        NoteDetailView window(rig.services->navigation, *rig.calendar, rig.services->ai(), *rig.notes, id, {}, true, false);
         window.resize(820, 760);
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
