@@ -39,8 +39,8 @@ void sendKey(QWidget *window, int key)
 RemoteNavigator::RemoteNavigator(AppServices &services, ManagerWindowController &manager, AssistantModel &model,
                                  ConversationController *conversation, RemoteControl &remote, RemoteFocus &focus,
                                  TimerSource &timers, QObject *parent)
-    : QObject(parent), services(services), manager(manager), model(model), conversation(conversation),
-      remote(remote), focus(focus), timers(timers)
+    : QObject(parent), services(services), manager(manager), model(model), conversation(conversation), remote(remote),
+      focus(focus), timers(timers)
 {
     adjustVolume = [](float change) { return SystemVolume::adjust(change); };
 }
@@ -53,8 +53,8 @@ RemoteNavigator::~RemoteNavigator()
 
 const QList<ManagerTab> &RemoteNavigator::sidebarOrder()
 {
-    static const QList<ManagerTab> order = {ManagerTab::meetings, ManagerTab::notes, ManagerTab::todos,
-                                            ManagerTab::inspirations, ManagerTab::duo, ManagerTab::universe,
+    static const QList<ManagerTab> order = {ManagerTab::meetings,     ManagerTab::notes, ManagerTab::todos,
+                                            ManagerTab::inspirations, ManagerTab::duo,   ManagerTab::universe,
                                             ManagerTab::help};
     return order;
 }
@@ -74,18 +74,30 @@ void RemoteNavigator::handle(Key key)
 {
     switch (key) {
     case Key::voice:
-    case Key::power: return;
-    case Key::back: back(); return;
-    case Key::home: home(); return;
-    case Key::menu: manager.show(ManagerTab::settings); return;
-    case Key::tv: tvPressed(); return;
+    case Key::power:
+        return;
+    case Key::back:
+        back();
+        return;
+    case Key::home:
+        home();
+        return;
+    case Key::menu:
+        manager.show(ManagerTab::settings);
+        return;
+    case Key::tv:
+        tvPressed();
+        return;
     case Key::volumeUp:
-    case Key::volumeDown: volume(key == Key::volumeUp); return;
+    case Key::volumeDown:
+        volume(key == Key::volumeUp);
+        return;
     case Key::up:
     case Key::down:
     case Key::left:
     case Key::right:
-    case Key::ok: break;
+    case Key::ok:
+        break;
     }
     QWidget *window = manager.window();
     if (window && manager.isFront()) {
@@ -120,7 +132,9 @@ void RemoteNavigator::navigate(Key key, QWidget *window)
         return;
     }
     case Key::left:
-    case Key::right: focus.move(key == Key::left ? -1 : 1, front.window, front.group); return;
+    case Key::right:
+        focus.move(key == Key::left ? -1 : 1, front.window, front.group);
+        return;
     case Key::ok:
         if (focus.activate(front.window, front.group))
             return;
@@ -129,13 +143,15 @@ void RemoteNavigator::navigate(Key key, QWidget *window)
         else
             focus.move(1, front.window, front.group);
         return;
-    default: return;
+    default:
+        return;
     }
 }
 
 void RemoteNavigator::stepSidebar(int step)
 {
-    const std::optional<ManagerTab> next = RemoteNav::step(sidebarOrder(), std::optional(services.navigation.tab()), step);
+    const std::optional<ManagerTab> next = RemoteNav::step(sidebarOrder(), std::optional(services.navigation.tab()),
+                                                           step);
     if (!next || *next == services.navigation.tab())
         return;
     clearFocus();
@@ -175,15 +191,25 @@ void RemoteNavigator::back()
         clearFocus();
         sendKey(front.window, Qt::Key_Escape);
         break;
-    case RemoteNav::BackStep::closeSettings: services.navigation.setShowSettings(false); break;
-    case RemoteNav::BackStep::closeDetail: services.navigation.setOpenNoteID(std::nullopt); break;
-    case RemoteNav::BackStep::leaveContent: clearFocus(); break;
+    case RemoteNav::BackStep::closeSettings:
+        services.navigation.setShowSettings(false);
+        break;
+    case RemoteNav::BackStep::closeDetail:
+        services.navigation.setOpenNoteID(std::nullopt);
+        break;
+    case RemoteNav::BackStep::leaveContent:
+        clearFocus();
+        break;
     case RemoteNav::BackStep::previousPage:
         clearFocus();
         services.navigation.goBack();
         break;
-    case RemoteNav::BackStep::exitFullScreen: window->showNormal(); break;
-    case RemoteNav::BackStep::minimize: window->showMinimized(); break;
+    case RemoteNav::BackStep::exitFullScreen:
+        window->showNormal();
+        break;
+    case RemoteNav::BackStep::minimize:
+        window->showMinimized();
+        break;
     }
 }
 

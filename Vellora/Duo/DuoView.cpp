@@ -1,8 +1,6 @@
 #include "Duo/DuoView.h"
 
 #include "aids/ArticleComposer.h"
-#include "records/FileError.h"
-#include "text/RegexCache.h"
 #include "Duo/DuoList.h"
 #include "Duo/DuoMotion.h"
 #include "Duo/DuoRow.h"
@@ -11,18 +9,11 @@
 #include "Duo/DuoToast.h"
 #include "Duo/RudeveruButton.h"
 #include "Duo/RudeveruSheet.h"
-#include "Services/InspirationRecorder.h"
 #include "markdown/LiveMarkdown.h"
-#include "Writing/AudioRow.h"
-#include "Writing/BlankPrompt.h"
-#include "Writing/EditorProxy.h"
-#include "Writing/EditorToolbar.h"
-#include "Writing/ImageLightbox.h"
-#include "Writing/MarkdownEditor.h"
-#include "Writing/MarkdownView.h"
-#include "Writing/NotePDFExporter.h"
 #include "Platform/FilePanels.h"
 #include "Platform/Workspace.h"
+#include "records/FileError.h"
+#include "Services/InspirationRecorder.h"
 #include "Services/VoiceRouter.h"
 #include "Support/AccentStore.h"
 #include "Support/AppButton.h"
@@ -35,7 +26,16 @@
 #include "Support/Symbols.h"
 #include "Support/Theme.h"
 #include "Support/ThemedLabel.h"
+#include "text/RegexCache.h"
 #include "text/Text.h"
+#include "Writing/AudioRow.h"
+#include "Writing/BlankPrompt.h"
+#include "Writing/EditorProxy.h"
+#include "Writing/EditorToolbar.h"
+#include "Writing/ImageLightbox.h"
+#include "Writing/MarkdownEditor.h"
+#include "Writing/MarkdownView.h"
+#include "Writing/NotePDFExporter.h"
 
 #include <QApplication>
 #include <QDir>
@@ -135,7 +135,8 @@ public:
         setCursor(Qt::PointingHandCursor);
         setFixedHeight(28);
         const double side = symbolSide(12);
-        setFixedWidth(int(std::ceil(12 + side + 5 + QFontMetricsF(Theme::bodyMedium()).horizontalAdvance(text()) + 12)));
+        setFixedWidth(
+            int(std::ceil(12 + side + 5 + QFontMetricsF(Theme::bodyMedium()).horizontalAdvance(text()) + 12)));
         connect(&Appearance::shared(), &Appearance::changed, this, qOverload<>(&QWidget::update));
     }
 
@@ -348,8 +349,9 @@ QWidget *DuoView::buildArea()
         outer->addSpacing(12);
         outer->addWidget(new ThemedLabel(u"写点什么"_s, Theme::title(), Theme::text()), 0, Qt::AlignHCenter);
         outer->addSpacing(12);
-        auto *caption = new ThemedLabel(u"用 Markdown 写，保存后显示排好版的预览。每篇笔记就是一个 .md 文件，存在本机"_s,
-                                        Theme::caption(), Theme::text3());
+        auto *caption = new ThemedLabel(
+            u"用 Markdown 写，保存后显示排好版的预览。每篇笔记就是一个 .md 文件，存在本机"_s, Theme::caption(),
+            Theme::text3());
         caption->setAlignment(Qt::AlignCenter);
         outer->addWidget(caption, 0, Qt::AlignHCenter);
         outer->addSpacing(12);
@@ -516,7 +518,7 @@ void DuoView::rebuildTopBar()
 QStringList DuoView::exportMenuTitles()
 {
     return {u"导出 Markdown…"_s, u"导出 PDF…"_s, QString(), u"在文件管理器中显示"_s,
-            u"用其他应用打开"_s,   u"创建副本"_s,   QString(), u"删除…"_s};
+            u"用其他应用打开"_s, u"创建副本"_s,  QString(), u"删除…"_s};
 }
 
 // ---- View state
@@ -586,7 +588,8 @@ void DuoView::setLightbox(const std::optional<QUrl> &url, bool animated)
             drop();
     }
     if (url) {
-        m_lightboxView = new ImageLightbox(*url, [this] { setLightbox(std::nullopt, true); }, m_area);
+        m_lightboxView = new ImageLightbox(
+            *url, [this] { setLightbox(std::nullopt, true); }, m_area);
         m_lightboxView->show();
         m_lightboxView->raise();
         if (animated)
@@ -951,7 +954,8 @@ void DuoView::exportPDF(const halvero::DuoNote &note)
             const QUrl url = repo.resolve(source);
             return url.isValid() ? std::optional<QUrl>(url) : std::nullopt;
         },
-        destination, this, [this, destination](std::optional<QString> error) {
+        destination, this,
+        [this, destination](std::optional<QString> error) {
             if (error) {
                 show(false, u"导出失败："_s + *error);
                 return;

@@ -57,12 +57,8 @@ QString RudeveruFlow::Phase::name() const
 
 RudeveruFlow::RudeveruFlow(AIService &ai, Sources sources, DuoStore &store, RudeveruRecorder &recorder,
                            Environment environment, QObject *parent)
-    : QObject(parent)
-    , m_ai(&ai)
-    , m_sources(std::move(sources))
-    , m_store(&store)
-    , m_recorder(&recorder)
-    , m_env(std::move(environment))
+    : QObject(parent), m_ai(&ai), m_sources(std::move(sources)), m_store(&store), m_recorder(&recorder),
+      m_env(std::move(environment))
 {
     if (!m_env.timers) {
         m_ownedTimers = std::make_unique<QtTimerSource>();
@@ -255,7 +251,8 @@ void RudeveruFlow::generate()
     m_hint.reset();
     m_store->flush();
     m_keywords = halvero::ArticleComposer::keywords(text, 8);
-    m_picks = halvero::ArticleComposer::pick(text, m_sources ? m_sources() : QList<halvero::ArticleComposer::Source>(), 4, 900, 3);
+    m_picks = halvero::ArticleComposer::pick(text, m_sources ? m_sources() : QList<halvero::ArticleComposer::Source>(),
+                                             4, 900, 3);
     if (const std::optional<QString> reason = m_ai->unavailableReason()) {
         setPhase(Phase::failed(*reason));
         return;

@@ -100,14 +100,15 @@ QHBoxLayout *row(int spacing)
 
 } // namespace
 
-RudeveruSheet::RudeveruSheet(AIService &ai, RudeveruFlow::Sources sources, DuoStore &store, InspirationRecorder &recorder,
-                             std::optional<Phase> demo, bool autoStart, QWidget *parent)
+RudeveruSheet::RudeveruSheet(AIService &ai, RudeveruFlow::Sources sources, DuoStore &store,
+                             InspirationRecorder &recorder, std::optional<Phase> demo, bool autoStart, QWidget *parent)
     : RudeveruSheet(ai, std::move(sources), store, recorder, demo, autoStart, parent, Environment())
 {
 }
 
-RudeveruSheet::RudeveruSheet(AIService &ai, RudeveruFlow::Sources sources, DuoStore &store, InspirationRecorder &recorder,
-                             std::optional<Phase> demo, bool autoStart, QWidget *parent, Environment environment)
+RudeveruSheet::RudeveruSheet(AIService &ai, RudeveruFlow::Sources sources, DuoStore &store,
+                             InspirationRecorder &recorder, std::optional<Phase> demo, bool autoStart, QWidget *parent,
+                             Environment environment)
     : RudeveruSheet(ai, std::move(sources), store, *new InspirationRudeveruRecorder(recorder), demo, autoStart, parent,
                     std::move(environment))
 {

@@ -57,10 +57,10 @@ public:
 
     RudeveruSheet(AIService &ai, RudeveruFlow::Sources sources, DuoStore &store, InspirationRecorder &recorder,
                   std::optional<Phase> demo = std::nullopt, bool autoStart = false, QWidget *parent = nullptr);
-    RudeveruSheet(AIService &ai, RudeveruFlow::Sources sources, DuoStore &store, InspirationRecorder &recorder, std::optional<Phase> demo,
-                  bool autoStart, QWidget *parent, Environment environment);
-    RudeveruSheet(AIService &ai, RudeveruFlow::Sources sources, DuoStore &store, RudeveruRecorder &recorder, std::optional<Phase> demo,
-                  bool autoStart, QWidget *parent, Environment environment);
+    RudeveruSheet(AIService &ai, RudeveruFlow::Sources sources, DuoStore &store, InspirationRecorder &recorder,
+                  std::optional<Phase> demo, bool autoStart, QWidget *parent, Environment environment);
+    RudeveruSheet(AIService &ai, RudeveruFlow::Sources sources, DuoStore &store, RudeveruRecorder &recorder,
+                  std::optional<Phase> demo, bool autoStart, QWidget *parent, Environment environment);
     ~RudeveruSheet() override;
 
     RudeveruFlow &flow() { return *m_flow; }

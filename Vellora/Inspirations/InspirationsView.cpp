@@ -3,19 +3,19 @@
 #include "Inspirations/CategoryManager.h"
 #include "Inspirations/InspirationCard.h"
 #include "Inspirations/InspirationComposer.h"
-#include "Services/InspirationRecorder.h"
 #include "Inspirations/InspirationStore.h"
 #include "Inspirations/InspirationTimeline.h"
 #include "Inspirations/InspoStyle.h"
 #include "Inspirations/JarPanel.h"
 #include "Navigation/Navigation.h"
+#include "Services/InspirationRecorder.h"
 #include "Support/AccentStore.h"
 #include "Support/Appearance.h"
 #include "Support/ContinuousCorners.h"
 #include "Support/Easing.h"
+#include "Support/Fade.h"
 #include "Support/FailureAlert.h"
 #include "Support/FilterChip.h"
-#include "Support/Fade.h"
 #include "Support/Fmt.h"
 #include "Support/PageHeader.h"
 #include "Support/RemoteFocus.h"
@@ -35,8 +35,8 @@
 #include <QScrollBar>
 #include <QTimer>
 #include <QToolButton>
-#include <QVBoxLayout>
 #include <QVariantAnimation>
+#include <QVBoxLayout>
 
 #include <algorithm>
 #include <cmath>
@@ -200,8 +200,8 @@ InspirationsView::InspirationsView(Navigation &navigation, InspirationStore &sto
 
 InspirationsView::InspirationsView(Navigation &navigation, InspirationStore &store, TimerSource *timers,
                                    QWidget *parent)
-    : QWidget(parent), m_navigation(navigation), m_store(store),
-      m_recorder(std::make_unique<InspirationRecorder>(180)), m_month(store.currentMonth())
+    : QWidget(parent), m_navigation(navigation), m_store(store), m_recorder(std::make_unique<InspirationRecorder>(180)),
+      m_month(store.currentMonth())
 {
     if (!timers) {
         // Owned by the page: its pending jobs die with it.
@@ -263,15 +263,14 @@ InspirationsView::InspirationsView(Navigation &navigation, InspirationStore &sto
     auto *scrollPage = new QWidget;
     auto *pad = new QVBoxLayout(scrollPage);
     pad->setContentsMargins(28, 0, 28, 12);
-    m_timeline = new InspirationTimeline([this](const Inspiration &item) { return makeCard(item); },
-                                         [this](InspirationCard *card, const Inspiration &item) {
-                                             card->setItem(item, m_store.category(item.categoryID),
-                                                           m_store.categories(),
-                                                           item.audioFile ? m_store.repo().audioURL(*item.audioFile)
-                                                                          : std::nullopt);
-                                             card->setHighlighted(m_focus == item.id);
-                                         },
-                                         scrollPage);
+    m_timeline = new InspirationTimeline(
+        [this](const Inspiration &item) { return makeCard(item); },
+        [this](InspirationCard *card, const Inspiration &item) {
+            card->setItem(item, m_store.category(item.categoryID), m_store.categories(),
+                          item.audioFile ? m_store.repo().audioURL(*item.audioFile) : std::nullopt);
+            card->setHighlighted(m_focus == item.id);
+        },
+        scrollPage);
     m_timeline->setEmptyWidget(new InspirationsEmpty);
     pad->addWidget(m_timeline);
     pad->addStretch(1);
@@ -403,9 +402,8 @@ void InspirationsView::relayout(int milliseconds, bool blendAlways)
     QList<InspirationTimeline::Entry> entries;
     if (m_store.organizing() && currentMonth) {
         const QDateTime now = Fmt::now();
-        const bool todayListed = std::any_of(groups.cbegin(), groups.cend(), [&](const Day &day) {
-            return Fmt::cal().isSameDay(day.first, now);
-        });
+        const bool todayListed = std::any_of(groups.cbegin(), groups.cend(),
+                                             [&](const Day &day) { return Fmt::cal().isSameDay(day.first, now); });
         InspirationTimeline::Entry entry;
         entry.kind = InspirationTimeline::Entry::organizing;
         entry.day = now;
@@ -444,7 +442,8 @@ void InspirationsView::relayout(int milliseconds, bool blendAlways)
     m_monthButton->setStyleSheet(
         u"QToolButton { background: %1; color: %2; border: 1px solid %3; border-radius: 15px; padding: 0 12px; }"
         "QToolButton::menu-indicator { image: none; width: 0; }"_s.arg(
-            Theme::surface().color().name(), Theme::text().color().name(), Theme::cardBorder().color().name(QColor::HexArgb)));
+            Theme::surface().color().name(), Theme::text().color().name(),
+            Theme::cardBorder().color().name(QColor::HexArgb)));
     rebuildChips();
 
     for (QObject *child : m_timeline->children())
@@ -473,8 +472,7 @@ void InspirationsView::rebuildChips()
     const QList<Inspiration> monthItems = m_store.items(m_month);
     const auto addChip = [&](const QString &title, std::optional<QString> id,
                              std::optional<InspirationCategory> category, int count, const QString &focusID) {
-        const std::optional<QColor> dot =
-            category ? std::optional(InspoStyle::categoryColor(*category)) : std::nullopt;
+        const std::optional<QColor> dot = category ? std::optional(InspoStyle::categoryColor(*category)) : std::nullopt;
         auto *chip = new FilterChip(title, filterChipStyle(category), dot, m_chipRow);
         chip->setState(m_filter == id, count);
         connect(chip, &QAbstractButton::clicked, this, [this, id] { setFilter(id); });

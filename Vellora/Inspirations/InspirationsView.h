@@ -1,7 +1,7 @@
 #pragma once
 
-#include "records/Inspirations.h"
 #include "Inspirations/CategoryManager.h"
+#include "records/Inspirations.h"
 
 #include <QDateTime>
 #include <QHash>
@@ -52,8 +52,7 @@ public:
 
     InspirationsView(Navigation &navigation, InspirationStore &store, QWidget *parent = nullptr);
     // Tests step the delayed jobs by hand.
-    InspirationsView(Navigation &navigation, InspirationStore &store, TimerSource *timers,
-                     QWidget *parent = nullptr);
+    InspirationsView(Navigation &navigation, InspirationStore &store, TimerSource *timers, QWidget *parent = nullptr);
     ~InspirationsView() override;
 
     // The month's ideas that pass the category and the search.

@@ -16,15 +16,8 @@ namespace vellora {
 
 AppServices::AppServices(CalendarService &calendar, SettingsStore &settings, NetworkMonitor &network,
                          IntentEngine &engine, VoiceInput &voice, NoteStore *notes, DuoStore *duo, QObject *parent)
-    : QObject(parent)
-    , calendar(calendar)
-    , settings(settings)
-    , network(network)
-    , engine(engine)
-    , voice(voice)
-    , m_ai(std::make_unique<AIService>(settings, network))
-    , m_notes(notes)
-    , m_duo(duo)
+    : QObject(parent), calendar(calendar), settings(settings), network(network), engine(engine), voice(voice),
+      m_ai(std::make_unique<AIService>(settings, network)), m_notes(notes), m_duo(duo)
 {
     // The stores that live beside the minutes are built here, in this order,
     // once they exist: to-dos, ideas, free notes (when none was given), the
@@ -85,8 +78,7 @@ QList<halvero::ArticleComposer::Source> AppServices::articleSources() const
     return sources;
 }
 
-std::function<void(const QString &id, QObject *context, std::function<void(int)> done)>
-AppServices::importTasks() const
+std::function<void(const QString &id, QObject *context, std::function<void(int)> done)> AppServices::importTasks() const
 {
     if (!m_todos)
         return {};

@@ -5,13 +5,13 @@
 #include "Inspirations/InspirationsView.h"
 #include "Manager/AppServices.h"
 #include "Manager/HelpView.h"
-#include "Meetings/MeetingsView.h"
 #include "Manager/PlaceholderPage.h"
-#include "Settings/SettingsView.h"
+#include "Meetings/MeetingsView.h"
 #include "Notes/NoteDetailView.h"
 #include "Notes/NoteStore.h"
 #include "Notes/NotesView.h"
 #include "Platform/LoginItem.h"
+#include "Settings/SettingsView.h"
 #include "Todos/TodosView.h"
 #include "Universe/UniverseView.h"
 
@@ -80,7 +80,8 @@ QWidget *make(AppServices &services)
     // The hub opens the settings as an overlay; a raw write of the settings
     // tab shows the help page.
     case ManagerTab::settings:
-    case ManagerTab::help: return new HelpView;
+    case ManagerTab::help:
+        return new HelpView;
     }
     return placeholder(navigation.tab());
 }

@@ -3,9 +3,9 @@
 #include "Ball/DockIconAnimator.h"
 #include "Manager/AppServices.h"
 #include "Manager/ManagerRoot.h"
-#include "Writing/AudioPlayer.h"
 #include "Notes/NoteStore.h"
 #include "Support/SettingsStore.h"
+#include "Writing/AudioPlayer.h"
 
 #include <QApplication>
 #include <QCloseEvent>

@@ -3,10 +3,10 @@
 #include "Manager/AppServices.h"
 #include "Manager/ManagerPages.h"
 #include "Support/Appearance.h"
-#include "Support/Painting/Blur.h"
 #include "Support/CardSurface.h"
 #include "Support/ContinuousCorners.h"
 #include "Support/Easing.h"
+#include "Support/Painting/Blur.h"
 
 #include <QMouseEvent>
 #include <QPainter>
@@ -25,10 +25,8 @@ constexpr double enteringScale = 0.98;
 } // namespace
 
 SettingsLayer::SettingsLayer(AppServices &services, QWidget *parent)
-    : QWidget(parent)
-    , m_services(services)
-    , m_escape(new QShortcut(QKeySequence(Qt::Key_Escape), this))
-    , m_border(new CardBorder(radius, this))
+    : QWidget(parent), m_services(services), m_escape(new QShortcut(QKeySequence(Qt::Key_Escape), this)),
+      m_border(new CardBorder(radius, this))
 {
     setAttribute(Qt::WA_NoSystemBackground);
     m_escape->setContext(Qt::WindowShortcut);
@@ -142,9 +140,8 @@ void SettingsLayer::placePanel()
     m_border->setGeometry(box);
     // The live panel is cut to its rounded outline; the border painted over
     // the edge hides the stair steps of the cut.
-    m_panel->setMask(QRegion(continuousRoundedRect(QRectF(0, 0, box.width(), box.height()), radius)
-                                 .toFillPolygon()
-                                 .toPolygon()));
+    m_panel->setMask(
+        QRegion(continuousRoundedRect(QRectF(0, 0, box.width(), box.height()), radius).toFillPolygon().toPolygon()));
 }
 
 void SettingsLayer::resizeEvent(QResizeEvent *event)
@@ -165,9 +162,8 @@ const QImage &SettingsLayer::shadow(QSize panelSize)
     {
         QPainter painter(&m_shadow);
         painter.setRenderHint(QPainter::Antialiasing);
-        painter.fillPath(continuousRoundedRect(QRectF(shadowPad, shadowPad + shadowDrop, panelSize.width(),
-                                                      panelSize.height()),
-                                               radius),
+        painter.fillPath(continuousRoundedRect(
+                             QRectF(shadowPad, shadowPad + shadowDrop, panelSize.width(), panelSize.height()), radius),
                          QColor(0, 0, 0, int(255 * shadowAlpha)));
     }
     blurAlpha(m_shadow, int(shadowBlur * ratio));

@@ -1,20 +1,20 @@
 #include "Manager/Sidebar.h"
 
 #include "Ball/BallView.h"
-#include "Manager/AppServices.h"
-#include "Support/RowDivider.h"
-#include "Manager/StatusFooter.h"
 #include "Inspirations/InspirationStore.h"
+#include "Manager/AppServices.h"
+#include "Manager/StatusFooter.h"
 #include "Notes/NoteStore.h"
-#include "Todos/TodoStore.h"
 #include "Support/AccentStore.h"
 #include "Support/Appearance.h"
 #include "Support/ContinuousCorners.h"
 #include "Support/IconButton.h"
+#include "Support/RowDivider.h"
 #include "Support/SettingsStore.h"
 #include "Support/Symbols.h"
 #include "Support/Theme.h"
 #include "Support/ThemedLabel.h"
+#include "Todos/TodoStore.h"
 
 #include <QHBoxLayout>
 #include <QPainter>
@@ -138,8 +138,8 @@ SidebarHeader::SidebarHeader(QWidget *parent) : QWidget(parent)
 }
 
 Sidebar::Sidebar(AppServices &services, QWidget *parent)
-    : QWidget(parent), m_services(services), m_footer(new StatusFooter(services.settings, services.network,
-                                                                       services.calendar))
+    : QWidget(parent), m_services(services),
+      m_footer(new StatusFooter(services.settings, services.network, services.calendar))
 {
     setFixedWidth(columnWidth);
     auto *column = new QVBoxLayout(this);

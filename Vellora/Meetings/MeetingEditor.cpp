@@ -30,9 +30,9 @@ QDateTime MeetingEditor::defaultStart(const QDateTime &now)
     const halvero::Calendar &cal = Fmt::cal();
     const QDateTime t = now.addSecs(30 * 60);
     const bool nextHour = cal.component(Unit::Minute, t) >= 30;
-    const std::optional<QDateTime> formed =
-        cal.date(cal.component(Unit::Year, t), cal.component(Unit::Month, t), cal.component(Unit::Day, t),
-                 cal.component(Unit::Hour, t), nextHour ? 0 : 30);
+    const std::optional<QDateTime> formed = cal.date(cal.component(Unit::Year, t), cal.component(Unit::Month, t),
+                                                     cal.component(Unit::Day, t), cal.component(Unit::Hour, t),
+                                                     nextHour ? 0 : 30);
     QDateTime start = formed.value_or(now);
     if (formed && nextHour)
         start = cal.adding(Unit::Hour, 1, start);
@@ -50,14 +50,11 @@ QString MeetingEditor::sourceName(const ParseSource &source)
 
 MeetingEditor::MeetingEditor(CalendarService &calendar, SettingsStore &settings, IntentEngine &engine, EventRef event,
                              std::optional<QDateTime> day, QWidget *parent, Clock clock)
-    : QDialog(parent)
-    , m_calendar(calendar)
-    , m_settings(settings)
-    , m_event(std::move(event))
-    , m_clock(clock ? std::move(clock) : Fmt::now)
+    : QDialog(parent), m_calendar(calendar), m_settings(settings), m_event(std::move(event)),
+      m_clock(clock ? std::move(clock) : Fmt::now)
 {
     m_parser = [&engine](const QString &text, const QStringList &names, QObject *context,
-                      std::function<void(ParseOutcome)> done) {
+                         std::function<void(ParseOutcome)> done) {
         engine.parse(text, names, context, std::move(done));
     };
     initialState(day);
@@ -252,8 +249,7 @@ void MeetingEditor::applyOutcome(const ParseOutcome &outcome)
     }
     // The sentence decides the length: without one, the settings' default,
     // whatever the form showed before.
-    m_end = resolver.resolveEnd(m_start, meeting.endTime, meeting.durationMinutes,
-                                m_settings.defaultDuration());
+    m_end = resolver.resolveEnd(m_start, meeting.endTime, meeting.durationMinutes, m_settings.defaultDuration());
     if (meeting.title)
         m_title = *meeting.title;
     if (meeting.calendarHint) {

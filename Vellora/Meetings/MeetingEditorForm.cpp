@@ -1,7 +1,5 @@
 #include "Meetings/MeetingEditor.h"
 
-#include "Support/RowDivider.h"
-#include "Support/SettingRow.h"
 #include "Services/CalendarService.h"
 #include "Support/AccentStore.h"
 #include "Support/AppButton.h"
@@ -10,6 +8,8 @@
 #include "Support/Fmt.h"
 #include "Support/IconButton.h"
 #include "Support/RemoteFocus.h"
+#include "Support/RowDivider.h"
+#include "Support/SettingRow.h"
 #include "Support/Spinner.h"
 #include "Support/Symbols.h"
 #include "Support/Theme.h"
@@ -96,8 +96,13 @@ public:
         button = new AppButton(u"识别"_s, false, this);
         button->setControlSize(ControlSize::small);
         // Turns while a sentence is being read.
-        spinner = new Spinner({.side = 16, .inset = 2, .lineWidth = 2, .colour = Theme::text3(), .frameMs = 40,
-                               .stepDegrees = 24, .startDegrees = 0},
+        spinner = new Spinner({.side = 16,
+                               .inset = 2,
+                               .lineWidth = 2,
+                               .colour = Theme::text3(),
+                               .frameMs = 40,
+                               .stepDegrees = 24,
+                               .startDegrees = 0},
                               this);
         spinner->hide();
         auto *row = new QHBoxLayout(this);

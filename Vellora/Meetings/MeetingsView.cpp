@@ -8,7 +8,6 @@
 #include "Meetings/RangeTabs.h"
 #include "Navigation/Navigation.h"
 #include "Notes/NoteStore.h"
-#include "Support/RowDivider.h"
 #include "Services/CalendarService.h"
 #include "Support/AppButton.h"
 #include "Support/Appearance.h"
@@ -16,6 +15,7 @@
 #include "Support/Fmt.h"
 #include "Support/PageHeader.h"
 #include "Support/RemoteFocus.h"
+#include "Support/RowDivider.h"
 #include "Support/SearchField.h"
 #include "Support/SectionLabel.h"
 #include "Support/Theme.h"
@@ -54,12 +54,8 @@ QWidget *centred(QWidget *block, int maxWidth, QMargins margins)
 
 MeetingsView::MeetingsView(Navigation &navigation, CalendarService &calendar, SettingsStore &settings,
                            IntentEngine &engine, NoteStore *notes, QWidget *parent)
-    : QWidget(parent)
-    , m_navigation(navigation)
-    , m_calendar(calendar)
-    , m_settings(settings)
-    , m_engine(engine)
-    , m_notes(notes)
+    : QWidget(parent), m_navigation(navigation), m_calendar(calendar), m_settings(settings), m_engine(engine),
+      m_notes(notes)
 {
     m_column = new QVBoxLayout(this);
     m_column->setContentsMargins(0, 0, 0, 0);
@@ -80,8 +76,8 @@ MeetingsView::MeetingsView(Navigation &navigation, CalendarService &calendar, Se
     stack->addWidget(m_header);
     auto *controls = new QHBoxLayout;
     controls->setSpacing(10);
-    m_tabs = new RangeTabs(m_navigation.meetingRange(),
-                           [this](MeetingRange range) { m_navigation.setMeetingRange(range); }, block);
+    m_tabs = new RangeTabs(
+        m_navigation.meetingRange(), [this](MeetingRange range) { m_navigation.setMeetingRange(range); }, block);
     controls->addWidget(m_tabs);
     controls->addStretch(1);
     m_searchField = new SearchField(u"搜索会议"_s, 220, block);
@@ -145,10 +141,17 @@ void MeetingsView::reload()
     const QDateTime start = cal.startOfDay(Fmt::now());
     int days = 0;
     switch (m_navigation.meetingRange()) {
-    case MeetingRange::today: days = 1; break;
-    case MeetingRange::week: days = 7; break;
-    case MeetingRange::month: days = 30; break;
-    case MeetingRange::all: break;
+    case MeetingRange::today:
+        days = 1;
+        break;
+    case MeetingRange::week:
+        days = 7;
+        break;
+    case MeetingRange::month:
+        days = 30;
+        break;
+    case MeetingRange::all:
+        break;
     }
     m_items.clear();
     if (days > 0) {
@@ -218,9 +221,7 @@ MonthActions MeetingsView::monthActions()
         if (self)
             self->m_navigation.writeNote(item.event);
     };
-    actions.noteCount = [self](const MeetingItem &item) {
-        return self ? self->linkedNoteCount(*item.event) : 0;
-    };
+    actions.noteCount = [self](const MeetingItem &item) { return self ? self->linkedNoteCount(*item.event) : 0; };
     return actions;
 }
 
@@ -248,14 +249,14 @@ void MeetingsView::rebuildContent()
     if (!authorized) {
         m_content = m_prompt = new PermissionPrompt(m_calendar, this);
     } else if (all) {
-        m_month = new MonthCalendarView(m_calendar, m_search, monthActions(),
-                                        Fmt::cal().startOfDay(Fmt::now()));
+        m_month = new MonthCalendarView(m_calendar, m_search, monthActions(), Fmt::cal().startOfDay(Fmt::now()));
         m_content = centred(m_month, monthWidth, QMargins());
         m_content->setParent(this);
     } else if (!filtered().isEmpty()) {
         m_content = buildList();
     } else {
-        m_content = m_empty = new EmptyMeetings(!m_search.isEmpty(), [this] { openEditor(nullptr); }, this);
+        m_content = m_empty = new EmptyMeetings(
+            !m_search.isEmpty(), [this] { openEditor(nullptr); }, this);
     }
     m_column->addWidget(m_content, 1);
     m_content->show();
@@ -337,9 +338,9 @@ void MeetingsView::fillSection(Section &section)
     auto *titleRow = new QHBoxLayout;
     titleRow->addWidget(new SectionLabel(Fmt::dayFull(section.group.day), holder), 0, Qt::AlignBaseline);
     titleRow->addStretch(1);
-    titleRow->addWidget(new ThemedLabel(QString::number(section.group.items.size()) + u" 个"_s, Theme::meta(),
-                                        Theme::text3(), holder),
-                        0, Qt::AlignBaseline);
+    titleRow->addWidget(
+        new ThemedLabel(QString::number(section.group.items.size()) + u" 个"_s, Theme::meta(), Theme::text3(), holder),
+        0, Qt::AlignBaseline);
     column->addLayout(titleRow);
 
     auto *card = new CardFrame(12, holder);
@@ -356,8 +357,8 @@ void MeetingsView::fillSection(Section &section)
         }
         const EventRef event = item.event;
         auto *row = new MeetingRow(
-            item, linkedNoteCount(*event), [this, event] { openEditor(event); },
-            [this, item] { confirmDelete(item); }, [this, event] { m_navigation.writeNote(event); }, card);
+            item, linkedNoteCount(*event), [this, event] { openEditor(event); }, [this, item] { confirmDelete(item); },
+            [this, event] { m_navigation.writeNote(event); }, card);
         remoteFocus(row, u"meeting."_s + item.id, 10, [this, event, editable = item.editable] {
             // A meeting that cannot be changed has no sheet to open.
             if (editable)
@@ -428,7 +429,8 @@ void MeetingsView::remove(const MeetingItem &item)
         // The meeting stays; the user learns why instead of wondering.
         if (m_errorBox)
             m_errorBox->close();
-        auto *box = new QMessageBox(QMessageBox::Warning, u"删除失败"_s, u"删除失败"_s, QMessageBox::NoButton, window());
+        auto *box = new QMessageBox(QMessageBox::Warning, u"删除失败"_s, u"删除失败"_s, QMessageBox::NoButton,
+                                    window());
         box->setTextFormat(Qt::PlainText);
         box->setInformativeText(failure.message());
         box->addButton(u"好"_s, QMessageBox::AcceptRole);
@@ -439,8 +441,6 @@ void MeetingsView::remove(const MeetingItem &item)
     }
 }
 
-void MeetingsView::paintEvent(QPaintEvent *)
-{
-}
+void MeetingsView::paintEvent(QPaintEvent *) {}
 
 } // namespace vellora

@@ -106,8 +106,8 @@ NoteDetailView::NoteDetailView(Navigation &navigation, CalendarService &calendar
                                QString id, std::function<void()> onBack, bool inWindow, bool startEditing,
                                QWidget *parent)
     : QWidget(parent), m_navigation(navigation), m_calendar(calendar), m_store(store), m_id(std::move(id)),
-      m_onBack(std::move(onBack)),
-      m_inWindow(inWindow), m_editing(startEditing), m_proxy(std::make_unique<EditorProxy>())
+      m_onBack(std::move(onBack)), m_inWindow(inWindow), m_editing(startEditing),
+      m_proxy(std::make_unique<EditorProxy>())
 {
     setAutoFillBackground(false);
     NoteAIHandOff::Page page;

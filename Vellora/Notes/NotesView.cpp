@@ -5,8 +5,8 @@
 #include "Notes/MeetingPicker.h"
 #include "Notes/NoteCard.h"
 #include "Notes/NoteRows.h"
-#include "Notes/NoteStore.h"
 #include "Notes/NotesEmpty.h"
+#include "Notes/NoteStore.h"
 #include "Notes/QuickActions.h"
 #include "Platform/FilePanels.h"
 #include "Support/Appearance.h"
@@ -53,7 +53,8 @@ bool isMarkdownExtension(const QString &extension)
 QStringList audioPatterns()
 {
     QStringList patterns;
-    for (const char *ext : {"m4a", "mp3", "wav", "aac", "aif", "aiff", "caf", "flac", "amr", "ogg", "opus", "mp4", "mov"})
+    for (const char *ext :
+         {"m4a", "mp3", "wav", "aac", "aif", "aiff", "caf", "flac", "amr", "ogg", "opus", "mp4", "mov"})
         if (halvero::attachmentKindOf(QString::fromLatin1(ext)) == halvero::AttachmentKind::audio)
             patterns << u"*."_s + QString::fromLatin1(ext);
     return patterns;
@@ -94,8 +95,8 @@ NotesView::NotesView(Navigation &navigation, CalendarService &calendar, NoteStor
     stack->addWidget(m_header);
     connect(m_searchField, &SearchField::textChanged, this, &NotesView::setSearch);
 
-    stack->addWidget(new QuickActions([this] { newBlank(); }, [this] { pickMeeting(); },
-                                      [this] { importFiles(true); }, [this] { importFiles(false); }, column));
+    stack->addWidget(new QuickActions([this] { newBlank(); }, [this] { pickMeeting(); }, [this] { importFiles(true); },
+                                      [this] { importFiles(false); }, column));
 
     auto *bar = new QWidget(column);
     auto *barRow = new QHBoxLayout(bar);
@@ -266,8 +267,8 @@ void NotesView::pickMeeting()
 {
     if (m_picker)
         return;
-    m_picker = new MeetingPicker(m_calendar, m_store,
-                                 [this](const EventRef &event) { m_navigation.writeNote(event); }, window());
+    m_picker = new MeetingPicker(
+        m_calendar, m_store, [this](const EventRef &event) { m_navigation.writeNote(event); }, window());
     m_picker->setAttribute(Qt::WA_DeleteOnClose);
     m_picker->open();
 }

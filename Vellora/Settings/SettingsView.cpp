@@ -1,5 +1,7 @@
 #include "Settings/SettingsView.h"
 
+#include "Services/CalendarService.h"
+#include "Services/RemoteControl.h"
 #include "Settings/AboutCard.h"
 #include "Settings/BallAppearanceCard.h"
 #include "Settings/FolderCard.h"
@@ -7,11 +9,9 @@
 #include "Settings/RemoteCard.h"
 #include "Settings/SettingsCard.h"
 #include "Settings/SettingsNavItem.h"
-#include "Services/CalendarService.h"
-#include "Services/RemoteControl.h"
 #include "Support/AccentStore.h"
-#include "Support/AppNotifications.h"
 #include "Support/Appearance.h"
+#include "Support/AppNotifications.h"
 #include "Support/Easing.h"
 #include "Support/IconButton.h"
 #include "Support/RemoteFocus.h"
@@ -46,17 +46,10 @@ public:
 SettingsView::SettingsView(SettingsStore &settings, CalendarService &calendar, NetworkMonitor &network,
                            IntentEngine &engine, VoiceInput &voice, NoteStore *notes, DuoStore *duo,
                            std::function<void()> onClose, bool launchAtLogin, Clock clock, QWidget *parent)
-    : QWidget(parent)
-    , settings(settings)
-    , calendar(calendar)
-    , network(network)
-    , engine(engine)
-    , voice(voice)
-    , program(QCoreApplication::applicationFilePath())
-    , m_onClose(std::move(onClose))
-    , m_clock(clock ? std::move(clock) : Clock([] { return QDateTime::currentDateTimeUtc(); }))
-    , m_navLockUntil(QDateTime::fromMSecsSinceEpoch(0, Qt::UTC))
-    , m_launchAtLogin(launchAtLogin)
+    : QWidget(parent), settings(settings), calendar(calendar), network(network), engine(engine), voice(voice),
+      program(QCoreApplication::applicationFilePath()), m_onClose(std::move(onClose)),
+      m_clock(clock ? std::move(clock) : Clock([] { return QDateTime::currentDateTimeUtc(); })),
+      m_navLockUntil(QDateTime::fromMSecsSinceEpoch(0, Qt::UTC)), m_launchAtLogin(launchAtLogin)
 {
     // Every remote-reachable control inside belongs to the settings group.
     setProperty(RemoteFocus::groupProperty, u"settings"_s);
@@ -166,7 +159,9 @@ QWidget *SettingsView::section(SettingsSection which)
         if (m_duoFolder)
             cards->addWidget(new DuoFolderCard(*m_duoFolder));
         break;
-    case SettingsSection::ball: cards->addWidget(new BallAppearanceCard(settings, m_clock)); break;
+    case SettingsSection::ball:
+        cards->addWidget(new BallAppearanceCard(settings, m_clock));
+        break;
     case SettingsSection::model:
         cards->addWidget(pipelineCard());
         cards->addWidget(modelCard());
@@ -175,10 +170,18 @@ QWidget *SettingsView::section(SettingsSection which)
         cards->addWidget(defaultsCard());
         cards->addWidget(reminderCard());
         break;
-    case SettingsSection::voice: cards->addWidget(voiceCard()); break;
-    case SettingsSection::remote: cards->addWidget(remoteCard()); break;
-    case SettingsSection::permissions: cards->addWidget(permissionCard()); break;
-    case SettingsSection::about: cards->addWidget(new AboutCard); break;
+    case SettingsSection::voice:
+        cards->addWidget(voiceCard());
+        break;
+    case SettingsSection::remote:
+        cards->addWidget(remoteCard());
+        break;
+    case SettingsSection::permissions:
+        cards->addWidget(permissionCard());
+        break;
+    case SettingsSection::about:
+        cards->addWidget(new AboutCard);
+        break;
     }
     return view;
 }

@@ -64,8 +64,8 @@ public:
     // The folder cards show for the stores given; launchAtLogin: whether the
     // login item is on as the panel opens.
     SettingsView(SettingsStore &settings, CalendarService &calendar, NetworkMonitor &network, IntentEngine &engine,
-                 VoiceInput &voice, NoteStore *notes, DuoStore *duo, std::function<void()> onClose,
-                 bool launchAtLogin, Clock clock = {}, QWidget *parent = nullptr);
+                 VoiceInput &voice, NoteStore *notes, DuoStore *duo, std::function<void()> onClose, bool launchAtLogin,
+                 Clock clock = {}, QWidget *parent = nullptr);
     ~SettingsView() override;
 
     SettingsStore &settings;

@@ -2,24 +2,24 @@
 
 #include "command/Calendar.h"
 #include "command/LLMPrompt.h"
-#include "Settings/ParsePipeline.h"
-#include "Support/RowDivider.h"
-#include "Support/SettingRow.h"
-#include "Settings/SettingsCard.h"
-#include "Settings/SettingsControls.h"
 #include "Platform/OnDeviceLLM.h"
 #include "Services/CalendarService.h"
 #include "Services/ChatCompletionClient.h"
 #include "Services/IntentEngine.h"
+#include "Settings/ParsePipeline.h"
+#include "Settings/SettingsCard.h"
+#include "Settings/SettingsControls.h"
 #include "Support/AccentStore.h"
 #include "Support/AppButton.h"
 #include "Support/Appearance.h"
 #include "Support/ContinuousCorners.h"
+#include "Support/IconButton.h"
 #include "Support/NetworkMonitor.h"
+#include "Support/RowDivider.h"
+#include "Support/SettingRow.h"
 #include "Support/SettingsStore.h"
 #include "Support/SmallSwitch.h"
 #include "Support/Spinner.h"
-#include "Support/IconButton.h"
 #include "Support/Symbols.h"
 #include "Support/Theme.h"
 #include "Support/ThemedLabel.h"
@@ -187,7 +187,8 @@ SettingsCard *SettingsView::pipelineCard()
                 return onDevice.statusText();
             return settings.useOnDeviceModel() && settings.parseMode() == ParseMode::automatic ? u"已启用"_s
                                                                                                : u"已关闭"_s;
-        case ParseStage::rules: return u"始终可用"_s;
+        case ParseStage::rules:
+            return u"始终可用"_s;
         }
         return {};
     };
@@ -356,9 +357,8 @@ void SettingsView::test()
     client.model = settings.llmModel();
     client.timeout = 10;
     client.json = true;
-    const QString user = halvero::LLMPromptBuilder::userPrompt(sampleSentence, m_clock().toLocalTime(),
-                                                               calendar.calendarNames(),
-                                                               halvero::Calendar::chinaWeek());
+    const QString user = halvero::LLMPromptBuilder::userPrompt(
+        sampleSentence, m_clock().toLocalTime(), calendar.calendarNames(), halvero::Calendar::chinaWeek());
     auto started = std::make_shared<QElapsedTimer>();
     started->start();
     client.complete(halvero::LLMPromptBuilder::systemPrompt(), user, this, [this, started](Outcome<QString> reply) {

@@ -5,9 +5,9 @@
 #include "Support/Appearance.h"
 #include "Support/ContinuousCorners.h"
 #include "Support/Easing.h"
+#include "Support/Fade.h"
 #include "Support/FailureAlert.h"
 #include "Support/FilterChip.h"
-#include "Support/Fade.h"
 #include "Support/Fmt.h"
 #include "Support/PageHeader.h"
 #include "Support/RemoteFocus.h"
@@ -399,8 +399,8 @@ TodosView::TodosView(Navigation &navigation, VoiceInput &voice, TodoStore &store
     stack->addWidget(m_header);
 
     m_recent = TodosList::recentAssignees(m_store.items());
-    m_composer = new TodoComposer(m_store, m_voice, m_recent, [this] { pickNote(); },
-                                  [this](const QString &text) { show(text); }, column);
+    m_composer = new TodoComposer(
+        m_store, m_voice, m_recent, [this] { pickNote(); }, [this](const QString &text) { show(text); }, column);
     stack->addWidget(m_composer);
 
     auto *bar = new QWidget(column);
@@ -509,8 +509,7 @@ void TodosView::relayout()
     m_recent = TodosList::recentAssignees(m_store.items());
     m_composer->setRecent(m_recent);
 
-    const TodoListing listing =
-        TodosList::listing(m_store.items(), m_tab, m_status, m_search, m_allDone, Fmt::now());
+    const TodoListing listing = TodosList::listing(m_store.items(), m_tab, m_status, m_search, m_allDone, Fmt::now());
     m_empty->setFiltered(listing.filtered);
     m_empty->setVisible(listing.empty);
     m_list->setVisible(!listing.empty);
@@ -601,7 +600,8 @@ void TodosView::pickNote()
 {
     if (m_picker)
         return;
-    m_picker = new NoteTaskPicker(m_store, [this](const QString &id) { importFrom(id); }, window());
+    m_picker = new NoteTaskPicker(
+        m_store, [this](const QString &id) { importFrom(id); }, window());
     m_picker->setAttribute(Qt::WA_DeleteOnClose);
     m_picker->open();
 }

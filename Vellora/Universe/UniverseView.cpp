@@ -9,8 +9,8 @@
 #include "Support/Fmt.h"
 #include "Support/IconButton.h"
 #include "Support/LookKeeper.h"
-#include "Support/Painting/PaintCache.h"
 #include "Support/PageHeader.h"
+#include "Support/Painting/PaintCache.h"
 #include "Support/SearchField.h"
 #include "Support/SettingsStore.h"
 #include "Support/Spinner.h"
@@ -116,13 +116,8 @@ FilterChip::Style kindChipStyle()
 
 UniverseView::UniverseView(Navigation &navigation, SettingsStore &settings, DuoStore *duo, UniverseStore &store,
                            bool live, QWidget *parent, GalaxyClock::Now now)
-    : QWidget(parent)
-    , m_navigation(navigation)
-    , m_settings(settings)
-    , m_duo(duo)
-    , m_store(store)
-    , m_live(live)
-    , m_canvas(new UniverseCanvas(now, this))
+    : QWidget(parent), m_navigation(navigation), m_settings(settings), m_duo(duo), m_store(store), m_live(live),
+      m_canvas(new UniverseCanvas(now, this))
 {
     // The galaxy is a night sky whatever the rest of the window looks like.
     Appearance::setDark(this, true);
@@ -130,8 +125,7 @@ UniverseView::UniverseView(Navigation &navigation, SettingsStore &settings, DuoS
     m_canvas->setLive(live);
     m_canvas->setBall(settings.ballColor());
     m_canvas->setEffects(settings.visualEffects());
-    connect(&settings, &SettingsStore::ballColorChanged, this,
-            [this] { m_canvas->setBall(m_settings.ballColor()); });
+    connect(&settings, &SettingsStore::ballColorChanged, this, [this] { m_canvas->setBall(m_settings.ballColor()); });
     connect(&settings, &SettingsStore::visualEffectsChanged, this,
             [this] { m_canvas->setEffects(m_settings.visualEffects()); });
     connect(m_canvas, &UniverseCanvas::hoveredKeyChanged, this, [this](const std::optional<QString> &key) {
@@ -166,10 +160,9 @@ UniverseView::UniverseView(Navigation &navigation, SettingsStore &settings, DuoS
                                        DynamicColor{QColor::fromRgbF(1, 1, 1, 0.85f), QColor::fromRgbF(1, 1, 1, 0.85f)},
                                        m_empty);
         column->addWidget(m_emptyTitle, 0, Qt::AlignHCenter);
-        m_emptyText = new ThemedLabel(QStringLiteral("记一条灵感、写一篇纪要，或者在日历里安排会议，词语会自己长出来、连起来"),
-                                      Theme::caption(),
-                                      DynamicColor{QColor::fromRgbF(1, 1, 1, 0.5f), QColor::fromRgbF(1, 1, 1, 0.5f)},
-                                      m_empty);
+        m_emptyText = new ThemedLabel(
+            QStringLiteral("记一条灵感、写一篇纪要，或者在日历里安排会议，词语会自己长出来、连起来"), Theme::caption(),
+            DynamicColor{QColor::fromRgbF(1, 1, 1, 0.5f), QColor::fromRgbF(1, 1, 1, 0.5f)}, m_empty);
         m_emptyText->setWordWrap(true);
         m_emptyText->setAlignment(Qt::AlignCenter);
         m_emptyText->setFixedWidth(300);
@@ -205,7 +198,8 @@ UniverseView::UniverseView(Navigation &navigation, SettingsStore &settings, DuoS
         auto *progressRow = new QHBoxLayout(m_progress);
         progressRow->setContentsMargins(4, 0, 0, 0);
         progressRow->setSpacing(6);
-        progressRow->addWidget(new ThemedLabel(QStringLiteral("正在生成"), Theme::caption(), Theme::text3(), m_progress));
+        progressRow->addWidget(
+            new ThemedLabel(QStringLiteral("正在生成"), Theme::caption(), Theme::text3(), m_progress));
         chips->addWidget(m_progress);
         chips->addStretch(1);
         m_hint = new ThemedLabel(QString(), Theme::caption(), Theme::text3(), m_headerBlock);
@@ -282,7 +276,8 @@ QWidget *UniverseView::makeYearSwitcher()
     connect(menuButton, &QAbstractButton::clicked, this, [this, menuButton] {
         QMenu menu(menuButton);
         for (int year : m_store.years())
-            menu.addAction(QString::number(year) + QStringLiteral(" 年"), this, [this, year] { m_store.setYear(year); });
+            menu.addAction(QString::number(year) + QStringLiteral(" 年"), this,
+                           [this, year] { m_store.setYear(year); });
         menu.exec(menuButton->mapToGlobal(QPoint(0, menuButton->height())));
     });
     m_yearMenu = menuButton;
@@ -475,7 +470,8 @@ void UniverseView::sync()
     for (Kind kind : KnowledgeDoc::allKinds) {
         const bool shown = m_store.kinds().contains(kind);
         chip(kind)->setState(shown, m_store.counts().value(kind));
-        chip(kind)->setToolTip((shown ? QStringLiteral("隐藏") : QStringLiteral("显示")) + KnowledgeDoc::kindTitle(kind));
+        chip(kind)->setToolTip((shown ? QStringLiteral("隐藏") : QStringLiteral("显示"))
+                               + KnowledgeDoc::kindTitle(kind));
     }
     m_progress->setVisible(building);
     // The spinner's timer runs only while a build is under way.

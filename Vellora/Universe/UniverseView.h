@@ -37,8 +37,8 @@ public:
     using Kind = halvero::KnowledgeDoc::Kind;
 
     // A free note opened here is selected in the duo store, when given.
-    UniverseView(Navigation &navigation, SettingsStore &settings, DuoStore *duo, UniverseStore &store,
-                 bool live = true, QWidget *parent = nullptr, GalaxyClock::Now now = {});
+    UniverseView(Navigation &navigation, SettingsStore &settings, DuoStore *duo, UniverseStore &store, bool live = true,
+                 QWidget *parent = nullptr, GalaxyClock::Now now = {});
     ~UniverseView() override;
 
     // Keys answering a search: keys containing it (the exact key first, then

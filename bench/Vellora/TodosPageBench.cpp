@@ -8,8 +8,8 @@
 #include "Support/Fmt.h"
 #include "Todos/TodosView.h"
 
-#include <QApplication>
 #include "QtBenchMain.h"
+#include <QApplication>
 
 using namespace vellora;
 

@@ -6,15 +6,15 @@
 #include <benchmark/benchmark.h>
 
 #include "../../tests/Vellora/Duo/support/DuoRig.h"
-#include "IdleClock.h"
 #include "../../tests/Vellora/Universe/support/UniverseRig.h"
+#include "IdleClock.h"
 #include "knowledge/KnowledgeDemo.h"
 #include "Support/Fmt.h"
 #include "Universe/UniverseCanvas.h"
 #include "Universe/UniverseView.h"
 
-#include <QApplication>
 #include "QtBenchMain.h"
+#include <QApplication>
 
 
 using namespace vellora;
@@ -27,8 +27,8 @@ using bench::spin;
 void BM_Idle(benchmark::State &state)
 {
     const double seconds = qEnvironmentVariableIsSet("UNIVERSE_IDLE_SECONDS")
-                               ? qEnvironmentVariable("UNIVERSE_IDLE_SECONDS").toDouble()
-                               : 20;
+        ? qEnvironmentVariable("UNIVERSE_IDLE_SECONDS").toDouble()
+        : 20;
     Fmt::setClock([] { return test::day(7, 1); });
     test::DuoPageRig hub;
     test::UniverseSourceLists lists;

@@ -1,5 +1,8 @@
 #include "App/Developer/RemoteNavSelfTest.h"
 
+#include "App/Developer/DemoNotes.h"
+#include "App/Developer/SelfTestRun.h"
+#include "App/RemoteNavigator.h"
 #include "Assistant/AssistantModel.h"
 #include "Assistant/ConversationController.h"
 #include "Assistant/SpeechOutput.h"
@@ -11,11 +14,8 @@
 #include "Services/CalendarService.h"
 #include "Services/IntentEngine.h"
 #include "Services/RemoteControl.h"
-#include "App/RemoteNavigator.h"
-#include "App/Developer/SelfTestRun.h"
 #include "Services/Speaker.h"
 #include "Services/VoiceInput.h"
-#include "App/Developer/DemoNotes.h"
 #include "Support/NetworkMonitor.h"
 #include "Support/RemoteFocus.h"
 #include "Support/SettingsStore.h"
@@ -38,7 +38,7 @@ using SelfTestRun::wait;
 
 QString tabName(ManagerTab tab)
 {
-    static const char16_t *names[] = {u"meetings", u"notes", u"todos", u"inspirations",
+    static const char16_t *names[] = {u"meetings", u"notes",    u"todos",    u"inspirations",
                                       u"duo",      u"universe", u"settings", u"help"};
     return QString::fromUtf16(names[int(tab)]);
 }
@@ -73,8 +73,8 @@ bool run()
     SpeakerOutput speech(speaker);
     ConversationController conversation(model, voice, speech, calendar, settings, engine);
     QtTimerSource timers;
-    RemoteNavigator navigator(services, manager, model, &conversation, RemoteControl::shared(),
-                              RemoteFocus::shared(), timers);
+    RemoteNavigator navigator(services, manager, model, &conversation, RemoteControl::shared(), RemoteFocus::shared(),
+                              timers);
     RemoteFocus &focus = RemoteFocus::shared();
 
     using Key = RemoteNavigator::Key;

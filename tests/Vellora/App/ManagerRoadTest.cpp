@@ -63,8 +63,9 @@ void ManagerRoadTest::fanAndMenusOpenThePages()
         if (item.title == u"设置"_s)
             settings = &item;
     }
-    QCOMPARE(titles, (QStringList{u"语音添加会议"_s, u"会议日程"_s, u"会议纪要"_s, u"待办清单"_s, u"灵感日记"_s,
-                                  u"Duo 笔记"_s, u"我的宇宙"_s, u"设置"_s, u"隐藏悬浮球"_s, u"退出"_s}));
+    QCOMPARE(titles,
+             (QStringList{u"语音添加会议"_s, u"会议日程"_s, u"会议纪要"_s, u"待办清单"_s, u"灵感日记"_s, u"Duo 笔记"_s,
+                          u"我的宇宙"_s, u"设置"_s, u"隐藏悬浮球"_s, u"退出"_s}));
     QVERIFY(todos && settings);
 
     todos->action();

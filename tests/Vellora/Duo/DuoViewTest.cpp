@@ -1,26 +1,26 @@
-#include "DuoRig.h"
+#include "Duo/DuoView.h"
 #include "Duo/DuoList.h"
 #include "Duo/DuoRow.h"
 #include "Duo/DuoTextView.h"
 #include "Duo/DuoToast.h"
-#include "Duo/DuoView.h"
 #include "Duo/RudeveruSheet.h"
-#include "Writing/AudioRow.h"
-#include "Writing/ImageLightbox.h"
-#include "Writing/MarkdownEditor.h"
-#include "Writing/MarkdownView.h"
+#include "DuoRig.h"
 #include "Services/VoiceRouter.h"
 #include "Support/AppButton.h"
 #include "Support/Appearance.h"
 #include "Support/SearchField.h"
+#include "Writing/AudioRow.h"
+#include "Writing/ImageLightbox.h"
+#include "Writing/MarkdownEditor.h"
+#include "Writing/MarkdownView.h"
 
 #include <QBuffer>
 #include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTcpSocket>
-#include <QMessageBox>
-#include <QPushButton>
 #include <QTest>
 
 using namespace Qt::StringLiterals;
@@ -120,8 +120,8 @@ void DuoViewTest::searchAndEmptyList()
     writeFile(rig.root() + u"/长文.md"_s, ("# 长文\n\n" + QByteArray(200, 'x') + " 藏在后面的词\n"));
     rig.duo->reload();
     settle();
-    for (const auto &[query, expected] : {std::pair{u"alpha"_s, 1}, std::pair{u"   "_s, 2},
-                                          std::pair{u"藏在后面的词"_s, 0}, std::pair{u"短摘"_s, 1}}) {
+    for (const auto &[query, expected] :
+         {std::pair{u"alpha"_s, 1}, std::pair{u"   "_s, 2}, std::pair{u"藏在后面的词"_s, 0}, std::pair{u"短摘"_s, 1}}) {
         view.setSearch(query);
         QCOMPARE(view.filtered().size(), expected);
         QCOMPARE(view.countLabel()->text(), u"2"_s);

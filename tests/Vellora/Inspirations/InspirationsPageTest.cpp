@@ -4,8 +4,8 @@
 #include "Inspirations/InspirationComposer.h"
 #include "Inspirations/InspirationJar.h"
 #include "Inspirations/InspirationStore.h"
-#include "Inspirations/InspirationTimeline.h"
 #include "Inspirations/InspirationsView.h"
+#include "Inspirations/InspirationTimeline.h"
 #include "Inspirations/InspoStyle.h"
 #include "Inspirations/JarPanel.h"
 #include "Inspirations/MiniJar.h"
@@ -41,8 +41,8 @@ using halvero::InspirationRepository;
 
 namespace {
 
-Inspiration make(const QString &id, const QDateTime &created, const QString &title, std::optional<QString> category = {},
-                 QStringList tags = {}, QString content = {})
+Inspiration make(const QString &id, const QDateTime &created, const QString &title,
+                 std::optional<QString> category = {}, QStringList tags = {}, QString content = {})
 {
     Inspiration item;
     item.id = id;
@@ -473,9 +473,9 @@ private slots:
             const QDate day = QDate::currentDate().addDays(-(i / 3));
             if (day.month() != QDate::currentDate().month())
                 break;
-            items.append(make(u"p"_s + QString::number(i), QDateTime(day, QTime(20 - i % 3 * 4, 10 + i)),
-                              words[i % 5], InspirationCategory::defaults()[i % 4 == 3 ? 0 : i % 3].id,
-                              {u"习惯"_s, u"写作"_s}, words[i % 5] + u"：**先做一周**，看看效果，再决定要不要一直这样。"_s));
+            items.append(make(u"p"_s + QString::number(i), QDateTime(day, QTime(20 - i % 3 * 4, 10 + i)), words[i % 5],
+                              InspirationCategory::defaults()[i % 4 == 3 ? 0 : i % 3].id, {u"习惯"_s, u"写作"_s},
+                              words[i % 5] + u"：**先做一周**，看看效果，再决定要不要一直这样。"_s));
         }
         for (int i = 0; i < 12; ++i)
             items.append(make(u"old"_s + QString::number(i), lastMonth(2 + i), words[i % 5],

@@ -1,10 +1,10 @@
 #include "Manager/AppServices.h"
-#include "Navigation/ManagerTab.h"
 #include "Manager/ManagerPages.h"
 #include "Manager/Sidebar.h"
+#include "ManagerRig.h"
+#include "Navigation/ManagerTab.h"
 #include "Notes/NoteDetailView.h"
 #include "Todos/TodoStore.h"
-#include "ManagerRig.h"
 
 #include "Inspirations/InspirationStore.h"
 #include "Universe/UniverseStore.h"
@@ -116,8 +116,8 @@ void AppServicesTest::todoStoreFollowsTheMinutesFolder()
     TodoStore *todos = rig.services->todos();
     QVERIFY(todos);
     QCOMPARE(todos->repo().root(), rig.notes->repo().root());
-    todos->setDrafts({halvero::TodoDraft(u"买票"_s, halvero::TodoOwner::me, std::nullopt, std::nullopt, false,
-                                         std::nullopt)});
+    todos->setDrafts(
+        {halvero::TodoDraft(u"买票"_s, halvero::TodoOwner::me, std::nullopt, std::nullopt, false, std::nullopt)});
     todos->confirmDrafts({todos->drafts().first().id});
     Sidebar sidebar(*rig.services);
     QCOMPARE(sidebar.item(ManagerTab::todos)->badge(), std::optional(1));

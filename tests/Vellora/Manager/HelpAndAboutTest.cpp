@@ -1,13 +1,13 @@
-#include "Settings/AboutCard.h"
 #include "Manager/AppServices.h"
 #include "Manager/HelpView.h"
 #include "Manager/ManagerRoot.h"
-#include "Support/RowDivider.h"
-#include "Support/SettingRow.h"
 #include "ManagerRig.h"
 #include "Platform/FakeWorkspace.h"
+#include "Settings/AboutCard.h"
 #include "Support/AppButton.h"
 #include "Support/Appearance.h"
+#include "Support/RowDivider.h"
+#include "Support/SettingRow.h"
 #include "Support/Theme.h"
 #include "Support/ThemedLabel.h"
 #include "Support/TimerSource.h"
@@ -43,8 +43,9 @@ void HelpAndAboutTest::helpCardsHaveOneDividerFewerThanRows()
     QStringList titles;
     for (const HelpView::Card &card : cards)
         titles.append(card.title);
-    QCOMPARE(titles, (QStringList{u"怎么操作"_s, u"可以这样说"_s, u"会议纪要"_s, u"灵感日记"_s, u"Duo 笔记"_s,
-                                  u"我的宇宙"_s, u"小米蓝牙遥控器"_s}));
+    QCOMPARE(titles,
+             (QStringList{u"怎么操作"_s, u"可以这样说"_s, u"会议纪要"_s, u"灵感日记"_s, u"Duo 笔记"_s, u"我的宇宙"_s,
+                          u"小米蓝牙遥控器"_s}));
     const QList<int> sizes{5, 7, 5, 4, 7, 6, 6};
     for (int i = 0; i < cards.size(); ++i) {
         QWidget *card = help.widget()->findChild<QWidget *>(cards[i].title);

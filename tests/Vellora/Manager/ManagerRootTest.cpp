@@ -1,12 +1,12 @@
-#include "Manager/AppServices.h"
 #include "Manager/ManagerRoot.h"
-#include "Meetings/MeetingsView.h"
+#include "Inspirations/InspirationStore.h"
+#include "Manager/AppServices.h"
 #include "Manager/PlaceholderPage.h"
 #include "Manager/SettingsLayer.h"
 #include "Manager/Sidebar.h"
 #include "Manager/StatusFooter.h"
 #include "ManagerRig.h"
-#include "Inspirations/InspirationStore.h"
+#include "Meetings/MeetingsView.h"
 #include "Support/Appearance.h"
 
 #include <QPointer>
@@ -133,12 +133,12 @@ void ManagerRootTest::panelShrinksWithTheWindow()
 
 void ManagerRootTest::sidebarActions_data()
 {
-    QTest::addColumn<QString>("start");        // tab before the click
-    QTest::addColumn<bool>("overlay");         // overlay shown before
+    QTest::addColumn<QString>("start"); // tab before the click
+    QTest::addColumn<bool>("overlay");  // overlay shown before
     QTest::addColumn<QString>("click");
-    QTest::addColumn<QString>("tab");          // tab after
+    QTest::addColumn<QString>("tab"); // tab after
     QTest::addColumn<bool>("overlayAfter");
-    QTest::addColumn<bool>("recordStays");     // openNoteID kept
+    QTest::addColumn<bool>("recordStays"); // openNoteID kept
     QTest::addColumn<int>("history");
     QTest::newRow("another page") << u"meetings"_s << false << u"todos"_s << u"todos"_s << false << true << 1;
     QTest::newRow("settings opens the overlay")
@@ -232,12 +232,11 @@ void ManagerRootTest::footer_data()
     QTest::addColumn<bool>("parserOk");
     QTest::newRow("auto, key, online") << false << true << true << false << u"解析：deepseek-chat"_s << true;
     QTest::newRow("local only wins") << true << true << true << true << u"解析：离线规则"_s << false;
-    QTest::newRow("key offline, on-device usable") << false << true << false << true << u"解析：Apple 端侧模型"_s
-                                                   << false;
+    QTest::newRow("key offline, on-device usable")
+        << false << true << false << true << u"解析：Apple 端侧模型"_s << false;
     QTest::newRow("key offline") << false << true << false << false << u"解析：离线规则"_s << false;
     QTest::newRow("no key online") << false << false << true << false << u"解析：离线规则"_s << false;
-    QTest::newRow("no key, on-device usable") << false << false << true << true << u"解析：Apple 端侧模型"_s
-                                              << false;
+    QTest::newRow("no key, on-device usable") << false << false << true << true << u"解析：Apple 端侧模型"_s << false;
 }
 
 void ManagerRootTest::footer()

@@ -1,9 +1,9 @@
+#include "Meetings/MeetingsView.h"
 #include "Meetings/DayCell.h"
 #include "Meetings/DayPopover.h"
 #include "Meetings/EmptyMeetings.h"
 #include "Meetings/MeetingEditor.h"
 #include "Meetings/MeetingRow.h"
-#include "Meetings/MeetingsView.h"
 #include "Meetings/MonthCalendarView.h"
 #include "Meetings/PermissionPrompt.h"
 #include "Meetings/RangeTabs.h"
@@ -119,8 +119,7 @@ void MeetingsViewTest::listsByRangeAndSearch()
     QCOMPARE(rig.services->navigation.meetingRange(), MeetingRange::week);
     QCOMPARE(view.items().size(), 4);
     QCOMPARE(countText(view), u"4"_s);
-    QCOMPARE(view.sectionTitles(),
-             (QStringList{u"3月4日 周三"_s, u"3月5日 周四 · 今天"_s, u"3月7日 周六 · 后天"_s}));
+    QCOMPARE(view.sectionTitles(), (QStringList{u"3月4日 周三"_s, u"3月5日 周四 · 今天"_s, u"3月7日 周六 · 后天"_s}));
 
     view.searchField()->setText(u"  product "_s);
     QCOMPARE(countText(view), u"1"_s);
@@ -157,7 +156,8 @@ void MeetingsViewTest::rows()
 {
     ViewRig rig;
     MeetingItem item(rig.add(u"周会"_s, at(5, 9, 0), 60));
-    MeetingRow plain(item, 0, [] {}, [] {}, [] {});
+    MeetingRow plain(
+        item, 0, [] {}, [] {}, [] {});
     QCOMPARE(plain.subtitle(), u"工作"_s);
     clockNow = at(5, 9, 0);
     QVERIFY(plain.isRunning());
@@ -171,19 +171,30 @@ void MeetingsViewTest::rows()
 
     item.alarmMinutes = 0;
     item.location = u"3 号会议室"_s;
-    QCOMPARE(MeetingRow(item, 1, [] {}, [] {}, [] {}).subtitle(), u"工作 · 准时提醒 · 3 号会议室"_s);
+    QCOMPARE(MeetingRow(
+                 item, 1, [] {}, [] {}, [] {})
+                 .subtitle(),
+             u"工作 · 准时提醒 · 3 号会议室"_s);
     item.location = QString();
-    QCOMPARE(MeetingRow(item, 3, [] {}, [] {}, [] {}).subtitle(), u"工作 · 准时提醒"_s);
-    MeetingRow three(item, 3, [] {}, [] {}, [] {});
+    QCOMPARE(MeetingRow(
+                 item, 3, [] {}, [] {}, [] {})
+                 .subtitle(),
+             u"工作 · 准时提醒"_s);
+    MeetingRow three(
+        item, 3, [] {}, [] {}, [] {});
     QVERIFY(!three.minutesButton()->isHidden());
     QCOMPARE(three.minutesButton()->text(), u"纪要 3"_s);
-    QCOMPARE(MeetingRow(item, 1, [] {}, [] {}, [] {}).minutesButton()->text(), u"纪要"_s);
+    QCOMPARE(MeetingRow(
+                 item, 1, [] {}, [] {}, [] {})
+                 .minutesButton()
+                 ->text(),
+             u"纪要"_s);
 
     // A read-only meeting: no pencil or trash, double clicks ignored, a
     // menu of the minutes and the calendar application only.
     int edits = 0;
-    MeetingRow readOnly(MeetingItem(rig.add(u"共享例会"_s, at(5, 15), 60, {}, rig.shared)), 0, [&] { ++edits; },
-                        [] {}, [] {});
+    MeetingRow readOnly(
+        MeetingItem(rig.add(u"共享例会"_s, at(5, 15), 60, {}, rig.shared)), 0, [&] { ++edits; }, [] {}, [] {});
     readOnly.resize(600, readOnly.sizeHint().height());
     readOnly.setHover(true);
     QVERIFY(readOnly.editButton()->isHidden());
@@ -196,7 +207,8 @@ void MeetingsViewTest::rows()
         entries << (action->isSeparator() ? u"—"_s : action->text());
     QCOMPARE(entries, (QStringList{u"写会议纪要"_s, u"—"_s, u"在日历应用中打开"_s}));
 
-    MeetingRow writable(MeetingItem(rig.add(u"评审"_s, at(5, 16))), 2, [&] { ++edits; }, [] {}, [] {});
+    MeetingRow writable(
+        MeetingItem(rig.add(u"评审"_s, at(5, 16))), 2, [&] { ++edits; }, [] {}, [] {});
     writable.resize(600, writable.sizeHint().height());
     QTest::mouseDClick(&writable, Qt::LeftButton, {}, QPoint(100, 10));
     QCOMPARE(edits, 1);
@@ -212,7 +224,8 @@ void MeetingsViewTest::rows()
 void MeetingsViewTest::hoverButtonsFade()
 {
     ViewRig rig;
-    MeetingRow row(MeetingItem(rig.add(u"周会"_s, at(5, 10))), 0, [] {}, [] {}, [] {});
+    MeetingRow row(
+        MeetingItem(rig.add(u"周会"_s, at(5, 10))), 0, [] {}, [] {}, [] {});
     row.resize(600, row.sizeHint().height());
     row.show();
     QVERIFY(QTest::qWaitForWindowExposed(&row));
@@ -227,7 +240,7 @@ void MeetingsViewTest::hoverButtonsFade()
     row.setHover(true);
     QVERIFY(row.editButton()->isVisible());
     QVERIFY(row.editButton()->graphicsEffect()); // on its way in
-    row.setHover(false); // nothing showed yet: gone at once
+    row.setHover(false);                         // nothing showed yet: gone at once
     QVERIFY(row.editButton()->isHidden());
     row.setHover(true);
     QTRY_VERIFY(!row.editButton()->graphicsEffect());
@@ -443,18 +456,24 @@ void MeetingsViewTest::renders()
             widget->setFixedSize(widget->size());
             PreviewRenderer::save(PreviewRenderer::render(widget, dark), name, dark, folder);
         };
-        auto *list = new MeetingsView(rig.services->navigation, *rig.calendar, *rig.settings, *rig.engine, rig.notes.get());
+        auto *list = new MeetingsView(rig.services->navigation, *rig.calendar, *rig.settings, *rig.engine,
+                                      rig.notes.get());
         shoot(list, u"meetings-list"_s);
-        auto *month = new MeetingsView(rig.services->navigation, *rig.calendar, *rig.settings, *rig.engine, rig.notes.get());
+        auto *month = new MeetingsView(rig.services->navigation, *rig.calendar, *rig.settings, *rig.engine,
+                                       rig.notes.get());
         rig.services->navigation.setMeetingRange(MeetingRange::all);
         month->resize(1100, 760);
         shoot(month, u"meetings-month"_s);
         rig.services->navigation.setMeetingRange(MeetingRange::week);
         ViewRig emptyRig;
-        shoot(new MeetingsView(emptyRig.services->navigation, *emptyRig.calendar, *emptyRig.settings, *emptyRig.engine, emptyRig.notes.get()), u"meetings-empty"_s);
+        shoot(new MeetingsView(emptyRig.services->navigation, *emptyRig.calendar, *emptyRig.settings, *emptyRig.engine,
+                               emptyRig.notes.get()),
+              u"meetings-empty"_s);
         emptyRig.store.status = CalendarStore::AuthorizationStatus::NotDetermined;
         emptyRig.calendar->refreshStatus();
-        shoot(new MeetingsView(emptyRig.services->navigation, *emptyRig.calendar, *emptyRig.settings, *emptyRig.engine, emptyRig.notes.get()), u"meetings-permission"_s);
+        shoot(new MeetingsView(emptyRig.services->navigation, *emptyRig.calendar, *emptyRig.settings, *emptyRig.engine,
+                               emptyRig.notes.get()),
+              u"meetings-permission"_s);
         auto *sheet = new MeetingEditor(*rig.calendar, *rig.settings, *rig.engine, nullptr, std::nullopt);
         sheet->setScrolls(false);
         PreviewRenderer::save(PreviewRenderer::render(sheet, dark), u"editor"_s, dark, folder);

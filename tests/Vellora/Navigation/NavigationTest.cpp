@@ -1,6 +1,6 @@
+#include "Navigation/Navigation.h"
 #include "Navigation/ManagerTab.h"
 #include "Navigation/MeetingRange.h"
-#include "Navigation/Navigation.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -30,14 +30,22 @@ namespace {
 ManagerTab tabNamed(char c)
 {
     switch (c) {
-    case 'm': return ManagerTab::meetings;
-    case 'n': return ManagerTab::notes;
-    case 't': return ManagerTab::todos;
-    case 'i': return ManagerTab::inspirations;
-    case 'd': return ManagerTab::duo;
-    case 'u': return ManagerTab::universe;
-    case 's': return ManagerTab::settings;
-    default: return ManagerTab::help;
+    case 'm':
+        return ManagerTab::meetings;
+    case 'n':
+        return ManagerTab::notes;
+    case 't':
+        return ManagerTab::todos;
+    case 'i':
+        return ManagerTab::inspirations;
+    case 'd':
+        return ManagerTab::duo;
+    case 'u':
+        return ManagerTab::universe;
+    case 's':
+        return ManagerTab::settings;
+    default:
+        return ManagerTab::help;
     }
 }
 
@@ -76,8 +84,9 @@ void NavigationTest::tabTexts()
         titles.append(title(tab));
         QCOMPARE(managerTabFromRawValue(rawValue(tab)), tab);
     }
-    QCOMPARE(titles, (QStringList{u"会议日程"_s, u"会议纪要"_s, u"待办清单"_s, u"灵感日记"_s, u"Duo 笔记"_s,
-                                  u"我的宇宙"_s, u"设置"_s, u"使用帮助"_s}));
+    QCOMPARE(titles,
+             (QStringList{u"会议日程"_s, u"会议纪要"_s, u"待办清单"_s, u"灵感日记"_s, u"Duo 笔记"_s, u"我的宇宙"_s,
+                          u"设置"_s, u"使用帮助"_s}));
     QCOMPARE(icon(ManagerTab::universe), u"circle.hexagongrid"_s);
     QCOMPARE(rawValue(ManagerTab::inspirations), u"inspirations"_s);
     QCOMPARE(managerTabFromRawValue(u"Notes"_s), std::nullopt);
@@ -140,7 +149,9 @@ void NavigationTest::goBackWalksTheHistoryWithoutAddingToIt()
     nav.setShowSettings(true);
     nav.openNote(u"a"_s, true);
     nav.setTab(ManagerTab::todos);
-    QCOMPARE(nav.history(), tabs("mnt" "n"));
+    QCOMPARE(nav.history(),
+             tabs("mnt"
+                  "n"));
 
     QVERIFY(nav.goBack());
     QCOMPARE(nav.tab(), ManagerTab::notes);

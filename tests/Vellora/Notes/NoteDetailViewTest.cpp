@@ -1,33 +1,33 @@
-#include "NotesRig.h"
+#include "Notes/NoteDetailView.h"
 #include "Manager/ManagerPages.h"
 #include "markdown/MarkdownText.h"
-#include "Writing/EditorProxy.h"
-#include "Writing/EditorToolbar.h"
-#include "Writing/MarkdownEditor.h"
-#include "Writing/MDListView.h"
-#include "Writing/MarkdownView.h"
 #include "Notes/ModeSwitch.h"
 #include "Notes/NoteDateButton.h"
-#include "Notes/NoteDetailView.h"
 #include "Notes/NoteEditBody.h"
 #include "Notes/NoteReadBody.h"
 #include "Notes/TitleField.h"
+#include "NotesRig.h"
 #include "Services/AIService.h"
 #include "Support/Appearance.h"
 #include "Support/Fmt.h"
 #include "Support/TimerSource.h"
+#include "Writing/EditorProxy.h"
+#include "Writing/EditorToolbar.h"
+#include "Writing/MarkdownEditor.h"
+#include "Writing/MarkdownView.h"
+#include "Writing/MDListView.h"
 
 #include <QClipboard>
+#include <QGuiApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QTcpServer>
-#include <QTcpSocket>
-#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QMimeData>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTest>
 #include <QTimeZone>
 
@@ -212,10 +212,9 @@ void NoteDetailViewTest::importSnippetLines()
     writeFile(in + u"/方案 v2.pdf"_s, "pdf");
     writeFile(in + u"/录音.m4a"_s, "m4a");
 
-    const auto snippet = page.importSnippet({QUrl::fromLocalFile(in + u"/a.png"_s),
-                                             QUrl::fromLocalFile(in + u"/b (2).png"_s),
-                                             QUrl::fromLocalFile(in + u"/方案 v2.pdf"_s),
-                                             QUrl::fromLocalFile(in + u"/录音.m4a"_s)});
+    const auto snippet = page.importSnippet(
+        {QUrl::fromLocalFile(in + u"/a.png"_s), QUrl::fromLocalFile(in + u"/b (2).png"_s),
+         QUrl::fromLocalFile(in + u"/方案 v2.pdf"_s), QUrl::fromLocalFile(in + u"/录音.m4a"_s)});
     QCOMPARE(snippet, u"![](assets/a.png)\n![](<assets/b (2).png>)\n[方案 v2.pdf](<assets/方案 v2.pdf>)"_s);
     QCOMPARE(rig.notes->note(id)->meta.attachments.size(), 4);
 
@@ -232,13 +231,16 @@ void NoteDetailViewTest::topBarInManagerAndInWindow()
     bool wentBack = false;
     QStringList opened;
     rig.services->navigation.openNoteWindow = [&](const QString &id) { opened << id; };
-    NoteDetailView manager(rig.services->navigation, *rig.calendar, rig.services->ai(), *rig.notes, id, [&] { wentBack = true; }, false, false);
+    NoteDetailView manager(
+        rig.services->navigation, *rig.calendar, rig.services->ai(), *rig.notes, id, [&] { wentBack = true; }, false,
+        false);
     manager.resize(900, 700);
     QVERIFY(manager.backButton());
     QCOMPARE(manager.topBar()->height(), 48);
     manager.recordMenu()->aboutToShow();
-    QCOMPARE(entries(manager.recordMenu()), (QStringList{u"在新窗口中打开"_s, u"在文件管理器中显示"_s, u"关联会议…"_s,
-                                                         u"把待办加入待办清单"_s, u"导出 PDF…"_s, u"—"_s, u"删除…"_s}));
+    QCOMPARE(entries(manager.recordMenu()),
+             (QStringList{u"在新窗口中打开"_s, u"在文件管理器中显示"_s, u"关联会议…"_s, u"把待办加入待办清单"_s,
+                          u"导出 PDF…"_s, u"—"_s, u"删除…"_s}));
     QCOMPARE(entries(manager.attachmentsMenu()), (QStringList{u"图片…"_s, u"录音…"_s, u"其他文件…"_s}));
     manager.recordMenu()->actions().first()->trigger();
     QCOMPARE(opened, QStringList{id});
@@ -331,7 +333,8 @@ void NoteDetailViewTest::handOffBannerStaysWhileEditing()
     QStringList asked;
     page.importTasks = [&](const QString &id, QObject *context, std::function<void(int)> done) {
         asked << id;
-        QMetaObject::invokeMethod(context, [done, answer] { done(answer); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            context, [done, answer] { done(answer); }, Qt::QueuedConnection);
     };
     page.addTasksToTodos();
     QTRY_COMPARE(page.aiMessage(), (Message{true, u"已加入 3 条待办，可在“待办清单”里查看"_s}));
@@ -407,7 +410,8 @@ void NoteDetailViewTest::tidyUpReplacesAsOneUndoStep()
     page.organize();
     QTRY_VERIFY(!page.organizing());
     QVERIFY2(page.aiMessage() && page.aiMessage()->ok, qPrintable(page.aiMessage() ? page.aiMessage()->text : u""_s));
-    QCOMPARE(page.aiMessage()->text, u"已由 "_s + AIService::cloudLabel(rig.settings->llmModel()) + u" 整理完成，按 Ctrl+Z 可恢复原文"_s);
+    QCOMPARE(page.aiMessage()->text,
+             u"已由 "_s + AIService::cloudLabel(rig.settings->llmModel()) + u" 整理完成，按 Ctrl+Z 可恢复原文"_s);
     QCOMPARE(rig.notes->note(id)->markdown.trimmed(), tidied);
     page.editBody()->editor()->textView()->undo();
     QCOMPARE(rig.notes->note(id)->markdown, body);
@@ -421,7 +425,8 @@ void NoteDetailViewTest::tidyUpWithoutEditorGoesThroughTheStore()
     const QString tidied = u"## 讨论\n\n会议讨论了首页的信息架构和上线节奏"_s;
     ModelEndpoint model(rig);
     model.reply = tidied;
-    auto page = std::make_unique<NoteDetailView>(rig.services->navigation, *rig.calendar, rig.services->ai(), *rig.notes, id, std::function<void()>(), false, true);
+    auto page = std::make_unique<NoteDetailView>(rig.services->navigation, *rig.calendar, rig.services->ai(),
+                                                 *rig.notes, id, std::function<void()>(), false, true);
     page->organize();
     page.reset(); // the page closes while the model works
     QTRY_COMPARE(rig.notes->note(id)->markdown.trimmed(), tidied);
@@ -496,14 +501,17 @@ void NoteDetailViewTest::endToEnd()
 void NoteDetailViewTest::renders()
 {
     NotesRig rig;
-    const QString id = seeded(rig, u"# 评审\n\n## 议题\n\n1. 首页信息架构\n2. 上线节奏\n\n- [x] 整理意见\n- [ ] 输出交互稿\n\n"
-                                   "| 事项 | 负责人 |\n| --- | --- |\n| 交互稿 | 设计师 |\n"_s,
-                               u"评审"_s);
+    const QString id = seeded(
+        rig,
+        u"# 评审\n\n## 议题\n\n1. 首页信息架构\n2. 上线节奏\n\n- [x] 整理意见\n- [ ] 输出交互稿\n\n"
+        "| 事项 | 负责人 |\n| --- | --- |\n| 交互稿 | 设计师 |\n"_s,
+        u"评审"_s);
     rig.notes->update(id, false, [](MeetingNote &n) { n.meta.tags = {u"产品"_s, u"评审"_s}; });
     for (const bool dark : {false, true}) {
         Appearance::setOverride(dark);
         const QString look = dark ? u"dark"_s : u"light"_s;
-        NoteDetailView reading(rig.services->navigation, *rig.calendar, rig.services->ai(), *rig.notes, id, [] {}, false, false);
+        NoteDetailView reading(
+            rig.services->navigation, *rig.calendar, rig.services->ai(), *rig.notes, id, [] {}, false, false);
         reading.resize(960, 720);
         reading.setAIMessage(Message{true, u"已导出 评审.pdf"_s});
         reading.show();
@@ -511,7 +519,8 @@ void NoteDetailViewTest::renders()
         settle();
         QVERIFY(reading.grab().save(looks() + u"/reading-"_s + look + u".png"_s));
 
-        NoteDetailView editing(rig.services->navigation, *rig.calendar, rig.services->ai(), *rig.notes, id, [] {}, false, true);
+        NoteDetailView editing(
+            rig.services->navigation, *rig.calendar, rig.services->ai(), *rig.notes, id, [] {}, false, true);
         editing.resize(960, 720);
         editing.setAIMessage(Message{false, u"正文太短，先写点内容再整理"_s});
         editing.show();
@@ -519,7 +528,8 @@ void NoteDetailViewTest::renders()
         settle();
         QVERIFY(editing.grab().save(looks() + u"/editing-"_s + look + u".png"_s));
 
-        NoteDetailView window(rig.services->navigation, *rig.calendar, rig.services->ai(), *rig.notes, id, {}, true, false);
+        NoteDetailView window(rig.services->navigation, *rig.calendar, rig.services->ai(), *rig.notes, id, {}, true,
+                              false);
         window.resize(820, 760);
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));

@@ -1,7 +1,7 @@
-#include "NotesRig.h"
 #include "Manager/ManagerPages.h"
 #include "Notes/NoteDetailView.h"
 #include "Notes/NoteWindowController.h"
+#include "NotesRig.h"
 #include "Support/Appearance.h"
 
 #include <QTest>

@@ -1,10 +1,10 @@
-#include "NotesRig.h"
+#include "Notes/NotesView.h"
 #include "Notes/MeetingLinkCard.h"
 #include "Notes/MeetingPicker.h"
 #include "Notes/NoteCard.h"
 #include "Notes/NotesEmpty.h"
-#include "Notes/NotesView.h"
 #include "Notes/QuickActions.h"
+#include "NotesRig.h"
 #include "Support/Appearance.h"
 #include "Support/Fmt.h"
 #include "Support/PageHeader.h"
@@ -369,12 +369,14 @@ void NotesViewTest::render()
     NotesRig rig;
     const auto add = [&](const QString &title, const QDateTime &date, const QString &body) {
         const auto n = rig.notes->create(title, date);
-        rig.notes->update(n->id, false, [&](halvero::MeetingNote &m) { m.markdown = u"# "_s + title + u"\n\n"_s + body; });
+        rig.notes->update(n->id, false,
+                          [&](halvero::MeetingNote &m) { m.markdown = u"# "_s + title + u"\n\n"_s + body; });
         return n->id;
     };
     add(u"下周评审"_s, now.addDays(3), u"评审新版首页的信息架构和纪要功能的范围。"_s);
-    const QString today = add(u"Q3 规划"_s, now.addSecs(-7200),
-                              u"讨论了第三季度的目标、人员安排和交付节奏，确认先做纪要和待办两个功能，录音转写放到下个版本。"_s);
+    const QString today = add(
+        u"Q3 规划"_s, now.addSecs(-7200),
+        u"讨论了第三季度的目标、人员安排和交付节奏，确认先做纪要和待办两个功能，录音转写放到下个版本。"_s);
     rig.notes->update(today, false, [](halvero::MeetingNote &m) {
         m.meta.tags = {u"规划"_s, u"Q3"_s, u"产品"_s, u"交付"_s, u"人员"_s};
         m.meta.meeting = halvero::NoteMeetingLink{u"e"_s, {}, m.meta.date, {}, u"季度规划会"_s};

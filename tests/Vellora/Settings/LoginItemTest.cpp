@@ -1,5 +1,5 @@
-#include "Settings/SettingsView.h"
 #include "Platform/LoginItem.h"
+#include "Settings/SettingsView.h"
 #include "Support/SmallSwitch.h"
 
 #include "ManagerRig.h"
@@ -90,7 +90,8 @@ void LoginItemTest::hiddenEntryCountsAsOff()
 void LoginItemTest::switchWritesAndRemovesTheEntry()
 {
     test::ManagerRig rig;
-    SettingsView view(*rig.settings, *rig.calendar, rig.network, *rig.engine, *rig.voice, rig.notes.get(), nullptr, {}, false);
+    SettingsView view(*rig.settings, *rig.calendar, rig.network, *rig.engine, *rig.voice, rig.notes.get(), nullptr, {},
+                      false);
     view.program = u"/opt/vellora dir/vellora"_s;
     QVERIFY(!view.loginSwitch()->isChecked());
     view.loginSwitch()->click();
@@ -102,7 +103,8 @@ void LoginItemTest::switchWritesAndRemovesTheEntry()
 
     // A panel opened after the entry was made elsewhere shows it on.
     QVERIFY(!LoginItem::enable(u"/x"_s));
-    SettingsView reopened(*rig.settings, *rig.calendar, rig.network, *rig.engine, *rig.voice, rig.notes.get(), nullptr, {}, LoginItem::isEnabled());
+    SettingsView reopened(*rig.settings, *rig.calendar, rig.network, *rig.engine, *rig.voice, rig.notes.get(), nullptr,
+                          {}, LoginItem::isEnabled());
     QVERIFY(reopened.loginSwitch()->isChecked());
 }
 
@@ -116,7 +118,8 @@ void LoginItemTest::unwritableFolderTurnsTheSwitchBackOff()
     QVERIFY(LoginItem::enable(u"/x"_s).has_value());
 
     test::ManagerRig rig;
-    SettingsView view(*rig.settings, *rig.calendar, rig.network, *rig.engine, *rig.voice, rig.notes.get(), nullptr, {}, false);
+    SettingsView view(*rig.settings, *rig.calendar, rig.network, *rig.engine, *rig.voice, rig.notes.get(), nullptr, {},
+                      false);
     view.loginSwitch()->click();
     QVERIFY(!view.loginSwitch()->isChecked());
     QVERIFY(!view.launchAtLogin());

@@ -1,12 +1,12 @@
 #include "FakeModelServer.h"
 #include "ManagerRig.h"
 
+#include "Platform/FakeKeychain.h"
+#include "Platform/Keychain.h"
 #include "Settings/ParsePipeline.h"
 #include "Settings/ParseStage.h"
 #include "Settings/SettingsCard.h"
 #include "Settings/SettingsView.h"
-#include "Platform/FakeKeychain.h"
-#include "Platform/Keychain.h"
 #include "Support/AppButton.h"
 #include "Support/SmallSwitch.h"
 #include "Support/ThemedLabel.h"
@@ -103,10 +103,11 @@ void SettingsModelTest::activeStage()
     // The panel shows the same stage and names it in the footnote.
     rig.network.apply(online ? QNetworkInformation::Reachability::Online
                              : QNetworkInformation::Reachability::Disconnected);
-    SettingsView view(*rig.settings, *rig.calendar, rig.network, *rig.engine, *rig.voice, rig.notes.get(), nullptr, {}, false);
+    SettingsView view(*rig.settings, *rig.calendar, rig.network, *rig.engine, *rig.voice, rig.notes.get(), nullptr, {},
+                      false);
     QCOMPARE(view.pipeline()->active(), expected);
-    QVERIFY(view.pipelineCardView()->footnoteLabel()->text().startsWith(u"当前使用"_s
-                                                                         + ParseStages::title(expected) + u'。'));
+    QVERIFY(view.pipelineCardView()->footnoteLabel()->text().startsWith(u"当前使用"_s + ParseStages::title(expected)
+                                                                        + u'。'));
 }
 
 void SettingsModelTest::stageTexts()
@@ -114,10 +115,12 @@ void SettingsModelTest::stageTexts()
     test::ManagerRig rig;
     Keychain::disabled = false;
     rig.network.apply(QNetworkInformation::Reachability::Online);
-    SettingsView view(*rig.settings, *rig.calendar, rig.network, *rig.engine, *rig.voice, rig.notes.get(), nullptr, {}, false);
+    SettingsView view(*rig.settings, *rig.calendar, rig.network, *rig.engine, *rig.voice, rig.notes.get(), nullptr, {},
+                      false);
     ParsePipeline *pipeline = view.pipeline();
     QCOMPARE(pipeline->detailText(ParseStage::cloud), u"未填写 API Key"_s);
-    QCOMPARE(pipeline->detailText(ParseStage::onDevice), OnDeviceLLM::statusText(OnDeviceLLM::Availability::unavailable));
+    QCOMPARE(pipeline->detailText(ParseStage::onDevice),
+             OnDeviceLLM::statusText(OnDeviceLLM::Availability::unavailable));
     QCOMPARE(pipeline->detailText(ParseStage::rules), u"始终可用"_s);
 
     rig.settings->setAPIKey(u"sk-1"_s);
@@ -140,7 +143,8 @@ void SettingsModelTest::stageTexts()
 
     // On this system the switch stays off limits.
     rig.onDevice.state = OnDeviceLLM::Availability::unsupportedSystem;
-    SettingsView linux(*rig.settings, *rig.calendar, rig.network, *rig.engine, *rig.voice, rig.notes.get(), nullptr, {}, false);
+    SettingsView linux(*rig.settings, *rig.calendar, rig.network, *rig.engine, *rig.voice, rig.notes.get(), nullptr, {},
+                       false);
     QVERIFY(!linux.onDeviceSwitch()->isEnabled());
     // Disabled, it still shows what is stored and follows it.
     QVERIFY(!linux.onDeviceSwitch()->isChecked());
@@ -175,7 +179,8 @@ void SettingsModelTest::testOutcomes()
     rig.settings->setLlmBaseURL(server.url());
     // Local-only parsing does not stop the test from reaching the endpoint.
     rig.settings->setParseMode(ParseMode::localOnly);
-    SettingsView view(*rig.settings, *rig.calendar, rig.network, *rig.engine, *rig.voice, rig.notes.get(), nullptr, {}, false);
+    SettingsView view(*rig.settings, *rig.calendar, rig.network, *rig.engine, *rig.voice, rig.notes.get(), nullptr, {},
+                      false);
     view.keyField()->setText(u"sk-test"_s);
     emit view.keyField()->textEdited(u"sk-test"_s);
     view.test();
@@ -187,8 +192,8 @@ void SettingsModelTest::testOutcomes()
         QVERIFY(QRegularExpression(u"^连接成功，\\d+ ms$"_s).match(view.testResult()->text).hasMatch());
     QCOMPARE(server.requests.size(), 1);
     QCOMPARE(server.requests.first().headers.value("authorization"), QByteArray("Bearer sk-test"));
-    const QString user = server.requests.first().json().value(u"messages"_s).toArray().at(1).toObject()
-                             .value(u"content"_s).toString();
+    const QString user =
+        server.requests.first().json().value(u"messages"_s).toArray().at(1).toObject().value(u"content"_s).toString();
     QVERIFY(user.contains(SettingsView::sampleSentence));
 }
 
@@ -198,7 +203,8 @@ void SettingsModelTest::testShowsItsProgress()
     FakeModelServer server;
     server.response.behaviour = FakeModelServer::Behaviour::stall;
     rig.settings->setLlmBaseURL(server.url());
-    SettingsView view(*rig.settings, *rig.calendar, rig.network, *rig.engine, *rig.voice, rig.notes.get(), nullptr, {}, false);
+    SettingsView view(*rig.settings, *rig.calendar, rig.network, *rig.engine, *rig.voice, rig.notes.get(), nullptr, {},
+                      false);
     view.test();
     QVERIFY(view.testing());
     QCOMPARE(view.testButton()->text(), u"正在测试"_s);
@@ -220,7 +226,8 @@ void SettingsModelTest::closedPortFailsWithTheTransportText()
         port = probe.serverPort();
     }
     rig.settings->setLlmBaseURL(u"http://127.0.0.1:%1"_s.arg(port));
-    SettingsView view(*rig.settings, *rig.calendar, rig.network, *rig.engine, *rig.voice, rig.notes.get(), nullptr, {}, false);
+    SettingsView view(*rig.settings, *rig.calendar, rig.network, *rig.engine, *rig.voice, rig.notes.get(), nullptr, {},
+                      false);
     view.test();
     QVERIFY(finish(view));
     QVERIFY(view.testResult() && !view.testResult()->ok);
@@ -250,7 +257,8 @@ void SettingsModelTest::untouchedKeyIsNeverWrittenOrDeleted()
         test::ManagerRig rig; // reads are off in the rig, as after a failed read
         keychain->items.insert(slot, u"sk-stored"_s);
         rig.settings->setLlmBaseURL(server.url());
-        SettingsView view(*rig.settings, *rig.calendar, rig.network, *rig.engine, *rig.voice, rig.notes.get(), nullptr, {}, false);
+        SettingsView view(*rig.settings, *rig.calendar, rig.network, *rig.engine, *rig.voice, rig.notes.get(), nullptr,
+                          {}, false);
         QVERIFY(view.keyField()->text().isEmpty());
         emit view.keyField()->returnPressed();
         view.test();
@@ -263,7 +271,8 @@ void SettingsModelTest::untouchedKeyIsNeverWrittenOrDeleted()
         qputenv("DEEPSEEK_API_KEY", "sk-from-env");
         keychain->items.clear();
         rig.settings->setLlmBaseURL(server.url());
-        SettingsView view(*rig.settings, *rig.calendar, rig.network, *rig.engine, *rig.voice, rig.notes.get(), nullptr, {}, false);
+        SettingsView view(*rig.settings, *rig.calendar, rig.network, *rig.engine, *rig.voice, rig.notes.get(), nullptr,
+                          {}, false);
         view.test();
         QVERIFY(finish(view));
         QVERIFY(keychain->items.isEmpty());
@@ -277,7 +286,8 @@ void SettingsModelTest::editedKeyIsSavedAndRefusalShown()
     const QString slot = FakeKeychain::slot(QString::fromUtf16(Keychain::service),
                                             QString::fromUtf16(Keychain::apiKeyAccount));
     test::ManagerRig rig;
-    SettingsView view(*rig.settings, *rig.calendar, rig.network, *rig.engine, *rig.voice, rig.notes.get(), nullptr, {}, false);
+    SettingsView view(*rig.settings, *rig.calendar, rig.network, *rig.engine, *rig.voice, rig.notes.get(), nullptr, {},
+                      false);
     view.keyField()->setText(u" sk-typed \n"_s);
     emit view.keyField()->textEdited(view.keyField()->text());
     emit view.keyField()->returnPressed();
@@ -306,7 +316,8 @@ void SettingsModelTest::addressIsTakenWholeNotPerKeystroke()
     FakeModelServer server;
     server.answerContent(uR"({"intent":"create"})"_s);
     rig.settings->setLlmBaseURL(u"https://api.deepseek.com"_s);
-    SettingsView view(*rig.settings, *rig.calendar, rig.network, *rig.engine, *rig.voice, rig.notes.get(), nullptr, {}, false);
+    SettingsView view(*rig.settings, *rig.calendar, rig.network, *rig.engine, *rig.voice, rig.notes.get(), nullptr, {},
+                      false);
     view.resize(900, 700);
     view.show();
     QVERIFY(QTest::qWaitForWindowExposed(&view));

@@ -1,13 +1,10 @@
 #include "TodosRig.h"
 
-#include "Writing/EditorProxy.h"
-#include "Writing/MarkdownEditor.h"
-#include "Writing/NoteTextView.h"
 #include "Platform/CommandRecognizer.h"
 #include "Platform/SyntheticAudioCapture.h"
 #include "Services/VoiceRouter.h"
-#include "Support/Appearance.h"
 #include "Support/AppButton.h"
+#include "Support/Appearance.h"
 #include "Support/Fmt.h"
 #include "Support/PageHeader.h"
 #include "Todos/NoteTaskPicker.h"
@@ -15,6 +12,9 @@
 #include "Todos/TodoControls.h"
 #include "Todos/TodoRow.h"
 #include "Todos/TodosView.h"
+#include "Writing/EditorProxy.h"
+#include "Writing/MarkdownEditor.h"
+#include "Writing/NoteTextView.h"
 
 #include <QDir>
 #include <QLabel>
@@ -152,12 +152,15 @@ void TodosPageTest::rowMenusAndEditing()
         return entries(menu);
     };
     // Five entries besides the dividers without a live source, six with one.
-    QCOMPARE(menuOf(items[0]), (QStringList{u"标记为完成"_s, u"修改内容"_s, u"-"_s, u"我负责"_s,
-                                            u"别人交付给我…(off)"_s, u"-"_s, u"删除"_s}));
-    QCOMPARE(menuOf(items[1]), (QStringList{u"标记为完成"_s, u"修改内容"_s, u"-"_s, u"我负责(off)"_s,
-                                            u"别人交付给我…"_s, u"-"_s, u"删除"_s}));
-    QCOMPARE(menuOf(linked), (QStringList{u"标记为完成"_s, u"修改内容"_s, u"-"_s, u"我负责(off)"_s,
-                                          u"别人交付给我…"_s, u"-"_s, u"打开来源纪要"_s, u"-"_s, u"删除"_s}));
+    QCOMPARE(
+        menuOf(items[0]),
+        (QStringList{u"标记为完成"_s, u"修改内容"_s, u"-"_s, u"我负责"_s, u"别人交付给我…(off)"_s, u"-"_s, u"删除"_s}));
+    QCOMPARE(
+        menuOf(items[1]),
+        (QStringList{u"标记为完成"_s, u"修改内容"_s, u"-"_s, u"我负责(off)"_s, u"别人交付给我…"_s, u"-"_s, u"删除"_s}));
+    QCOMPARE(menuOf(linked),
+             (QStringList{u"标记为完成"_s, u"修改内容"_s, u"-"_s, u"我负责(off)"_s, u"别人交付给我…"_s, u"-"_s,
+                          u"打开来源纪要"_s, u"-"_s, u"删除"_s}));
     TodoRow gone(items[1], *rig.store, {}, [](const QString &) {});
     QVERIFY(!gone.sourceButton()->isEnabled());
     QVERIFY(gone.sourceButton()->isVisible() || !gone.sourceButton()->isHidden());
@@ -186,10 +189,10 @@ void TodosPageTest::pageKeepsRowsAndToasts()
 {
     TodosRig rig;
     for (int i = 0; i < 40; ++i)
-        rig.store->setDrafts(rig.store->drafts()
-                             + QList<TodoDraft>{TodoDraft(u"事项 "_s + QString::number(i), TodoOwner::others,
-                                                          u"人"_s + QString::number(i % 7), std::nullopt, false,
-                                                          std::nullopt)});
+        rig.store->setDrafts(
+            rig.store->drafts()
+            + QList<TodoDraft>{TodoDraft(u"事项 "_s + QString::number(i), TodoOwner::others,
+                                         u"人"_s + QString::number(i % 7), std::nullopt, false, std::nullopt)});
     QSet<QUuid> all;
     for (const TodoDraft &draft : rig.store->drafts())
         all.insert(draft.id);
@@ -317,7 +320,8 @@ void TodosPageTest::composerDictation()
     TodosRig rig;
     Voice voice(u"words"_s);
     AppServices &services = rig.makeServices(std::move(voice.input));
-    TodoComposer composer(*rig.store, services.voice, {}, [] {}, [](const QString &) {});
+    TodoComposer composer(
+        *rig.store, services.voice, {}, [] {}, [](const QString &) {});
     composer.show();
     QVERIFY(composer.voiceRoute());
     QCOMPARE(VoiceRouter::shared().top().has_value(), true);
@@ -343,7 +347,8 @@ void TodosPageTest::composerDictation()
     composer.togglePicked(rig.store->drafts()[1].id);
     QCOMPARE(composer.addButton()->text(), u"添加 2 条"_s);
     QString added;
-    TodoComposer page(*rig.store, services.voice, {}, [] {}, [&](const QString &text) { added = text; });
+    TodoComposer page(
+        *rig.store, services.voice, {}, [] {}, [&](const QString &text) { added = text; });
     page.togglePicked(rig.store->drafts()[1].id);
     page.confirm();
     QCOMPARE(added, u"已添加 2 条待办"_s);
@@ -377,7 +382,8 @@ void TodosPageTest::composerOutlivedByItsDictation()
     TodosRig rig;
     Voice voice(u"words"_s);
     AppServices &services = rig.makeServices(std::move(voice.input));
-    auto *composer = new TodoComposer(*rig.store, services.voice, {}, [] {}, [](const QString &) {});
+    auto *composer = new TodoComposer(
+        *rig.store, services.voice, {}, [] {}, [](const QString &) {});
     composer->show();
     composer->toggleVoice();
     QTRY_VERIFY_WITH_TIMEOUT(!services.voice.transcript().isEmpty(), 10000);
@@ -432,8 +438,9 @@ void TodosPageTest::renders()
         const QString look = dark ? u"dark"_s : u"light"_s;
         TodosRig rig;
         Fmt::setClock([] { return QDateTime::currentDateTime(); });
-        const MeetingNote note = rig.addNote(u"交互评审"_s, Fmt::cal().addingDays(-1, rig.clock),
-                                             u"- [ ] 整理评审意见\n- [ ] 明天发交互稿\n- [ ] 约法务\n- [ ] 更新排期\n- [x] 订会议室\n"_s);
+        const MeetingNote note = rig.addNote(
+            u"交互评审"_s, Fmt::cal().addingDays(-1, rig.clock),
+            u"- [ ] 整理评审意见\n- [ ] 明天发交互稿\n- [ ] 约法务\n- [ ] 更新排期\n- [x] 订会议室\n"_s);
         rig.addNote(u"周会"_s, Fmt::cal().addingDays(-3, rig.clock), u"- [x] 已办\n"_s);
         {
             AppServices &hub = rig.makeServices();
@@ -445,9 +452,11 @@ void TodosPageTest::renders()
         }
         QCOMPARE(rig.recognize(u"明天下午3点前提交报告；财务周五前把报销单发我；整理评审意见"_s), 3);
         QList<TodoDraft> old;
-        old << TodoDraft(u"提交 Q4 预算表"_s, TodoOwner::me, std::nullopt, Fmt::cal().addingDays(-2, Fmt::cal().startOfDay(rig.clock)), false, std::nullopt)
+        old << TodoDraft(u"提交 Q4 预算表"_s, TodoOwner::me, std::nullopt,
+                         Fmt::cal().addingDays(-2, Fmt::cal().startOfDay(rig.clock)), false, std::nullopt)
             << TodoDraft(u"确认合同条款"_s, TodoOwner::others, u"法务"_s, std::nullopt, false, std::nullopt)
-            << TodoDraft(u"补齐性能测试用例"_s, TodoOwner::me, std::nullopt, Fmt::cal().addingDays(5, rig.clock), true, std::nullopt);
+            << TodoDraft(u"补齐性能测试用例"_s, TodoOwner::me, std::nullopt, Fmt::cal().addingDays(5, rig.clock), true,
+                         std::nullopt);
         const QList<TodoDraft> keep = rig.store->drafts();
         rig.store->setDrafts(old);
         QSet<QUuid> ids;

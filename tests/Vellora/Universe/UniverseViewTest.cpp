@@ -1,6 +1,7 @@
 // The universe page and its side panel, offscreen: search, hints, routing,
 // chips, the year switcher, the month chart, the pin across new graphs, and
 // renders to look at.
+#include "Universe/UniverseView.h"
 #include "../Duo/support/DuoRig.h"
 #include "knowledge/KnowledgeDemo.h"
 #include "Support/Appearance.h"
@@ -15,7 +16,6 @@
 #include "Universe/NebulaTextures.h"
 #include "Universe/UniverseCanvas.h"
 #include "Universe/UniverseDetail.h"
-#include "Universe/UniverseView.h"
 
 #include "support/UniverseRig.h"
 
@@ -62,7 +62,8 @@ struct PageRig {
         for (KnowledgeDoc doc : halvero::KnowledgeDemo::records(2026, records))
             lists.add(doc);
         store = lists.store();
-        view = std::make_unique<UniverseView>(hub.services->navigation, *hub.settings, hub.duo.get(), *store, true, nullptr, [this] { return now; });
+        view = std::make_unique<UniverseView>(hub.services->navigation, *hub.settings, hub.duo.get(), *store, true,
+                                              nullptr, [this] { return now; });
         view->resize(1180, 820);
     }
     ~PageRig() { Fmt::setClock({}); }
@@ -368,9 +369,11 @@ void UniverseViewTest::overviewCountsMaterial()
 {
     KnowledgeGraph graph;
     for (int i = 0; i < 5; ++i)
-        graph.docs.insert(u"insp:"_s + QString::number(i),
-                          KnowledgeDoc(u"insp:"_s + QString::number(i), Kind::inspiration, u"想法"_s, test::day(2, 1), {}, {}));
-    graph.docs.insert(u"meeting:周会"_s, KnowledgeDoc(u"meeting:周会"_s, Kind::meeting, u"周会"_s, test::day(3, 5), {}, {}, 40));
+        graph.docs.insert(
+            u"insp:"_s + QString::number(i),
+            KnowledgeDoc(u"insp:"_s + QString::number(i), Kind::inspiration, u"想法"_s, test::day(2, 1), {}, {}));
+    graph.docs.insert(u"meeting:周会"_s,
+                      KnowledgeDoc(u"meeting:周会"_s, Kind::meeting, u"周会"_s, test::day(3, 5), {}, {}, 40));
     graph.nodes = rankedGraph(40).nodes;
     graph.edges = QList<KnowledgeGraph::Edge>(62);
     UniverseDetail panel([](std::optional<QString>) {}, [](const KnowledgeDoc &) {});
@@ -461,7 +464,8 @@ void UniverseViewTest::keptLooksFollowState()
     // A new size or the doubled ratio is drawn afresh, like a row that
     // never drew before.
     const auto fresh = [&panel, row](double ratio) {
-        DocRow other(row->doc(), [] {}, &panel);
+        DocRow other(
+            row->doc(), [] {}, &panel);
         other.resize(row->size());
         QImage image(row->size() * ratio, QImage::Format_ARGB32_Premultiplied);
         image.setDevicePixelRatio(ratio);
