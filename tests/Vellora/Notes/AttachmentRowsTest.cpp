@@ -2,6 +2,7 @@
 #include "Writing/AudioRow.h"
 #include "Writing/FileMenu.h"
 #include "Notes/FileRow.h"
+#include "Writing/ImageCache.h"
 #include "Writing/ImageLightbox.h"
 #include "Notes/ImageThumb.h"
 #include "Writing/Scrubber.h"
@@ -168,7 +169,8 @@ void AttachmentRowsTest::thumbAndLightbox()
     window.resize(900, 600);
     int closed = 0;
     auto *box = new ImageLightbox(url, [&] { ++closed; }, &window);
-    QCOMPARE(box->pictureRect().size(), QSizeF(300, 150)); // never enlarged
+    // The picture is decoded off the window's thread and shown when it arrives.
+    QTRY_COMPARE(box->pictureRect().size(), QSizeF(300, 150)); // never enlarged
     QTest::mouseClick(box, Qt::LeftButton, {}, box->openButtonRect().center().toPoint());
     QCOMPARE(workspace.opened, QList<QUrl>{url});
     QCOMPARE(closed, 0); // opening leaves the viewer open
@@ -188,6 +190,9 @@ void AttachmentRowsTest::renderRows()
     QTemporaryDir dir;
     const QString picture = dir.filePath(u"白板.png"_s);
     testing::whiteboard().save(picture);
+    // Decoded up front, as a page shown a second time finds it: the render
+    // is taken without waiting for the decode.
+    QVERIFY(!ImageCache::image(QUrl::fromLocalFile(picture)).isNull());
     NoteAttachment pdf;
     pdf.originalName = u"评审材料（终版）.pdf"_s;
     pdf.bytes = 1234567;
