@@ -152,7 +152,7 @@ QWidget *NoteDetailView::makeTitleField(const MeetingNote &note)
     const QString id = m_id;
     m_titleField = new TitleField(note.meta.title, [store, id](const QString &title) {
         if (store)
-            store->update(id, true, [&](MeetingNote &n) { n.meta.title = title; });
+            store->update(id, true, [&](MeetingNote &n) { n.retitle(title); });
     });
     return m_titleField;
 }
