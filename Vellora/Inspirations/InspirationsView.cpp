@@ -18,6 +18,7 @@
 #include "Support/Fade.h"
 #include "Support/Fmt.h"
 #include "Support/PageHeader.h"
+#include "Support/PageSheets.h"
 #include "Support/RemoteFocus.h"
 #include "Support/SearchField.h"
 #include "Support/Symbols.h"
@@ -657,6 +658,7 @@ void InspirationsView::askDelete(const Inspiration &item)
         self->m_confirmDelete.reset();
     });
     connect(box, &QObject::destroyed, this, [this] { m_confirmDelete.reset(); });
+    PageSheets::tie(box, this);
     m_deleteBox = box;
     box->open();
 }

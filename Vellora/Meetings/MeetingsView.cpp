@@ -7,6 +7,7 @@
 #include "Meetings/MonthCalendarView.h"
 #include "Meetings/PermissionPrompt.h"
 #include "Meetings/RangeTabs.h"
+#include "Support/PageSheets.h"
 #include "Support/RowDivider.h"
 #include "Services/CalendarService.h"
 #include "Support/AppButton.h"
@@ -402,6 +403,7 @@ void MeetingsView::confirmDelete(const MeetingItem &item)
         if (button == remove)
             this->remove(item);
     });
+    PageSheets::tie(box, this);
     m_deleteBox = box;
     box->open();
 }
@@ -420,6 +422,7 @@ void MeetingsView::remove(const MeetingItem &item)
         box->addButton(u"好"_s, QMessageBox::AcceptRole);
         box->setWindowModality(Qt::WindowModal);
         box->setAttribute(Qt::WA_DeleteOnClose);
+        PageSheets::tie(box, this);
         m_errorBox = box;
         box->open();
     }

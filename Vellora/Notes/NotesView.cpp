@@ -15,6 +15,7 @@
 #include "Support/FilterChip.h"
 #include "Support/Fmt.h"
 #include "Support/PageHeader.h"
+#include "Support/PageSheets.h"
 #include "Support/RemoteFocus.h"
 #include "Support/SearchField.h"
 #include "Support/SectionLabel.h"
@@ -269,6 +270,7 @@ void NotesView::pickMeeting()
     m_picker = new MeetingPicker(m_services.calendar, m_store,
                                  [this](const EventRef &event) { m_services.writeNote(event); }, window());
     m_picker->setAttribute(Qt::WA_DeleteOnClose);
+    PageSheets::tie(m_picker, this);
     m_picker->open();
 }
 
@@ -289,6 +291,7 @@ void NotesView::confirmDelete(const halvero::MeetingNote &note)
         if (button == trash)
             m_store.deleteNote(id);
     });
+    PageSheets::tie(box, this);
     m_deleteBox = box;
     box->open();
 }
