@@ -375,20 +375,22 @@ void NoteDetailViewTest::renamingABlankRecordRenamesItsHeading()
     const QString id = rig.notes->create(u"未命名纪要"_s, now)->id;
     NoteDetailView page(*rig.services, *rig.notes, id, {}, false, true);
     page.show();
-    page.titleField()->selectAll();
-    type(page.titleField(), u"周会"_s);
+    NoteEditBody *edit = page.editBody();
+    QVERIFY(edit);
+    edit->titleField()->selectAll();
+    type(edit->titleField(), u"周会"_s);
     QCOMPARE(rig.notes->note(id)->meta.title, u"周会"_s);
     QCOMPARE(rig.notes->note(id)->markdown, u"# 周会\n\n"_s);
-    QCOMPARE(page.editor()->text(), u"# 周会\n\n"_s);
+    QCOMPARE(edit->editor()->text(), u"# 周会\n\n"_s);
 
-    QTest::keyClick(page.editor()->textView(), Qt::Key_End, Qt::ControlModifier);
-    type(page.editor()->textView(), u"议程"_s);
-    QTest::keyClick(page.editor()->textView(), Qt::Key_Home, Qt::ControlModifier);
-    QTest::keyClick(page.editor()->textView(), Qt::Key_End);
-    type(page.editor()->textView(), u"（草稿）"_s);
+    QTest::keyClick(edit->editor()->textView(), Qt::Key_End, Qt::ControlModifier);
+    type(edit->editor()->textView(), u"议程"_s);
+    QTest::keyClick(edit->editor()->textView(), Qt::Key_Home, Qt::ControlModifier);
+    QTest::keyClick(edit->editor()->textView(), Qt::Key_End);
+    type(edit->editor()->textView(), u"（草稿）"_s);
     QCOMPARE(rig.notes->note(id)->markdown, u"# 周会（草稿）\n\n议程"_s);
-    QTest::keyClick(page.titleField(), Qt::Key_End);
-    type(page.titleField(), u"2"_s);
+    QTest::keyClick(edit->titleField(), Qt::Key_End);
+    type(edit->titleField(), u"2"_s);
     QCOMPARE(rig.notes->note(id)->meta.title, u"周会2"_s);
     QCOMPARE(rig.notes->note(id)->markdown, u"# 周会（草稿）\n\n议程"_s);
 }
