@@ -181,7 +181,12 @@ private slots:
         QVERIFY(!rig.recorder->isRecording());
         rig.timers->advance(1.5);
         QCOMPARE(rig.results.size(), 1);
-        QVERIFY(rig.recording().duration >= 180);
+        QVERIFY(rig.recorder->elapsed() >= 180);
+        // No sound reached the file: the length that goes with it is still
+        // the file's, not the clock's.
+        const Recording &made = rig.recording();
+        const std::optional<double> length = made.audio ? MediaInfo::duration(*made.audio) : std::nullopt;
+        QCOMPARE(made.duration, length.value_or(rig.recorder->elapsed()));
     }
 
     void replacedAndCancelledRecordingsLeaveNothing()
