@@ -1,6 +1,7 @@
 #include "App/ProcessEntry.h"
 
 #include "App/AppDelegate.h"
+#include "Platform/DesktopTrash.h"
 #include "Platform/Keychain.h"
 #include "Platform/SingleInstance.h"
 #include "Support/SettingsStore.h"
@@ -157,6 +158,8 @@ int main(int argc, char **argv)
     QGuiApplication::setDesktopFileName(QStringLiteral("vellora"));
     // The assistant lives in the tray: closing its last window does not end it.
     QApplication::setQuitOnLastWindowClosed(false);
+    // Records put in the Trash can be put back from the file manager.
+    DesktopTrash::install();
 
     if (choice) {
         // A developer mode reads the user's preferences but never changes

@@ -66,9 +66,11 @@ bool BubbleWindowController::eventFilter(QObject *watched, QEvent *event)
 
 void BubbleWindowController::setClickThrough(bool through)
 {
-    // Inside the process only: changing the window's input flags on X11
-    // recreates the window, which would flash it while it fades.
+    // Not through the window's input flags: changing them on X11 recreates
+    // the window, which would flash it while it fades. An empty input shape
+    // lets the clicks reach the windows beneath it instead.
     m_root->setAttribute(Qt::WA_TransparentForMouseEvents, through);
+    m_panel->setTakesInput(!through);
 }
 
 void BubbleWindowController::present()

@@ -20,6 +20,7 @@
 #include "Support/Appearance.h"
 #include "Support/ContinuousCorners.h"
 #include "Support/IconButton.h"
+#include "Support/PageSheets.h"
 #include "Support/RemoteFocus.h"
 #include "Support/RowDivider.h"
 #include "Support/SearchField.h"
@@ -42,6 +43,7 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QHideEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QMessageBox>
@@ -822,7 +824,11 @@ void DuoView::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
     m_store.reload();
-    VoiceRouter::shared().unregister(m_voiceRoute);
+    // A window restored from the taskbar shows the page again without it
+    // having gone: its target keeps its place, under the writer's if the
+    // writer is open.
+    if (m_voiceRoute)
+        return;
     QPointer<DuoView> self(this);
     m_voiceRoute = VoiceRouter::shared().push({
         [self] {
@@ -840,6 +846,9 @@ void DuoView::hideEvent(QHideEvent *event)
 {
     QWidget::hideEvent(event);
     m_store.flush();
+    // Minimised, the window hides the page only for a while.
+    if (event->spontaneous())
+        return;
     VoiceRouter::shared().unregister(m_voiceRoute);
     m_voiceRoute.reset();
 }
@@ -998,6 +1007,7 @@ void DuoView::confirmDelete(const halvero::DuoNote &note)
             m_deleteBox = nullptr;
         m_confirmDelete.reset();
     });
+    PageSheets::tie(box, this);
     m_deleteBox = box;
     box->open();
 }

@@ -18,6 +18,7 @@
 #include "Support/FilterChip.h"
 #include "Support/Fmt.h"
 #include "Support/PageHeader.h"
+#include "Support/PageSheets.h"
 #include "Support/RemoteFocus.h"
 #include "Support/SearchField.h"
 #include "Support/Symbols.h"
@@ -655,6 +656,7 @@ void InspirationsView::askDelete(const Inspiration &item)
         self->m_confirmDelete.reset();
     });
     connect(box, &QObject::destroyed, this, [this] { m_confirmDelete.reset(); });
+    PageSheets::tie(box, this);
     m_deleteBox = box;
     box->open();
 }

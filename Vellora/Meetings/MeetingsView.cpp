@@ -8,6 +8,7 @@
 #include "Meetings/RangeTabs.h"
 #include "Navigation/Navigation.h"
 #include "Notes/NoteStore.h"
+#include "Support/PageSheets.h"
 #include "Services/CalendarService.h"
 #include "Support/AppButton.h"
 #include "Support/Appearance.h"
@@ -417,6 +418,7 @@ void MeetingsView::confirmDelete(const MeetingItem &item)
         if (button == remove)
             this->remove(item);
     });
+    PageSheets::tie(box, this);
     m_deleteBox = box;
     box->open();
 }
@@ -436,6 +438,7 @@ void MeetingsView::remove(const MeetingItem &item)
         box->addButton(u"好"_s, QMessageBox::AcceptRole);
         box->setWindowModality(Qt::WindowModal);
         box->setAttribute(Qt::WA_DeleteOnClose);
+        PageSheets::tie(box, this);
         m_errorBox = box;
         box->open();
     }

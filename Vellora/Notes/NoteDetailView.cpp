@@ -11,6 +11,7 @@
 #include "Platform/Workspace.h"
 #include "Support/Appearance.h"
 #include "Support/IconButton.h"
+#include "Support/PageSheets.h"
 #include "Support/RemoteFocus.h"
 #include "Support/RowDivider.h"
 #include "Support/Symbols.h"
@@ -372,6 +373,7 @@ void NoteDetailView::openPicker()
         },
         window());
     m_picker->setAttribute(Qt::WA_DeleteOnClose);
+    PageSheets::tie(m_picker, this);
     m_picker->open();
 }
 
@@ -389,6 +391,7 @@ void NoteDetailView::confirmDelete()
     box->setWindowModality(Qt::WindowModal);
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setObjectName(u"deleteConfirmation"_s);
+    PageSheets::tie(box, this);
     // Going back may end this page: what the deletion needs is copied first.
     QPointer<NoteStore> store(&m_store);
     const QString id = m_id;

@@ -15,6 +15,7 @@
 #include "Support/FilterChip.h"
 #include "Support/Fmt.h"
 #include "Support/PageHeader.h"
+#include "Support/PageSheets.h"
 #include "Support/RemoteFocus.h"
 #include "Support/SearchField.h"
 #include "Support/SectionLabel.h"
@@ -270,6 +271,7 @@ void NotesView::pickMeeting()
     m_picker = new MeetingPicker(
         m_calendar, m_store, [this](const EventRef &event) { m_navigation.writeNote(event); }, window());
     m_picker->setAttribute(Qt::WA_DeleteOnClose);
+    PageSheets::tie(m_picker, this);
     m_picker->open();
 }
 
@@ -290,6 +292,7 @@ void NotesView::confirmDelete(const halvero::MeetingNote &note)
         if (button == trash)
             m_store.deleteNote(id);
     });
+    PageSheets::tie(box, this);
     m_deleteBox = box;
     box->open();
 }

@@ -10,6 +10,7 @@
 #include "Support/FilterChip.h"
 #include "Support/Fmt.h"
 #include "Support/PageHeader.h"
+#include "Support/PageSheets.h"
 #include "Support/RemoteFocus.h"
 #include "Support/SearchField.h"
 #include "Support/Symbols.h"
@@ -603,6 +604,7 @@ void TodosView::pickNote()
     m_picker = new NoteTaskPicker(
         m_store, [this](const QString &id) { importFrom(id); }, window());
     m_picker->setAttribute(Qt::WA_DeleteOnClose);
+    PageSheets::tie(m_picker, this);
     m_picker->open();
 }
 

@@ -337,6 +337,15 @@ void DuoViewTest::voiceKeyOpensTheWriter()
         QVERIFY(sheet);
         QTRY_VERIFY(sheet->isVisible());
         QCOMPARE(VoiceRouter::shared().stack.size(), before + 2);
+        const QUuid sheetRoute = VoiceRouter::shared().stack.last().first;
+        QVERIFY(sheetRoute != *view.voiceRoute());
+        // Minimised and restored with the writer open: the key stays the
+        // writer's.
+        view.setWindowState(Qt::WindowMinimized);
+        view.setWindowState(Qt::WindowNoState);
+        settle();
+        QCOMPARE(VoiceRouter::shared().stack.size(), before + 2);
+        QCOMPARE(VoiceRouter::shared().stack.last().first, sheetRoute);
         sheet->reject();
         QTRY_VERIFY(!view.composing());
         QCOMPARE(VoiceRouter::shared().stack.size(), before + 1);

@@ -46,7 +46,12 @@ void ManagerRootTest::reselectedTabBuildsAFreshPage()
     rig.services->navigation.setTab(ManagerTab::meetings);
     QCOMPARE(root.page(), meetings.data());
 
+    // The old page leaves the window at once and is gone once the event
+    // loop is back: the change may have come from one of its own signals.
     rig.services->navigation.setTab(ManagerTab::todos);
+    QVERIFY(meetings && meetings->isHidden());
+    QCOMPARE(root.pageCard()->layout()->indexOf(meetings), -1);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QVERIFY(!meetings);
     QCOMPARE(static_cast<PlaceholderPage *>(root.page())->tab(), ManagerTab::todos);
     rig.services->navigation.setTab(ManagerTab::meetings);

@@ -75,9 +75,10 @@ void AttachmentRowsTest::audioRowTexts()
     QCOMPARE(stored.playButton()->toolTip(), u"暂停"_s);
     QCOMPARE(stored.scrubber()->progress(), 0.5);
 
-    fakes.last()->fail(); // an unplayable file shows position 0 and is not "playing"
-    QCOMPARE(stored.timeText(), u"00:00 / 02:06"_s);
+    fakes.last()->fail(u"找不到声音输出"_s); // an unplayable file says why and is not "playing"
+    QCOMPARE(stored.timeText(), u"找不到声音输出"_s);
     QCOMPARE(stored.playSymbol(), u"play.fill"_s);
+    QCOMPARE(stored.scrubber()->progress(), 0.0);
 }
 
 void AttachmentRowsTest::seekBarStartsAnotherRecordingFromZero()

@@ -157,6 +157,7 @@ private slots:
     void importSnippetLines();
     void topBarInManagerAndInWindow();
     void statusLineNeverClaimsAFailedSave();
+    void renamingABlankRecordRenamesItsHeading();
     void bannerTimersClearOnlyTheirOwnMessage();
     void handOffBannerStaysWhileEditing();
     void tidyUpGuards();
@@ -367,6 +368,34 @@ void NoteDetailViewTest::tidyUpGuards()
     QCOMPARE(page.aiMessage(), (Message{false, u"还没有填写大模型 API Key，去“设置 › 大模型”填写"_s}));
     QCOMPARE(unused.requests, 0);
     QVERIFY(!page.organizing());
+}
+
+// The heading a blank record starts with is the title's until the user
+// writes one of their own.
+void NoteDetailViewTest::renamingABlankRecordRenamesItsHeading()
+{
+    NotesRig rig;
+    const QString id = rig.notes->create(u"未命名纪要"_s, now)->id;
+    NoteDetailView page(*rig.services, *rig.notes, id, {}, false, true);
+    page.show();
+    NoteEditBody *edit = page.editBody();
+    QVERIFY(edit);
+    edit->titleField()->selectAll();
+    type(edit->titleField(), u"周会"_s);
+    QCOMPARE(rig.notes->note(id)->meta.title, u"周会"_s);
+    QCOMPARE(rig.notes->note(id)->markdown, u"# 周会\n\n"_s);
+    QCOMPARE(edit->editor()->text(), u"# 周会\n\n"_s);
+
+    QTest::keyClick(edit->editor()->textView(), Qt::Key_End, Qt::ControlModifier);
+    type(edit->editor()->textView(), u"议程"_s);
+    QTest::keyClick(edit->editor()->textView(), Qt::Key_Home, Qt::ControlModifier);
+    QTest::keyClick(edit->editor()->textView(), Qt::Key_End);
+    type(edit->editor()->textView(), u"（草稿）"_s);
+    QCOMPARE(rig.notes->note(id)->markdown, u"# 周会（草稿）\n\n议程"_s);
+    QTest::keyClick(edit->titleField(), Qt::Key_End);
+    type(edit->titleField(), u"2"_s);
+    QCOMPARE(rig.notes->note(id)->meta.title, u"周会2"_s);
+    QCOMPARE(rig.notes->note(id)->markdown, u"# 周会（草稿）\n\n议程"_s);
 }
 
 void NoteDetailViewTest::tidyUpRefusesAConcurrentEdit()

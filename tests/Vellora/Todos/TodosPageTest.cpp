@@ -12,6 +12,7 @@
 #include "Todos/TodoControls.h"
 #include "Todos/TodoRow.h"
 #include "Todos/TodosView.h"
+#include "Manager/ManagerRoot.h"
 #include "Writing/EditorProxy.h"
 #include "Writing/MarkdownEditor.h"
 #include "Writing/NoteTextView.h"
@@ -74,6 +75,8 @@ private slots:
     void initTestCase();
     void cleanup() { Appearance::setOverride(std::nullopt); }
     void importTickAndUntickEndToEnd();
+    void pickerGoesWithItsPage();
+    void draftRowsKeepTheirSizeAfterTheListChanges();
     void rowMenusAndEditing();
     void pageKeepsRowsAndToasts();
     void changesAnimateUnlessMotionIsReduced();
@@ -130,6 +133,70 @@ void TodosPageTest::importTickAndUntickEndToEnd()
     QVERIFY(QTest::qWaitFor([&] { return page.toast() == u"“交互评审”里没有新的待办"_s; }, 15000));
     page.importFrom(u"gone"_s);
     QVERIFY(QTest::qWaitFor([&] { return page.toast() == u"“纪要”里没有新的待办"_s; }, 15000));
+}
+
+// The tray menu and the ball's fan change the tab while the minutes picker
+// is open over the window: the picker must not outlive the page it would
+// hand its choice to.
+void TodosPageTest::pickerGoesWithItsPage()
+{
+    TodosRig rig;
+    rig.addNote(u"交互评审"_s, *Fmt::cal().date(2026, 3, 2, 10, 0), u"- [ ] 整理评审意见\n"_s);
+    AppServices &services = rig.makeServices();
+    services.navigation.setTab(ManagerTab::todos);
+    ManagerRoot root(services);
+    root.resize(1060, 720);
+    root.show();
+    auto *page = qobject_cast<TodosView *>(root.page());
+    QVERIFY(page);
+    QTest::mouseClick(page->composer()->linkButton(), Qt::LeftButton);
+    QPointer<NoteTaskPicker> picker = page->picker();
+    QVERIFY(picker && picker->isVisible());
+    QPointer<QWidget> old = page;
+
+    services.navigation.setTab(ManagerTab::meetings);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(!old);
+    if (picker && picker->isVisible() && !picker->rowWidgets().isEmpty())
+        picker->rowWidgets().first()->click();
+    QTRY_VERIFY(!picker);
+    QVERIFY(services.todos()->items().isEmpty());
+}
+
+// Rows kept across a change of the draft list still take the room they ask
+// for when they grow later: a long title pushes the next row down.
+void TodosPageTest::draftRowsKeepTheirSizeAfterTheListChanges()
+{
+    TodosRig rig;
+    AppServices &services = rig.makeServices();
+    TodoComposer composer(*rig.store, services.voice, {}, [] {}, [](const QString &) {});
+    composer.resize(520, composer.sizeHint().height());
+    composer.show();
+    rig.store->setDrafts({TodoDraft(u"一"_s, TodoOwner::me, std::nullopt, std::nullopt, false, std::nullopt),
+                          TodoDraft(u"二"_s, TodoOwner::me, std::nullopt, std::nullopt, false, std::nullopt),
+                          TodoDraft(u"三"_s, TodoOwner::me, std::nullopt, std::nullopt, false, std::nullopt)});
+    for (int round = 0; round < 3; ++round)
+        rig.store->setDrafts(rig.store->drafts().mid(0, 2)
+                             + QList<TodoDraft>{TodoDraft(u"新"_s + QString::number(round), TodoOwner::me,
+                                                          std::nullopt, std::nullopt, false, std::nullopt)});
+    const auto rowOf = [&](const QString &title) -> QWidget * {
+        for (QPlainTextEdit *edit : composer.findChildren<QPlainTextEdit *>())
+            if (edit->toPlainText() == title)
+                return edit->parentWidget();
+        return nullptr;
+    };
+    QWidget *first = rowOf(u"一"_s);
+    QWidget *second = rowOf(u"二"_s);
+    QVERIFY(first && second);
+    composer.resize(520, composer.sizeHint().height());
+    QTRY_VERIFY(first->geometry().bottom() < second->geometry().top());
+    const int before = first->height();
+
+    const QString longTitle = QString(u"把第三季度的预算表和合同条款一起整理好发给财务"_s).repeated(3);
+    rig.store->editDraft(rig.store->drafts().first().id, [&](TodoDraft &draft) { draft.title = longTitle; });
+    composer.resize(520, composer.sizeHint().height());
+    QTRY_VERIFY(first->height() > before);
+    QTRY_VERIFY(first->geometry().bottom() < second->geometry().top());
 }
 
 void TodosPageTest::rowMenusAndEditing()
