@@ -1,6 +1,7 @@
 #include "App/ProcessEntry.h"
 
 #include "App/AppDelegate.h"
+#include "App/QtTranslations.h"
 #include "Platform/Keychain.h"
 #include "Platform/SingleInstance.h"
 #include "Support/SettingsStore.h"
@@ -155,6 +156,7 @@ int main(int argc, char **argv)
     QCoreApplication::setApplicationName(QStringLiteral("Vellora"));
     QGuiApplication::setApplicationDisplayName(QStringLiteral("澜序"));
     QGuiApplication::setDesktopFileName(QStringLiteral("vellora"));
+    QtTranslations::install(app);
     // The assistant lives in the tray: closing its last window does not end it.
     QApplication::setQuitOnLastWindowClosed(false);
 
