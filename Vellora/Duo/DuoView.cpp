@@ -29,6 +29,7 @@
 #include "Support/AppButton.h"
 #include "Support/Appearance.h"
 #include "Support/ContinuousCorners.h"
+#include "Support/ElidedLabel.h"
 #include "Support/IconButton.h"
 #include "Support/RemoteFocus.h"
 #include "Support/RowDivider.h"
@@ -36,6 +37,7 @@
 #include "Support/Symbols.h"
 #include "Support/Theme.h"
 #include "Support/ThemedLabel.h"
+#include "Support/ThinScrollBar.h"
 #include "text/Text.h"
 
 #include <QApplication>
@@ -303,6 +305,7 @@ QWidget *DuoView::buildListColumn()
     m_listScroll->setFrameShape(QFrame::NoFrame);
     m_listScroll->setWidgetResizable(true);
     m_listScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    ThinScrollBar::apply(m_listScroll);
     m_listScroll->viewport()->setAutoFillBackground(false);
     m_listScroll->setStyleSheet(u"QScrollArea { background: transparent; }"_s);
     auto *inset = new QWidget;
@@ -409,6 +412,7 @@ QWidget *DuoView::buildArea()
     m_previewScroll->setFrameShape(QFrame::NoFrame);
     m_previewScroll->setWidgetResizable(true);
     m_previewScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    ThinScrollBar::apply(m_previewScroll);
     m_previewScroll->viewport()->setAutoFillBackground(false);
     m_previewScroll->setStyleSheet(u"QScrollArea { background: transparent; }"_s);
     m_previewColumn = new QWidget;
@@ -434,8 +438,9 @@ QWidget *DuoView::buildArea()
     auto *statusRow = new QHBoxLayout;
     statusRow->setContentsMargins(20, 0, 20, 0);
     statusRow->setSpacing(12);
-    m_hint = new ThemedLabel(QString(), Theme::meta(), Theme::text3());
-    m_hint->setMinimumWidth(1);
+    // Narrower than its text at the window's default size: it ends with an
+    // ellipsis, whole on hover.
+    m_hint = new ElidedLabel(QString(), Theme::meta(), Theme::text3());
     m_charCount = new ThemedLabel(QString(), Theme::monospacedDigits(Theme::meta().pixelSize()), Theme::text3());
     m_file = new ThemedLabel(QString(), Theme::meta(), Theme::text3());
     m_file->setMaximumWidth(220);
