@@ -19,6 +19,7 @@
 #include "Support/SettingsStore.h"
 #include "Support/Theme.h"
 #include "Support/ThemedLabel.h"
+#include "Support/ThinScrollBar.h"
 
 #include <QCoreApplication>
 #include <QEvent>
@@ -73,7 +74,7 @@ SettingsView::SettingsView(AppServices &services, std::function<void()> onClose,
     m_page = new QScrollArea;
     m_page->setFrameShape(QFrame::NoFrame);
     m_page->setWidgetResizable(true);
-    m_page->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    ThinScrollBar::apply(m_page);
     m_page->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_page->viewport()->setAutoFillBackground(false);
     m_pageContent = new PageContent;

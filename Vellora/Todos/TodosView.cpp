@@ -14,6 +14,7 @@
 #include "Support/SearchField.h"
 #include "Support/Symbols.h"
 #include "Support/Theme.h"
+#include "Support/ThinScrollBar.h"
 #include "Todos/NoteTaskPicker.h"
 #include "Todos/TodoComposer.h"
 #include "Todos/TodoRow.h"
@@ -377,7 +378,7 @@ TodosView::TodosView(AppServices &services, TodoStore &store, QWidget *parent)
     m_scroll->setWidgetResizable(true);
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    ThinScrollBar::apply(m_scroll);
     outer->addWidget(m_scroll);
 
     auto *page = new QWidget;
