@@ -19,6 +19,8 @@ BubbleWindowController::BubbleWindowController(AssistantModel *model, VoiceInput
     // A floating, frameless window beside the ball that never takes the
     // keyboard by being shown; the input row asks for it when clicked.
     m_panel = new FloatingPanel(QSize(340, 200), true);
+    // The halo's dust passes beside the tail; it must not paint over the text.
+    m_panel->setKeptInFront(true);
 
     m_root = new BubbleRoot(model, voice, [this](QSize) { setNeedsLayout(); }, m_panel);
     m_root->setGeometry(0, 0, 340, 200);
@@ -151,18 +153,25 @@ void BubbleWindowController::layout()
 
     const QRect frame = halvero::BubblePlacement::flipped(placed.frame).toRect();
     const QSize had = m_panel->size();
+    const QUuid card = m_model->bubbleToken();
+    const bool newCard = card != m_laidOutCard;
+    m_laidOutCard = card;
     if (m_revealed && m_panel->isVisible() && (frame.width() > had.width() || frame.height() > had.height()))
-        holdUntil(frame.size());
+        holdUntil(frame.size(), newCard);
     m_panel->setGeometry(frame);
     m_root->setGeometry(0, 0, frame.width(), frame.height());
     m_panel->update();
 }
 
-void BubbleWindowController::holdUntil(QSize size)
+void BubbleWindowController::holdUntil(QSize size, bool conceal)
 {
     m_holdSize = size;
     if (!m_hold.isActive())
         m_panel->setUpdatesEnabled(false);
+    if (conceal && !m_concealed) {
+        m_concealed = true;
+        m_panel->setWindowOpacity(0);
+    }
     m_hold.start();
 }
 
@@ -178,6 +187,13 @@ void BubbleWindowController::releaseHold()
     if (!m_panel->updatesEnabled()) {
         m_panel->setUpdatesEnabled(true);
         m_panel->update();
+    }
+    if (m_concealed) {
+        m_concealed = false;
+        // The new card is drawn before the window shows again.
+        m_panel->repaint();
+        if (m_shown)
+            m_panel->setWindowOpacity(1);
     }
 }
 
