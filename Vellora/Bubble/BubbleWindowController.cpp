@@ -153,25 +153,18 @@ void BubbleWindowController::layout()
 
     const QRect frame = halvero::BubblePlacement::flipped(placed.frame).toRect();
     const QSize had = m_panel->size();
-    const QUuid card = m_model->bubbleToken();
-    const bool newCard = card != m_laidOutCard;
-    m_laidOutCard = card;
     if (m_revealed && m_panel->isVisible() && (frame.width() > had.width() || frame.height() > had.height()))
-        holdUntil(frame.size(), newCard);
+        holdUntil(frame.size());
     m_panel->setGeometry(frame);
     m_root->setGeometry(0, 0, frame.width(), frame.height());
     m_panel->update();
 }
 
-void BubbleWindowController::holdUntil(QSize size, bool conceal)
+void BubbleWindowController::holdUntil(QSize size)
 {
     m_holdSize = size;
     if (!m_hold.isActive())
         m_panel->setUpdatesEnabled(false);
-    if (conceal && !m_concealed) {
-        m_concealed = true;
-        m_panel->setWindowOpacity(0);
-    }
     m_hold.start();
 }
 
@@ -187,13 +180,6 @@ void BubbleWindowController::releaseHold()
     if (!m_panel->updatesEnabled()) {
         m_panel->setUpdatesEnabled(true);
         m_panel->update();
-    }
-    if (m_concealed) {
-        m_concealed = false;
-        // The new card is drawn before the window shows again.
-        m_panel->repaint();
-        if (m_shown)
-            m_panel->setWindowOpacity(1);
     }
 }
 

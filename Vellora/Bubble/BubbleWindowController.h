@@ -6,7 +6,6 @@
 #include <QPropertyAnimation>
 #include <QSize>
 #include <QTimer>
-#include <QUuid>
 #include <QWidget>
 
 namespace vellora {
@@ -50,10 +49,8 @@ private:
     void setClickThrough(bool through);
     // The window system resizes a window later than Qt lays it out: a bubble
     // that grows paints nothing until the window has its new size, so no card
-    // is ever seen cut off by the old, smaller window. A grown bubble that
-    // holds a new card is also kept out of sight meanwhile: the old picture
-    // would show the card it replaced, half covered by the new size.
-    void holdUntil(QSize size, bool conceal);
+    // is ever seen cut off by the old, smaller window.
+    void holdUntil(QSize size);
     void windowResized(QSize size);
     void releaseHold();
 
@@ -68,8 +65,6 @@ private:
     bool m_pendingLayout = false;
     QTimer m_hold;
     QSize m_holdSize;
-    bool m_concealed = false;
-    QUuid m_laidOutCard; // the card of the last layout
     bool m_watchingWindow = false;
 };
 

@@ -148,9 +148,6 @@ void BubbleWindowTest::grownCardWaitsForItsWindow()
     QTRY_VERIFY(!bubble->holding());
     QVERIFY(bubble->panel()->updatesEnabled());
     QTRY_VERIFY(paintedAt > 0);
-    // A new card is kept out of sight while its window grows, and shown
-    // again, drawn, once it has.
-    QCOMPARE(bubble->panel()->windowOpacity(), 1.0);
 
     // Shrinking needs no wait.
     model->show(BubbleContent{message(QStringLiteral("短"))});

@@ -229,7 +229,12 @@ private slots:
         const QRect rowInPage(chipRow->mapTo(page.get(), QPoint(0, 0)), chipRow->size());
         const QScrollArea *timeline = page->findChild<QScrollArea *>();
         QVERIFY(QRect(timeline->mapTo(page.get(), QPoint(0, 0)), timeline->size()).top() >= rowInPage.bottom());
-        render(*page, u"chips-%1.png"_s.arg(added));
+        for (const bool dark : {false, true}) {
+            Appearance::setOverride(dark);
+            QCoreApplication::processEvents();
+            render(*page, u"chips-%1-%2.png"_s.arg(added).arg(dark ? u"dark"_s : u"light"_s));
+        }
+        Appearance::setOverride(std::nullopt);
     }
 
     void chipsMonthMenuAndEmptyState()
