@@ -2,6 +2,7 @@
 
 #include "App/AppDelegate.h"
 #include "Platform/DesktopTrash.h"
+#include "App/QtTranslations.h"
 #include "Platform/Keychain.h"
 #include "Platform/SingleInstance.h"
 #include "Support/SettingsStore.h"
@@ -156,6 +157,7 @@ int main(int argc, char **argv)
     QCoreApplication::setApplicationName(QStringLiteral("Vellora"));
     QGuiApplication::setApplicationDisplayName(QStringLiteral("澜序"));
     QGuiApplication::setDesktopFileName(QStringLiteral("vellora"));
+    QtTranslations::install(app);
     // The assistant lives in the tray: closing its last window does not end it.
     QApplication::setQuitOnLastWindowClosed(false);
     // Records put in the Trash can be put back from the file manager.

@@ -19,6 +19,8 @@ BubbleWindowController::BubbleWindowController(AssistantModel *model, VoiceInput
     // A floating, frameless window beside the ball that never takes the
     // keyboard by being shown; the input row asks for it when clicked.
     m_panel = new FloatingPanel(QSize(340, 200), true);
+    // The halo's dust passes beside the tail; it must not paint over the text.
+    m_panel->setKeptInFront(true);
 
     m_root = new BubbleRoot(model, voice, [this](QSize) { setNeedsLayout(); }, m_panel);
     m_root->setGeometry(0, 0, 340, 200);

@@ -37,6 +37,8 @@
 #include "Writing/MarkdownEditor.h"
 #include "Writing/MarkdownView.h"
 #include "Writing/NotePDFExporter.h"
+#include "Support/ElidedLabel.h"
+#include "Support/ThinScrollBar.h"
 
 #include <QApplication>
 #include <QDir>
@@ -305,6 +307,7 @@ QWidget *DuoView::buildListColumn()
     m_listScroll->setFrameShape(QFrame::NoFrame);
     m_listScroll->setWidgetResizable(true);
     m_listScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    ThinScrollBar::apply(m_listScroll);
     m_listScroll->viewport()->setAutoFillBackground(false);
     m_listScroll->setStyleSheet(u"QScrollArea { background: transparent; }"_s);
     auto *inset = new QWidget;
@@ -412,6 +415,7 @@ QWidget *DuoView::buildArea()
     m_previewScroll->setFrameShape(QFrame::NoFrame);
     m_previewScroll->setWidgetResizable(true);
     m_previewScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    ThinScrollBar::apply(m_previewScroll);
     m_previewScroll->viewport()->setAutoFillBackground(false);
     m_previewScroll->setStyleSheet(u"QScrollArea { background: transparent; }"_s);
     m_previewColumn = new QWidget;
@@ -437,8 +441,9 @@ QWidget *DuoView::buildArea()
     auto *statusRow = new QHBoxLayout;
     statusRow->setContentsMargins(20, 0, 20, 0);
     statusRow->setSpacing(12);
-    m_hint = new ThemedLabel(QString(), Theme::meta(), Theme::text3());
-    m_hint->setMinimumWidth(1);
+    // Narrower than its text at the window's default size: it ends with an
+    // ellipsis, whole on hover.
+    m_hint = new ElidedLabel(QString(), Theme::meta(), Theme::text3());
     m_charCount = new ThemedLabel(QString(), Theme::monospacedDigits(Theme::meta().pixelSize()), Theme::text3());
     m_file = new ThemedLabel(QString(), Theme::meta(), Theme::text3());
     m_file->setMaximumWidth(220);

@@ -16,6 +16,7 @@
 #include "Support/Fade.h"
 #include "Support/FailureAlert.h"
 #include "Support/FilterChip.h"
+#include "Support/FlowLayout.h"
 #include "Support/Fmt.h"
 #include "Support/PageHeader.h"
 #include "Support/PageSheets.h"
@@ -23,6 +24,7 @@
 #include "Support/SearchField.h"
 #include "Support/Symbols.h"
 #include "Support/Theme.h"
+#include "Support/ThinScrollBar.h"
 #include "Support/TimerSource.h"
 
 #include <QAbstractButton>
@@ -31,6 +33,7 @@
 #include <QLinearGradient>
 #include <QMenu>
 #include <QPainter>
+#include <QTextDocument>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -128,10 +131,22 @@ protected:
         painter.setPen(Theme::text().color());
         painter.drawText(QRectF(0, y, width(), titleHeight), Qt::AlignCenter, title);
         y += titleHeight + 10;
-        painter.setFont(Theme::caption());
-        painter.setPen(Theme::text3().color());
-        painter.drawText(QRectF(20, y, width() - 40, height() - y), Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap,
-                         u"点下面的 ⌇ 说一段，或者直接打字。AI 会整理成文字、打上标签，并放进这个月的瓶子"_s);
+        // The hint points at the composer's record button, so it shows that
+        // button's symbol in the line.
+        const QColor ink = Theme::text3().color();
+        QTextDocument hint;
+        hint.setDocumentMargin(0);
+        hint.setDefaultFont(Theme::caption());
+        QTextOption centred(Qt::AlignHCenter);
+        centred.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+        hint.setDefaultTextOption(centred);
+        hint.setHtml(u"<span style=\"color: %1\">%2</span>"_s.arg(
+            ink.name(QColor::HexArgb),
+            Symbols::inlineText(u"点下面的 ⌇ 说一段，或者直接打字。AI 会整理成文字、打上标签，并放进这个月的瓶子"_s, u'⌇',
+                                u"waveform"_s, QFontMetricsF(Theme::caption()).ascent(), ink, devicePixelRatioF())));
+        hint.setTextWidth(width() - 40);
+        painter.translate(20, y);
+        hint.drawContents(&painter);
     }
 };
 
@@ -230,9 +245,9 @@ InspirationsView::InspirationsView(Navigation &navigation, InspirationStore &sto
     headerStack->addWidget(m_header);
 
     m_chipRow = new QWidget(headerBlock);
-    auto *chips = new QHBoxLayout(m_chipRow);
-    chips->setContentsMargins(0, 0, 0, 0);
-    chips->setSpacing(8);
+    // With many categories the chips go on onto a second line rather than
+    // squeezing each other and the month menu.
+    auto *chips = new FlowLayout(8, m_chipRow);
     m_monthButton = new QToolButton(m_chipRow);
     m_monthButton->setPopupMode(QToolButton::InstantPopup);
     m_monthButton->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
@@ -256,6 +271,7 @@ InspirationsView::InspirationsView(Navigation &navigation, InspirationStore &sto
     m_scroll->setWidgetResizable(true);
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    ThinScrollBar::apply(m_scroll);
     m_scroll->viewport()->setAutoFillBackground(false);
     // The page's gradient shows through the timeline.
     QPalette clear = m_scroll->viewport()->palette();
@@ -464,7 +480,7 @@ void InspirationsView::relayout(int milliseconds, bool blendAlways)
 
 void InspirationsView::rebuildChips()
 {
-    auto *layout = static_cast<QHBoxLayout *>(m_chipRow->layout());
+    QLayout *layout = m_chipRow->layout();
     for (QAbstractButton *chip : std::as_const(m_chips))
         chip->deleteLater();
     m_chips.clear();
@@ -492,7 +508,6 @@ void InspirationsView::rebuildChips()
     remoteFocus(m_manage, u"insp.manage"_s, 13, [this] { openCategoryManager(); });
     layout->addWidget(m_manage);
     m_chips.append(m_manage);
-    layout->addStretch(1);
 }
 
 QStringList InspirationsView::chipTexts() const

@@ -21,6 +21,7 @@
 #include "Support/SectionLabel.h"
 #include "Support/Theme.h"
 #include "Support/ThemedLabel.h"
+#include "Support/ThinScrollBar.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -270,7 +271,7 @@ QWidget *MeetingsView::buildList()
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    ThinScrollBar::apply(scroll);
     scroll->setAutoFillBackground(false);
     scroll->viewport()->setAutoFillBackground(false);
 

@@ -21,6 +21,7 @@
 #include "Support/SectionLabel.h"
 #include "Support/Theme.h"
 #include "Support/ThemedLabel.h"
+#include "Support/ThinScrollBar.h"
 
 #include <QAbstractButton>
 #include <QDragEnterEvent>
@@ -73,7 +74,7 @@ NotesView::NotesView(Navigation &navigation, CalendarService &calendar, NoteStor
     m_scroll->setWidgetResizable(true);
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    ThinScrollBar::apply(m_scroll);
     m_scroll->viewport()->setAutoFillBackground(false);
     outer->addWidget(m_scroll);
 

@@ -18,6 +18,7 @@
 #include "Support/SettingsStore.h"
 #include "Support/Theme.h"
 #include "Support/ThemedLabel.h"
+#include "Support/ThinScrollBar.h"
 
 #include <QCoreApplication>
 #include <QEvent>
@@ -67,7 +68,7 @@ SettingsView::SettingsView(SettingsStore &settings, CalendarService &calendar, N
     m_page = new QScrollArea;
     m_page->setFrameShape(QFrame::NoFrame);
     m_page->setWidgetResizable(true);
-    m_page->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    ThinScrollBar::apply(m_page);
     m_page->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_page->viewport()->setAutoFillBackground(false);
     m_pageContent = new PageContent;

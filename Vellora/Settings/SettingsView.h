@@ -182,6 +182,7 @@ private:
     QLineEdit *m_baseURLField = nullptr;
     QLineEdit *m_modelField = nullptr;
     AppButton *m_testButton = nullptr;
+    bool m_testHadFocus = false;
     QWidget *m_busy = nullptr;
     QLabel *m_resultIcon = nullptr;
     QLabel *m_resultText = nullptr;

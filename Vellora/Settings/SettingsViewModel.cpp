@@ -31,6 +31,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
+#include <QScrollArea>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -284,11 +285,18 @@ SettingsCard *SettingsView::modelCard()
     column->addLayout(testRow);
     column->addWidget(new RowDivider);
     const OnDeviceLLM &onDevice = engine.onDevice();
-    m_onDeviceSwitch = SettingsControls::toggle(settings, &SettingsStore::useOnDeviceModel,
-                                                &SettingsStore::setUseOnDeviceModel,
-                                                &SettingsStore::useOnDeviceModelChanged);
-    m_onDeviceSwitch->setEnabled(onDevice.isAvailable());
-    column->addWidget(new SettingRow(u"无网时用 Apple 端侧模型"_s, onDevice.statusText(), m_onDeviceSwitch));
+    if (onDevice.isAvailable()) {
+        m_onDeviceSwitch = SettingsControls::toggle(settings, &SettingsStore::useOnDeviceModel,
+                                                    &SettingsStore::setUseOnDeviceModel,
+                                                    &SettingsStore::useOnDeviceModelChanged);
+    } else {
+        // A greyed switch that reads "on" promises a stage that cannot run:
+        // without a model it shows off, and the stored choice is kept for a
+        // system that has one.
+        m_onDeviceSwitch = new SmallSwitch(false);
+        m_onDeviceSwitch->setEnabled(false);
+    }
+    column->addWidget(new SettingRow(u"无网时用 端侧模型"_s, onDevice.statusText(), m_onDeviceSwitch));
     card->addContent(body);
     return card;
 }
@@ -312,7 +320,19 @@ void SettingsView::setTesting(bool testing)
 {
     m_testing = testing;
     m_testButton->setText(testing ? u"正在测试"_s : u"保存并测试"_s);
+    // Disabling the focused button would hand the focus to the next control
+    // and scroll the page to it, away from the button just pressed. The
+    // focus waits on the page and comes back when the test ends.
+    if (testing && m_testButton->hasFocus()) {
+        m_testHadFocus = true;
+        m_page->setFocus(Qt::OtherFocusReason);
+    }
     m_testButton->setEnabled(!testing);
+    if (!testing && m_testHadFocus) {
+        m_testHadFocus = false;
+        if (m_page->hasFocus())
+            m_testButton->setFocus(Qt::OtherFocusReason);
+    }
     m_testButton->updateGeometry();
     m_busy->setVisible(testing);
 }

@@ -15,6 +15,7 @@
 #include "Support/SearchField.h"
 #include "Support/Symbols.h"
 #include "Support/Theme.h"
+#include "Support/ThinScrollBar.h"
 #include "Todos/NoteTaskPicker.h"
 #include "Todos/TodoComposer.h"
 #include "Todos/TodoRow.h"
@@ -378,7 +379,7 @@ TodosView::TodosView(Navigation &navigation, VoiceInput &voice, TodoStore &store
     m_scroll->setWidgetResizable(true);
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    ThinScrollBar::apply(m_scroll);
     outer->addWidget(m_scroll);
 
     auto *page = new QWidget;

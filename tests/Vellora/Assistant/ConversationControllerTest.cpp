@@ -610,7 +610,7 @@ void ConversationControllerTest::modelAnswerNamesItsSource()
     rig.input(u"明天下午三点开产品评审会"_s);
     QTRY_VERIFY(rig.model->bubble() && std::holds_alternative<CreatedBubble>(rig.model->bubble()->value));
     const auto &card = std::get<CreatedBubble>(rig.model->bubble()->value);
-    QCOMPARE(card.sourceLabel, u"Apple 端侧模型"_s);
+    QCOMPARE(card.sourceLabel, u"端侧模型"_s);
     QCOMPARE(card.title, u"产品评审"_s);
     QCOMPARE(rig.controller->lastSource(), ParseSource::onDevice());
 

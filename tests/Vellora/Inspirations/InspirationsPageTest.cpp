@@ -10,6 +10,7 @@
 #include "Inspirations/JarPanel.h"
 #include "Inspirations/MiniJar.h"
 #include "Manager/AppServices.h"
+#include "Manager/Sidebar.h"
 #include "Platform/FakeCalendarStore.h"
 #include "Services/CalendarService.h"
 #include "Services/IntentEngine.h"
@@ -183,6 +184,57 @@ private slots:
             first.append(item.id);
         QCOMPARE(first, (QStringList{u"y"_s, u"same1"_s, u"same2"_s}));
         QCOMPARE(days[1].second.first().id, u"x"_s);
+    }
+
+    void chipRowHoldsManyCategories_data()
+    {
+        QTest::addColumn<int>("added");
+        QTest::newRow("three defaults") << 0;
+        QTest::newRow("eight") << 5;
+        QTest::newRow("twelve, long names") << 9;
+    }
+    void chipRowHoldsManyCategories()
+    {
+        QFETCH(int, added);
+        PageRig rig(twoMonths());
+        for (int i = 0; i < added; ++i)
+            QVERIFY(rig.store->addCategory(i % 2 ? u"分类%1"_s.arg(i) : u"很长的一个分类名字%1"_s.arg(i)));
+        auto page = rig.page();
+        // The page's share of the manager window at its default size.
+        page->resize(1060 - Sidebar::columnWidth, 720);
+        page->show();
+        QVERIFY(QTest::qWaitForWindowExposed(page.get()));
+        QCoreApplication::processEvents();
+
+        QList<QWidget *> row{page->monthButton()};
+        for (QAbstractButton *chip : page->chips())
+            row.append(chip);
+        QCOMPARE(row.size(), 1 + 1 + 3 + added + 1);
+        const QRect bounds = row.first()->parentWidget()->rect();
+        for (int i = 0; i < row.size(); ++i) {
+            const QRect box = row[i]->geometry();
+            // Whole, inside the row, and at the size it asks for: nothing
+            // squeezed to an ellipsis.
+            QVERIFY2(bounds.contains(box), qPrintable(u"%1 leaves the row"_s.arg(i)));
+            QVERIFY2(box.width() >= row[i]->sizeHint().width(), qPrintable(u"%1 is squeezed"_s.arg(i)));
+            for (int j = i + 1; j < row.size(); ++j)
+                QVERIFY2(!box.intersects(row[j]->geometry()), qPrintable(u"%1 overlaps %2"_s.arg(i).arg(j)));
+        }
+        // The month reads whole.
+        QCOMPARE(page->monthButton()->text(), rig.store->currentMonth().title());
+        QVERIFY(page->monthButton()->width() >= page->monthButton()->fontMetrics().horizontalAdvance(
+                                                    page->monthButton()->text()));
+        // Whatever wrapped, the timeline starts below the whole row.
+        const QWidget *chipRow = row.first()->parentWidget();
+        const QRect rowInPage(chipRow->mapTo(page.get(), QPoint(0, 0)), chipRow->size());
+        const QScrollArea *timeline = page->findChild<QScrollArea *>();
+        QVERIFY(QRect(timeline->mapTo(page.get(), QPoint(0, 0)), timeline->size()).top() >= rowInPage.bottom());
+        for (const bool dark : {false, true}) {
+            Appearance::setOverride(dark);
+            QCoreApplication::processEvents();
+            render(*page, u"chips-%1-%2.png"_s.arg(added).arg(dark ? u"dark"_s : u"light"_s));
+        }
+        Appearance::setOverride(std::nullopt);
     }
 
     void chipsMonthMenuAndEmptyState()

@@ -237,11 +237,12 @@ void ManagerRootTest::footer_data()
     QTest::addColumn<bool>("parserOk");
     QTest::newRow("auto, key, online") << false << true << true << false << u"解析：deepseek-chat"_s << true;
     QTest::newRow("local only wins") << true << true << true << true << u"解析：离线规则"_s << false;
-    QTest::newRow("key offline, on-device usable")
-        << false << true << false << true << u"解析：Apple 端侧模型"_s << false;
+    QTest::newRow("key offline, on-device usable") << false << true << false << true << u"解析：端侧模型"_s
+                                                   << false;
     QTest::newRow("key offline") << false << true << false << false << u"解析：离线规则"_s << false;
     QTest::newRow("no key online") << false << false << true << false << u"解析：离线规则"_s << false;
-    QTest::newRow("no key, on-device usable") << false << false << true << true << u"解析：Apple 端侧模型"_s << false;
+    QTest::newRow("no key, on-device usable") << false << false << true << true << u"解析：端侧模型"_s
+                                              << false;
 }
 
 void ManagerRootTest::footer()

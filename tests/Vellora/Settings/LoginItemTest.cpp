@@ -48,6 +48,8 @@ void LoginItemTest::enableWritesAQuotedEntry()
     QVERIFY(text.startsWith(u"[Desktop Entry]\n"_s));
     QVERIFY(text.contains(u"\nType=Application\n"_s));
     QVERIFY(text.contains(u"\nName=澜序\n"_s));
+    // The same icon name the installed desktop entry uses.
+    QVERIFY(text.contains(u"\nIcon=vellora\n"_s));
     QVERIFY(text.contains(u"\nExec=\"/opt/My Apps/vellora\"\n"_s));
     QCOMPARE(LoginItem::disable(), std::nullopt);
     QVERIFY(!QFile::exists(LoginItem::path()));

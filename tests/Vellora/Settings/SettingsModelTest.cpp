@@ -15,6 +15,7 @@
 #include <QLineEdit>
 #include <QRegularExpression>
 #include <QTcpServer>
+#include <QScrollBar>
 #include <QTest>
 
 using namespace vellora;
@@ -35,6 +36,7 @@ private slots:
     void testOutcomes_data();
     void testOutcomes();
     void testShowsItsProgress();
+    void testKeepsThePageStill();
     void closedPortFailsWithTheTransportText();
     void untouchedKeyIsNeverWrittenOrDeleted();
     void editedKeyIsSavedAndRefusalShown();
@@ -146,10 +148,13 @@ void SettingsModelTest::stageTexts()
     SettingsView linux(*rig.settings, *rig.calendar, rig.network, *rig.engine, *rig.voice, rig.notes.get(), nullptr, {},
                        false);
     QVERIFY(!linux.onDeviceSwitch()->isEnabled());
-    // Disabled, it still shows what is stored and follows it.
-    QVERIFY(!linux.onDeviceSwitch()->isChecked());
+    // Without a model it reads off, whatever is stored, and the stored
+    // choice stays.
     rig.settings->setUseOnDeviceModel(true);
-    QVERIFY(linux.onDeviceSwitch()->isChecked());
+    QVERIFY(!linux.onDeviceSwitch()->isChecked());
+    SettingsView again(*rig.services, {}, false);
+    QVERIFY(!again.onDeviceSwitch()->isChecked());
+    QVERIFY(rig.settings->useOnDeviceModel());
 }
 
 void SettingsModelTest::testOutcomes_data()
@@ -195,6 +200,42 @@ void SettingsModelTest::testOutcomes()
     const QString user =
         server.requests.first().json().value(u"messages"_s).toArray().at(1).toObject().value(u"content"_s).toString();
     QVERIFY(user.contains(SettingsView::sampleSentence));
+}
+
+void SettingsModelTest::testKeepsThePageStill()
+{
+    test::ManagerRig rig;
+    FakeModelServer server;
+    server.answer(401, R"({"error":{"message":"bad key"}})");
+    rig.settings->setLlmBaseURL(server.url());
+    SettingsView view(*rig.services, {}, false);
+    // The overlay's size in the window at its default size.
+    view.resize(1060, 720);
+    view.show();
+    QVERIFY(QTest::qWaitForWindowActive(&view));
+    // A page laid out whole, as after the user has scrolled through it.
+    view.testButton()->updateGeometry();
+    QCoreApplication::processEvents();
+    // The button in the middle of the page, as after scrolling to it.
+    QScrollBar *bar = view.page()->verticalScrollBar();
+    bar->setValue(view.testButton()->mapTo(view.page()->widget(), QPoint(0, 0)).y() - 300);
+    QCoreApplication::processEvents();
+    QWidget *viewport = view.page()->viewport();
+    const auto where = [&] { return view.testButton()->mapTo(viewport, QPoint(0, 0)); };
+    const QPoint before = where();
+    QVERIFY(viewport->rect().contains(before));
+    // Pressed the way a user does, so it has the focus when it turns off.
+    QTest::mouseClick(view.testButton(), Qt::LeftButton);
+    QVERIFY(view.testing());
+    QCoreApplication::processEvents();
+    QCOMPARE(where(), before);
+    QVERIFY(finish(view));
+    QCoreApplication::processEvents();
+    QVERIFY(view.testResult() && !view.testResult()->ok);
+    // The result shows beside the button; nothing above it moves, and the
+    // focus is back on the button for the next press.
+    QCOMPARE(where(), before);
+    QVERIFY(view.testButton()->hasFocus());
 }
 
 void SettingsModelTest::testShowsItsProgress()
