@@ -138,12 +138,28 @@ Plan planMove(const QString &from, const QString &to, const QStringList &ids)
     return plan;
 }
 
-// Keeps a copy of the target's file before a merge writes it.
+QString partialOf(const QString &backup)
+{
+    return backup + u".partial"_s;
+}
+
+// Keeps a copy of the target's file before a merge writes it. The copy gets
+// its name only once whole: a backup cut short by a crash must never be put
+// back over the file it was taken from.
 void keepBackup(const QString &file, const QString &backup)
 {
-    if (FileOps::exists(backup))
-        FileOps::removeItem(backup);
-    FileOps::copyFile(file, backup);
+    for (const QString &stale : {backup, partialOf(backup)})
+        if (FileOps::exists(stale))
+            FileOps::removeItem(stale);
+    FileOps::copyFile(file, partialOf(backup));
+    FileOps::moveItem(partialOf(backup), backup);
+}
+
+void dropBackup(const QString &backup)
+{
+    for (const QString &path : {backup, partialOf(backup)})
+        if (FileOps::exists(path))
+            FileOps::removeItem(path);
 }
 
 void carry(const Plan &plan)
@@ -183,6 +199,7 @@ void restoreBackup(const QString &backup, const QString &file)
 {
     if (FileOps::exists(backup))
         FileOps::moveReplacing(backup, file);
+    dropBackup(backup);
 }
 
 // Undoes the plan, last step first; returns what could not be put back.
@@ -228,14 +245,12 @@ void finish(const Plan &plan)
     if (plan.todos == Carry::merge) {
         if (FileOps::exists(plan.from + u'/' + todosName))
             FileOps::moveToTrash(plan.from + u'/' + todosName);
-        if (FileOps::exists(plan.to + u'/' + todosBackup))
-            FileOps::removeItem(plan.to + u'/' + todosBackup);
+        dropBackup(plan.to + u'/' + todosBackup);
     }
     if (plan.ideas == Carry::merge) {
         if (FileOps::exists(plan.from + u'/' + ideasName))
             InspirationRepository(plan.from).finishMerge(plan.to);
-        if (FileOps::exists(ideasBackupFile(plan.to)))
-            FileOps::removeItem(ideasBackupFile(plan.to));
+        dropBackup(ideasBackupFile(plan.to));
     }
     for (const QString &id : plan.notes)
         FileOps::removeMoveLeftovers(plan.from + u'/' + id);
