@@ -100,8 +100,8 @@ int setup(const QString &folder)
     return 0;
 }
 
-// Ticks to-dos and lines until killed; "B id state" before a change,
-// "A id state" once it returned.
+// Ticks to-dos ("T") and their lines ("L") until killed: "B kind id state"
+// before a change, "A kind id state" once it returned.
 int child(const QString &folder, quint32 seed)
 {
     Stores stores(folder);
@@ -115,9 +115,9 @@ int child(const QString &folder, quint32 seed)
         const halvero::TodoItem item = items[random.bounded(int(items.size()))];
         if (random.bounded(2) == 0) {
             const bool state = !item.done;
-            say(u"B %1 %2"_s.arg(item.id).arg(int(state)));
+            say(u"B T %1 %2"_s.arg(item.id).arg(int(state)));
             stores.todos->toggle(item.id);
-            say(u"A %1 %2"_s.arg(item.id).arg(int(state)));
+            say(u"A T %1 %2"_s.arg(item.id).arg(int(state)));
             return;
         }
         const std::optional<halvero::MeetingNote> note = stores.notes->note(item.source->noteID);
@@ -125,29 +125,36 @@ int child(const QString &folder, quint32 seed)
         if (!line)
             return;
         const bool state = !*line;
-        say(u"B %1 %2"_s.arg(item.id).arg(int(state)));
+        say(u"B L %1 %2"_s.arg(item.id).arg(int(state)));
         stores.notes->update(note->id, false, [&](halvero::MeetingNote &record) {
             record.markdown = halvero::Markdown::setTask(record.markdown, item.source->text, state);
         });
-        say(u"A %1 %2"_s.arg(item.id).arg(int(state)));
+        say(u"A L %1 %2"_s.arg(item.id).arg(int(state)));
     });
     timer.start(5);
     say(u"R"_s);
     return QCoreApplication::exec();
 }
 
-// Starts as the application would, lets the sync settle, and reports every
-// to-do: "S id todo line" (1 ticked, 0 open) with the line as on disk.
+// Reports what the kill left on disk, "D id todo line" (1 ticked, 0 open),
+// then starts as the application would, lets the sync settle and reports
+// "S id todo line" with the line as on disk.
+void report(const QString &tag, const QString &folder, const QList<halvero::TodoItem> &items)
+{
+    const halvero::NoteRepository repo(folder + u"/minutes"_s);
+    for (const halvero::TodoItem &item : items) {
+        const std::optional<halvero::MeetingNote> note = repo.load(item.source->noteID);
+        const std::optional<bool> line = note ? lineState(*note, item.source->text) : std::nullopt;
+        say(u"%1 %2 %3 %4"_s.arg(tag, item.id).arg(int(item.done)).arg(line ? int(*line) : -1));
+    }
+}
+
 int check(const QString &folder)
 {
+    report(u"D"_s, folder, halvero::TodoRepository(folder + u"/minutes"_s).load());
     Stores stores(folder);
     QTimer::singleShot(1500, [&] {
-        const halvero::NoteRepository repo(folder + u"/minutes"_s);
-        for (const halvero::TodoItem &item : stores.todos->items()) {
-            const std::optional<halvero::MeetingNote> note = repo.load(item.source->noteID);
-            const std::optional<bool> line = note ? lineState(*note, item.source->text) : std::nullopt;
-            say(u"S %1 %2 %3"_s.arg(item.id).arg(int(item.done)).arg(line ? int(*line) : -1));
-        }
+        report(u"S"_s, folder, stores.todos->items());
         QCoreApplication::quit();
     });
     return QCoreApplication::exec();
@@ -177,52 +184,63 @@ QStringList run(const QString &mode, const QString &folder, const QStringList &m
 int trials(int kills, const QString &folder)
 {
     setup(folder);
-    // The state of every to-do as the last run left it.
-    QHash<QString, bool> expected;
-    for (const halvero::TodoItem &item : halvero::TodoRepository(folder + u"/minutes"_s).load())
-        expected.insert(item.id, item.done);
     QRandomGenerator random(54);
-    qint64 changes = 0, reverted = 0, revertedTicks = 0, revertedUnticks = 0, disagreeing = 0, checked = 0;
+    qint64 changes = 0, durable = 0, reverted = 0, revertedTicks = 0, revertedUnticks = 0, disagreeing = 0,
+           checked = 0;
     for (int k = 0; k < kills; ++k) {
         const QStringList out = run(u"child"_s, folder, {QString::number(random.generate())},
                                     int(random.bounded(100, 1200)));
-        QHash<QString, bool> acked;          // the last change of each to-do that returned
-        QHash<QString, bool> inFlight;       // a change under way when the kill came
+        // The last change of each to-do begun before the kill: which side it
+        // changed and to what.
+        struct Change {
+            bool line = false;
+            bool state = false;
+        };
+        QHash<QString, Change> last;
         for (const QString &line : out) {
             const QStringList f = line.split(u' ');
-            if (f.size() != 3)
+            if (f.size() != 4)
                 continue;
-            if (f[0] == u"B"_s) {
-                inFlight.insert(f[1], f[2] == u"1"_s);
-            } else if (f[0] == u"A"_s) {
-                inFlight.remove(f[1]);
-                acked.insert(f[1], f[2] == u"1"_s);
+            if (f[0] == u"B"_s)
+                last.insert(f[2], {f[1] == u"L"_s, f[3] == u"1"_s});
+            else if (f[0] == u"A"_s)
                 ++changes;
-            }
         }
-        for (auto it = acked.cbegin(); it != acked.cend(); ++it)
-            expected.insert(it.key(), it.value());
+        QHash<QString, std::pair<bool, bool>> onDisk; // to-do, line, as the kill left them
         for (const QString &line : run(u"check"_s, folder)) {
             const QStringList f = line.split(u' ');
-            if (f.size() != 4 || f[0] != u"S"_s)
+            if (f.size() != 4)
+                continue;
+            const bool todo = f[2] == u"1"_s;
+            const bool ticked = f[3] == u"1"_s;
+            if (f[0] == u"D"_s) {
+                onDisk.insert(f[1], {todo, ticked});
+                continue;
+            }
+            if (f[0] != u"S"_s)
                 continue;
             ++checked;
-            const bool todo = f[2] == u"1"_s;
-            if (f[3] != f[2])
+            if (todo != ticked)
                 ++disagreeing;
-            const bool wanted = expected.value(f[1]);
-            if (todo != wanted && !(inFlight.contains(f[1]) && inFlight.value(f[1]) == todo)) {
+            const auto change = last.constFind(f[1]);
+            if (change == last.cend())
+                continue;
+            // A change that reached the disk on its side must stand on both.
+            const std::pair<bool, bool> disk = onDisk.value(f[1]);
+            if ((change->line ? disk.second : disk.first) != change->state)
+                continue;
+            ++durable;
+            if (todo != change->state || ticked != change->state) {
                 ++reverted;
-                ++(wanted ? revertedTicks : revertedUnticks);
+                ++(change->state ? revertedTicks : revertedUnticks);
             }
-            expected.insert(f[1], todo);
         }
         if ((k + 1) % 50 == 0)
             std::fprintf(stderr, "%d kills: %lld changes, %lld reverted\n", k + 1, changes, reverted);
     }
-    std::printf("kills %d, changes returned %lld, to-dos checked %lld: reverted %lld (ticks %lld, unticks %lld), "
-                "to-do and line disagreeing after the sync %lld\n",
-                kills, changes, checked, reverted, revertedTicks, revertedUnticks, disagreeing);
+    std::printf("kills %d, changes returned %lld, to-dos checked after restart %lld, last changes on disk %lld: "
+                "reverted %lld (ticks %lld, unticks %lld), to-do and line disagreeing after the sync %lld\n",
+                kills, changes, checked, durable, reverted, revertedTicks, revertedUnticks, disagreeing);
     return 0;
 }
 
