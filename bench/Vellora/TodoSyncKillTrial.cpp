@@ -153,7 +153,7 @@ int check(const QString &folder)
 {
     report(u"D"_s, folder, halvero::TodoRepository(folder + u"/minutes"_s).load());
     Stores stores(folder);
-    QTimer::singleShot(1500, [&] {
+    QTimer::singleShot(900, [&] {
         report(u"S"_s, folder, stores.todos->items());
         QCoreApplication::quit();
     });

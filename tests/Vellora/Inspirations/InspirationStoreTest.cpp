@@ -4,7 +4,10 @@
 
 #include <QtTest>
 
+#include <csignal>
 #include <ctime>
+
+#include <sys/resource.h>
 
 using namespace Qt::StringLiterals;
 using namespace vellora;
@@ -172,24 +175,30 @@ private slots:
     }
 
     // The idea is on disk before its recording moves in: an idea file that
-    // cannot be written keeps the recording waiting, and a start after the
-    // idea got saved files it.
+    // cannot be written (a full disk, which a file size limit stands in for)
+    // keeps the recording waiting, and a start after the idea got saved
+    // files it.
     void captureSavesTheIdeaBeforeItsRecording()
     {
         InspirationsRig rig;
         rig.offline();
-        const QString blocker = rig.root() + u"/inspirations/inspirations.json"_s;
-        QVERIFY(QDir().mkpath(blocker));
         auto store = rig.makeStore();
         const QString recording = write(rig.dir.filePath(u"inspiration-Z.m4a"_s), "aac");
+        rlimit saved{};
+        getrlimit(RLIMIT_FSIZE, &saved);
+        const auto previous = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit small = saved;
+        small.rlim_cur = 16;
+        setrlimit(RLIMIT_FSIZE, &small);
         InspirationsRig::captureAndWait(*store, u"周末整理书架"_s, recording, 3.0);
+        setrlimit(RLIMIT_FSIZE, &saved);
+        std::signal(SIGXFSZ, previous);
         const Inspiration idea = store->items().first();
         QCOMPARE(idea.audioFile, idea.id + u".m4a"_s);
         QVERIFY(store->lastError());
-        QVERIFY(QDir(store->repo().audioFolder()).isEmpty());
+        QVERIFY(!QFile::exists(*store->repo().audioURL(*idea.audioFile)));
         QVERIFY(QFile::exists(rig.dir.filePath(*idea.audioFile)));
 
-        QVERIFY(QDir().rmdir(blocker));
         QVERIFY(store->addCategory(u"家里"_s)); // the next save stores the idea
         store.reset();
         auto next = rig.makeStore();

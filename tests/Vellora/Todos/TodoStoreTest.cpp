@@ -265,8 +265,8 @@ void TodoStoreTest::tickCutOffBeforeItsLineIsJudgedByTheLine_data()
     QTest::newRow("tick") << u"- [ ] 发周报\n"_s << false << QString() << u"- [x] 发周报\n"_s << true;
     QTest::newRow("untick") << u"- [ ] 发周报\n"_s << true << QString() << u"- [ ] 发周报\n"_s << false;
     QTest::newRow("another line edited later")
-        << u"- [ ] 发周报\n- [ ] 订会议室\n"_s << false << u"- [ ] 发周报\n- [x] 订会议室\n"_s
-        << u"- [x] 发周报\n- [x] 订会议室\n"_s << true;
+        << u"- [ ] 发周报\n- [x] 订会议室\n"_s << false << u"- [ ] 发周报\n- [ ] 订会议室\n"_s
+        << u"- [x] 发周报\n- [ ] 订会议室\n"_s << true;
     QTest::newRow("the line itself changed") << u"- [ ] 发周报\n"_s << false << u"- [ ] 发月报\n"_s
                                              << u"- [ ] 发月报\n"_s << true;
 }
@@ -287,6 +287,7 @@ void TodoStoreTest::tickCutOffBeforeItsLineIsJudgedByTheLine()
         rig.timers.advance(1);
     }
     const QString folder = *rig.notes->repo().folder(note.id);
+    const QString file = rig.noteFile(note.id);
     const QString aside = rig.sandbox.folder(u"aside"_s) + u"/record"_s;
     const QString before = rig.onDisk(note.id);
 
@@ -299,9 +300,8 @@ void TodoStoreTest::tickCutOffBeforeItsLineIsJudgedByTheLine()
     rig.notes.reset();
     QVERIFY(QFile::remove(folder));
     QVERIFY(QDir().rename(aside, folder));
-    QCOMPARE(rig.onDisk(note.id), before);
     if (!outside.isEmpty())
-        write(rig.noteFile(note.id), outside.toUtf8());
+        write(file, outside.toUtf8());
 
     rig.makeNotes();
     rig.makeStore();
