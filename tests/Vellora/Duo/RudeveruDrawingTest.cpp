@@ -394,7 +394,7 @@ void RudeveruDrawingTest::renders()
             sheet.show();
             QCoreApplication::processEvents();
             if (kind == Kind::failed)
-                sheet.setTranscript(RudeveruSheet::demoText);
+                sheet.flow().setTranscript(RudeveruFlow::demoText);
             sheet.tick();
             const QImage picture = sheet.grab().toImage();
             QCOMPARE(picture.size() / picture.devicePixelRatio(), QSize(680, 600));

@@ -9,6 +9,8 @@
 #include "Notes/ModeSwitch.h"
 #include "Notes/NoteDateButton.h"
 #include "Notes/NoteDetailView.h"
+#include "Notes/NoteEditBody.h"
+#include "Notes/NoteReadBody.h"
 #include "Notes/TitleField.h"
 #include "Services/AIService.h"
 #include "Support/Appearance.h"
@@ -194,7 +196,7 @@ void NoteDetailViewTest::characterCount()
 {
     QFETCH(QString, markdown);
     QFETCH(int, expected);
-    QCOMPARE(NoteDetailView::characterCount(markdown), expected);
+    QCOMPARE(NoteEditBody::characterCount(markdown), expected);
 }
 
 void NoteDetailViewTest::importSnippetLines()
@@ -260,10 +262,10 @@ void NoteDetailViewTest::topBarInManagerAndInWindow()
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     QTest::keyClick(&window, Qt::Key_E, Qt::ControlModifier);
     QVERIFY(window.editing());
-    QVERIFY(window.editor());
-    QTest::keyClick(window.editor()->textView(), Qt::Key_R, Qt::ControlModifier);
+    QVERIFY(window.editBody() && window.editBody()->editor());
+    QTest::keyClick(window.editBody()->editor()->textView(), Qt::Key_R, Qt::ControlModifier);
     QVERIFY(!window.editing());
-    QVERIFY(window.markdownView());
+    QVERIFY(window.readBody() && window.readBody()->markdownView());
 }
 
 void NoteDetailViewTest::statusLineNeverClaimsAFailedSave()
@@ -271,8 +273,8 @@ void NoteDetailViewTest::statusLineNeverClaimsAFailedSave()
     NotesRig rig;
     const QString id = seeded(rig, u"# 周会\n\n- [ ] 写纪要"_s);
     NoteDetailView page(*rig.services, *rig.notes, id, {}, false, true);
-    QCOMPARE(page.countLabel()->text(), u"9 字"_s);
-    QCOMPARE(page.statusLabel()->text(), u"已自动保存"_s);
+    QCOMPARE(page.editBody()->countLabel()->text(), u"9 字"_s);
+    QCOMPARE(page.editBody()->statusLabel()->text(), u"已自动保存"_s);
 
     // A file where the record's folder should be makes every save fail.
     const QString folder = rig.root + u'/' + id;
@@ -280,12 +282,12 @@ void NoteDetailViewTest::statusLineNeverClaimsAFailedSave()
     QVERIFY(QDir().rename(folder, aside));
     writeFile(folder, "blocker");
     rig.notes->update(id, false, [](MeetingNote &n) { n.meta.tags = {u"甲"_s}; });
-    QCOMPARE(page.statusLabel()->text(), u"保存失败："_s + rig.notes->lastError());
+    QCOMPARE(page.editBody()->statusLabel()->text(), u"保存失败："_s + rig.notes->lastError());
 
     QVERIFY(QFile::remove(folder));
     QVERIFY(QDir().rename(aside, folder));
     rig.notes->flush();
-    QCOMPARE(page.statusLabel()->text(), u"已自动保存"_s);
+    QCOMPARE(page.editBody()->statusLabel()->text(), u"已自动保存"_s);
 }
 
 void NoteDetailViewTest::bannerTimersClearOnlyTheirOwnMessage()
@@ -375,10 +377,10 @@ void NoteDetailViewTest::tidyUpRefusesAConcurrentEdit()
     page.show();
     page.organize();
     QVERIFY(page.organizing());
-    QVERIFY(page.toolbar()->aiButton());
+    QVERIFY(page.editBody()->toolbar()->aiButton());
     page.organize(); // a second click while running does nothing
-    QTest::keyClick(page.editor()->textView(), Qt::Key_End, Qt::ControlModifier);
-    type(page.editor()->textView(), u"。"_s);
+    QTest::keyClick(page.editBody()->editor()->textView(), Qt::Key_End, Qt::ControlModifier);
+    type(page.editBody()->editor()->textView(), u"。"_s);
     QTRY_VERIFY(!page.organizing());
     QCOMPARE(model.requests, 1);
     QCOMPARE(page.aiMessage(), (Message{false, u"整理期间正文有改动，没有替换。可以再点一次"_s}));
@@ -407,7 +409,7 @@ void NoteDetailViewTest::tidyUpReplacesAsOneUndoStep()
     QVERIFY2(page.aiMessage() && page.aiMessage()->ok, qPrintable(page.aiMessage() ? page.aiMessage()->text : u""_s));
     QCOMPARE(page.aiMessage()->text, u"已由 "_s + AIService::cloudLabel(rig.settings->llmModel()) + u" 整理完成，按 Ctrl+Z 可恢复原文"_s);
     QCOMPARE(rig.notes->note(id)->markdown.trimmed(), tidied);
-    page.editor()->textView()->undo();
+    page.editBody()->editor()->textView()->undo();
     QCOMPARE(rig.notes->note(id)->markdown, body);
 }
 
@@ -443,7 +445,7 @@ void NoteDetailViewTest::endToEnd()
     QVERIFY(QTest::qWaitForWindowExposed(&host));
     QVERIFY(page->editing());
 
-    NoteTextView *view = page->editor()->textView();
+    NoteTextView *view = page->editBody()->editor()->textView();
     view->setFocus();
     QTest::keyClick(view, Qt::Key_End, Qt::ControlModifier);
     type(view, u"\n结论"_s);
@@ -464,14 +466,14 @@ void NoteDetailViewTest::endToEnd()
 
     page->modeSwitch()->readButton()->click();
     QVERIFY(!page->editing());
-    QVERIFY(page->markdownView());
-    QVERIFY(page->markdownView()->source().contains(u"结论"_s));
-    QVERIFY(!page->markdownView()->source().contains(u"# 周会"_s)); // the title heading is not repeated
+    QVERIFY(page->readBody() && page->readBody()->markdownView());
+    QVERIFY(page->readBody()->markdownView()->source().contains(u"结论"_s));
+    QVERIFY(!page->readBody()->markdownView()->source().contains(u"# 周会"_s)); // the title heading is not repeated
     // Tick the task's box in the rendered text: the renderer counts lines
     // from the body, the store's text changes on the task's own line and
     // reaches the disk at once.
     settle();
-    MarkdownView *rendered = page->markdownView();
+    MarkdownView *rendered = page->readBody()->markdownView();
     const MDBlockStack &blocks = rendered->blocks();
     QPoint box;
     for (int i = 0; i < blocks.count(); ++i)
