@@ -10,7 +10,6 @@
 #include <QSaveFile>
 
 #include <algorithm>
-#include <utility>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -19,6 +18,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 namespace halvero {
 
@@ -510,7 +510,8 @@ void FileOps::removeMoveLeftovers(const QString &path)
     const QDir folder(info.absolutePath());
     for (const char *purpose : {"partial", "moved"}) {
         const QString prefix = u'.' + info.fileName() + u'.' + QLatin1String(purpose) + u'-';
-        for (const QString &name : folder.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)) {
+        for (const QString &name :
+             folder.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)) {
             if (name.startsWith(prefix))
                 removeTree(folder.filePath(name));
         }

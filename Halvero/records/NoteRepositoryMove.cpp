@@ -37,9 +37,9 @@ struct Plan {
     QStringList notes;
     Carry todos = Carry::none;
     Carry ideas = Carry::none;
-    QStringList audio;             // recordings moved into the target's ideas by a merge
+    QStringList audio; // recordings moved into the target's ideas by a merge
     bool targetHadIdeasFile = false;
-    bool done = false;             // everything moved; only finishing is left
+    bool done = false; // everything moved; only finishing is left
 };
 
 QString ideasFile(const QString &root)
@@ -224,15 +224,13 @@ QStringList rollBack(const Plan &plan)
                 FileOps::removeItem(ideasFile(plan.to));
         });
     } else if (plan.ideas == Carry::move) {
-        attempt(plan.to + u'/' + ideasName,
-                [&] { putBack(plan.from + u'/' + ideasName, plan.to + u'/' + ideasName); });
+        attempt(plan.to + u'/' + ideasName, [&] { putBack(plan.from + u'/' + ideasName, plan.to + u'/' + ideasName); });
     }
     if (plan.todos == Carry::merge)
         attempt(plan.to + u'/' + todosName,
                 [&] { restoreBackup(plan.to + u'/' + todosBackup, plan.to + u'/' + todosName); });
     else if (plan.todos == Carry::move)
-        attempt(plan.to + u'/' + todosName,
-                [&] { putBack(plan.from + u'/' + todosName, plan.to + u'/' + todosName); });
+        attempt(plan.to + u'/' + todosName, [&] { putBack(plan.from + u'/' + todosName, plan.to + u'/' + todosName); });
     for (qsizetype i = plan.notes.size() - 1; i >= 0; --i)
         attempt(plan.to + u'/' + plan.notes[i],
                 [&] { putBack(plan.from + u'/' + plan.notes[i], plan.to + u'/' + plan.notes[i]); });
@@ -258,9 +256,7 @@ void finish(const Plan &plan)
 
 } // namespace
 
-NoteRepository::MoveError::MoveError(QString message) : m_message(std::move(message)), m_what(m_message.toUtf8())
-{
-}
+NoteRepository::MoveError::MoveError(QString message) : m_message(std::move(message)), m_what(m_message.toUtf8()) {}
 
 int NoteRepository::moveAll(const QString &target, const QString &journal) const
 {

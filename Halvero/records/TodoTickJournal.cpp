@@ -13,9 +13,7 @@ using namespace Qt::StringLiterals;
 
 namespace halvero {
 
-TodoTickJournal::TodoTickJournal(QString root) : m_root(std::move(root))
-{
-}
+TodoTickJournal::TodoTickJournal(QString root) : m_root(std::move(root)) {}
 
 QString TodoTickJournal::file() const
 {

@@ -419,7 +419,8 @@ std::optional<QString> TodoRepository::move(const QString &targetRoot) const
         // (A file that does not decode is carried as it is, checked by size.)
         const std::optional<QList<TodoItem>> items = readItems(source, m_root);
         FileOps::moveItem(source, targetFile, [&](const QString &copy) {
-            return !items || decode(readBytes(copy, QFileInfo(copy).absolutePath(), nullptr).value_or(QByteArray())) == items;
+            return !items
+                || decode(readBytes(copy, QFileInfo(copy).absolutePath(), nullptr).value_or(QByteArray())) == items;
         });
         return std::nullopt;
     }

@@ -2,10 +2,10 @@
 
 #include "command/Calendar.h"
 #include "records/FileError.h"
-#include "Writing/AudioPlayer.h"
 #include "Services/AIService.h"
 #include "Services/InspirationRecorder.h"
 #include "text/Text.h"
+#include "Writing/AudioPlayer.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -115,8 +115,8 @@ bool InspirationStore::recoverRecordings()
         Inspiration idea;
         // A recording is named after its idea: the lost idea's id comes back.
         const QString base = file.completeBaseName();
-        const bool taken =
-            std::any_of(m_items.cbegin(), m_items.cend(), [&](const Inspiration &i) { return i.id == base; });
+        const bool taken = std::any_of(m_items.cbegin(), m_items.cend(),
+                                       [&](const Inspiration &i) { return i.id == base; });
         idea.id = base.isEmpty() || taken ? QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper() : base;
         idea.created = file.lastModified();
         idea.title = recoveredTitle;

@@ -314,8 +314,9 @@ void TodoStore::syncFromNotes(const QList<MeetingNote> &records)
     }
     m_parsedTasks = std::move(tasks);
     // Ticks of to-dos that are gone have nothing left to carry.
-    ticksChanged |=
-        m_ticks.removeIf([&](const halvero::PendingTick &tick) { return indexOf(m_items, tick.todoID) < 0; }) > 0;
+    ticksChanged |= m_ticks.removeIf([&](const halvero::PendingTick &tick) {
+        return indexOf(m_items, tick.todoID) < 0;
+    }) > 0;
     if (changed) {
         emit itemsChanged();
         save();

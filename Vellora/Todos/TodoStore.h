@@ -2,8 +2,8 @@
 
 #include "markdown/MarkdownTasks.h"
 #include "records/Notes.h"
-#include "records/TodoTickJournal.h"
 #include "records/Todos.h"
+#include "records/TodoTickJournal.h"
 
 #include <QDateTime>
 #include <QHash>

@@ -116,12 +116,12 @@ Manifest setup(const QString &home)
 // What the folders hold after the trial.
 struct Findings {
     int filesChecked = 0;
-    int recordsWhole = 0;         // whole in the folder the application uses
-    int recordsMissing = 0;       // not whole in that folder
-    int recordsInBoth = 0;        // a second (visible) copy in the other folder
-    int todosLost = 0;            // to-dos missing from the folder in use
-    int ideasLost = 0;            // ideas or recordings missing from the folder in use
-    int leftovers = 0;            // hidden copies left in either folder
+    int recordsWhole = 0;   // whole in the folder the application uses
+    int recordsMissing = 0; // not whole in that folder
+    int recordsInBoth = 0;  // a second (visible) copy in the other folder
+    int todosLost = 0;      // to-dos missing from the folder in use
+    int ideasLost = 0;      // ideas or recordings missing from the folder in use
+    int leftovers = 0;      // hidden copies left in either folder
     bool usedTheTarget = false;
 };
 

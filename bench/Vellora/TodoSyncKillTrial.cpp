@@ -85,8 +85,8 @@ int setup(const QString &folder)
             lines << u"第 %1 次会的第 %2 件事"_s.arg(r).arg(l);
             markdown += u"- [ ] "_s + lines.last() + u'\n';
         }
-        const halvero::MeetingNote note =
-            repo.create(u"周会 %1"_s.arg(r), QDateTime::currentDateTime(), std::nullopt, markdown);
+        const halvero::MeetingNote note = repo.create(u"周会 %1"_s.arg(r), QDateTime::currentDateTime(), std::nullopt,
+                                                      markdown);
         for (const QString &line : lines) {
             halvero::TodoItem item;
             item.id = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
@@ -185,8 +185,7 @@ int trials(int kills, const QString &folder)
 {
     setup(folder);
     QRandomGenerator random(54);
-    qint64 changes = 0, durable = 0, reverted = 0, revertedTicks = 0, revertedUnticks = 0, disagreeing = 0,
-           checked = 0;
+    qint64 changes = 0, durable = 0, reverted = 0, revertedTicks = 0, revertedUnticks = 0, disagreeing = 0, checked = 0;
     for (int k = 0; k < kills; ++k) {
         const QStringList out = run(u"child"_s, folder, {QString::number(random.generate())},
                                     int(random.bounded(100, 1200)));

@@ -5,11 +5,11 @@
 #include <QTest>
 
 #include "FileFixtures.h"
-#include "TrashSandbox.h"
 #include "records/FileOps.h"
 #include "records/Inspirations.h"
 #include "records/NoteRepository.h"
 #include "records/Todos.h"
+#include "TrashSandbox.h"
 
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -129,12 +129,12 @@ void CrossDeviceMoveTest::fullDiskLeavesTheSourceWhole_data()
     QTest::newRow("ideas folder") << Case{
         [ideas](const QString &source, const QString &) { ideas(source, u"A"_s); },
         [](const QString &source, const QString &target) { InspirationRepository(source).move(target); }};
-    QTest::newRow("idea recording merged") << Case{
-        [ideas](const QString &source, const QString &target) {
-            ideas(source, u"C"_s);
-            InspirationRepository(target).save(InspirationRepository::Snapshot::defaultSnapshot());
-        },
-        [](const QString &source, const QString &target) { InspirationRepository(source).move(target); }};
+    QTest::newRow("idea recording merged")
+        << Case{[ideas](const QString &source, const QString &target) {
+                    ideas(source, u"C"_s);
+                    InspirationRepository(target).save(InspirationRepository::Snapshot::defaultSnapshot());
+                },
+                [](const QString &source, const QString &target) { InspirationRepository(source).move(target); }};
 
     QTest::newRow("minutes record") << Case{
         [](const QString &source, const QString &) {

@@ -456,9 +456,9 @@ void HostileFilesTest::summaryFileNeverBlocksNorWritesThroughALink()
     QVERIFY2(inTime, "the listing waited on a pipe");
 
     QVERIFY(QDir().mkpath(outside + u"/shared"_s));
-    QVERIFY(QFile::setPermissions(outside + u"/shared"_s, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner
-                                                              | QFile::ReadGroup | QFile::ExeGroup | QFile::ReadOther
-                                                              | QFile::ExeOther));
+    QVERIFY(QFile::setPermissions(outside + u"/shared"_s,
+                                  QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup
+                                      | QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther));
     link(outside + u"/shared"_s, cache + u"/linked"_s);
     DuoNoteRepository repository(root);
     repository.keepSummariesIn(cache + u"/linked/duo.summaries"_s);

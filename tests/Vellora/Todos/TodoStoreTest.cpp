@@ -257,9 +257,9 @@ void TodoStoreTest::failedMinutesWriteIsReportedAndNotUndone()
 void TodoStoreTest::tickCutOffBeforeItsLineIsJudgedByTheLine_data()
 {
     QTest::addColumn<QString>("markdown");
-    QTest::addColumn<bool>("untick");       // the cut-off change unticks a ticked to-do
-    QTest::addColumn<QString>("outside");   // the file as another editor left it meanwhile
-    QTest::addColumn<QString>("expected");  // the file after the next start
+    QTest::addColumn<bool>("untick");      // the cut-off change unticks a ticked to-do
+    QTest::addColumn<QString>("outside");  // the file as another editor left it meanwhile
+    QTest::addColumn<QString>("expected"); // the file after the next start
     QTest::addColumn<bool>("done");
 
     QTest::newRow("tick") << u"- [ ] 发周报\n"_s << false << QString() << u"- [x] 发周报\n"_s << true;
@@ -267,8 +267,8 @@ void TodoStoreTest::tickCutOffBeforeItsLineIsJudgedByTheLine_data()
     QTest::newRow("another line edited later")
         << u"- [ ] 发周报\n- [x] 订会议室\n"_s << false << u"- [ ] 发周报\n- [ ] 订会议室\n"_s
         << u"- [x] 发周报\n- [ ] 订会议室\n"_s << true;
-    QTest::newRow("the line itself changed") << u"- [ ] 发周报\n"_s << false << u"- [ ] 发月报\n"_s
-                                             << u"- [ ] 发月报\n"_s << true;
+    QTest::newRow("the line itself changed")
+        << u"- [ ] 发周报\n"_s << false << u"- [ ] 发月报\n"_s << u"- [ ] 发月报\n"_s << true;
 }
 
 void TodoStoreTest::tickCutOffBeforeItsLineIsJudgedByTheLine()

@@ -56,13 +56,14 @@ struct Rig {
         sources.inspirations = [this] { return ideas; };
         sources.duoNotes = [this] { return duo; };
         sources.duoText = [this] {
-            return UniverseStore::TextReader([files = duoFiles, reads = reads](const QString &id) -> std::optional<QString> {
-                (QThread::currentThread() == QCoreApplication::instance()->thread() ? reads->onMain
-                                                                                   : reads->elsewhere)++;
-                if (!files.contains(id))
-                    return std::nullopt;
-                return files.value(id);
-            });
+            return UniverseStore::TextReader(
+                [files = duoFiles, reads = reads](const QString &id) -> std::optional<QString> {
+                    (QThread::currentThread() == QCoreApplication::instance()->thread() ? reads->onMain
+                                                                                        : reads->elsewhere)++;
+                    if (!files.contains(id))
+                        return std::nullopt;
+                    return files.value(id);
+                });
         };
         sources.events = [this](const QDateTime &from, const QDateTime &to) { return calendar->events(from, to); };
         store = std::make_unique<UniverseStore>(sources, UniverseStore::Environment{[this] { return now; }, &timers});
