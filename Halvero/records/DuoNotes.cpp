@@ -525,11 +525,6 @@ QUrl DuoNoteRepository::resolve(const QString &target) const
     return QUrl::fromLocalFile(m_root + u'/' + path);
 }
 
-DuoNoteRepository::MoveError::MoveError(QString message)
-    : m_message(std::move(message)), m_what(m_message.toUtf8())
-{
-}
-
 namespace {
 
 bool sameBytes(const QString &a, const QString &b)
