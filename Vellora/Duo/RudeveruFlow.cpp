@@ -3,7 +3,6 @@
 #include "command/Calendar.h"
 #include "Duo/DuoStore.h"
 #include "Duo/RudeveruRecorder.h"
-#include "Manager/AppServices.h"
 #include "records/Trash.h"
 #include "Services/AIService.h"
 #include "Services/VoiceInput.h"
@@ -56,9 +55,10 @@ QString RudeveruFlow::Phase::name() const
     return {};
 }
 
-RudeveruFlow::RudeveruFlow(AppServices &services, DuoStore &store, RudeveruRecorder &recorder, Environment environment,
-                           QObject *parent)
-    : QObject(parent), m_services(&services), m_store(&store), m_recorder(&recorder), m_env(std::move(environment))
+RudeveruFlow::RudeveruFlow(AIService &ai, Sources sources, DuoStore &store, RudeveruRecorder &recorder,
+                           Environment environment, QObject *parent)
+    : QObject(parent), m_ai(&ai), m_sources(std::move(sources)), m_store(&store), m_recorder(&recorder),
+      m_env(std::move(environment))
 {
     if (!m_env.timers) {
         m_ownedTimers = std::make_unique<QtTimerSource>();
@@ -244,15 +244,16 @@ void RudeveruFlow::showReview()
 void RudeveruFlow::generate()
 {
     const QString text = trimmed(m_transcript);
-    if (text.isEmpty() || !m_services || !m_store)
+    if (text.isEmpty() || !m_ai || !m_store)
         return;
     if (m_phase.kind == Kind::generating || m_phase.kind == Kind::reveal)
         return;
     m_hint.reset();
     m_store->flush();
     m_keywords = halvero::ArticleComposer::keywords(text, 8);
-    m_picks = halvero::ArticleComposer::pick(text, m_services->articleSources(), 4, 900, 3);
-    if (const std::optional<QString> reason = m_services->ai().unavailableReason()) {
+    m_picks = halvero::ArticleComposer::pick(text, m_sources ? m_sources() : QList<halvero::ArticleComposer::Source>(),
+                                             4, 900, 3);
+    if (const std::optional<QString> reason = m_ai->unavailableReason()) {
         setPhase(Phase::failed(*reason));
         return;
     }
@@ -272,7 +273,7 @@ void RudeveruFlow::generate()
                      emit stateChanged();
                  });
     }
-    m_services->ai().article(text, m_picks, m_genStart, this, [this, run](Outcome<AIService::Article> outcome) {
+    m_ai->article(text, m_picks, m_genStart, this, [this, run](Outcome<AIService::Article> outcome) {
         if (run != m_run || m_phase.kind != Kind::generating)
             return;
         if (!outcome.hasValue()) {
@@ -358,8 +359,8 @@ void RudeveruFlow::setUpDemo(const Phase &phase)
     case Kind::generating:
         setTranscript(demoText);
         m_keywords = halvero::ArticleComposer::keywords(demoText, 8);
-        if (m_services)
-            m_picks = halvero::ArticleComposer::pick(demoText, m_services->articleSources(), 4, 900, 3);
+        if (m_sources)
+            m_picks = halvero::ArticleComposer::pick(demoText, m_sources(), 4, 900, 3);
         m_stage = 2;
         m_genStart = now().addMSecs(-2600);
         break;

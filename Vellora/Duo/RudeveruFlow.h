@@ -17,7 +17,7 @@
 
 namespace vellora {
 
-class AppServices;
+class AIService;
 class DuoStore;
 class RudeveruRecorder;
 
@@ -64,7 +64,10 @@ public:
     static constexpr double recordingLimit = 600;
     static const QString demoText;
 
-    RudeveruFlow(AppServices &services, DuoStore &store, RudeveruRecorder &recorder, Environment environment,
+    // Everything the article may draw on, asked afresh for each run.
+    using Sources = std::function<QList<halvero::ArticleComposer::Source>()>;
+
+    RudeveruFlow(AIService &ai, Sources sources, DuoStore &store, RudeveruRecorder &recorder, Environment environment,
                  QObject *parent = nullptr);
     ~RudeveruFlow() override;
 
@@ -132,7 +135,8 @@ private:
     void reveal(const Result &result);
     TimerSource::Id schedule(double seconds, std::function<void()> action);
 
-    QPointer<AppServices> m_services;
+    QPointer<AIService> m_ai;
+    Sources m_sources;
     QPointer<DuoStore> m_store;
     QPointer<RudeveruRecorder> m_recorder;
     Environment m_env;

@@ -100,24 +100,25 @@ QHBoxLayout *row(int spacing)
 
 } // namespace
 
-RudeveruSheet::RudeveruSheet(AppServices &services, DuoStore &store, InspirationRecorder &recorder,
-                             std::optional<Phase> demo, bool autoStart, QWidget *parent)
-    : RudeveruSheet(services, store, recorder, demo, autoStart, parent, Environment())
+RudeveruSheet::RudeveruSheet(AIService &ai, RudeveruFlow::Sources sources, DuoStore &store,
+                             InspirationRecorder &recorder, std::optional<Phase> demo, bool autoStart, QWidget *parent)
+    : RudeveruSheet(ai, std::move(sources), store, recorder, demo, autoStart, parent, Environment())
 {
 }
 
-RudeveruSheet::RudeveruSheet(AppServices &services, DuoStore &store, InspirationRecorder &recorder,
-                             std::optional<Phase> demo, bool autoStart, QWidget *parent, Environment environment)
-    : RudeveruSheet(services, store, *new InspirationRudeveruRecorder(recorder), demo, autoStart, parent,
+RudeveruSheet::RudeveruSheet(AIService &ai, RudeveruFlow::Sources sources, DuoStore &store,
+                             InspirationRecorder &recorder, std::optional<Phase> demo, bool autoStart, QWidget *parent,
+                             Environment environment)
+    : RudeveruSheet(ai, std::move(sources), store, *new InspirationRudeveruRecorder(recorder), demo, autoStart, parent,
                     std::move(environment))
 {
     m_ownedRecorder.reset(m_flow->recorder());
 }
 
-RudeveruSheet::RudeveruSheet(AppServices &services, DuoStore &store, RudeveruRecorder &recorder,
+RudeveruSheet::RudeveruSheet(AIService &ai, RudeveruFlow::Sources sources, DuoStore &store, RudeveruRecorder &recorder,
                              std::optional<Phase> demo, bool autoStart, QWidget *parent, Environment environment)
     : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint),
-      m_flow(std::make_unique<RudeveruFlow>(services, store, recorder, environment)), m_demo(demo),
+      m_flow(std::make_unique<RudeveruFlow>(ai, std::move(sources), store, recorder, environment)), m_demo(demo),
       m_autoStart(autoStart), m_framesWanted(environment.frames)
 {
     m_flow->isShown = [this] { return isVisible(); };

@@ -19,7 +19,7 @@ class QTimer;
 namespace vellora {
 
 class AppButton;
-class AppServices;
+class AIService;
 class ArticleReveal;
 class BlinkingCursor;
 class DuoStore;
@@ -55,12 +55,12 @@ public:
 
     static constexpr double recordingLimit = RudeveruFlow::recordingLimit;
 
-    RudeveruSheet(AppServices &services, DuoStore &store, InspirationRecorder &recorder,
+    RudeveruSheet(AIService &ai, RudeveruFlow::Sources sources, DuoStore &store, InspirationRecorder &recorder,
                   std::optional<Phase> demo = std::nullopt, bool autoStart = false, QWidget *parent = nullptr);
-    RudeveruSheet(AppServices &services, DuoStore &store, InspirationRecorder &recorder, std::optional<Phase> demo,
-                  bool autoStart, QWidget *parent, Environment environment);
-    RudeveruSheet(AppServices &services, DuoStore &store, RudeveruRecorder &recorder, std::optional<Phase> demo,
-                  bool autoStart, QWidget *parent, Environment environment);
+    RudeveruSheet(AIService &ai, RudeveruFlow::Sources sources, DuoStore &store, InspirationRecorder &recorder,
+                  std::optional<Phase> demo, bool autoStart, QWidget *parent, Environment environment);
+    RudeveruSheet(AIService &ai, RudeveruFlow::Sources sources, DuoStore &store, RudeveruRecorder &recorder,
+                  std::optional<Phase> demo, bool autoStart, QWidget *parent, Environment environment);
     ~RudeveruSheet() override;
 
     RudeveruFlow &flow() { return *m_flow; }

@@ -1,16 +1,16 @@
 #include "Inspirations/InspirationComposer.h"
 
+#include "Services/InspirationRecorder.h"
 #include "Inspirations/InspirationStore.h"
 #include "Inspirations/InspoStyle.h"
-#include "Services/InspirationRecorder.h"
 #include "Services/VoiceInput.h"
 #include "Services/VoiceRouter.h"
 #include "Support/AccentStore.h"
 #include "Support/AppButton.h"
 #include "Support/Appearance.h"
 #include "Support/Easing.h"
-#include "Support/Fade.h"
 #include "Support/Fmt.h"
+#include "Support/Fade.h"
 #include "Support/IconButton.h"
 #include "Support/RemoteFocus.h"
 #include "Support/Spinner.h"
@@ -29,8 +29,8 @@
 #include <QPlainTextEdit>
 #include <QTextBlock>
 #include <QTimer>
-#include <QVariantAnimation>
 #include <QVBoxLayout>
+#include <QVariantAnimation>
 
 using namespace Qt::StringLiterals;
 
@@ -50,7 +50,8 @@ QColor withAlpha(QColor color, double alpha)
 // A sentence opener above the bar.
 class SuggestionChip : public QAbstractButton {
 public:
-    SuggestionChip(const QString &text, QWidget *parent) : QAbstractButton(parent)
+    SuggestionChip(const QString &text, QWidget *parent)
+        : QAbstractButton(parent)
     {
         setText(text);
         setCursor(Qt::PointingHandCursor);
@@ -78,7 +79,8 @@ class MenuButton : public QAbstractButton {
 public:
     std::function<QColor()> dotColor;
 
-    explicit MenuButton(QWidget *parent) : QAbstractButton(parent)
+    explicit MenuButton(QWidget *parent)
+        : QAbstractButton(parent)
     {
         setCursor(Qt::PointingHandCursor);
         setToolTip(u"这条灵感放到哪个分类。原话里说了分类名也会自动归类"_s);
@@ -112,18 +114,14 @@ protected:
 // while organising.
 class MicButton : public QAbstractButton {
 public:
-    std::function<QString()> symbol; // empty while organising
-    std::function<bool()> strong;    // mint fill and white symbol
+    std::function<QString()> symbol;   // empty while organising
+    std::function<bool()> strong;      // mint fill and white symbol
 
     explicit MicButton(QWidget *parent)
-        : QAbstractButton(parent), m_spinner(new Spinner({.side = 18,
-                                                          .inset = 2,
-                                                          .lineWidth = 2,
-                                                          .colour = InspoStyle::mint(),
-                                                          .frameMs = 16,
-                                                          .stepDegrees = 12,
-                                                          .startDegrees = 0},
-                                                         this))
+        : QAbstractButton(parent)
+        , m_spinner(new Spinner({.side = 18, .inset = 2, .lineWidth = 2, .colour = InspoStyle::mint(), .frameMs = 16,
+                                 .stepDegrees = 12, .startDegrees = 0},
+                                this))
     {
         setFixedSize(InspirationComposer::micSize, InspirationComposer::micSize);
         setCursor(Qt::PointingHandCursor);
@@ -139,7 +137,10 @@ public:
         m_spinner->setVisible(busy);
     }
 
-    bool hitButton(const QPoint &pos) const override { return QLineF(pos, rect().center()).length() <= width() / 2.0; }
+    bool hitButton(const QPoint &pos) const override
+    {
+        return QLineF(pos, rect().center()).length() <= width() / 2.0;
+    }
 
 protected:
     void paintEvent(QPaintEvent *) override
@@ -170,7 +171,8 @@ public:
     static constexpr double barWidth = 2.5;
 
     RecordingStrip(InspirationRecorder &recorder, AppButton *cancel, QWidget *parent)
-        : QWidget(parent), m_recorder(recorder)
+        : QWidget(parent)
+        , m_recorder(recorder)
     {
         setMinimumHeight(40);
         auto *row = new QHBoxLayout(this);
@@ -267,9 +269,33 @@ private:
 };
 
 // The rounded card behind the menu, the field or strip, and the button.
+// The composer's text field. Its prompt keeps to the one line the empty
+// field is high, shortened with an ellipsis when the bar is narrow, where
+// the field's own prompt would wrap and leave its end on a line below.
+class ComposerField : public QPlainTextEdit {
+public:
+    QString prompt;
+
+protected:
+    void paintEvent(QPaintEvent *event) override
+    {
+        QPlainTextEdit::paintEvent(event);
+        if (prompt.isEmpty() || !document()->isEmpty())
+            return;
+        QPainter painter(viewport());
+        const int margin = int(document()->documentMargin());
+        const QRect box = viewport()->rect().adjusted(margin, margin, -margin, 0);
+        painter.setFont(font());
+        painter.setPen(palette().color(QPalette::PlaceholderText));
+        painter.drawText(box, Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine,
+                         fontMetrics().elidedText(prompt, Qt::ElideRight, box.width()));
+    }
+};
+
 class Bar : public QWidget {
 public:
-    explicit Bar(QWidget *parent) : QWidget(parent)
+    explicit Bar(QWidget *parent)
+        : QWidget(parent)
     {
         setMinimumHeight(barMinHeight);
         m_turn.setDuration(200);
@@ -284,8 +310,7 @@ public:
     void setRecording(bool recording)
     {
         const double target = recording ? 1 : 0;
-        if (m_turn.endValue().toDouble() == target
-            && (m_turn.state() == QAbstractAnimation::Running || m_live == target))
+        if (m_turn.endValue().toDouble() == target && (m_turn.state() == QAbstractAnimation::Running || m_live == target))
             return;
         m_turn.stop();
         if (Motion::reduced() || !isVisible()) {
@@ -327,9 +352,14 @@ private:
 } // namespace
 
 InspirationComposer::InspirationComposer(InspirationStore &store, InspirationRecorder &recorder, QWidget *parent)
-    : QWidget(parent), m_store(store), m_recorder(recorder),
-      m_hintLabel(new ThemedLabel(QString(), Theme::meta(), Theme::negative(), this)), m_suggestions(new QWidget(this)),
-      m_bar(new Bar(this)), m_field(new QPlainTextEdit), m_cancel(new AppButton(u"取消"_s, false))
+    : QWidget(parent)
+    , m_store(store)
+    , m_recorder(recorder)
+    , m_hintLabel(new ThemedLabel(QString(), Theme::meta(), Theme::negative(), this))
+    , m_suggestions(new QWidget(this))
+    , m_bar(new Bar(this))
+    , m_field(new ComposerField)
+    , m_cancel(new AppButton(u"取消"_s, false))
 {
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -344,13 +374,13 @@ InspirationComposer::InspirationComposer(InspirationStore &store, InspirationRec
     chips->setContentsMargins(0, 0, 0, 0);
     chips->setSpacing(8);
     auto *sparkles = new QLabel(m_suggestions);
-    sparkles->setPixmap(
-        Symbols::pixmap(u"sparkles"_s, symbolSide(12), InspoStyle::mint().color(), devicePixelRatioF()));
+    sparkles->setPixmap(Symbols::pixmap(u"sparkles"_s, symbolSide(12), InspoStyle::mint().color(), devicePixelRatioF()));
     chips->addWidget(sparkles);
     for (const QString &suggestion : suggestions) {
         auto *chip = new SuggestionChip(suggestion, m_suggestions);
-        connect(chip, &QAbstractButton::clicked, this,
-                [this, suggestion] { setText(QString(suggestion).remove(u"…"_s)); });
+        connect(chip, &QAbstractButton::clicked, this, [this, suggestion] {
+            setText(QString(suggestion).remove(u"…"_s));
+        });
         chips->addWidget(chip);
     }
     chips->addStretch(1);
@@ -367,12 +397,13 @@ InspirationComposer::InspirationComposer(InspirationStore &store, InspirationRec
         return AccentStore::shared().color(1).color();
     };
     m_menuButton = menu;
-    connect(menu, &QAbstractButton::clicked, this,
-            [this, menu] { categoryMenu()->popup(menu->mapToGlobal(QPoint(0, menu->height()))); });
+    connect(menu, &QAbstractButton::clicked, this, [this, menu] {
+        categoryMenu()->popup(menu->mapToGlobal(QPoint(0, menu->height())));
+    });
     row->addWidget(menu, 0, Qt::AlignVCenter);
 
     m_field->setParent(m_bar);
-    m_field->setPlaceholderText(u"说出或写下此刻的灵感，AI 帮你整理、打标签、归类"_s);
+    static_cast<ComposerField *>(m_field)->prompt = u"说出或写下此刻的灵感，AI 帮你整理、打标签、归类"_s;
     m_field->setFont(Theme::font(14));
     m_field->setFrameShape(QFrame::NoFrame);
     m_field->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -532,9 +563,10 @@ QMenu *InspirationComposer::categoryMenu()
     m_menu->addSeparator();
     for (const InspirationCategory &category : m_store.categories()) {
         const bool chosen = m_categoryID == category.id;
-        QAction *action = m_menu->addAction(Symbols::icon(chosen ? u"checkmark"_s : u"circle.fill"_s,
-                                                          chosen ? ink : InspoStyle::categoryColor(category)),
-                                            category.name);
+        QAction *action = m_menu->addAction(
+            Symbols::icon(chosen ? u"checkmark"_s : u"circle.fill"_s,
+                          chosen ? ink : InspoStyle::categoryColor(category)),
+            category.name);
         connect(action, &QAction::triggered, this, [this, id = category.id] { setCategoryID(id); });
     }
     return m_menu;
@@ -576,7 +608,8 @@ void InspirationComposer::toggleRecording()
         // has gone meanwhile.
         const auto &recording = std::get<InspirationRecorder::Recording>(result);
         if (store)
-            store->capture(recording.text, recording.audio, recording.duration, category, QDateTime::currentDateTime());
+            store->capture(recording.text, recording.audio, recording.duration, category,
+                           QDateTime::currentDateTime());
     });
 }
 
@@ -610,7 +643,8 @@ bool InspirationComposer::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == m_field && event->type() == QEvent::KeyPress) {
         const auto *key = static_cast<QKeyEvent *>(event);
-        if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) && !(key->modifiers() & Qt::ShiftModifier)) {
+        if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)
+            && !(key->modifiers() & Qt::ShiftModifier)) {
             submitText();
             return true;
         }

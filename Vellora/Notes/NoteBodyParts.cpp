@@ -28,7 +28,7 @@ TitleField *NoteBodyParts::titleField(NoteStore &store, const QString &id, const
     QPointer<NoteStore> guarded(&store);
     return new TitleField(title, [guarded, id](const QString &text) {
         if (guarded)
-            guarded->update(id, true, [&](MeetingNote &n) { n.meta.title = text; });
+            guarded->update(id, true, [&](MeetingNote &n) { n.retitle(text); });
     });
 }
 

@@ -1,7 +1,7 @@
 #include "Notes/NoteDetailView.h"
 
-#include "Manager/AppServices.h"
 #include "markdown/MarkdownText.h"
+#include "Navigation/Navigation.h"
 #include "Notes/MeetingPicker.h"
 #include "Notes/ModeSwitch.h"
 #include "Notes/NoteEditBody.h"
@@ -11,12 +11,12 @@
 #include "Platform/Workspace.h"
 #include "Support/Appearance.h"
 #include "Support/IconButton.h"
+#include "Support/PageSheets.h"
 #include "Support/RemoteFocus.h"
 #include "Support/RowDivider.h"
 #include "Support/Symbols.h"
 #include "Support/Theme.h"
 #include "Support/TimerSource.h"
-#include "Todos/TodoStore.h"
 #include "Writing/ImageLightbox.h"
 #include "Writing/NotePDFExporter.h"
 
@@ -103,10 +103,12 @@ private:
 
 } // namespace
 
-NoteDetailView::NoteDetailView(AppServices &services, NoteStore &store, QString id, std::function<void()> onBack,
-                               bool inWindow, bool startEditing, QWidget *parent)
-    : QWidget(parent), m_services(services), m_store(store), m_id(std::move(id)), m_onBack(std::move(onBack)),
-      m_inWindow(inWindow), m_editing(startEditing), m_proxy(std::make_unique<EditorProxy>())
+NoteDetailView::NoteDetailView(Navigation &navigation, CalendarService &calendar, AIService &ai, NoteStore &store,
+                               QString id, std::function<void()> onBack, bool inWindow, bool startEditing,
+                               QWidget *parent)
+    : QWidget(parent), m_navigation(navigation), m_calendar(calendar), m_store(store), m_id(std::move(id)),
+      m_onBack(std::move(onBack)), m_inWindow(inWindow), m_editing(startEditing),
+      m_proxy(std::make_unique<EditorProxy>())
 {
     setAutoFillBackground(false);
     NoteAIHandOff::Page page;
@@ -121,16 +123,7 @@ NoteDetailView::NoteDetailView(AppServices &services, NoteStore &store, QString 
             m_editBody->setAIBusy(busy);
     };
     page.editing = [this] { return m_editing; };
-    m_handOff = std::make_unique<NoteAIHandOff>(m_store, m_services.ai(), *m_proxy, m_id, std::move(page));
-    if (TodoStore *todos = m_services.todos()) {
-        QPointer<TodoStore> list(todos);
-        importTasks = [list](const QString &id, QObject *context, std::function<void(int)> done) {
-            if (list)
-                list->importTasks(id, context, std::move(done));
-            else
-                done(0);
-        };
-    }
+    m_handOff = std::make_unique<NoteAIHandOff>(m_store, ai, *m_proxy, m_id, std::move(page));
     m_layout = new QVBoxLayout(this);
     m_layout->setContentsMargins(0, 0, 0, 0);
     m_layout->setSpacing(0);
@@ -269,7 +262,7 @@ NoteReadBody *NoteDetailView::buildReadBody(const MeetingNote &note)
             page->openImage(url);
     };
     actions.startEditing = [this] { setEditing(true); };
-    return new NoteReadBody(m_store, m_services.calendar, m_id, note, std::move(actions), this);
+    return new NoteReadBody(m_store, m_calendar, m_id, note, std::move(actions), this);
 }
 
 void NoteDetailView::organize()
@@ -334,7 +327,7 @@ void NoteDetailView::fillRecordMenu()
     m_recordMenu->clear();
     const auto note = record();
     if (!m_inWindow)
-        m_recordMenu->addAction(u"在新窗口中打开"_s, this, [this] { m_services.openNoteWindow(m_id); });
+        m_recordMenu->addAction(u"在新窗口中打开"_s, this, [this] { m_navigation.openNoteWindow(m_id); });
     m_recordMenu->addAction(u"在文件管理器中显示"_s, this, &NoteDetailView::revealFolder);
     m_recordMenu->addAction(note && note->meta.meeting ? u"更换关联会议…"_s : u"关联会议…"_s, this,
                             &NoteDetailView::openPicker);
@@ -373,13 +366,14 @@ void NoteDetailView::openPicker()
     QPointer<NoteStore> store(&m_store);
     const QString id = m_id;
     m_picker = new MeetingPicker(
-        m_services.calendar, m_store,
+        m_calendar, m_store,
         [store, id](const EventRef &event) {
             if (store)
                 store->link(id, event);
         },
         window());
     m_picker->setAttribute(Qt::WA_DeleteOnClose);
+    PageSheets::tie(m_picker, this);
     m_picker->open();
 }
 
@@ -397,6 +391,7 @@ void NoteDetailView::confirmDelete()
     box->setWindowModality(Qt::WindowModal);
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setObjectName(u"deleteConfirmation"_s);
+    PageSheets::tie(box, this);
     // Going back may end this page: what the deletion needs is copied first.
     QPointer<NoteStore> store(&m_store);
     const QString id = m_id;

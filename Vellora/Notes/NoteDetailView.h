@@ -24,10 +24,12 @@ class QVBoxLayout;
 
 namespace vellora {
 
-class AppServices;
+class AIService;
+class CalendarService;
 class ImageLightbox;
 class MeetingPicker;
 class ModeSwitch;
+class Navigation;
 class NoteEditBody;
 class NoteReadBody;
 class NoteStore;
@@ -53,8 +55,8 @@ public:
 
     static constexpr double exportBannerSeconds = 4;
 
-    NoteDetailView(AppServices &services, NoteStore &store, QString id, std::function<void()> onBack, bool inWindow,
-                   bool startEditing, QWidget *parent = nullptr);
+    NoteDetailView(Navigation &navigation, CalendarService &calendar, AIService &ai, NoteStore &store, QString id,
+                   std::function<void()> onBack, bool inWindow, bool startEditing, QWidget *parent = nullptr);
     ~NoteDetailView() override;
 
     const QString &id() const { return m_id; }
@@ -66,8 +68,8 @@ public:
     bool organizing() const { return m_handOff->organizing(); }
     EditorProxy &proxy() { return *m_proxy; }
 
-    // The to-do list the open tasks go to (the hub's, when it has one);
-    // none answers 0.
+    // The to-do list the open tasks go to; whoever builds the page sets it
+    // when there is one. None answers 0.
     ImportTasks importTasks;
     // The banners' timers; tests give a manual one.
     void setTimers(TimerSource *timers) { m_timers = timers; }
@@ -119,7 +121,8 @@ private:
     void flash(const AIMessage &message, std::optional<double> seconds);
     TimerSource &timers();
 
-    AppServices &m_services;
+    Navigation &m_navigation;
+    CalendarService &m_calendar;
     NoteStore &m_store;
     QString m_id;
     std::function<void()> m_onBack;

@@ -14,6 +14,7 @@
 #include "Support/RowDivider.h"
 #include "Support/Theme.h"
 #include "Support/ThemedLabel.h"
+#include "Support/ThinScrollBar.h"
 #include "Writing/AudioPlayer.h"
 #include "Writing/AudioRow.h"
 #include "Writing/BlankPrompt.h"
@@ -40,6 +41,7 @@ NoteReadBody::NoteReadBody(NoteStore &store, CalendarService &calendar, QString 
     setFrameShape(QFrame::NoFrame);
     setWidgetResizable(true);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    ThinScrollBar::apply(this);
     viewport()->setAutoFillBackground(false);
 
     auto *inner = new QWidget;

@@ -50,7 +50,7 @@ void RudeveruFlowTest::voiceKeyAndClosingByPhase()
     env.timers = &clock;
     env.monotonic = [&] { return clock.now(); };
     env.permissions = [] { return std::optional<VoiceError>(); };
-    RudeveruFlow flow(*rig.services, *rig.duo, takes, env);
+    RudeveruFlow flow(rig.services->ai(), rig.articleSources(), *rig.duo, takes, env);
     flow.isShown = [] { return true; };
     const RudeveruFlow::Phase start = Kind(phase) == Kind::failed
         ? RudeveruFlow::Phase::failed(u"生成失败：模型没有返回内容"_s)

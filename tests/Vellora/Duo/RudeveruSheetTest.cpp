@@ -1,14 +1,14 @@
-#include "DuoRig.h"
-#include "FakeModelServer.h"
-#include "ScriptedRecognizer.h"
-#include "ScriptedTakes.h"
+#include "Duo/RudeveruSheet.h"
 #include "Duo/MicOrb.h"
 #include "Duo/RudeveruRecorder.h"
-#include "Duo/RudeveruSheet.h"
-#include "Services/InspirationRecorder.h"
+#include "DuoRig.h"
+#include "FakeModelServer.h"
 #include "Platform/FakeKeychain.h"
 #include "Platform/SyntheticAudioCapture.h"
+#include "ScriptedRecognizer.h"
+#include "ScriptedTakes.h"
 #include "Services/AIService.h"
+#include "Services/InspirationRecorder.h"
 #include "Services/VoiceRouter.h"
 #include "Support/Appearance.h"
 
@@ -61,7 +61,8 @@ struct SheetRig : DuoPageRig {
         env.clock = [this] { return start.addMSecs(qint64(clock.now() * 1000)); };
         env.permissions = [this] { return refusal; };
         env.frames = false;
-        auto made = std::make_unique<RudeveruSheet>(*services, *duo, takes, std::nullopt, autoStart, nullptr, env);
+        auto made = std::make_unique<RudeveruSheet>(services->ai(), articleSources(), *duo, takes, std::nullopt,
+                                                    autoStart, nullptr, env);
         made->show();
         QCoreApplication::processEvents();
         return made;
@@ -122,7 +123,8 @@ void clickOrb(RudeveruSheet &sheet)
 
 QString reply(const QString &title)
 {
-    return u"# "_s + title + u"\n\n本次评审确定了首页的方向，列表按时间分组，纪要支持图片和录音；周报每周五根据纪要和待办自动生成草稿，减少重复整理。"_s;
+    return u"# "_s + title
+        + u"\n\n本次评审确定了首页的方向，列表按时间分组，纪要支持图片和录音；周报每周五根据纪要和待办自动生成草稿，减少重复整理。"_s;
 }
 
 } // namespace
@@ -374,8 +376,9 @@ void RudeveruSheetTest::savedArticle()
 {
     SheetRig rig;
     rig.online();
-    writeFile(rig.root() + u"/首页评审.md"_s,
-              u"# 首页评审\n\n首页保留快捷入口，列表按时间分组，纪要支持图片和录音，周报根据纪要和待办生成。\n"_s.toUtf8());
+    writeFile(
+        rig.root() + u"/首页评审.md"_s,
+        u"# 首页评审\n\n首页保留快捷入口，列表按时间分组，纪要支持图片和录音，周报根据纪要和待办生成。\n"_s.toUtf8());
     rig.duo->reload();
     rig.server.answerContent(reply(u"首页与周报"_s));
     const QString audio = rig.recording(u"take.m4a"_s);
@@ -446,7 +449,8 @@ void RudeveruSheetTest::failedSaveKeepsEverything()
     std::signal(SIGXFSZ, previous);
 
     QCOMPARE(rig.sheet->flow().phase().kind, Kind::failed);
-    QVERIFY2(rig.sheet->flow().phase().message.startsWith(u"保存失败："_s), qPrintable(rig.sheet->flow().phase().message + rig.notes().join(u',')));
+    QVERIFY2(rig.sheet->flow().phase().message.startsWith(u"保存失败："_s),
+             qPrintable(rig.sheet->flow().phase().message + rig.notes().join(u',')));
     QVERIFY(rig.sheet->isVisible());
     QCOMPARE(rig.sheet->flow().transcript(), u"首页要改"_s);
     QVERIFY(rig.sheet->flow().audios().isEmpty());
@@ -540,13 +544,15 @@ void RudeveruSheetTest::realRecorder()
     ScriptedRecognizer *recognizer = scripted.get();
     auto manual = std::make_unique<ManualTimerSource>();
     ManualTimerSource *timers = manual.get();
-    InspirationRecorder recorder(
-        600, InspirationRecorder::Backends{std::move(scripted), std::move(mic), std::move(manual),
-                                           [timers] { return timers->now(); }, [] { return true; }, dir.path()});
+    InspirationRecorder recorder(600,
+                                 InspirationRecorder::Backends{std::move(scripted), std::move(mic), std::move(manual),
+                                                               [timers] { return timers->now(); }, [] { return true; },
+                                                               dir.path()});
     RudeveruSheet::Environment env;
     env.permissions = [] { return std::nullopt; };
     env.frames = false;
-    RudeveruSheet sheet(*rig.services, *rig.duo, recorder, std::nullopt, false, nullptr, env);
+    RudeveruSheet sheet(rig.services->ai(), rig.articleSources(), *rig.duo, recorder, std::nullopt, false, nullptr,
+                        env);
     sheet.show();
     sheet.flow().tapMic();
     QTRY_COMPARE(sheet.flow().phase().kind, Kind::listening);
