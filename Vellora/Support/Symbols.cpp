@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QHash>
+#include <QMutex>
 #include <QPainter>
 #include <QSvgRenderer>
 
@@ -26,10 +27,13 @@ const QString &prefix()
     return path;
 }
 
-// The icon's source, with its stroke colour left open for the tint.
+// The icon's source, with its stroke colour left open for the tint. PDF
+// pages are drawn off the main thread, so the cache is shared under a lock.
 QByteArray source(const QString &name)
 {
     static QHash<QString, QByteArray> cache;
+    static QMutex lock;
+    const QMutexLocker locked(&lock);
     const auto it = cache.constFind(name);
     if (it != cache.constEnd())
         return *it;
