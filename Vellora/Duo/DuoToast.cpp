@@ -4,6 +4,7 @@
 #include "Support/Appearance.h"
 #include "Support/Easing.h"
 #include "Support/IconButton.h"
+#include "Support/Spinner.h"
 #include "Support/Symbols.h"
 #include "Support/Theme.h"
 
@@ -115,6 +116,33 @@ void DuoToast::setMessage(bool ok, const QString &text)
     update();
 }
 
+void DuoToast::setBusy(bool busy)
+{
+    m_busy = busy;
+    if (busy && !m_spinner) {
+        const int side = int(std::lround(signRect().width()));
+        m_spinner = new Spinner({.side = side, .inset = 1.5, .lineWidth = 1.6, .colour = Theme::text2()}, this);
+    }
+    if (m_spinner) {
+        m_spinner->move(signRect().topLeft().toPoint());
+        m_spinner->setVisible(busy);
+    }
+    update();
+}
+
+QRectF DuoToast::signRect() const
+{
+    const double side = symbolSide(Theme::caption().pixelSize());
+    return QRectF(shadowRoom + paddingX, height() / 2.0 - side / 2, side, side);
+}
+
+void DuoToast::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    if (m_spinner)
+        m_spinner->move(signRect().topLeft().toPoint());
+}
+
 QSize DuoToast::sizeHint() const
 {
     const QFontMetricsF metrics(Theme::caption());
@@ -147,8 +175,9 @@ void DuoToast::paintEvent(QPaintEvent *)
 
     const double side = symbolSide(Theme::caption().pixelSize());
     const QRectF symbol(capsule.left() + paddingX, capsule.center().y() - side / 2, side, side);
-    Symbols::paint(painter, symbol, m_ok ? u"checkmark.circle"_s : u"exclamationmark.triangle"_s,
-                   m_ok ? Theme::positive().color() : Theme::negative().color());
+    if (!m_busy)
+        Symbols::paint(painter, symbol, m_ok ? u"checkmark.circle"_s : u"exclamationmark.triangle"_s,
+                       m_ok ? Theme::positive().color() : Theme::negative().color());
     painter.setFont(Theme::caption());
     painter.setPen(Theme::text2().color());
     painter.drawText(QRectF(symbol.right() + gap, capsule.top(), capsule.right() - paddingX - symbol.right() - gap + 1,

@@ -54,6 +54,7 @@ public:
     struct AIMessage {
         bool ok = false;
         QString text;
+        bool busy = false; // still running: a spinner in place of the sign
         bool operator==(const AIMessage &) const = default;
     };
     // Hands the record's open tasks to the to-do list; done gets how many
