@@ -101,6 +101,8 @@ void exportFreeNote(benchmark::State &state, const QString &markdown)
         NotePDFExporter::exportMarkdown(markdown, QStringLiteral("长块"), {}, pdf, &context,
                                         [&](std::optional<QString>) { loop.quit(); });
         loop.exec();
+        // An export that ends inside one long callback leaves no tick after it.
+        stall = std::max(stall, double(since.elapsed()));
     }
     state.counters["stall_ms"] = stall;
     state.counters["bytes"] = double(QFileInfo(pdf).size());

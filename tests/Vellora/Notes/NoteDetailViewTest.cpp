@@ -13,6 +13,7 @@
 #include "Services/AIService.h"
 #include "Support/Appearance.h"
 #include "Support/Fmt.h"
+#include "Support/Spinner.h"
 #include "Support/TimerSource.h"
 
 #include <QClipboard>
@@ -300,6 +301,9 @@ void NoteDetailViewTest::bannerTimersClearOnlyTheirOwnMessage()
 
     page.exportPDF();
     QCOMPARE(rig.panels.saveCalls.last().fileName, u"季度-评审.pdf"_s);
+    // The document is drawn off the main thread; meanwhile the banner turns.
+    QCOMPARE(page.aiMessage(), (Message{true, u"正在导出 PDF…"_s, true}));
+    QVERIFY(page.banner() && page.banner()->findChild<Spinner *>());
     QTRY_COMPARE(page.aiMessage(), (Message{true, u"已导出 一.pdf"_s}));
     QCOMPARE(rig.workspace.revealed.last(), QList<QUrl>{QUrl::fromLocalFile(out + u"/一.pdf"_s)});
     timers.advance(2);
