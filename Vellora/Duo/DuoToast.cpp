@@ -61,6 +61,10 @@ void DuoToast::follow()
 {
     const int travel = m_top + height();
     move(m_centreX - width() / 2, m_top - int(std::lround(travel * (1 - m_shown))));
+    // The spinner is a child and does not fade with the capsule: it shows
+    // once the capsule mostly has.
+    if (m_spinner)
+        m_spinner->setVisible(m_busy && m_shown > 0.6);
     update();
 }
 
@@ -125,7 +129,7 @@ void DuoToast::setBusy(bool busy)
     }
     if (m_spinner) {
         m_spinner->move(signRect().topLeft().toPoint());
-        m_spinner->setVisible(busy);
+        m_spinner->setVisible(busy && m_shown > 0.6);
     }
     update();
 }
