@@ -376,7 +376,7 @@ void NoteDetailViewTest::renamingABlankRecordRenamesItsHeading()
 {
     NotesRig rig;
     const QString id = rig.notes->create(u"未命名纪要"_s, now)->id;
-    NoteDetailView page(*rig.services, *rig.notes, id, {}, false, true);
+    NoteDetailView page(rig.services->navigation, *rig.calendar, rig.services->ai(), *rig.notes, id, {}, false, true);
     page.show();
     NoteEditBody *edit = page.editBody();
     QVERIFY(edit);
