@@ -1,5 +1,6 @@
 #include "command/LocalIntentParser.h"
 #include "LocalIntentParserSentences.h"
+#include "text/RegexCache.h"
 
 #include <benchmark/benchmark.h>
 
@@ -91,10 +92,38 @@ void BM_parseLong(benchmark::State &state)
         benchmark::DoNotOptimize(LocalIntentParser::parse(text, calendars));
 }
 
+// The same with every pattern run by the regex interpreter, as where the JIT
+// compiler gets no executable memory.
+struct InterpreterOnly {
+    InterpreterOnly() { RegexCache::setInterpreterOnly(true); }
+    ~InterpreterOnly() { RegexCache::setInterpreterOnly(false); }
+};
+
+void BM_parseInterpreter(benchmark::State &state)
+{
+    const InterpreterOnly interpreter;
+    BM_parse(state);
+}
+
+void BM_parseDraftInterpreter(benchmark::State &state)
+{
+    const InterpreterOnly interpreter;
+    BM_parseDraft(state);
+}
+
+void BM_parseLongInterpreter(benchmark::State &state)
+{
+    const InterpreterOnly interpreter;
+    BM_parseLong(state);
+}
+
 } // namespace
 
 BENCHMARK(BM_parse)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_parseDraft)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_parseLong)->DenseRange(0, 5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_parseInterpreter)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_parseDraftInterpreter)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_parseLongInterpreter)->DenseRange(0, 5)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

@@ -73,7 +73,9 @@ struct OwnerRule {
 const QList<OwnerRule> &ownerRules()
 {
     static const QList<OwnerRule> rules = [] {
-        const QString name = QStringLiteral("[\\p{Han}A-Za-z][\\p{Han}A-Za-z0-9.·]{0,9}");
+        // Han by script alone: by script extensions it would take in 、 and
+        // 。, which end a name.
+        const QString name = QStringLiteral("[\\p{sc=Han}A-Za-z][\\p{sc=Han}A-Za-z0-9.·]{0,9}");
         const QString ask = QStringLiteral("^(?:等|让|请|催|叫|找)");
         const QString deliver = QStringLiteral("(?:发|交|给|传|同步|提供|反馈|回复)(?:给)?");
         // 我们 is tried before 我, so it is taken whole where the rest allows.
@@ -143,7 +145,8 @@ QString TodoParser::clean(const QString &text)
     // From a run's first word only: starting inside the run finds nothing
     // new and reads the run again.
     t = Regex::replace(QStringLiteral("(?<!一下|吧|啊|哈|哦|呀)(?:一下|吧|啊|哈|哦|呀)+$"), t, QString());
-    t = Regex::replace(QStringLiteral("(?<=\\p{Han})\\s+(?=\\p{Han})"), t, QString());
+    // Han by script alone, as above: a blank before 。 or 、 stays.
+    t = Regex::replace(QStringLiteral("(?<=\\p{sc=Han})\\s+(?=\\p{sc=Han})"), t, QString());
     t = Regex::replace(QStringLiteral("\\s+"), t, QStringLiteral(" "));
     return trimmingCharacters(t, u" ，,。.；;：:、");
 }

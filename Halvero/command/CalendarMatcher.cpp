@@ -72,8 +72,16 @@ QString normalize(const QString &text)
 std::optional<int> bestMatch(const QString &spoken, const QStringList &names)
 {
     const QString key = normalize(spoken);
-    if (key.isEmpty())
+    if (key.isEmpty()) {
+        // Only filler words, such as the 日历 a fresh machine names its one
+        // calendar: a calendar with exactly that title is still the one meant.
+        const QString plain = TextNormalizer::basic(spoken).toLower();
+        for (qsizetype i = 0; i < names.size(); ++i) {
+            if (!plain.isEmpty() && TextNormalizer::basic(names.at(i)).toLower() == plain)
+                return int(i);
+        }
         return std::nullopt;
+    }
     QStringList normalized;
     for (const QString &name : names)
         normalized << normalize(name);

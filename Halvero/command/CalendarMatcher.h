@@ -18,6 +18,8 @@ const QList<QStringList> &synonyms();
 // Lower case without spaces and without words such as 日历 or 我的 that
 // every calendar name could carry.
 QString normalize(const QString &text);
+// Spoken words that are only filler words name the calendar whose title
+// they equal, and nothing else.
 std::optional<int> bestMatch(const QString &spoken, const QStringList &names);
 // An ordinal (第二个, 最后一个), a number (2号) or a name.
 std::optional<int> pick(const QString &reply, const QStringList &names);

@@ -47,6 +47,12 @@ std::optional<BallColor> BallColor::fromHex(const QString &text)
         digits.remove(0, 1);
     if (digits.size() != 6)
         return std::nullopt;
+    // Six characters read as one unsigned number: a sign may lead, and a
+    // minus only before a value of zero, so "+0FFFF" is cyan and "-00000"
+    // black while "-00001" is no colour.
+    const bool minus = digits.front() == u'-';
+    if (minus || digits.front() == u'+')
+        digits.remove(0, 1);
     for (QChar c : digits) {
         const char16_t u = c.unicode();
         const bool hexDigit = (u >= u'0' && u <= u'9') || (u >= u'a' && u <= u'f') || (u >= u'A' && u <= u'F');
@@ -54,6 +60,8 @@ std::optional<BallColor> BallColor::fromHex(const QString &text)
             return std::nullopt;
     }
     const uint value = digits.toUInt(nullptr, 16);
+    if (minus && value != 0)
+        return std::nullopt;
     return BallColor{((value >> 16) & 0xFF) / 255.0, ((value >> 8) & 0xFF) / 255.0, (value & 0xFF) / 255.0};
 }
 

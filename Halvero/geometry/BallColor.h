@@ -23,7 +23,9 @@ struct BallColor {
     bool operator==(const BallColor &) const = default;
 
     // Surrounding spaces and tabs and one leading "#" are ignored; then
-    // exactly six hexadecimal digits (no sign, no "0x"), else nothing.
+    // exactly six characters read as one unsigned hexadecimal number: six
+    // digits, or a "+" and five, or a "-" and five zeros (no "0x"), else
+    // nothing.
     static std::optional<BallColor> fromHex(const QString &text);
     // "#" and six upper-case hexadecimal digits.
     QString hex() const;

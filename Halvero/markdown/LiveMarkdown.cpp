@@ -136,7 +136,7 @@ std::optional<QStringList> firstMatch(const QString &pattern, const QString &tex
     return out;
 }
 
-std::shared_ptr<const icu::RegexPattern> regex(const QString &pattern)
+std::shared_ptr<const CompiledRegex> regex(const QString &pattern)
 {
     return RegexCache::shared().pattern(pattern);
 }

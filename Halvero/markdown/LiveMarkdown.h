@@ -9,13 +9,9 @@
 #include <optional>
 #include <variant>
 
-#include <unicode/uversion.h>
-
-U_NAMESPACE_BEGIN
-class RegexPattern;
-U_NAMESPACE_END
-
 namespace halvero {
+
+class CompiledRegex;
 
 // Line rules for editing Markdown as source text, one editor line at a time.
 // indent and marker are UTF-16 units, the text view's own units, so callers
@@ -102,7 +98,7 @@ std::optional<std::optional<QString>> continuation(const QString &line);
 std::optional<QStringList> firstMatch(const QString &pattern, const QString &text);
 // The compiled pattern from the process-wide cache; nullptr when it does not
 // compile. One pattern always gives the same object.
-std::shared_ptr<const icu::RegexPattern> regex(const QString &pattern);
+std::shared_ptr<const CompiledRegex> regex(const QString &pattern);
 
 } // namespace LiveMarkdown
 } // namespace halvero

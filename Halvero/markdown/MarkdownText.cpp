@@ -264,7 +264,9 @@ QString plain(const QString &text)
     QString out = replaceLinks(text, LinkSpan::images, false);
     out = replaceLinks(out, LinkSpan::links, true);
     out = Regex::replace(uR"re((\*\*|__|~~|`))re"_s, out, QString());
-    out = Regex::replace(uR"re((?<![\w*])\*(?!\s)([^*]+)\*)re"_s, out, u"$1"_s);
+    // A star right after a word character (a decomposed accent counts as
+    // one) is no mark.
+    out = Regex::replace(uR"re((?<![\p{Alphabetic}\p{M}\p{Nd}\p{Pc}\x{200C}\x{200D}*])\*(?!\s)([^*]+)\*)re"_s, out, u"$1"_s);
     return out;
 }
 

@@ -264,7 +264,11 @@ QString DuoNoteRepository::plain(const QString &line)
     QString text = Regex::replace(u"^(#{1,6}\\s+|>\\s*|[-*+]\\s+(\\[[ xX]\\]\\s+)?|\\d+[.)]\\s+)"_s, line, QString());
     text = Markdown::replaceLinks(text, Markdown::LinkSpan::imagesAndLinks, true);
     text = Regex::replace(u"(\\*\\*|__|~~|`|==)"_s, text, QString());
-    text = Regex::replace(u"(?<![\\w*])[*_](\\S[^*_]*?)[*_](?![\\w*])"_s, text, u"$1"_s);
+    // Marks that touch a word character (a decomposed accent counts as one)
+    // are no marks.
+    text = Regex::replace(u"(?<![\\p{Alphabetic}\\p{M}\\p{Nd}\\p{Pc}\\x{200C}\\x{200D}*])[*_](\\S[^*_]*?)[*_]"
+                          u"(?![\\p{Alphabetic}\\p{M}\\p{Nd}\\p{Pc}\\x{200C}\\x{200D}*])"_s,
+                          text, u"$1"_s);
     return trimmingSpacesAndTabs(text);
 }
 
@@ -519,11 +523,6 @@ QUrl DuoNoteRepository::resolve(const QString &target) const
     if (path.startsWith(u'/'))
         return QUrl::fromLocalFile(path);
     return QUrl::fromLocalFile(m_root + u'/' + path);
-}
-
-DuoNoteRepository::MoveError::MoveError(QString message)
-    : m_message(std::move(message)), m_what(m_message.toUtf8())
-{
 }
 
 namespace {

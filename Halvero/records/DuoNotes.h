@@ -1,5 +1,7 @@
 #pragma once
 
+#include "records/NoteRepository.h"
+
 #include <QByteArray>
 #include <QDateTime>
 #include <QList>
@@ -85,17 +87,8 @@ public:
     QUrl resolve(const QString &target) const;
 
     // A move of the folder that did not happen; the message names what could
-    // not be put back, if anything.
-    class MoveError : public std::exception {
-    public:
-        explicit MoveError(QString message);
-        const QString &message() const { return m_message; }
-        const char *what() const noexcept override { return m_what.constData(); }
-
-    private:
-        QString m_message;
-        QByteArray m_what;
-    };
+    // not be put back, if anything. The minutes folder's move fails alike.
+    using MoveError = NoteRepository::MoveError;
 
     // Moves every note and attachment into target; returns the number of
     // notes moved. A note whose name is taken there takes the next free

@@ -14,6 +14,10 @@
 
 #include <cstdio>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 using namespace Qt::StringLiterals;
 
 namespace halvero {
@@ -88,8 +92,16 @@ DuoSummaryCache::Entries DuoSummaryCache::entries()
     const QMutexLocker locker(&m_lock);
     if (!m_loaded && !m_file.isEmpty()) {
         m_loaded = true;
-        QFile file(m_file);
-        if (file.open(QIODevice::ReadOnly) && file.size() <= fileCap) {
+        // Only a regular file: a pipe put in its place would block the
+        // listing for ever, a device would never end.
+        const int fd = ::open(QFile::encodeName(m_file).constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+        struct stat st;
+        QFile file;
+        if (fd >= 0 && (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > fileCap))
+            ::close(fd);
+        else if (fd >= 0)
+            file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle);
+        if (file.isOpen()) {
             if (std::optional<Entries> stored = decode(file.read(fileCap), m_root)) {
                 for (auto it = stored->cbegin(); it != stored->cend(); ++it) {
                     m_stored.insert(it.key(), it->stamp);
@@ -131,9 +143,15 @@ void DuoSummaryCache::write(const QByteArray &bytes) const
     // The summaries hold titles and excerpts of private notes: the folder
     // is the user's alone, as is the file (a temporary file is 0600).
     const QFileInfo info(m_file);
+    const QByteArray folder = QFile::encodeName(info.absolutePath());
     if (!QDir().mkpath(info.absolutePath()))
         return;
-    QFile::setPermissions(info.absolutePath(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    // A summary folder that is a link leads somewhere else: the summaries
+    // are not written there, nor is that folder's mode changed.
+    struct stat st;
+    if (::lstat(folder.constData(), &st) != 0 || !S_ISDIR(st.st_mode))
+        return;
+    ::chmod(folder.constData(), 0700);
     QTemporaryFile temporary(info.absolutePath() + u"/.summaries-XXXXXX"_s);
     temporary.setAutoRemove(true);
     if (!temporary.open() || temporary.write(bytes) != bytes.size() || !temporary.flush())

@@ -1,6 +1,5 @@
 #include "records/FileError.h"
 
-#include "records/DuoNotes.h"
 #include "records/NoteRepository.h"
 
 namespace halvero {
@@ -47,7 +46,7 @@ QString messageOf(const std::exception &error)
         return file->message();
     if (const auto *storage = dynamic_cast<const NoteRepository::StorageError *>(&error))
         return storage->message();
-    if (const auto *move = dynamic_cast<const DuoNoteRepository::MoveError *>(&error))
+    if (const auto *move = dynamic_cast<const NoteRepository::MoveError *>(&error))
         return move->message();
     return QString::fromUtf8(error.what());
 }

@@ -18,6 +18,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 namespace halvero {
 
@@ -61,6 +62,80 @@ void removeTree(const QString &path)
         QFile::remove(path);
 }
 
+struct Descriptor {
+    int fd;
+    ~Descriptor()
+    {
+        if (fd >= 0)
+            ::close(fd);
+    }
+    // Hands the descriptor over, so that its close can be checked.
+    int release() { return std::exchange(fd, -1); }
+};
+
+bool writeAll(int fd, const char *data, size_t size)
+{
+    while (size > 0) {
+        const ssize_t n = ::write(fd, data, size);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        data += n;
+        size -= size_t(n);
+    }
+    return true;
+}
+
+// Copies one regular file to a new name. The copy counts only once every
+// byte has reached the disk: a full disk or a size limit often fails just
+// the last write, or only the flush, and a copy taken as done then would
+// stand in for the original with its end cut off.
+void copyFileSynced(const QString &from, const QString &to)
+{
+    const QByteArray source = QFile::encodeName(from);
+    const Descriptor in{::open(source.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC)};
+    struct stat st;
+    if (in.fd < 0 || ::fstat(in.fd, &st) != 0 || !S_ISREG(st.st_mode))
+        throw FileError(FileError::Kind::copy, from);
+    Descriptor out{::open(QFile::encodeName(to).constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                          st.st_mode & 07777)};
+    if (out.fd < 0)
+        throw FileError(FileError::Kind::copy, from);
+    QByteArray buffer(1 << 16, Qt::Uninitialized);
+    qint64 total = 0;
+    for (;;) {
+        const ssize_t n = ::read(in.fd, buffer.data(), size_t(buffer.size()));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            throw FileError(FileError::Kind::copy, from);
+        if (n == 0)
+            break;
+        if (!writeAll(out.fd, buffer.constData(), size_t(n)))
+            throw FileError(FileError::Kind::copy, from);
+        total += n;
+    }
+    // The file's dates go along: the free notes list by them.
+    const timespec times[2] = {st.st_atim, st.st_mtim};
+    ::futimens(out.fd, times);
+    struct stat written;
+    if (::fsync(out.fd) != 0 || ::fstat(out.fd, &written) != 0 || written.st_size != total || total != st.st_size)
+        throw FileError(FileError::Kind::copy, from);
+    if (::close(out.release()) != 0)
+        throw FileError(FileError::Kind::copy, from);
+}
+
+// Makes a rename in the folder last through a power cut, before the source
+// it replaces is removed. A file system that cannot sync folders is left
+// as it is.
+void syncFolder(const QString &folder)
+{
+    const Descriptor dir{::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)};
+    if (dir.fd >= 0)
+        ::fsync(dir.fd);
+}
+
 void copyTree(const QString &from, const QString &to)
 {
     const QByteArray source = QFile::encodeName(from);
@@ -81,9 +156,7 @@ void copyTree(const QString &from, const QString &to)
         for (const QString &name : names)
             copyTree(from + u'/' + name, to + u'/' + name);
     } else if (S_ISREG(st.st_mode)) {
-        QFile file(from);
-        if (!file.copy(to))
-            throw FileError(FileError::Kind::copy, from);
+        copyFileSynced(from, to);
     } else {
         throw FileError(FileError::Kind::copy, from);
     }
@@ -189,15 +262,6 @@ void removeStaleTemporaries(const QString &target)
     }
     ::closedir(dir);
 }
-
-struct Descriptor {
-    int fd;
-    ~Descriptor()
-    {
-        if (fd >= 0)
-            ::close(fd);
-    }
-};
 
 } // namespace
 
@@ -355,7 +419,7 @@ void FileOps::moveToTrash(const QString &path)
         throw FileError(FileError::Kind::trash, path);
 }
 
-void FileOps::moveItem(const QString &from, const QString &to)
+void FileOps::moveItem(const QString &from, const QString &to, const CopyCheck &check)
 {
     if (!lexists(from))
         throw FileError(FileError::Kind::notFound, from);
@@ -363,7 +427,7 @@ void FileOps::moveItem(const QString &from, const QString &to)
     if (error == 0)
         return;
     if (error == EXDEV) {
-        copyThenRemove(from, to);
+        copyThenRemove(from, to, check);
         return;
     }
     throw FileError(FileError::Kind::move, from);
@@ -378,25 +442,29 @@ void FileOps::moveReplacing(const QString &from, const QString &to)
     if (errno != EXDEV)
         throw FileError(FileError::Kind::move, from);
     const QString partial = hiddenSibling(to, "partial");
-    QFile file(from);
-    if (!file.copy(partial)) {
+    try {
+        copyFileSynced(from, partial);
+    } catch (...) {
         QFile::remove(partial);
-        throw FileError(FileError::Kind::copy, from);
+        throw;
     }
     if (::rename(QFile::encodeName(partial).constData(), QFile::encodeName(to).constData()) != 0) {
         QFile::remove(partial);
         throw FileError(FileError::Kind::move, from);
     }
+    syncFolder(QFileInfo(to).absolutePath());
     QFile::remove(from);
 }
 
-void FileOps::copyThenRemove(const QString &from, const QString &to)
+void FileOps::copyThenRemove(const QString &from, const QString &to, const CopyCheck &check)
 {
     if (lexists(to))
         throw FileError(FileError::Kind::move, from);
     const QString partial = hiddenSibling(to, "partial");
     try {
         copyTree(from, partial);
+        if (check && !check(partial))
+            throw FileError(FileError::Kind::copy, from);
     } catch (...) {
         removeTree(partial);
         throw;
@@ -405,6 +473,7 @@ void FileOps::copyThenRemove(const QString &from, const QString &to)
         removeTree(partial);
         throw FileError(FileError::Kind::move, from);
     }
+    syncFolder(QFileInfo(to).absolutePath());
     // The copy is in place; take the source out of sight before removing it,
     // so that a removal that stops half-way never leaves a second, partial
     // record where the listing would find it.
@@ -415,6 +484,38 @@ void FileOps::copyThenRemove(const QString &from, const QString &to)
         throw FileError(FileError::Kind::move, from);
     }
     removeTree(aside);
+}
+
+void FileOps::copyFile(const QString &from, const QString &to)
+{
+    if (lexists(to))
+        throw FileError(FileError::Kind::copy, from);
+    try {
+        copyFileSynced(from, to);
+    } catch (...) {
+        if (lexists(to))
+            QFile::remove(to);
+        throw;
+    }
+}
+
+void FileOps::removeItem(const QString &path)
+{
+    removeTree(path);
+}
+
+void FileOps::removeMoveLeftovers(const QString &path)
+{
+    const QFileInfo info(path);
+    const QDir folder(info.absolutePath());
+    for (const char *purpose : {"partial", "moved"}) {
+        const QString prefix = u'.' + info.fileName() + u'.' + QLatin1String(purpose) + u'-';
+        for (const QString &name :
+             folder.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)) {
+            if (name.startsWith(prefix))
+                removeTree(folder.filePath(name));
+        }
+    }
 }
 
 } // namespace halvero

@@ -3,6 +3,8 @@
 #include <QByteArray>
 #include <QString>
 
+#include <functional>
+
 namespace halvero {
 
 // The file work of every record repository. Each operation either does all
@@ -64,21 +66,39 @@ bool staysInside(const QString &path, const QString &root);
 // Moves a file or folder (a symbolic link as the link) to the user's Trash.
 void moveToTrash(const QString &path);
 
+// A look at a finished copy before it takes the original's place: true when
+// the copy at the given path holds what the original held (a record file
+// that decodes, say). Only a move across file systems copies.
+using CopyCheck = std::function<bool(const QString &copy)>;
+
 // Renames a file or folder; never replaces an existing target. Across file
 // systems it falls back to copyThenRemove.
-void moveItem(const QString &from, const QString &to);
+void moveItem(const QString &from, const QString &to, const CopyCheck &check = {});
 
 // Puts a file in place of an existing one by renaming over it, so that a
 // failure leaves the old file as it was. Across file systems the file is
-// first copied under a hidden name beside the target.
+// first copied (flushed to the disk and its size checked) under a hidden
+// name beside the target.
 void moveReplacing(const QString &from, const QString &to);
 
 // The cross-file-system move: copies under a hidden name beside the target,
-// renames the copy into place, then sets the source aside under a hidden name
-// and removes it. A failure at any step undoes the steps before it, so the
-// item stays readable in exactly one of the two places. Special files (pipes,
-// sockets, devices) are refused rather than read.
-void copyThenRemove(const QString &from, const QString &to);
+// each file flushed to the disk and checked for its full size, lets check
+// look at the copy, renames the copy into place, then sets the source aside
+// under a hidden name and removes it. A failure at any step undoes the steps
+// before it, so the item stays readable in exactly one of the two places.
+// Special files (pipes, sockets, devices) are refused rather than read.
+void copyThenRemove(const QString &from, const QString &to, const CopyCheck &check = {});
+
+// Copies a regular file to a new name (never over an existing one), flushed
+// to the disk and checked for its full size, with its mode and dates.
+void copyFile(const QString &from, const QString &to);
+
+// Removes a file, a link or a whole folder for good.
+void removeItem(const QString &path);
+
+// Removes the hidden copies and set-aside sources that a move of path cut
+// short by a crash left beside it (see copyThenRemove).
+void removeMoveLeftovers(const QString &path);
 
 } // namespace FileOps
 } // namespace halvero

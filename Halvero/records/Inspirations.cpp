@@ -384,12 +384,30 @@ void InspirationRepository::move(const QString &newRoot) const
         return;
     if (!FileOps::exists(target.folder())) {
         FileOps::makeFolder(target.root());
-        FileOps::moveItem(folder(), target.folder());
+        // Across file systems the folder is copied; the copy takes its place
+        // only once its idea file reads back as the source's did.
+        const auto decoded = [](const QString &path, const QString &root) -> std::optional<Snapshot> {
+            try {
+                return decode(FileOps::readRecord(path, root, FileOps::metadataCap));
+            } catch (const FileError &) {
+                return std::nullopt;
+            }
+        };
+        const std::optional<Snapshot> source = decoded(file(), m_root);
+        FileOps::moveItem(folder(), target.folder(), [&](const QString &copy) {
+            return !source || decoded(copy + u"/inspirations.json"_s, copy) == source;
+        });
         return;
     }
+    mergeInto(newRoot);
+    finishMerge(newRoot);
+}
 
+void InspirationRepository::mergeInto(const QString &newRoot) const
+{
+    const InspirationRepository target(newRoot, m_clock);
     Snapshot incoming = Snapshot::defaultSnapshot();
-    const bool incomingUnusable = read(incoming) == ReadState::Unusable;
+    read(incoming);
     Snapshot existing = Snapshot::defaultSnapshot();
     target.read(existing);
 
@@ -419,11 +437,16 @@ void InspirationRepository::move(const QString &newRoot) const
                 FileOps::moveItem(audioFolder() + u'/' + name, destination);
         }
     }
-
     target.save(merged);
+}
+
+void InspirationRepository::finishMerge(const QString &newRoot) const
+{
+    const InspirationRepository target(newRoot, m_clock);
     // A source file we could not read stays beside the merged one rather than
     // leaving with the source folder for the Trash.
-    if (incomingUnusable)
+    Snapshot ignored;
+    if (read(ignored) == ReadState::Unusable)
         keepAside(file(), target.folder());
     FileOps::moveToTrash(folder());
 }

@@ -127,6 +127,12 @@ public:
     // the one there by id. An unreadable file on either side is kept aside in
     // the target folder, never replaced or trashed. Throws FileError.
     void move(const QString &newRoot) const;
+    // The two halves of a merging move: mergeInto brings the categories,
+    // ideas and recordings the target lacks into it; finishMerge then keeps
+    // an unreadable source file aside in the target and sends the source
+    // folder to the Trash.
+    void mergeInto(const QString &newRoot) const;
+    void finishMerge(const QString &newRoot) const;
 
     // The file form, also used by tests and demo data.
     static QByteArray encode(const Snapshot &snapshot);

@@ -3,10 +3,8 @@
 #include "command/Calendar.h"
 #include "records/FileError.h"
 #include "records/FileOps.h"
-#include "records/Inspirations.h"
 #include "text/Text.h"
 #include "text/TextDecoding.h"
-#include "records/Todos.h"
 
 #include <QDir>
 #include <QFile>
@@ -340,31 +338,6 @@ void NoteRepository::prepare(const QString &folder)
     FileOps::makeFolder(folder);
     if (::access(QFile::encodeName(folder).constData(), W_OK | X_OK) != 0)
         throw StorageError(StorageError::Kind::NotWritable, folder);
-}
-
-int NoteRepository::moveAll(const QString &target) const
-{
-    // Canonical paths: the same folder reached through a link or a detour
-    // must be recognised, or its notes would be "moved" onto themselves.
-    const QString from = FileOps::canonicalPath(m_root);
-    const QString to = FileOps::canonicalPath(target);
-    if (from == to)
-        return 0;
-    if (to.startsWith(from == u"/"_qs ? from : from + u'/'))
-        throw StorageError(StorageError::Kind::NestedFolder);
-    FileOps::makeFolder(to);
-
-    int moved = 0;
-    for (const QString &id : noteIDs()) {
-        const QString destination = to + u'/' + id;
-        if (FileOps::exists(destination))
-            continue;
-        FileOps::moveItem(m_root + u'/' + id, destination);
-        ++moved;
-    }
-    TodoRepository(from).move(to);
-    InspirationRepository(from).move(to);
-    return moved;
 }
 
 } // namespace halvero

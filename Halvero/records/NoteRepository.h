@@ -87,9 +87,51 @@ public:
 
     // Makes the folder and checks it can be written to.
     static void prepare(const QString &folder);
-    // Moves every note folder, the to-dos and the ideas into target; returns
-    // the number of notes moved.
-    int moveAll(const QString &target) const;
+
+    // A move of a folder that did not happen: what had moved is back in the
+    // old folder, or the message names what could not be put back. Also
+    // thrown by the free notes' move.
+    class MoveError : public std::exception {
+    public:
+        explicit MoveError(QString message);
+        const QString &message() const { return m_message; }
+        const char *what() const noexcept override { return m_what.constData(); }
+
+    private:
+        QString m_message;
+        QByteArray m_what;
+    };
+
+    // Moves every note folder, the to-dos and the ideas into target, whole
+    // or not at all: a failure part-way puts back what had moved and throws
+    // MoveError. Returns the number of notes moved; a note whose id the
+    // target already holds stays behind.
+    //
+    // With a journal file the plan is written there before anything moves
+    // and marked done at the end, so that a move cut off by a crash is put
+    // back at the next start (recoverMove). The old folder's to-dos and ideas
+    // that were merged into the target's then stay until finishMove, which
+    // the caller runs once it uses the new folder; without a journal they
+    // go to the Trash at once.
+    int moveAll(const QString &target, const QString &journal = {}) const;
+
+    // What recoverMove found.
+    struct MoveRecovery {
+        enum class Outcome { none, rolledBack, finished };
+        Outcome outcome = Outcome::none;
+        QString from;
+        QString to;
+        QString message; // for the user; empty with none
+    };
+    // Looks at a journal a moveAll left behind. A move cut off part-way is
+    // put back into its old folder and the journal removed (kept, for the
+    // next try, when something could not be put back). A move that had
+    // completed is reported as finished: the caller switches to its new
+    // folder and then runs finishMove.
+    static MoveRecovery recoverMove(const QString &journal);
+    // Sends the merged originals of a completed move to the Trash, clears
+    // what it kept for putting things back and removes the journal.
+    static void finishMove(const QString &journal);
 
     static QString makeID(const QDateTime &date);
     static QString uniqueName(const QString &wanted, const QString &folder);

@@ -322,6 +322,20 @@ QList<NoteAttachment> MeetingNote::files() const
     return ofKind(meta.attachments, AttachmentKind::file);
 }
 
+void MeetingNote::retitle(const QString &title)
+{
+    const QString heading = QStringLiteral("# ") + meta.title;
+    const qsizetype end = markdown.indexOf(u'\n');
+    QStringView first = end < 0 ? QStringView(markdown) : QStringView(markdown).left(end);
+    if (first.endsWith(u'\r'))
+        first.chop(1);
+    // A title of several lines would spill the heading into the body.
+    const bool oneLine = !title.contains(u'\n') && !title.contains(u'\r');
+    if (first == heading && oneLine)
+        markdown.replace(0, first.size(), QStringLiteral("# ") + title);
+    meta.title = title;
+}
+
 bool MeetingNote::matches(const QString &query) const
 {
     const QString q = Text::trimmingWhitespace(query);

@@ -98,6 +98,10 @@ struct MeetingNote {
     // tags or the attachments' original names. An empty query matches all.
     bool matches(const QString &query) const;
 
+    // A new title. While the body still opens with the heading it was made
+    // with ("# " and the old title), that heading follows the title.
+    void retitle(const QString &title);
+
     bool operator==(const MeetingNote &) const = default;
 };
 

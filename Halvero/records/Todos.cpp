@@ -413,16 +413,30 @@ std::optional<QString> TodoRepository::move(const QString &targetRoot) const
         return std::nullopt;
     const TodoRepository target(targetRoot, m_clock);
     const QString targetFile = target.file();
-    if (!QFileInfo::exists(targetFile)) {
-        if (!QFile::rename(source, targetFile))
-            throw FileError(FileError::Kind::move, source);
+    if (!FileOps::exists(targetFile)) {
+        // Across file systems the file is copied; the copy takes the place of
+        // the list only once it reads back as the same list.
+        // (A file that does not decode is carried as it is, checked by size.)
+        const std::optional<QList<TodoItem>> items = readItems(source, m_root);
+        FileOps::moveItem(source, targetFile, [&](const QString &copy) {
+            return !items
+                || decode(readBytes(copy, QFileInfo(copy).absolutePath(), nullptr).value_or(QByteArray())) == items;
+        });
         return std::nullopt;
     }
     // Merging a file into itself and then trashing the source would throw
     // the only copy away.
     if (canonicalFile(source) == canonicalFile(targetFile))
         return std::nullopt;
+    const std::optional<QString> aside = mergeInto(targetRoot);
+    if (!Trash::moveToTrash(source))
+        throw FileError(FileError::Kind::trash, source);
+    return aside;
+}
 
+std::optional<QString> TodoRepository::mergeInto(const QString &targetRoot) const
+{
+    const TodoRepository target(targetRoot, m_clock);
     QList<TodoItem> merged = target.load();
     QSet<QString> ids;
     for (const TodoItem &item : std::as_const(merged))
@@ -431,10 +445,7 @@ std::optional<QString> TodoRepository::move(const QString &targetRoot) const
         if (!ids.contains(item.id))
             merged.append(item);
     }
-    const std::optional<QString> aside = target.save(merged);
-    if (!Trash::moveToTrash(source))
-        throw FileError(FileError::Kind::trash, source);
-    return aside;
+    return target.save(merged);
 }
 
 QDebug operator<<(QDebug debug, TodoOwner owner)

@@ -107,6 +107,9 @@ public:
     // decode is set aside as in save, and its new path returned. Throws
     // FileError.
     std::optional<QString> move(const QString &targetRoot) const;
+    // The merge step of move alone: the target's list gets the items it
+    // lacks; the source stays where it is.
+    std::optional<QString> mergeInto(const QString &targetRoot) const;
 
     // The file's bytes as a list; nullopt when they do not decode.
     static std::optional<QList<TodoItem>> decode(const QByteArray &bytes);

@@ -8,42 +8,37 @@
 #include <mutex>
 #include <optional>
 
-#include <unicode/uversion.h>
-
-U_NAMESPACE_BEGIN
-class RegexPattern;
-U_NAMESPACE_END
-
 namespace halvero {
 
-// Compiled ICU patterns, shared by every caller of the process, up to a bound
+// A compiled pattern. It never changes once made, so every thread matches
+// with the same one (each with match state of its own).
+class CompiledRegex;
+
+// Compiled patterns, shared by every caller of the process, up to a bound
 // (some patterns are built from user names), past which the cache restarts.
 // The lock guards the dictionary and the compilation of a missing pattern; it
-// is never held while matching (a compiled pattern is immutable, and each
-// thread matches with matchers of its own). Each thread also remembers the
-// patterns it asked for by the address of their text, so a literal passed
-// again is found without the lock.
+// is never held while matching. Each thread also remembers the patterns it
+// asked for by the address of their text, so a literal passed again is found
+// without hashing it or taking the lock.
 class RegexCache {
 public:
     static RegexCache &shared();
 
     // nullptr when the pattern does not compile; a failure is not stored, so a
     // later call compiles again.
-    std::shared_ptr<const icu::RegexPattern> pattern(const QString &pattern);
-
-    // The calling thread's own state of a pattern, for the Regex functions;
-    // nullptr when the pattern does not compile. Valid until the thread's
-    // next call.
-    struct Prepared;
-    Prepared *prepared(const QString &pattern);
+    std::shared_ptr<const CompiledRegex> pattern(const QString &pattern);
 
     int size() const;
 
+    // Matching runs the machine code the JIT compiler made of each pattern
+    // where it could make one (it needs executable memory); this makes every
+    // match run the interpreter instead, which the benchmarks compare.
+    static void setInterpreterOnly(bool only);
+
 private:
     RegexCache() = default;
-    std::shared_ptr<const icu::RegexPattern> compiled(const QString &pattern);
     mutable std::mutex lock;
-    QHash<QString, std::shared_ptr<const icu::RegexPattern>> cache;
+    QHash<QString, std::shared_ptr<const CompiledRegex>> cache;
 };
 
 // One match: every group, group 0 first, absent when the group took no part.
@@ -61,9 +56,10 @@ struct RegexMatch {
     qsizetype end(int group = 0) const;
 };
 
-// The regular expressions of the rule grammars, in ICU syntax, compiled with
-// no options. A pattern that does not compile behaves as one that never
-// matches.
+// The regular expressions of the rule grammars, compiled with no options but
+// Unicode ones: \d, \w and \s take their Unicode meaning, and `.` and `$`
+// know every line end (CR, LF, CRLF, VT, FF, NEL, LS, PS). A pattern that
+// does not compile behaves as one that never matches.
 namespace Regex {
 
 bool isValid(const QString &pattern);
@@ -75,7 +71,8 @@ std::optional<RegexMatch> firstSpans(const QString &pattern, const QString &text
 // The group texts of the first match, group 0 first; nullopt for no match.
 std::optional<QList<std::optional<QString>>> firstGroups(const QString &pattern, const QString &text);
 QList<RegexMatch> allMatches(const QString &pattern, const QString &text);
-// Replaces every match; "$1" in the template stands for the first group.
+// Replaces every match; "$1" in the template stands for the first group, and
+// a backslash takes the character after it as it is.
 QString replace(const QString &pattern, const QString &text, const QString &replacement);
 // A pattern that matches the text literally.
 QString escape(const QString &literal);

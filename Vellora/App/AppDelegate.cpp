@@ -1,29 +1,29 @@
 #include "App/AppDelegate.h"
 
+#include "App/RemoteNavigator.h"
 #include "Assistant/AssistantModel.h"
 #include "Assistant/ConversationController.h"
 #include "Assistant/SpeechOutput.h"
 #include "Ball/BallHaloWindow.h"
-#include "Ball/BallWindowController.h"
 #include "Ball/BalloonEggController.h"
-#include "Bubble/BubbleWindowController.h"
-#include "Support/TypingActivity.h"
-#include "Duo/DuoStore.h"
-#include "Manager/AppServices.h"
-#include "Manager/ManagerWindowController.h"
-#include "Notes/NoteWindowController.h"
-#include "Notes/NoteStore.h"
+#include "Ball/BallView.h"
+#include "Ball/BallWindowController.h"
 #include "Ball/EyeTracker.h"
 #include "Ball/FanMenuController.h"
 #include "Ball/ScreenSpace.h"
-#include "Ball/BallView.h"
+#include "Bubble/BubbleWindowController.h"
+#include "Duo/DuoStore.h"
+#include "Manager/AppServices.h"
+#include "Manager/ManagerPages.h"
+#include "Manager/ManagerWindowController.h"
+#include "Notes/NoteStore.h"
+#include "Notes/NoteWindowController.h"
 #include "Platform/FloatingPanel.h"
 #include "Platform/IcsCalendarStore.h"
 #include "Services/CalendarService.h"
 #include "Services/IntentEngine.h"
 #include "Services/ReminderScheduler.h"
 #include "Services/RemoteControl.h"
-#include "App/RemoteNavigator.h"
 #include "Services/Speaker.h"
 #include "Services/VoiceInput.h"
 #include "Support/AppNotifications.h"
@@ -33,6 +33,7 @@
 #include "Support/Symbols.h"
 #include "Support/Theme.h"
 #include "Support/TimerSource.h"
+#include "Support/TypingActivity.h"
 
 #include <QApplication>
 #include <QCursor>
@@ -87,10 +88,14 @@ void AppDelegate::applicationDidFinishLaunching()
     //    its pages through m_destinations.showManager.
     m_manager = std::make_unique<ManagerWindowController>(*m_services);
     m_destinations.showManager = [this](ManagerTab tab) { m_manager->show(tab); };
-    // 6. Note window controller on the hub.
-    m_noteWindows = std::make_unique<NoteWindowController>(*m_services);
+    // 6. Note window controller on the minutes store, with the minutes page
+    //    the manager window shows.
+    m_noteWindows = std::make_unique<NoteWindowController>(
+        m_services->notes(), [services = m_services.get()](const QString &id, QWidget *parent) {
+            return ManagerPages::notePage(*services, id, {}, true, false, parent);
+        });
     // 7. The hub's note-window opener.
-    m_services->openNoteWindow = [this](const QString &id) { m_noteWindows->open(id); };
+    m_services->navigation.openNoteWindow = [this](const QString &id) { m_noteWindows->open(id); };
     // 8. Ball window controller (model, voice, conversation, fanItems() as
     //    the item provider) with its hover-open rule.
     m_ball = std::make_unique<BallWindowController>(*m_model, settings, [this] { return fanItems(); });
@@ -219,17 +224,18 @@ void AppDelegate::greetIfFirstLaunch()
                                    m_destinations.showManager(ManagerTab::settings);
                            }),
     };
-    m_model->show({MessageBubble{u"mic"_s, Theme::text2().color(), u"单击小球，说出会议安排"_s,
-                                 u"例如：下周五下午两点开会，半小时。双击打开会议管理，右键查看更多。"_s, actions, false}},
-                  15);
+    m_model->show(
+        {MessageBubble{u"mic"_s, Theme::text2().color(), u"单击小球，说出会议安排"_s,
+                       u"例如：下周五下午两点开会，半小时。双击打开会议管理，右键查看更多。"_s, actions, false}},
+        15);
 }
 
 void AppDelegate::installRemote()
 {
     RemoteControl &remote = RemoteControl::shared();
     remoteTimers = std::make_unique<QtTimerSource>();
-    m_remoteNavigator = std::make_unique<RemoteNavigator>(*m_services, *m_manager, *m_model, conversation.get(),
-                                                          remote, RemoteFocus::shared(), *remoteTimers);
+    m_remoteNavigator = std::make_unique<RemoteNavigator>(*m_services, *m_manager, *m_model, conversation.get(), remote,
+                                                          RemoteFocus::shared(), *remoteTimers);
     if (m_balloon) {
         BalloonEggController *balloon = m_balloon.get();
         m_remoteNavigator->balloon = RemoteNavigator::Balloon{
@@ -291,15 +297,20 @@ void AppDelegate::greetRemote(const QString &name)
             BubbleAction::make(u"打开设置"_s, BubbleAction::Style::subtle,
                                [this] { m_manager->show(ManagerTab::settings); }),
         };
-        m_model->show({MessageBubble{icon, Theme::text2().color(), u"检测到"_s + name,
-                                     u"需要遥控器设备权限才能读取遥控器的按键。如果已经装好了澜序的设备规则，点“重新授权”"_s,
-                                     actions, false}},
-                      20);
+        m_model->show(
+            {MessageBubble{icon, Theme::text2().color(), u"检测到"_s + name,
+                           u"需要遥控器设备权限才能读取遥控器的按键。如果已经装好了澜序的设备规则，点“重新授权”"_s,
+                           actions, false}},
+            20);
         return;
     }
     m_model->setMood(BallMood::happy, 3);
-    m_model->show({MessageBubble{icon, Theme::text2().color(), name + u"已连接"_s,
-                                 u"按语音键说话（在哪个界面就给哪个界面输入），按开关键打开或关闭澜序"_s, {}, false}},
+    m_model->show({MessageBubble{icon,
+                                 Theme::text2().color(),
+                                 name + u"已连接"_s,
+                                 u"按语音键说话（在哪个界面就给哪个界面输入），按开关键打开或关闭澜序"_s,
+                                 {},
+                                 false}},
                   6);
 }
 

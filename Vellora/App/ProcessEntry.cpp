@@ -1,6 +1,8 @@
 #include "App/ProcessEntry.h"
 
 #include "App/AppDelegate.h"
+#include "Platform/DesktopTrash.h"
+#include "App/QtTranslations.h"
 #include "Platform/Keychain.h"
 #include "Platform/SingleInstance.h"
 #include "Support/SettingsStore.h"
@@ -155,8 +157,11 @@ int main(int argc, char **argv)
     QCoreApplication::setApplicationName(QStringLiteral("Vellora"));
     QGuiApplication::setApplicationDisplayName(QStringLiteral("澜序"));
     QGuiApplication::setDesktopFileName(QStringLiteral("vellora"));
+    QtTranslations::install(app);
     // The assistant lives in the tray: closing its last window does not end it.
     QApplication::setQuitOnLastWindowClosed(false);
+    // Records put in the Trash can be put back from the file manager.
+    DesktopTrash::install();
 
     if (choice) {
         // A developer mode reads the user's preferences but never changes

@@ -39,8 +39,8 @@ void sendKey(QWidget *window, int key)
 RemoteNavigator::RemoteNavigator(AppServices &services, ManagerWindowController &manager, AssistantModel &model,
                                  ConversationController *conversation, RemoteControl &remote, RemoteFocus &focus,
                                  TimerSource &timers, QObject *parent)
-    : QObject(parent), services(services), manager(manager), model(model), conversation(conversation),
-      remote(remote), focus(focus), timers(timers)
+    : QObject(parent), services(services), manager(manager), model(model), conversation(conversation), remote(remote),
+      focus(focus), timers(timers)
 {
     adjustVolume = [](float change) { return SystemVolume::adjust(change); };
 }
@@ -53,8 +53,8 @@ RemoteNavigator::~RemoteNavigator()
 
 const QList<ManagerTab> &RemoteNavigator::sidebarOrder()
 {
-    static const QList<ManagerTab> order = {ManagerTab::meetings, ManagerTab::notes, ManagerTab::todos,
-                                            ManagerTab::inspirations, ManagerTab::duo, ManagerTab::universe,
+    static const QList<ManagerTab> order = {ManagerTab::meetings,     ManagerTab::notes, ManagerTab::todos,
+                                            ManagerTab::inspirations, ManagerTab::duo,   ManagerTab::universe,
                                             ManagerTab::help};
     return order;
 }
@@ -74,18 +74,30 @@ void RemoteNavigator::handle(Key key)
 {
     switch (key) {
     case Key::voice:
-    case Key::power: return;
-    case Key::back: back(); return;
-    case Key::home: home(); return;
-    case Key::menu: manager.show(ManagerTab::settings); return;
-    case Key::tv: tvPressed(); return;
+    case Key::power:
+        return;
+    case Key::back:
+        back();
+        return;
+    case Key::home:
+        home();
+        return;
+    case Key::menu:
+        manager.show(ManagerTab::settings);
+        return;
+    case Key::tv:
+        tvPressed();
+        return;
     case Key::volumeUp:
-    case Key::volumeDown: volume(key == Key::volumeUp); return;
+    case Key::volumeDown:
+        volume(key == Key::volumeUp);
+        return;
     case Key::up:
     case Key::down:
     case Key::left:
     case Key::right:
-    case Key::ok: break;
+    case Key::ok:
+        break;
     }
     QWidget *window = manager.window();
     if (window && manager.isFront()) {
@@ -101,7 +113,7 @@ RemoteNavigator::Layer RemoteNavigator::layer(QWidget *window) const
 {
     if (QWidget *sheet = manager.modal())
         return {sheet, std::nullopt, true};
-    return {window, services.showSettings() ? settingsGroup : pageGroup, false};
+    return {window, services.navigation.showSettings() ? settingsGroup : pageGroup, false};
 }
 
 void RemoteNavigator::navigate(Key key, QWidget *window)
@@ -113,14 +125,16 @@ void RemoteNavigator::navigate(Key key, QWidget *window)
         const int step = key == Key::up ? -1 : 1;
         if (front.modal)
             focus.move(step, front.window, std::nullopt);
-        else if (services.showSettings())
+        else if (services.navigation.showSettings())
             emit AppNotifications::shared().remoteSettingsStep(step);
         else
             stepSidebar(step);
         return;
     }
     case Key::left:
-    case Key::right: focus.move(key == Key::left ? -1 : 1, front.window, front.group); return;
+    case Key::right:
+        focus.move(key == Key::left ? -1 : 1, front.window, front.group);
+        return;
     case Key::ok:
         if (focus.activate(front.window, front.group))
             return;
@@ -129,17 +143,19 @@ void RemoteNavigator::navigate(Key key, QWidget *window)
         else
             focus.move(1, front.window, front.group);
         return;
-    default: return;
+    default:
+        return;
     }
 }
 
 void RemoteNavigator::stepSidebar(int step)
 {
-    const std::optional<ManagerTab> next = RemoteNav::step(sidebarOrder(), std::optional(services.tab()), step);
-    if (!next || *next == services.tab())
+    const std::optional<ManagerTab> next = RemoteNav::step(sidebarOrder(), std::optional(services.navigation.tab()),
+                                                           step);
+    if (!next || *next == services.navigation.tab())
         return;
     clearFocus();
-    services.setTab(*next);
+    services.navigation.setTab(*next);
 }
 
 void RemoteNavigator::home()
@@ -147,10 +163,10 @@ void RemoteNavigator::home()
     if (QWidget *sheet = manager.modal())
         sendKey(sheet, Qt::Key_Escape);
     clearFocus();
-    services.setShowSettings(false);
-    services.setOpenNoteID(std::nullopt);
-    services.setTab(ManagerTab::meetings);
-    services.clearHistory();
+    services.navigation.setShowSettings(false);
+    services.navigation.setOpenNoteID(std::nullopt);
+    services.navigation.setTab(ManagerTab::meetings);
+    services.navigation.clearHistory();
     manager.show(std::nullopt);
 }
 
@@ -165,25 +181,35 @@ void RemoteNavigator::back()
     const Layer front = layer(window);
     RemoteNav::State state;
     state.modal = front.modal;
-    state.settings = services.showSettings();
-    state.detail = services.tab() == ManagerTab::notes && services.openNoteID().has_value();
+    state.settings = services.navigation.showSettings();
+    state.detail = services.navigation.tab() == ManagerTab::notes && services.navigation.openNoteID().has_value();
     state.contentFocused = focus.hasFocus(front.window, front.group);
-    state.hasHistory = !services.history().isEmpty();
+    state.hasHistory = !services.navigation.history().isEmpty();
     state.fullScreen = window->isFullScreen();
     switch (RemoteNav::back(state)) {
     case RemoteNav::BackStep::closeModal:
         clearFocus();
         sendKey(front.window, Qt::Key_Escape);
         break;
-    case RemoteNav::BackStep::closeSettings: services.setShowSettings(false); break;
-    case RemoteNav::BackStep::closeDetail: services.setOpenNoteID(std::nullopt); break;
-    case RemoteNav::BackStep::leaveContent: clearFocus(); break;
+    case RemoteNav::BackStep::closeSettings:
+        services.navigation.setShowSettings(false);
+        break;
+    case RemoteNav::BackStep::closeDetail:
+        services.navigation.setOpenNoteID(std::nullopt);
+        break;
+    case RemoteNav::BackStep::leaveContent:
+        clearFocus();
+        break;
     case RemoteNav::BackStep::previousPage:
         clearFocus();
-        services.goBack();
+        services.navigation.goBack();
         break;
-    case RemoteNav::BackStep::exitFullScreen: window->showNormal(); break;
-    case RemoteNav::BackStep::minimize: window->showMinimized(); break;
+    case RemoteNav::BackStep::exitFullScreen:
+        window->showNormal();
+        break;
+    case RemoteNav::BackStep::minimize:
+        window->showMinimized();
+        break;
     }
 }
 

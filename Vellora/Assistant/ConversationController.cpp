@@ -244,7 +244,7 @@ QString ConversationController::sourceLabel() const
     if (const auto *cloud = std::get_if<ParseSource::Cloud>(&m_lastSource.value))
         return cloud->model.toLower().contains(u"deepseek"_s) ? u"DeepSeek"_s : cloud->model;
     if (std::holds_alternative<ParseSource::OnDevice>(m_lastSource.value))
-        return u"Apple 端侧模型"_s;
+        return u"端侧模型"_s;
     return u"离线规则"_s;
 }
 

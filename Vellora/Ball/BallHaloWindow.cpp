@@ -262,8 +262,8 @@ void BallHaloWindow::attach(FloatingPanel &ball)
     ScreenSpace::setOrigin(*m_panel, centre - QPointF(BallHaloView::side / 2, BallHaloView::side / 2));
     if (m_panel->parentPanel() != &ball)
         ball.addChildPanel(m_panel.get());
-    m_panel->show();
-    m_panel->raise();
+    // Above the ball, and under what is kept in front of it.
+    m_panel->orderFront();
 }
 
 void BallHaloWindow::detach()

@@ -53,7 +53,7 @@ QList<Line> layoutLines(const QString &text, const QFont &font, double width, in
 } // namespace
 
 BubbleText::BubbleText(const QString &text, QFont font, DynamicColor color, int maxLines, QWidget *parent)
-    : QWidget(parent), m_text(text), m_font(std::move(font)), m_color(color), m_maxLines(maxLines)
+    : QWidget(parent), m_text(text), m_shaped(text), m_font(std::move(font)), m_color(color), m_maxLines(maxLines)
 {
     QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     policy.setHeightForWidth(true);
@@ -66,8 +66,43 @@ void BubbleText::setText(const QString &text)
     if (m_text == text)
         return;
     m_text = text;
+    shape();
     updateGeometry();
     update();
+}
+
+void BubbleText::keepPhrasesWhole(const QString &separator)
+{
+    m_separator = separator;
+    shape();
+    updateGeometry();
+    update();
+}
+
+void BubbleText::shape()
+{
+    if (m_separator.trimmed().isEmpty()) {
+        m_shaped = m_text;
+        return;
+    }
+    // A word joiner between the characters of a phrase and no-break spaces
+    // inside it leave the space before each separator as the only place to
+    // break. Both draw as nothing.
+    constexpr QChar joiner(0x2060);
+    constexpr QChar noBreakSpace(0x00A0);
+    const QString glue = m_separator.trimmed() + noBreakSpace;
+    QStringList phrases;
+    for (const QString &phrase : m_text.split(m_separator)) {
+        QString joined;
+        for (qsizetype i = 0; i < phrase.size(); ++i) {
+            const QChar c = phrase[i];
+            joined += c == u' ' ? noBreakSpace : c;
+            if (i + 1 < phrase.size() && !c.isHighSurrogate() && !phrase[i + 1].isSpace() && c != u' ')
+                joined += joiner;
+        }
+        phrases.append(joined);
+    }
+    m_shaped = phrases.join(u' ' + glue);
 }
 
 void BubbleText::setStyle(QFont font, DynamicColor color)
@@ -81,13 +116,13 @@ void BubbleText::setStyle(QFont font, DynamicColor color)
 int BubbleText::heightForWidth(int width) const
 {
     double height = 0;
-    layoutLines(m_text, m_font, width, m_maxLines, &height);
+    layoutLines(m_shaped, m_font, width, m_maxLines, &height);
     return int(std::ceil(height));
 }
 
 QSize BubbleText::sizeHint() const
 {
-    const double width = QFontMetricsF(m_font).horizontalAdvance(m_text);
+    const double width = QFontMetricsF(m_font).horizontalAdvance(m_shaped);
     const int w = int(std::ceil(std::min(width, 264.0)));
     return QSize(w, heightForWidth(std::max(w, 1)));
 }
@@ -97,6 +132,18 @@ QSize BubbleText::minimumSizeHint() const
     return QSize(0, int(std::ceil(QFontMetricsF(m_font).height())));
 }
 
+QStringList BubbleText::lines() const
+{
+    QStringList texts;
+    for (const Line &line : layoutLines(m_shaped, m_font, width(), m_maxLines, nullptr)) {
+        QString text = line.text;
+        text.remove(QChar(0x2060));
+        text.replace(QChar(0x00A0), u' ');
+        texts.append(text);
+    }
+    return texts;
+}
+
 void BubbleText::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
@@ -104,7 +151,7 @@ void BubbleText::paintEvent(QPaintEvent *)
     painter.setFont(m_font);
     painter.setPen(m_color.color());
     const QFontMetricsF metrics(m_font);
-    for (const Line &line : layoutLines(m_text, m_font, width(), m_maxLines, nullptr))
+    for (const Line &line : layoutLines(m_shaped, m_font, width(), m_maxLines, nullptr))
         painter.drawText(QPointF(0, line.y + metrics.ascent()), line.text);
 }
 

@@ -17,6 +17,12 @@ public:
 
     QString text() const { return m_text; }
     void setText(const QString &text);
+    // Lines then break only at the separator, before it, so a short phrase
+    // ("默认提醒") never leaves one character alone on the next line; a
+    // phrase wider than a whole line still breaks inside.
+    void keepPhrasesWhole(const QString &separator);
+    // The lines as drawn at the present width.
+    QStringList lines() const;
     void setStyle(QFont font, DynamicColor color);
     QFont textFont() const { return m_font; }
     DynamicColor textColor() const { return m_color; }
@@ -31,7 +37,11 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
+    void shape();
+
     QString m_text;
+    QString m_separator;
+    QString m_shaped; // m_text as laid out and drawn
     QFont m_font;
     DynamicColor m_color;
     int m_maxLines;

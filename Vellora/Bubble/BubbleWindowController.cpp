@@ -19,6 +19,8 @@ BubbleWindowController::BubbleWindowController(AssistantModel *model, VoiceInput
     // A floating, frameless window beside the ball that never takes the
     // keyboard by being shown; the input row asks for it when clicked.
     m_panel = new FloatingPanel(QSize(340, 200), true);
+    // The halo's dust passes beside the tail; it must not paint over the text.
+    m_panel->setKeptInFront(true);
 
     m_root = new BubbleRoot(model, voice, [this](QSize) { setNeedsLayout(); }, m_panel);
     m_root->setGeometry(0, 0, 340, 200);
@@ -66,9 +68,11 @@ bool BubbleWindowController::eventFilter(QObject *watched, QEvent *event)
 
 void BubbleWindowController::setClickThrough(bool through)
 {
-    // Inside the process only: changing the window's input flags on X11
-    // recreates the window, which would flash it while it fades.
+    // Not through the window's input flags: changing them on X11 recreates
+    // the window, which would flash it while it fades. An empty input shape
+    // lets the clicks reach the windows beneath it instead.
     m_root->setAttribute(Qt::WA_TransparentForMouseEvents, through);
+    m_panel->setTakesInput(!through);
 }
 
 void BubbleWindowController::present()

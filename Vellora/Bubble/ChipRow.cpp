@@ -1,6 +1,6 @@
 #include "Bubble/ChipRow.h"
 
-#include "Bubble/FlowLayout.h"
+#include "Support/FlowLayout.h"
 #include "Support/Appearance.h"
 #include "Support/ContinuousCorners.h"
 #include "Support/Theme.h"

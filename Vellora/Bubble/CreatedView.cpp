@@ -90,6 +90,7 @@ CreatedView::CreatedView(const CreatedBubble &info, QWidget *parent) : QWidget(p
     status->addWidget(statusText, 0, Qt::AlignVCenter);
     if (info.hint) {
         auto *hint = new BubbleText(QStringLiteral("· ") + *info.hint, Theme::meta(), Theme::text3(), 0, this);
+        hint->keepPhrasesWhole(QStringLiteral(" · "));
         QSizePolicy hintPolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
         hintPolicy.setHeightForWidth(true);
         hint->setSizePolicy(hintPolicy);

@@ -1,8 +1,6 @@
 #include "Duo/DuoView.h"
 
 #include "aids/ArticleComposer.h"
-#include "records/FileError.h"
-#include "text/RegexCache.h"
 #include "Duo/DuoList.h"
 #include "Duo/DuoMotion.h"
 #include "Duo/DuoRow.h"
@@ -11,9 +9,26 @@
 #include "Duo/DuoToast.h"
 #include "Duo/RudeveruButton.h"
 #include "Duo/RudeveruSheet.h"
-#include "Services/InspirationRecorder.h"
 #include "markdown/LiveMarkdown.h"
-#include "Manager/AppServices.h"
+#include "Platform/FilePanels.h"
+#include "Platform/Workspace.h"
+#include "records/FileError.h"
+#include "Services/InspirationRecorder.h"
+#include "Services/VoiceRouter.h"
+#include "Support/AccentStore.h"
+#include "Support/AppButton.h"
+#include "Support/Appearance.h"
+#include "Support/ContinuousCorners.h"
+#include "Support/IconButton.h"
+#include "Support/PageSheets.h"
+#include "Support/RemoteFocus.h"
+#include "Support/RowDivider.h"
+#include "Support/SearchField.h"
+#include "Support/Symbols.h"
+#include "Support/Theme.h"
+#include "Support/ThemedLabel.h"
+#include "text/RegexCache.h"
+#include "text/Text.h"
 #include "Writing/AudioRow.h"
 #include "Writing/BlankPrompt.h"
 #include "Writing/EditorProxy.h"
@@ -22,27 +37,15 @@
 #include "Writing/MarkdownEditor.h"
 #include "Writing/MarkdownView.h"
 #include "Writing/NotePDFExporter.h"
-#include "Platform/FilePanels.h"
-#include "Platform/Workspace.h"
-#include "Services/VoiceRouter.h"
-#include "Support/AccentStore.h"
-#include "Support/AppButton.h"
-#include "Support/Appearance.h"
-#include "Support/ContinuousCorners.h"
-#include "Support/IconButton.h"
-#include "Support/RemoteFocus.h"
-#include "Support/RowDivider.h"
-#include "Support/SearchField.h"
-#include "Support/Symbols.h"
-#include "Support/Theme.h"
-#include "Support/ThemedLabel.h"
-#include "text/Text.h"
+#include "Support/ElidedLabel.h"
+#include "Support/ThinScrollBar.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QHideEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QMessageBox>
@@ -136,7 +139,8 @@ public:
         setCursor(Qt::PointingHandCursor);
         setFixedHeight(28);
         const double side = symbolSide(12);
-        setFixedWidth(int(std::ceil(12 + side + 5 + QFontMetricsF(Theme::bodyMedium()).horizontalAdvance(text()) + 12)));
+        setFixedWidth(
+            int(std::ceil(12 + side + 5 + QFontMetricsF(Theme::bodyMedium()).horizontalAdvance(text()) + 12)));
         connect(&Appearance::shared(), &Appearance::changed, this, qOverload<>(&QWidget::update));
     }
 
@@ -201,8 +205,8 @@ QWidget *centred(QWidget *child, int maxWidth)
 
 // ---- Building
 
-DuoView::DuoView(AppServices &services, DuoStore &store, QWidget *parent)
-    : QWidget(parent), m_services(services), m_store(store), m_proxy(new EditorProxy(this))
+DuoView::DuoView(AIService &ai, RudeveruFlow::Sources sources, DuoStore &store, QWidget *parent)
+    : QWidget(parent), m_ai(ai), m_sources(std::move(sources)), m_store(store), m_proxy(new EditorProxy(this))
 {
     setAccessibleName(u"Duo 笔记"_s);
     auto *row = new QHBoxLayout(this);
@@ -303,6 +307,7 @@ QWidget *DuoView::buildListColumn()
     m_listScroll->setFrameShape(QFrame::NoFrame);
     m_listScroll->setWidgetResizable(true);
     m_listScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    ThinScrollBar::apply(m_listScroll);
     m_listScroll->viewport()->setAutoFillBackground(false);
     m_listScroll->setStyleSheet(u"QScrollArea { background: transparent; }"_s);
     auto *inset = new QWidget;
@@ -349,8 +354,9 @@ QWidget *DuoView::buildArea()
         outer->addSpacing(12);
         outer->addWidget(new ThemedLabel(u"写点什么"_s, Theme::title(), Theme::text()), 0, Qt::AlignHCenter);
         outer->addSpacing(12);
-        auto *caption = new ThemedLabel(u"用 Markdown 写，保存后显示排好版的预览。每篇笔记就是一个 .md 文件，存在本机"_s,
-                                        Theme::caption(), Theme::text3());
+        auto *caption = new ThemedLabel(
+            u"用 Markdown 写，保存后显示排好版的预览。每篇笔记就是一个 .md 文件，存在本机"_s, Theme::caption(),
+            Theme::text3());
         caption->setAlignment(Qt::AlignCenter);
         outer->addWidget(caption, 0, Qt::AlignHCenter);
         outer->addSpacing(12);
@@ -409,6 +415,7 @@ QWidget *DuoView::buildArea()
     m_previewScroll->setFrameShape(QFrame::NoFrame);
     m_previewScroll->setWidgetResizable(true);
     m_previewScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    ThinScrollBar::apply(m_previewScroll);
     m_previewScroll->viewport()->setAutoFillBackground(false);
     m_previewScroll->setStyleSheet(u"QScrollArea { background: transparent; }"_s);
     m_previewColumn = new QWidget;
@@ -434,8 +441,9 @@ QWidget *DuoView::buildArea()
     auto *statusRow = new QHBoxLayout;
     statusRow->setContentsMargins(20, 0, 20, 0);
     statusRow->setSpacing(12);
-    m_hint = new ThemedLabel(QString(), Theme::meta(), Theme::text3());
-    m_hint->setMinimumWidth(1);
+    // Narrower than its text at the window's default size: it ends with an
+    // ellipsis, whole on hover.
+    m_hint = new ElidedLabel(QString(), Theme::meta(), Theme::text3());
     m_charCount = new ThemedLabel(QString(), Theme::monospacedDigits(Theme::meta().pixelSize()), Theme::text3());
     m_file = new ThemedLabel(QString(), Theme::meta(), Theme::text3());
     m_file->setMaximumWidth(220);
@@ -517,7 +525,7 @@ void DuoView::rebuildTopBar()
 QStringList DuoView::exportMenuTitles()
 {
     return {u"导出 Markdown…"_s, u"导出 PDF…"_s, QString(), u"在文件管理器中显示"_s,
-            u"用其他应用打开"_s,   u"创建副本"_s,   QString(), u"删除…"_s};
+            u"用其他应用打开"_s, u"创建副本"_s,  QString(), u"删除…"_s};
 }
 
 // ---- View state
@@ -559,7 +567,7 @@ void DuoView::setComposing(bool composing)
         m_recorder = std::make_unique<InspirationRecorder>(RudeveruSheet::recordingLimit);
     // A child of the manager window itself, where the window looks for the
     // sheet in front (the remote's back key closes it there).
-    auto *sheet = new RudeveruSheet(m_services, m_store, *m_recorder, std::nullopt, m_autoStart, window());
+    auto *sheet = new RudeveruSheet(m_ai, m_sources, m_store, *m_recorder, std::nullopt, m_autoStart, window());
     sheet->setAttribute(Qt::WA_DeleteOnClose);
     m_sheet = sheet;
     connect(sheet, &QDialog::finished, this, [this] { setComposing(false); });
@@ -587,7 +595,8 @@ void DuoView::setLightbox(const std::optional<QUrl> &url, bool animated)
             drop();
     }
     if (url) {
-        m_lightboxView = new ImageLightbox(*url, [this] { setLightbox(std::nullopt, true); }, m_area);
+        m_lightboxView = new ImageLightbox(
+            *url, [this] { setLightbox(std::nullopt, true); }, m_area);
         m_lightboxView->show();
         m_lightboxView->raise();
         if (animated)
@@ -820,7 +829,11 @@ void DuoView::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
     m_store.reload();
-    VoiceRouter::shared().unregister(m_voiceRoute);
+    // A window restored from the taskbar shows the page again without it
+    // having gone: its target keeps its place, under the writer's if the
+    // writer is open.
+    if (m_voiceRoute)
+        return;
     QPointer<DuoView> self(this);
     m_voiceRoute = VoiceRouter::shared().push({
         [self] {
@@ -838,6 +851,9 @@ void DuoView::hideEvent(QHideEvent *event)
 {
     QWidget::hideEvent(event);
     m_store.flush();
+    // Minimised, the window hides the page only for a while.
+    if (event->spontaneous())
+        return;
     VoiceRouter::shared().unregister(m_voiceRoute);
     m_voiceRoute.reset();
 }
@@ -960,7 +976,8 @@ void DuoView::exportPDF(const halvero::DuoNote &note)
             const QUrl url = repo.resolve(source);
             return url.isValid() ? std::optional<QUrl>(url) : std::nullopt;
         },
-        destination, this, [this, destination](std::optional<QString> error) {
+        destination, this,
+        [this, destination](std::optional<QString> error) {
             if (error) {
                 show(false, u"导出失败："_s + *error);
                 return;
@@ -1003,6 +1020,7 @@ void DuoView::confirmDelete(const halvero::DuoNote &note)
             m_deleteBox = nullptr;
         m_confirmDelete.reset();
     });
+    PageSheets::tie(box, this);
     m_deleteBox = box;
     box->open();
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Duo/RudeveruFlow.h"
 #include "records/DuoNotes.h"
 
 #include <QList>
@@ -24,7 +25,7 @@ class QVBoxLayout;
 namespace vellora {
 
 class AppButton;
-class AppServices;
+class AIService;
 class AudioRow;
 class DuoList;
 class DuoStore;
@@ -51,7 +52,8 @@ public:
     static constexpr int maxTextWidth = 820;
     static constexpr int toastMs = 3500;
 
-    DuoView(AppServices &services, DuoStore &store, QWidget *parent = nullptr);
+    // The article writer writes with the model from the sources given.
+    DuoView(AIService &ai, RudeveruFlow::Sources sources, DuoStore &store, QWidget *parent = nullptr);
     ~DuoView() override;
 
     // View state.
@@ -137,7 +139,8 @@ private:
     QString flushedID(const halvero::DuoNote &note);
     QString notePath(const QString &id) const;
 
-    AppServices &m_services;
+    AIService &m_ai;
+    RudeveruFlow::Sources m_sources;
     DuoStore &m_store;
 
     QString m_search;

@@ -1,20 +1,16 @@
 #include "Duo/RudeveruSheet.h"
 
-#include "Support/MonotonicClock.h"
-#include "command/Calendar.h"
 #include "Duo/ArticleReveal.h"
 #include "Duo/BlinkingCursor.h"
-#include "Duo/DuoStore.h"
+#include "Duo/FadeOut.h"
+#include "Duo/ListeningDot.h"
+#include "Duo/LiveBox.h"
 #include "Duo/MicOrb.h"
 #include "Duo/Neon.h"
 #include "Duo/RudeveruRecorder.h"
 #include "Duo/StageBar.h"
 #include "Duo/SynthesisView.h"
 #include "Duo/Voiceprint.h"
-#include "Manager/AppServices.h"
-#include "Services/AIService.h"
-#include "Services/VoiceInput.h"
-#include "Services/VoiceRouter.h"
 #include "Support/AccentStore.h"
 #include "Support/AppButton.h"
 #include "Support/Appearance.h"
@@ -27,14 +23,11 @@
 #include "Support/Symbols.h"
 #include "Support/Theme.h"
 #include "Support/ThemedLabel.h"
-#include "records/Trash.h"
 
 #include <QCloseEvent>
-#include <QFile>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
-#include <QPainterPath>
 #include <QPlainTextEdit>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -42,18 +35,12 @@
 #include <QStackedWidget>
 #include <QTimer>
 #include <QVBoxLayout>
-#include <QVariantAnimation>
 
 #include <algorithm>
-#include <cmath>
 
 using namespace Qt::StringLiterals;
-using halvero::ArticleComposer::Pick;
 
 namespace vellora {
-
-const QString RudeveruSheet::demoText =
-    u"嗯，我想把这次产品评审的结论整理一下。首页还是保留快捷入口，列表按时间分组，纪要要支持图片和录音。然后周报那块可以每周五根据纪要和待办自动生成草稿。"_s;
 
 namespace {
 
@@ -73,11 +60,6 @@ DynamicColor cyan()
     return AccentStore::shared().color(u"#2BB8E0"_s, 0.6, 1);
 }
 
-QString trimmed(const QString &text)
-{
-    return text.trimmed();
-}
-
 // The accent-tinted tile with the wand in the header.
 class WandTile : public QWidget {
 public:
@@ -92,101 +74,6 @@ protected:
         const QRectF icon(10, 10, 16, 16);
         Neon::paintSymbol(painter, icon, u"wand.and.stars"_s, Neon::gradient(icon));
     }
-};
-
-// The glowing dot of the listening line; its opacity follows the level.
-class ListeningDot : public QWidget {
-public:
-    explicit ListeningDot(QWidget *parent = nullptr) : QWidget(parent) { setFixedSize(18, 18); }
-    void setLevel(double level)
-    {
-        m_level = level;
-        update();
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setOpacity(std::clamp(0.6 + 0.4 * m_level, 0.0, 1.0));
-        QPainterPath dot;
-        dot.addEllipse(QRectF(5, 5, 8, 8));
-        Neon::paintShadow(painter, dot, Neon::violetMix(), 5);
-        painter.fillPath(dot, Neon::violetMix());
-    }
-
-private:
-    double m_level = 0;
-};
-
-// The box of dictated text: raised, with a gradient border while listening.
-class LiveBox : public QWidget {
-public:
-    explicit LiveBox(QWidget *parent = nullptr) : QWidget(parent) { setFixedHeight(96); }
-    void setListening(bool listening)
-    {
-        m_listening = listening;
-        update();
-    }
-    void setDimmed(bool dimmed)
-    {
-        m_dimmed = dimmed;
-        update();
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        if (m_dimmed)
-            painter.setOpacity(0.5);
-        const QRectF box = QRectF(rect());
-        painter.fillPath(continuousRoundedRect(box, 12), Theme::raised().color());
-        const QRectF inner = box.adjusted(0.5, 0.5, -0.5, -0.5);
-        if (m_listening) {
-            painter.setOpacity(painter.opacity() * 0.55);
-            painter.setPen(QPen(QBrush(Neon::gradient(box)), 1));
-        } else {
-            painter.setPen(QPen(Theme::cardBorder().color(), 1));
-        }
-        painter.setBrush(Qt::NoBrush);
-        painter.drawPath(continuousRoundedRect(inner, 11.5));
-    }
-
-private:
-    bool m_listening = false;
-    bool m_dimmed = false;
-};
-
-// A still picture of the content before a phase change, fading out over the
-// new content: the phase's transition without an effect on the live widgets.
-class FadeOut : public QWidget {
-public:
-    FadeOut(const QPixmap &picture, QWidget *parent) : QWidget(parent), m_picture(picture)
-    {
-        setAttribute(Qt::WA_TransparentForMouseEvents);
-        m_animation.setStartValue(1.0);
-        m_animation.setEndValue(0.0);
-        m_animation.setDuration(350);
-        m_animation.setEasingCurve(bubbleEasing());
-        QObject::connect(&m_animation, &QVariantAnimation::valueChanged, this, [this] { update(); });
-        QObject::connect(&m_animation, &QVariantAnimation::finished, this, [this] { deleteLater(); });
-        m_animation.start();
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        painter.setOpacity(m_animation.currentValue().toDouble());
-        painter.drawPixmap(0, 0, m_picture);
-    }
-
-private:
-    QPixmap m_picture;
-    QVariantAnimation m_animation;
 };
 
 QFont sheetFont(double size, QFont::Weight weight = QFont::Normal)
@@ -213,63 +100,28 @@ QHBoxLayout *row(int spacing)
 
 } // namespace
 
-QString RudeveruSheet::Phase::name() const
-{
-    switch (kind) {
-    case Kind::idle:
-        return u"idle"_s;
-    case Kind::starting:
-        return u"starting"_s;
-    case Kind::listening:
-        return u"listening"_s;
-    case Kind::review:
-        return u"review"_s;
-    case Kind::generating:
-        return u"generating"_s;
-    case Kind::reveal:
-        return u"reveal"_s;
-    case Kind::failed:
-        return u"failed"_s;
-    }
-    return {};
-}
-
-RudeveruSheet::RudeveruSheet(AppServices &services, DuoStore &store, InspirationRecorder &recorder,
-                             std::optional<Phase> demo, bool autoStart, QWidget *parent)
-    : RudeveruSheet(services, store, recorder, demo, autoStart, parent, Environment())
+RudeveruSheet::RudeveruSheet(AIService &ai, RudeveruFlow::Sources sources, DuoStore &store,
+                             InspirationRecorder &recorder, std::optional<Phase> demo, bool autoStart, QWidget *parent)
+    : RudeveruSheet(ai, std::move(sources), store, recorder, demo, autoStart, parent, Environment())
 {
 }
 
-RudeveruSheet::RudeveruSheet(AppServices &services, DuoStore &store, InspirationRecorder &recorder,
-                             std::optional<Phase> demo, bool autoStart, QWidget *parent, Environment environment)
-    : RudeveruSheet(services, store, *new InspirationRudeveruRecorder(recorder), demo, autoStart, parent,
+RudeveruSheet::RudeveruSheet(AIService &ai, RudeveruFlow::Sources sources, DuoStore &store,
+                             InspirationRecorder &recorder, std::optional<Phase> demo, bool autoStart, QWidget *parent,
+                             Environment environment)
+    : RudeveruSheet(ai, std::move(sources), store, *new InspirationRudeveruRecorder(recorder), demo, autoStart, parent,
                     std::move(environment))
 {
-    m_ownedRecorder.reset(m_recorder.data());
+    m_ownedRecorder.reset(m_flow->recorder());
 }
 
-RudeveruSheet::RudeveruSheet(AppServices &services, DuoStore &store, RudeveruRecorder &recorder,
+RudeveruSheet::RudeveruSheet(AIService &ai, RudeveruFlow::Sources sources, DuoStore &store, RudeveruRecorder &recorder,
                              std::optional<Phase> demo, bool autoStart, QWidget *parent, Environment environment)
-    : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint)
-    , m_services(&services)
-    , m_store(&store)
-    , m_recorder(&recorder)
-    , m_demo(demo)
-    , m_autoStart(autoStart)
-    , m_env(std::move(environment))
+    : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint),
+      m_flow(std::make_unique<RudeveruFlow>(ai, std::move(sources), store, recorder, environment)), m_demo(demo),
+      m_autoStart(autoStart), m_framesWanted(environment.frames)
 {
-    if (!m_env.timers) {
-        m_ownedTimers = std::make_unique<QtTimerSource>();
-        m_env.timers = m_ownedTimers.get();
-    }
-    if (!m_env.monotonic)
-        m_env.monotonic = [] { return monotonicNow(); };
-    if (!m_env.clock)
-        m_env.clock = [] { return QDateTime::currentDateTime(); };
-    if (!m_env.permissions)
-        m_env.permissions = [] { return VoiceInput::requestPermissions(); };
-    m_genStart = now();
-
+    m_flow->isShown = [this] { return isVisible(); };
     setWindowModality(Qt::WindowModal);
     setFixedSize(680, 600);
     // The painted background covers every pixel: nothing to clear first.
@@ -278,25 +130,38 @@ RudeveruSheet::RudeveruSheet(AppServices &services, DuoStore &store, RudeveruRec
     setAccessibleName(halvero::ArticleComposer::name);
     build();
 
-    connect(m_recorder, &RudeveruRecorder::isRecordingChanged, this, [this] {
-        // Only the start of the take moves the sheet on; its end arrives
-        // through the completion.
-        if (m_recorder && m_recorder->isRecording() && m_phase.kind == Kind::starting)
-            setPhase({Kind::listening});
+    connect(m_flow.get(), &RudeveruFlow::phaseAboutToChange, this, [this] {
+        syncEditor();
+        crossFade();
     });
-    connect(m_recorder, &RudeveruRecorder::transcriptChanged, this, [this] {
+    connect(m_flow.get(), &RudeveruFlow::phaseChanged, this, [this] {
+        refresh();
+        emit phaseChanged();
+        emit stateChanged();
+    });
+    connect(m_flow.get(), &RudeveruFlow::stateChanged, this, [this] {
+        syncEditor();
+        refresh();
+        emit stateChanged();
+    });
+    connect(m_flow.get(), &RudeveruFlow::saved, this, [this] {
+        cleanUp();
+        QDialog::done(QDialog::Accepted);
+    });
+    RudeveruRecorder *taker = m_flow->recorder();
+    connect(taker, &RudeveruRecorder::transcriptChanged, this, [this] {
         refresh();
         if (m_liveScroll)
             QTimer::singleShot(0, this, [this] {
                 m_liveScroll->verticalScrollBar()->setValue(m_liveScroll->verticalScrollBar()->maximum());
             });
     });
-    connect(m_recorder, &RudeveruRecorder::levelsChanged, this, [this] {
-        if (m_phase.kind == Kind::listening)
+    connect(taker, &RudeveruRecorder::levelsChanged, this, [this] {
+        if (m_flow->phase().kind == Kind::listening)
             refresh();
     });
-    connect(m_recorder, &RudeveruRecorder::elapsedChanged, this, [this] {
-        if (m_phase.kind == Kind::listening)
+    connect(taker, &RudeveruRecorder::elapsedChanged, this, [this] {
+        if (m_flow->phase().kind == Kind::listening)
             refresh();
     });
     connect(&Appearance::shared(), &Appearance::changed, this, qOverload<>(&QWidget::update));
@@ -310,18 +175,10 @@ RudeveruSheet::RudeveruSheet(AppServices &services, DuoStore &store, RudeveruRec
 
 RudeveruSheet::~RudeveruSheet()
 {
-    m_destroying = true;
     // Quitting may take the sheet down in the middle of a run: an article
     // already on screen is kept; a run still waiting for the model is
-    // dropped, and its answer never reaches this sheet (it is the context).
-    if (!m_demo && m_phase.kind == Kind::reveal && m_result && !m_saving && !m_saved) {
-        const Result result = *m_result;
-        m_saving = true;
-        save(result.title, result.body, result.model);
-    }
-    for (TimerSource::Id id : std::as_const(m_timerIds))
-        m_env.timers->cancel(id);
-    m_timerIds.clear();
+    // dropped. A demo stores nothing.
+    m_flow->shutDown(!m_demo);
     cleanUp();
     if (m_watchedWindow)
         m_watchedWindow->removeEventFilter(this);
@@ -329,321 +186,27 @@ RudeveruSheet::~RudeveruSheet()
 
 QDateTime RudeveruSheet::now() const
 {
-    return m_env.clock();
+    return m_flow->now();
 }
 
-TimerSource::Id RudeveruSheet::schedule(double seconds, std::function<void()> action)
+void RudeveruSheet::syncEditor()
 {
-    const TimerSource::Id id = m_env.timers->schedule(seconds, std::move(action));
-    m_timerIds.append(id);
-    return id;
-}
-
-// MARK: - State
-
-void RudeveruSheet::setTranscript(const QString &text)
-{
-    if (text == m_transcript)
-        return;
-    m_transcript = text;
-    if (m_editor && m_editor->toPlainText() != text)
-        m_editor->setPlainText(text);
-    refresh();
-    emit stateChanged();
-}
-
-void RudeveruSheet::setTyping(bool typing)
-{
-    if (typing == m_typing)
-        return;
-    m_typing = typing;
-    refresh();
-    emit stateChanged();
-}
-
-bool RudeveruSheet::hasText() const
-{
-    return !trimmed(m_transcript).isEmpty();
-}
-
-double RudeveruSheet::level() const
-{
-    if (!m_recorder)
-        return 0;
-    const QList<float> levels = m_recorder->levels();
-    return levels.isEmpty() ? 0.0 : double(levels.last());
-}
-
-QString RudeveruSheet::stageText() const
-{
-    const bool found = !m_picks.isEmpty();
-    switch (m_stage) {
-    case 0:
-        return u"正在分析你的口述，提炼关键词…"_s;
-    case 1:
-        return found ? u"找到 "_s + QString::number(m_picks.size()) + u" 篇相关记录"_s
-                     : u"在你的记录里没找到相关内容，只根据口述来写"_s;
-    case 2:
-        return found ? u"正在汇总相关信息…"_s : u"整理口述的要点…"_s;
-    default:
-        return u"AI 正在撰写文章…"_s;
-    }
-}
-
-bool RudeveruSheet::canClose() const
-{
-    return m_phase.kind != Kind::generating && m_phase.kind != Kind::reveal;
-}
-
-void RudeveruSheet::setPhase(const Phase &phase)
-{
-    if (phase == m_phase)
-        return;
-    crossFade();
-    m_phase = phase;
-    refresh();
-    emit phaseChanged();
-    emit stateChanged();
-}
-
-// MARK: - Takes
-
-void RudeveruSheet::tapMic()
-{
-    if (m_phase.kind == Kind::listening) {
-        if (m_recorder)
-            m_recorder->stop();
-        return;
-    }
-    if (m_phase.kind == Kind::starting)
-        return;
-    m_hint.reset();
-    setPhase({Kind::starting});
-    QTimer::singleShot(0, this, [this] {
-        if (m_phase.kind != Kind::starting)
-            return;
-        if (const std::optional<VoiceError> refused = m_env.permissions()) {
-            m_hint = refused->message();
-            setPhase({hasText() ? Kind::review : Kind::idle});
-            refresh();
-            return;
-        }
-        // Closed while the permissions were asked: the microphone stays off.
-        if (m_cleanedUp || !isVisible() || !m_recorder)
-            return;
-        QPointer<RudeveruSheet> self(this);
-        m_recorder->start([self](const InspirationRecorder::Result &result) {
-            if (!self)
-                return;
-            if (const auto *recording = std::get_if<InspirationRecorder::Recording>(&result))
-                self->deliver(recording->text, recording->audio, recording->duration);
-            else
-                self->failTake(std::get<VoiceError>(result));
-        });
-    });
-}
-
-void RudeveruSheet::deliver(const QString &text, const std::optional<QString> &audio, double duration)
-{
-    m_transcript = m_transcript.isEmpty() ? text : m_transcript + u'\n' + text;
-    if (m_editor)
-        m_editor->setPlainText(m_transcript);
-    if (audio)
-        m_audios.append({*audio, duration});
-    setPhase({Kind::review});
-    refresh();
-    emit stateChanged();
-}
-
-void RudeveruSheet::failTake(const VoiceError &error)
-{
-    m_hint = error.message();
-    afterTake();
-}
-
-void RudeveruSheet::afterTake()
-{
-    setPhase({hasText() ? Kind::review : Kind::idle});
-    refresh();
-    emit stateChanged();
-}
-
-void RudeveruSheet::cancelTake()
-{
-    if (m_recorder)
-        m_recorder->cancel();
-    afterTake();
-}
-
-void RudeveruSheet::finishTake()
-{
-    if (m_phase.kind == Kind::listening && m_recorder)
-        m_recorder->stop();
-}
-
-void RudeveruSheet::showReview()
-{
-    setPhase({Kind::review});
-}
-
-// MARK: - Generation
-
-void RudeveruSheet::generate()
-{
-    const QString text = trimmed(m_transcript);
-    if (text.isEmpty() || !m_services || !m_store)
-        return;
-    if (m_phase.kind == Kind::generating || m_phase.kind == Kind::reveal)
-        return;
-    m_hint.reset();
-    m_store->flush();
-    m_keywords = halvero::ArticleComposer::keywords(text, 8);
-    m_picks = halvero::ArticleComposer::pick(text, m_services->articleSources(), 4, 900, 3);
-    if (const std::optional<QString> reason = m_services->ai().unavailableReason()) {
-        setPhase(Phase::failed(*reason));
-        return;
-    }
-    m_stage = 0;
-    m_genStart = now();
-    m_genStartMonotonic = m_env.monotonic();
-    const int run = ++m_run;
-    setPhase({Kind::generating});
-    for (int stage = 1; stage <= 3; ++stage) {
-        schedule(stage == 1 ? 0.9 : stage == 2 ? 1.9 : 3.0, [this, stage] {
-            if (m_phase.kind != Kind::generating)
-                return;
-            m_stage = std::max(m_stage, stage);
-            refresh();
-            emit stateChanged();
-        });
-    }
-    m_services->ai().article(text, m_picks, m_genStart, this, [this, run](Outcome<AIService::Article> outcome) {
-        if (run != m_run || m_phase.kind != Kind::generating)
-            return;
-        if (!outcome.hasValue()) {
-            setPhase(Phase::failed(u"生成失败："_s + outcome.errorDescription()));
-            return;
-        }
-        const AIService::Article &article = outcome.value();
-        const Result result{article.title, article.body, article.source};
-        const double wait = std::max(0.0, minimumRun - (m_env.monotonic() - m_genStartMonotonic));
-        if (wait <= 0) {
-            reveal(result);
-            return;
-        }
-        schedule(wait, [this, result, run] {
-            if (run == m_run && m_phase.kind == Kind::generating)
-                reveal(result);
-        });
-    });
-}
-
-void RudeveruSheet::reveal(const Result &result)
-{
-    m_result = result;
-    m_genStart = now();
-    if (m_reveal) {
-        m_reveal->setArticle(result.title, result.body);
-        m_reveal->setStart(m_genStart);
-    }
-    setPhase({Kind::reveal});
-    schedule(saveDelay, [this, result] {
-        if (m_phase.kind == Kind::reveal)
-            save(result.title, result.body, result.model);
-    });
-}
-
-void RudeveruSheet::save(const std::optional<QString> &title, const std::optional<QString> &body,
-                         const QString &model)
-{
-    if (!m_store)
-        return;
-    m_saving = true;
-    const QString text = trimmed(m_transcript);
-    const halvero::ArticleComposer::Article fallback = halvero::ArticleComposer::offline(text);
-    for (const Take &take : std::as_const(m_audios)) {
-        // A recording that cannot be moved stays where it is and out of the
-        // article; the store says why.
-        if (const std::optional<QString> path = m_store->keepAudio(take.url))
-            m_kept.append({*path, take.duration});
-    }
-    m_audios.clear();
-    const QString finalTitle = title.value_or(fallback.title);
-    const QString finalBody = body.value_or(fallback.body);
-    const QList<Pick> references = body ? m_picks : QList<Pick>{};
-    const QString markdown = halvero::ArticleComposer::note(finalTitle, finalBody, text, m_kept, references, model,
-                                                            now(), halvero::Calendar::chinaWeek());
-    const std::optional<QString> created = m_store->createArticle(finalTitle, markdown);
-    m_saving = false;
-    if (!created) {
-        // The dictation and the recordings already in the assets stay with
-        // the sheet, so nothing is lost and a retry links them again.
-        setPhase(Phase::failed(u"保存失败："_s + m_store->lastError().value_or(u"未知错误"_s)));
-        emit stateChanged();
-        return;
-    }
-    m_saved = true;
-    m_kept.clear();
-    emit stateChanged();
-    if (!m_destroying && !m_cleanedUp) {
-        cleanUp();
-        QDialog::done(QDialog::Accepted);
-    }
-}
-
-// MARK: - Demo
-
-void RudeveruSheet::setUpDemo(const Phase &phase)
-{
-    switch (phase.kind) {
-    case Kind::listening: {
-        QList<float> levels;
-        for (int i = 0; i < 28; ++i)
-            levels.append(std::abs(std::sin(0.55f * float(i))) * 0.6f + 0.25f);
-        if (m_recorder)
-            m_recorder->debugFill(levels, demoText, 23);
-        break;
-    }
-    case Kind::review:
-        setTranscript(demoText);
-        break;
-    case Kind::generating:
-        setTranscript(demoText);
-        m_keywords = halvero::ArticleComposer::keywords(demoText, 8);
-        if (m_services)
-            m_picks = halvero::ArticleComposer::pick(demoText, m_services->articleSources(), 4, 900, 3);
-        m_stage = 2;
-        m_genStart = now().addMSecs(-2600);
-        break;
-    case Kind::reveal:
-        m_result = Result{u"首页改版与周报自动化"_s,
-                          u"本次产品评审确定了首页和会议纪要功能的方向，并提出用纪要和待办自动生成周报的设想。\n\n## 首页\n\n- 保留快捷入口，列表按时间分组"_s,
-                          u"DeepSeek"_s};
-        m_genStart = now().addMSecs(-800);
-        if (m_reveal) {
-            m_reveal->setArticle(m_result->title, m_result->body);
-            m_reveal->setStart(m_genStart);
-        }
-        break;
-    default:
-        break;
-    }
-    setPhase(phase);
-    refresh();
+    if (m_editor && m_editor->toPlainText() != m_flow->transcript())
+        m_editor->setPlainText(m_flow->transcript());
 }
 
 // MARK: - Closing
 
 void RudeveruSheet::reject()
 {
-    if (!canClose())
+    if (!m_flow->canClose())
         return;
     QDialog::reject();
 }
 
 void RudeveruSheet::done(int result)
 {
-    if (!canClose())
+    if (!m_flow->canClose())
         return;
     cleanUp();
     QDialog::done(result);
@@ -651,7 +214,7 @@ void RudeveruSheet::done(int result)
 
 void RudeveruSheet::closeEvent(QCloseEvent *event)
 {
-    if (!canClose()) {
+    if (!m_flow->canClose()) {
         event->ignore();
         return;
     }
@@ -690,7 +253,7 @@ bool RudeveruSheet::eventFilter(QObject *watched, QEvent *event)
     }
     // The window underneath may not close while an article is being
     // written or shown: the run would end on a page that is gone.
-    if (watched == m_watchedWindow && event->type() == QEvent::Close && isVisible() && !canClose()) {
+    if (watched == m_watchedWindow && event->type() == QEvent::Close && isVisible() && !m_flow->canClose()) {
         event->ignore();
         return true;
     }
@@ -699,23 +262,7 @@ bool RudeveruSheet::eventFilter(QObject *watched, QEvent *event)
 
 void RudeveruSheet::cleanUp()
 {
-    if (m_cleanedUp)
-        return;
-    m_cleanedUp = true;
-    VoiceRouter::shared().unregister(m_voiceRoute);
-    m_voiceRoute.reset();
-    if (m_recorder)
-        m_recorder->cancel();
-    for (const Take &take : std::as_const(m_audios))
-        QFile::remove(take.url);
-    m_audios.clear();
-    // Recordings a failed save had already moved go where a deleted note's
-    // would: the Trash, not oblivion.
-    if (m_store) {
-        for (const halvero::ArticleComposer::Recording &kept : std::as_const(m_kept))
-            halvero::Trash::moveToTrash(m_store->repo().root() + u'/' + kept.path);
-    }
-    m_kept.clear();
+    m_flow->cleanUp();
     if (m_frames)
         m_frames->stop();
 }
@@ -732,30 +279,11 @@ void RudeveruSheet::showEvent(QShowEvent *event)
     if (!m_presented) {
         m_presented = true;
         if (m_demo) {
-            setUpDemo(*m_demo);
+            m_flow->setUpDemo(*m_demo);
         } else {
-            QPointer<RudeveruSheet> self(this);
-            m_voiceRoute = VoiceRouter::shared().push({
-                [self] {
-                    if (!self)
-                        return;
-                    const Kind kind = self->m_phase.kind;
-                    if (kind == Kind::listening || kind == Kind::starting || kind == Kind::generating
-                        || kind == Kind::reveal)
-                        return;
-                    self->tapMic();
-                },
-                [self] {
-                    if (self && self->m_phase.kind == Kind::listening && self->m_recorder)
-                        self->m_recorder->stop();
-                },
-                [self] {
-                    return self
-                        && (self->m_phase.kind == Kind::listening || self->m_phase.kind == Kind::starting);
-                },
-            });
+            m_flow->routeVoiceKey();
             if (m_autoStart)
-                tapMic();
+                m_flow->tapMic();
         }
     }
     refresh();
@@ -796,10 +324,11 @@ void RudeveruSheet::refreshFrames()
 {
     if (!m_frames)
         return;
-    const bool effects = m_phase.kind == Kind::idle || m_phase.kind == Kind::starting
-        || m_phase.kind == Kind::listening || m_phase.kind == Kind::generating || m_phase.kind == Kind::reveal;
-    const bool run = m_env.frames && isVisible() && !m_cleanedUp && effects && !Motion::reduced()
-        && !(m_phase.kind == Kind::idle && m_typing);
+    const Kind kind = m_flow->phase().kind;
+    const bool effects = kind == Kind::idle || kind == Kind::starting || kind == Kind::listening
+        || kind == Kind::generating || kind == Kind::reveal;
+    const bool run = m_framesWanted && isVisible() && !m_flow->cleanedUp() && effects && !Motion::reduced()
+        && !(kind == Kind::idle && m_flow->typing());
     if (run && !m_frames->isActive())
         m_frames->start();
     else if (!run)
@@ -809,21 +338,21 @@ void RudeveruSheet::refreshFrames()
 QString RudeveruSheet::elapsedText() const
 {
     // Whole seconds, truncated.
-    return u"已用 "_s + QString::number(qint64(std::max(0.0, double(m_genStart.msecsTo(now())) / 1000.0)))
+    return u"已用 "_s + QString::number(qint64(std::max(0.0, double(m_flow->genStart().msecsTo(now())) / 1000.0)))
         + u" 秒"_s;
 }
 
 void RudeveruSheet::tick()
 {
     const double t = Neon::referenceSeconds(now());
-    switch (m_phase.kind) {
+    switch (m_flow->phase().kind) {
     case Kind::idle:
     case Kind::starting:
     case Kind::listening:
         m_orb->setTime(t);
         m_voiceprint->setTime(t);
-        if (auto *cursor = static_cast<BlinkingCursor *>(m_liveCursor))
-            cursor->setTime(t);
+        if (m_liveCursor)
+            m_liveCursor->setTime(t);
         break;
     case Kind::generating:
         m_synthesis->setTime(t);
@@ -880,11 +409,11 @@ void RudeveruSheet::build()
     m_areas->stackUnder(header);
 
     m_returnShortcut = new QShortcut(QKeySequence(Qt::Key_Return), this);
-    connect(m_returnShortcut, &QShortcut::activated, this, &RudeveruSheet::finishTake);
+    connect(m_returnShortcut, &QShortcut::activated, m_flow.get(), &RudeveruFlow::finishTake);
     m_generateShortcut = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Return), this);
     connect(m_generateShortcut, &QShortcut::activated, this, [this] {
-        if (hasText())
-            generate();
+        if (m_flow->hasText())
+            m_flow->generate();
     });
 
     // The orb, the voiceprint and the synthesis move every frame: each draws
@@ -943,8 +472,8 @@ QWidget *RudeveruSheet::buildRecordArea()
     m_orb = new MicOrb(area);
     m_orb->setOrbSize(116);
     m_orb->lower();
-    connect(m_orb, &QAbstractButton::clicked, this, &RudeveruSheet::tapMic);
-    remoteFocus(m_orb, u"rudeveru.orb"_s, 60, [this] { tapMic(); });
+    connect(m_orb, &QAbstractButton::clicked, m_flow.get(), &RudeveruFlow::tapMic);
+    remoteFocus(m_orb, u"rudeveru.orb"_s, 60, [this] { m_flow->tapMic(); });
     column->addSpacing(4);
 
     auto *status = new QWidget;
@@ -1020,16 +549,16 @@ QWidget *RudeveruSheet::buildRecordArea()
     buttons->addStretch(1);
     m_typeButton = new AppButton(u"改为打字"_s);
     m_typeButton->setSymbol(u"keyboard"_s);
-    connect(m_typeButton, &QAbstractButton::clicked, this, [this] { setTyping(true); });
-    remoteFocus(m_typeButton, u"rudeveru.type"_s, 8, [this] { setTyping(true); });
+    connect(m_typeButton, &QAbstractButton::clicked, this, [this] { m_flow->setTyping(true); });
+    remoteFocus(m_typeButton, u"rudeveru.type"_s, 8, [this] { m_flow->setTyping(true); });
     m_reviewButton = new AppButton(u"查看已录内容"_s);
     m_reviewButton->setSymbol(u"text.alignleft"_s);
-    connect(m_reviewButton, &QAbstractButton::clicked, this, &RudeveruSheet::showReview);
+    connect(m_reviewButton, &QAbstractButton::clicked, m_flow.get(), &RudeveruFlow::showReview);
     m_cancelButton = new AppButton(u"取消"_s);
-    connect(m_cancelButton, &QAbstractButton::clicked, this, &RudeveruSheet::cancelTake);
+    connect(m_cancelButton, &QAbstractButton::clicked, m_flow.get(), &RudeveruFlow::cancelTake);
     m_finishButton = new AppButton(u"说完了"_s, true);
     m_finishButton->setSymbol(u"checkmark"_s);
-    connect(m_finishButton, &QAbstractButton::clicked, this, &RudeveruSheet::finishTake);
+    connect(m_finishButton, &QAbstractButton::clicked, m_flow.get(), &RudeveruFlow::finishTake);
     for (AppButton *button : {m_typeButton, m_reviewButton, m_cancelButton, m_finishButton})
         buttons->addWidget(button);
     buttons->addStretch(1);
@@ -1055,14 +584,7 @@ QWidget *RudeveruSheet::buildReviewArea()
     m_editor->setFont(sheetFont(14));
     m_editor->setStyleSheet(u"QPlainTextEdit { background: transparent; padding: 12px; }"_s);
     m_editor->viewport()->setAutoFillBackground(false);
-    connect(m_editor, &QPlainTextEdit::textChanged, this, [this] {
-        const QString text = m_editor->toPlainText();
-        if (text != m_transcript) {
-            m_transcript = text;
-            refresh();
-            emit stateChanged();
-        }
-    });
+    connect(m_editor, &QPlainTextEdit::textChanged, this, [this] { m_flow->setTranscript(m_editor->toPlainText()); });
     auto *editorBox = new LiveBox;
     editorBox->setMinimumHeight(0);
     editorBox->setMaximumHeight(QWIDGETSIZE_MAX);
@@ -1080,8 +602,8 @@ QWidget *RudeveruSheet::buildReviewArea()
     m_speakButton = new AppButton(u"改为说话"_s);
     m_speakButton->setSymbol(u"mic.fill"_s);
     auto speak = [this] {
-        setTyping(false);
-        tapMic();
+        m_flow->setTyping(false);
+        m_flow->tapMic();
     };
     connect(m_speakButton, &QAbstractButton::clicked, this, speak);
     remoteFocus(m_speakButton, u"rudeveru.speak"_s, 8, speak);
@@ -1090,10 +612,10 @@ QWidget *RudeveruSheet::buildReviewArea()
     m_generateButton = new AppButton(u"生成文章"_s, true);
     m_generateButton->setSymbol(u"wand.and.stars"_s);
     m_generateButton->setToolTip(u"Ctrl+Return"_s);
-    connect(m_generateButton, &QAbstractButton::clicked, this, &RudeveruSheet::generate);
+    connect(m_generateButton, &QAbstractButton::clicked, m_flow.get(), &RudeveruFlow::generate);
     remoteFocus(m_generateButton, u"rudeveru.generate"_s, 8, [this] {
-        if (hasText())
-            generate();
+        if (m_flow->hasText())
+            m_flow->generate();
     });
     buttons->addWidget(m_generateButton);
     column->addLayout(buttons);
@@ -1146,21 +668,20 @@ QWidget *RudeveruSheet::buildFailedArea()
     m_failedMessage->setTextFormat(Qt::PlainText);
     messageRow->addWidget(m_failedMessage, 1);
     column->addLayout(messageRow);
-    auto *explain = new ThemedLabel(
-        u"口述内容还在，可以重试；或者先做基础整理（去掉口头禅、分好段），之后再自己改。"_s, sheetFont(12.5),
-        Theme::text2());
+    auto *explain = new ThemedLabel(u"口述内容还在，可以重试；或者先做基础整理（去掉口头禅、分好段），之后再自己改。"_s,
+                                    sheetFont(12.5), Theme::text2());
     explain->setWordWrap(true);
     column->addWidget(explain);
     auto *buttons = row(10);
     auto *back = new AppButton(u"返回修改"_s);
-    connect(back, &QAbstractButton::clicked, this, &RudeveruSheet::showReview);
+    connect(back, &QAbstractButton::clicked, m_flow.get(), &RudeveruFlow::showReview);
     auto *basic = new AppButton(u"只做基础整理"_s);
     connect(basic, &QAbstractButton::clicked, this,
-            [this] { save(std::nullopt, std::nullopt, u"离线整理"_s); });
+            [this] { m_flow->save(std::nullopt, std::nullopt, u"离线整理"_s); });
     auto *retry = new AppButton(u"重试"_s, true);
     retry->setSymbol(u"arrow.clockwise"_s);
-    connect(retry, &QAbstractButton::clicked, this, &RudeveruSheet::generate);
-    remoteFocus(retry, u"rudeveru.retry"_s, 8, [this] { generate(); });
+    connect(retry, &QAbstractButton::clicked, m_flow.get(), &RudeveruFlow::generate);
+    remoteFocus(retry, u"rudeveru.retry"_s, 8, [this] { m_flow->generate(); });
     buttons->addWidget(back);
     buttons->addWidget(basic);
     buttons->addStretch(1);
@@ -1174,12 +695,14 @@ void RudeveruSheet::refresh()
 {
     if (!m_areas)
         return;
-    const Kind kind = m_phase.kind;
-    const bool text = hasText();
+    const RudeveruFlow &flow = *m_flow;
+    const Kind kind = flow.phase().kind;
+    const bool text = flow.hasText();
+    RudeveruRecorder *recorder = flow.recorder();
     const bool listening = kind == Kind::listening;
 
     QWidget *area = m_recordArea;
-    if (kind == Kind::review || (kind == Kind::idle && m_typing))
+    if (kind == Kind::review || (kind == Kind::idle && flow.typing()))
         area = m_reviewArea;
     else if (kind == Kind::generating)
         area = m_generatingArea;
@@ -1188,18 +711,18 @@ void RudeveruSheet::refresh()
     else if (kind == Kind::failed)
         area = m_failedArea;
     m_areas->setCurrentWidget(area);
-    m_close->setEnabled(canClose());
+    m_close->setEnabled(flow.canClose());
 
     if (area == m_recordArea) {
         m_orb->setMode(kind == Kind::starting ? MicOrb::Mode::starting
                            : listening        ? MicOrb::Mode::listening
                                               : MicOrb::Mode::idle);
-        const double level = this->level();
+        const double level = flow.level();
         m_orb->setLevel(level);
         m_listeningLine->setVisible(listening);
-        static_cast<ListeningDot *>(m_dot)->setLevel(level);
-        if (m_recorder)
-            m_elapsed->setText(Fmt::timecode(m_recorder->elapsed()));
+        m_dot->setLevel(level);
+        if (recorder)
+            m_elapsed->setText(Fmt::timecode(recorder->elapsed()));
         m_statusTitle->setVisible(!listening);
         if (listening) {
             m_statusDetail->setText(u"想到哪说到哪，AI 会帮你理顺。点光球或按回车结束"_s);
@@ -1210,19 +733,19 @@ void RudeveruSheet::refresh()
             m_statusDetail->setColour(Theme::text3());
         } else {
             m_statusTitle->setText(text ? u"点光球接着补充"_s : u"点光球，开始说"_s);
-            m_statusDetail->setText(m_hint.value_or(u"最长 10 分钟，原声会和文章一起保存"_s));
-            m_statusDetail->setColour(m_hint ? violet() : Theme::text3());
+            m_statusDetail->setText(flow.hint().value_or(u"最长 10 分钟，原声会和文章一起保存"_s));
+            m_statusDetail->setColour(flow.hint() ? violet() : Theme::text3());
         }
-        if (m_recorder)
-            m_voiceprint->setLevels(m_recorder->levels());
+        if (recorder)
+            m_voiceprint->setLevels(recorder->levels());
         m_voiceprint->setActive(listening);
         m_voiceprint->setOpacity(kind == Kind::idle ? 0.35 : 1.0);
 
         QStringList shown;
-        if (!m_transcript.isEmpty())
-            shown.append(m_transcript);
-        if (listening && m_recorder && !m_recorder->transcript().isEmpty())
-            shown.append(m_recorder->transcript());
+        if (!flow.transcript().isEmpty())
+            shown.append(flow.transcript());
+        if (listening && recorder && !recorder->transcript().isEmpty())
+            shown.append(recorder->transcript());
         const QString joined = shown.join(u'\n');
         const bool empty = joined.isEmpty();
         m_liveText->setText(empty ? (listening ? u"开始说吧…"_s : u" "_s) : joined);
@@ -1230,54 +753,54 @@ void RudeveruSheet::refresh()
         palette.setColor(QPalette::WindowText, (empty ? Theme::text3() : Theme::text()).color());
         m_liveText->setPalette(palette);
         m_liveCursor->setVisible(listening);
-        static_cast<LiveBox *>(m_liveBox)->setListening(listening);
-        static_cast<LiveBox *>(m_liveBox)->setDimmed(kind == Kind::idle && !text);
+        m_liveBox->setListening(listening);
+        m_liveBox->setDimmed(kind == Kind::idle && !text);
 
         m_typeButton->setVisible(kind == Kind::idle);
         m_reviewButton->setVisible(kind == Kind::idle && text);
         m_cancelButton->setVisible(listening);
         m_finishButton->setVisible(listening);
     } else if (area == m_reviewArea) {
-        const bool recorded = !m_audios.isEmpty() || !m_kept.isEmpty();
-        m_reviewTitle->setText(m_typing && !recorded ? u"输入要写成文章的内容"_s : u"口述内容 · 识别错的字可以直接改"_s);
+        const bool recorded = !flow.audios().isEmpty() || !flow.kept().isEmpty();
+        m_reviewTitle->setText(flow.typing() && !recorded ? u"输入要写成文章的内容"_s
+                                                          : u"口述内容 · 识别错的字可以直接改"_s);
         if (recorded) {
             double total = 0;
-            for (const Take &take : std::as_const(m_audios))
+            for (const Take &take : flow.audios())
                 total += take.duration;
-            for (const auto &kept : std::as_const(m_kept))
+            for (const auto &kept : flow.kept())
                 total += kept.duration.value_or(0);
-            const qsizetype count = m_audios.size() + m_kept.size();
+            const qsizetype count = flow.audios().size() + flow.kept().size();
             m_recordings->setText(u"原声 "_s + (count >= 2 ? QString::number(count) + u" 段 · "_s : QString())
                                   + Fmt::clock(total));
         }
         m_recordings->setVisible(recorded);
-        if (m_editor->toPlainText() != m_transcript)
-            m_editor->setPlainText(m_transcript);
-        m_reviewHint->setVisible(m_hint.has_value());
-        m_reviewHint->setText(m_hint.value_or(QString()));
+        syncEditor();
+        m_reviewHint->setVisible(flow.hint().has_value());
+        m_reviewHint->setText(flow.hint().value_or(QString()));
         m_speakButton->setText(recorded ? u"接着说"_s : u"改为说话"_s);
         m_speakButton->updateGeometry();
         m_generateButton->setEnabled(text);
     } else if (area == m_generatingArea) {
-        m_synthesis->setKeywords(m_keywords);
-        m_synthesis->setSources(m_picks);
-        m_synthesis->setStage(m_stage);
-        m_synthesis->setStart(m_genStart);
-        m_stageBar->setStage(m_stage);
-        m_stageText->setText(stageText());
+        m_synthesis->setKeywords(flow.keywords());
+        m_synthesis->setSources(flow.picks());
+        m_synthesis->setStage(flow.stage());
+        m_synthesis->setStart(flow.genStart());
+        m_stageBar->setStage(flow.stage());
+        m_stageText->setText(flow.stageText());
         const double t = Neon::referenceSeconds(now());
         m_synthesis->setTime(t);
         m_stageBar->setTime(t);
         m_stageElapsed->setText(elapsedText());
     } else if (area == m_revealArea) {
-        if (m_result) {
-            m_reveal->setArticle(m_result->title, m_result->body);
-            m_reveal->setStart(m_genStart);
+        if (const auto &result = flow.result()) {
+            m_reveal->setArticle(result->title, result->body);
+            m_reveal->setStart(flow.genStart());
         }
         m_reveal->setComplete(Motion::reduced());
         m_reveal->setTime(Neon::referenceSeconds(now()));
     } else if (area == m_failedArea) {
-        m_failedMessage->setText(m_phase.message);
+        m_failedMessage->setText(flow.phase().message);
     }
 
     m_returnShortcut->setEnabled(listening);

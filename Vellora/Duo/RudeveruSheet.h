@@ -1,16 +1,11 @@
 #pragma once
 
-#include "aids/ArticleComposer.h"
-#include "Services/VoiceError.h"
-#include "Support/TimerSource.h"
+#include "Duo/RudeveruFlow.h"
 
 #include <QDateTime>
 #include <QDialog>
-#include <QList>
 #include <QPointer>
-#include <QUuid>
 
-#include <functional>
 #include <memory>
 #include <optional>
 
@@ -24,11 +19,14 @@ class QTimer;
 namespace vellora {
 
 class AppButton;
-class AppServices;
+class AIService;
 class ArticleReveal;
+class BlinkingCursor;
 class DuoStore;
 class IconButton;
 class InspirationRecorder;
+class ListeningDot;
+class LiveBox;
 class MicOrb;
 class RudeveruRecorder;
 class StageBar;
@@ -41,84 +39,32 @@ class Voiceprint;
 // user's related records, and the article becomes a new free note with its
 // recordings, the dictated text and its references. Without a model, a
 // rule-based tidy-up can be saved instead. A window-modal sheet over the
-// free-notes page; main thread only.
+// free-notes page; main thread only. The sheet draws the phase of its flow
+// (RudeveruFlow), which holds the state and the transitions.
 class RudeveruSheet : public QDialog {
     Q_OBJECT
 
 public:
-    struct Phase {
-        enum class Kind { idle, starting, listening, review, generating, reveal, failed };
-        Kind kind = Kind::idle;
-        // The failure's text; empty in every other phase.
-        QString message = {};
-
-        static Phase failed(const QString &message) { return {Kind::failed, message}; }
-        bool operator==(const Phase &) const = default;
-        // "idle", "starting", … as the snapshots name them.
-        QString name() const;
-    };
-    struct Take {
-        QString url;
-        double duration = 0;
-        bool operator==(const Take &) const = default;
-    };
-    struct Result {
-        QString title;
-        QString body;
-        QString model;
-    };
+    using Phase = RudeveruFlow::Phase;
+    using Take = RudeveruFlow::Take;
+    using Result = RudeveruFlow::Result;
     // What the sheet takes from the process; every empty member is the real one.
-    struct Environment {
-        TimerSource *timers = nullptr;            // the stages, the minimum run and the save
-        std::function<double()> monotonic;        // seconds, for the minimum run
-        std::function<QDateTime()> clock;         // "now" for the model, the note and the effects
-        std::function<std::optional<VoiceError>()> permissions;
-        bool frames = true;                       // the effects' frame timer
+    struct Environment : RudeveruFlow::Environment {
+        bool frames = true; // the effects' frame timer
     };
 
-    static constexpr double minimumRun = 3.6;
-    static constexpr double saveDelay = 2.5;
-    static constexpr double recordingLimit = 600;
-    static const QString demoText;
+    static constexpr double recordingLimit = RudeveruFlow::recordingLimit;
 
-    RudeveruSheet(AppServices &services, DuoStore &store, InspirationRecorder &recorder,
+    RudeveruSheet(AIService &ai, RudeveruFlow::Sources sources, DuoStore &store, InspirationRecorder &recorder,
                   std::optional<Phase> demo = std::nullopt, bool autoStart = false, QWidget *parent = nullptr);
-    RudeveruSheet(AppServices &services, DuoStore &store, InspirationRecorder &recorder, std::optional<Phase> demo,
-                  bool autoStart, QWidget *parent, Environment environment);
-    RudeveruSheet(AppServices &services, DuoStore &store, RudeveruRecorder &recorder, std::optional<Phase> demo,
-                  bool autoStart, QWidget *parent, Environment environment);
+    RudeveruSheet(AIService &ai, RudeveruFlow::Sources sources, DuoStore &store, InspirationRecorder &recorder,
+                  std::optional<Phase> demo, bool autoStart, QWidget *parent, Environment environment);
+    RudeveruSheet(AIService &ai, RudeveruFlow::Sources sources, DuoStore &store, RudeveruRecorder &recorder,
+                  std::optional<Phase> demo, bool autoStart, QWidget *parent, Environment environment);
     ~RudeveruSheet() override;
 
-    const Phase &phase() const { return m_phase; }
-    const QString &transcript() const { return m_transcript; }
-    void setTranscript(const QString &text);
-    bool typing() const { return m_typing; }
-    void setTyping(bool typing);
-    const QList<Take> &audios() const { return m_audios; }
-    // Recordings already moved into the notes' assets by a save that failed.
-    const QList<halvero::ArticleComposer::Recording> &kept() const { return m_kept; }
-    const QList<halvero::ArticleComposer::Pick> &picks() const { return m_picks; }
-    const QStringList &keywords() const { return m_keywords; }
-    const std::optional<QString> &hint() const { return m_hint; }
-    int stage() const { return m_stage; }
-    const QDateTime &genStart() const { return m_genStart; }
-    const std::optional<Result> &result() const { return m_result; }
-    const std::optional<QUuid> &voiceRoute() const { return m_voiceRoute; }
-
-    bool hasText() const;
-    double level() const;
-    QString stageText() const;
-    // Whether the close button, Esc and the window manager may close it.
-    bool canClose() const;
-
-    void tapMic();
-    void generate();
-    void save(const std::optional<QString> &title, const std::optional<QString> &body, const QString &model);
-    void setUpDemo(const Phase &phase);
-    // The buttons of the record and failed areas.
-    void cancelTake();
-    void finishTake();
-    void showReview();
+    RudeveruFlow &flow() { return *m_flow; }
+    const RudeveruFlow &flow() const { return *m_flow; }
 
     // Draws the effects of the current phase for the clock's time; the frame
     // timer calls it about 60 times a second while something moves.
@@ -147,49 +93,22 @@ private:
     QWidget *buildGeneratingArea();
     QWidget *buildRevealArea();
     QWidget *buildFailedArea();
-    void setPhase(const Phase &phase);
     void refresh();
     void refreshFrames();
-    void deliver(const QString &text, const std::optional<QString> &audio, double duration);
-    void failTake(const VoiceError &error);
-    void afterTake();
-    void reveal(const Result &result);
+    // The review's editor shows the flow's transcript.
+    void syncEditor();
     void cleanUp();
     QDateTime now() const;
     QString elapsedText() const;
-    TimerSource::Id schedule(double seconds, std::function<void()> action);
     void crossFade();
 
-    QPointer<AppServices> m_services;
-    QPointer<DuoStore> m_store;
     std::unique_ptr<RudeveruRecorder> m_ownedRecorder;
-    QPointer<RudeveruRecorder> m_recorder;
+    // After the recorder it may own: the flow lets go of the recorder first.
+    std::unique_ptr<RudeveruFlow> m_flow;
     std::optional<Phase> m_demo;
     bool m_autoStart;
-    Environment m_env;
-    std::unique_ptr<TimerSource> m_ownedTimers;
-    QList<TimerSource::Id> m_timerIds;
-
-    Phase m_phase;
-    QString m_transcript;
-    bool m_typing = false;
-    QList<Take> m_audios;
-    QList<halvero::ArticleComposer::Recording> m_kept;
-    QList<halvero::ArticleComposer::Pick> m_picks;
-    QStringList m_keywords;
-    std::optional<QString> m_hint;
-    int m_stage = 0;
-    QDateTime m_genStart;
-    double m_genStartMonotonic = 0;
-    std::optional<Result> m_result;
-    std::optional<QUuid> m_voiceRoute;
+    bool m_framesWanted;
     bool m_presented = false;
-    bool m_cleanedUp = false;
-    bool m_saving = false;
-    // The article is stored: nothing may store it again, not even the sheet's end.
-    bool m_saved = false;
-    bool m_destroying = false;
-    int m_run = 0;
 
     QTimer *m_frames = nullptr;
     QStackedWidget *m_areas = nullptr;
@@ -205,15 +124,15 @@ private:
     MicOrb *m_orb = nullptr;
     QWidget *m_orbSlot = nullptr;
     QWidget *m_listeningLine = nullptr;
-    QWidget *m_dot = nullptr;
+    ListeningDot *m_dot = nullptr;
     QLabel *m_elapsed = nullptr;
     ThemedLabel *m_statusTitle = nullptr;
     ThemedLabel *m_statusDetail = nullptr;
     Voiceprint *m_voiceprint = nullptr;
-    QWidget *m_liveBox = nullptr;
+    LiveBox *m_liveBox = nullptr;
     QScrollArea *m_liveScroll = nullptr;
     QLabel *m_liveText = nullptr;
-    QWidget *m_liveCursor = nullptr;
+    BlinkingCursor *m_liveCursor = nullptr;
     AppButton *m_typeButton = nullptr;
     AppButton *m_reviewButton = nullptr;
     AppButton *m_cancelButton = nullptr;

@@ -10,6 +10,7 @@
 #include "Support/Symbols.h"
 #include "Support/Theme.h"
 #include "Support/ThemedLabel.h"
+#include "Support/ThinScrollBar.h"
 #include "text/Text.h"
 
 #include <QHBoxLayout>
@@ -163,13 +164,11 @@ CategoryManager::CategoryManager(InspirationStore &store, QWidget *parent)
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_scroll->setStyleSheet(u"QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"_s);
-    m_scroll->verticalScrollBar()->setStyleSheet(
-        u"QScrollBar:vertical { width: 6px; background: transparent; margin: 0; }"
-        "QScrollBar::handle:vertical { background: rgba(128, 128, 128, 0.45); border-radius: 3px; min-height: 24px; }"
-        "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; }"
-        "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: transparent; }"_s);
-    m_scroll->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Maximum);
-    column->addWidget(m_scroll);
+    ThinScrollBar::apply(m_scroll);
+    // The rows take the sheet's free height, up to their own height, and
+    // scroll only beyond it; the stretch below takes what they leave.
+    m_scroll->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    column->addWidget(m_scroll, 1);
 
     auto *addRow = new QWidget(this);
     addRow->setFixedHeight(addRowHeight);
@@ -188,7 +187,7 @@ CategoryManager::CategoryManager(InspirationStore &store, QWidget *parent)
     addLayout->addWidget(m_add);
     column->addWidget(addRow);
 
-    column->addStretch(1);
+    column->addStretch(0);
     column->addSpacing(16);
     auto *bottom = new QHBoxLayout;
     bottom->addStretch(1);

@@ -13,6 +13,7 @@
 #include "Support/ContinuousCorners.h"
 #include "Support/Easing.h"
 #include "Support/Fade.h"
+#include "Support/ElidedLabel.h"
 #include "Support/Fmt.h"
 #include "Support/RemoteFocus.h"
 #include "Support/Symbols.h"
@@ -338,7 +339,10 @@ void InspirationCard::buildReading()
         menu->popup(m_chip->mapToGlobal(QPoint(0, m_chip->height())));
     });
     footer->addWidget(m_chip);
-    m_tags = plainLabel(QString(), Theme::font(11.5), m_footer);
+    // Shortened as it is drawn, so it fits whatever width the footer gives
+    // it, also before the footer has been laid out again.
+    m_tags = new ElidedLabel(QString(), Theme::font(11.5), Theme::text3(), m_footer);
+    m_tags->setTextFormat(Qt::PlainText);
     m_tags->setMinimumWidth(20);
     m_tags->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     footer->addWidget(m_tags, 1);
@@ -554,11 +558,14 @@ void InspirationCard::refresh()
     chip->ink = InspoStyle::ink(m_category).color();
     chip->updateGeometry();
     chip->update();
+    const bool hadTags = m_tags->isVisibleTo(m_footer);
     m_tags->setVisible(!m_item.tags.isEmpty());
-    const QString tags = tagsText();
-    m_tags->setText(QFontMetricsF(m_tags->font()).elidedText(tags, Qt::ElideRight, std::max(20, m_tags->width())));
-    m_tags->setToolTip(tags);
-    paintLabel(m_tags, Theme::text3());
+    m_tags->setText(tagsText());
+    m_tags->setColour(Theme::text3());
+    // Tags that were not there get their place beside the category at once,
+    // not at the next layout pass.
+    if (!hadTags && m_tags->isVisibleTo(m_footer))
+        m_footer->layout()->activate();
     const QString fields = u"background: %1; color: %2; border: none; border-radius: 8px;"_s.arg(
         Theme::raised().color().name(), Theme::text().color().name());
     m_draftTitle->setStyleSheet(u"QLineEdit { "_s + fields + u" padding: 0 10px; }"_s);

@@ -21,6 +21,8 @@ class QVariantAnimation;
 
 namespace vellora {
 
+class ElidedLabel;
+
 class AppButton;
 class AudioChip;
 
@@ -142,7 +144,7 @@ private:
     QWidget *m_quote;
     QLabel *m_quoteText;
     QToolButton *m_chip;
-    QLabel *m_tags;
+    ElidedLabel *m_tags;
     AudioChip *m_audioChip = nullptr;
     QWidget *m_footer;
     QWidget *m_actions;

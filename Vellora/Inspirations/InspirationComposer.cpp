@@ -268,6 +268,29 @@ private:
 };
 
 // The rounded card behind the menu, the field or strip, and the button.
+// The composer's text field. Its prompt keeps to the one line the empty
+// field is high, shortened with an ellipsis when the bar is narrow, where
+// the field's own prompt would wrap and leave its end on a line below.
+class ComposerField : public QPlainTextEdit {
+public:
+    QString prompt;
+
+protected:
+    void paintEvent(QPaintEvent *event) override
+    {
+        QPlainTextEdit::paintEvent(event);
+        if (prompt.isEmpty() || !document()->isEmpty())
+            return;
+        QPainter painter(viewport());
+        const int margin = int(document()->documentMargin());
+        const QRect box = viewport()->rect().adjusted(margin, margin, -margin, 0);
+        painter.setFont(font());
+        painter.setPen(palette().color(QPalette::PlaceholderText));
+        painter.drawText(box, Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine,
+                         fontMetrics().elidedText(prompt, Qt::ElideRight, box.width()));
+    }
+};
+
 class Bar : public QWidget {
 public:
     explicit Bar(QWidget *parent)
@@ -334,7 +357,7 @@ InspirationComposer::InspirationComposer(InspirationStore &store, InspirationRec
     , m_hintLabel(new ThemedLabel(QString(), Theme::meta(), Theme::negative(), this))
     , m_suggestions(new QWidget(this))
     , m_bar(new Bar(this))
-    , m_field(new QPlainTextEdit)
+    , m_field(new ComposerField)
     , m_cancel(new AppButton(u"取消"_s, false))
 {
     auto *column = new QVBoxLayout(this);
@@ -379,7 +402,7 @@ InspirationComposer::InspirationComposer(InspirationStore &store, InspirationRec
     row->addWidget(menu, 0, Qt::AlignVCenter);
 
     m_field->setParent(m_bar);
-    m_field->setPlaceholderText(u"说出或写下此刻的灵感，AI 帮你整理、打标签、归类"_s);
+    static_cast<ComposerField *>(m_field)->prompt = u"说出或写下此刻的灵感，AI 帮你整理、打标签、归类"_s;
     m_field->setFont(Theme::font(14));
     m_field->setFrameShape(QFrame::NoFrame);
     m_field->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

@@ -2,10 +2,13 @@
 
 #include "command/Calendar.h"
 #include "records/FileError.h"
-#include "Writing/AudioPlayer.h"
 #include "Services/AIService.h"
+#include "Services/InspirationRecorder.h"
 #include "text/Text.h"
+#include "Writing/AudioPlayer.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QPointer>
 #include <QUrl>
 #include <QUuid>
@@ -42,6 +45,8 @@ InspirationStore::InspirationStore(const QString &root, AIService &ai, Environme
 {
     if (!m_environment.clock)
         m_environment.clock = [] { return QDateTime::currentDateTime(); };
+    if (m_environment.recordings.isEmpty())
+        m_environment.recordings = InspirationRecorder::recordingsFolder();
     if (!m_environment.stopPlaying)
         m_environment.stopPlaying = [](const QString &path) {
             AudioPlayer &player = AudioPlayer::shared();
@@ -71,8 +76,61 @@ void InspirationStore::load()
     m_items = snapshot.items;
     emit categoriesChanged();
     emit itemsChanged();
-    if (!problem.isEmpty())
+    if (!problem.isEmpty()) {
         fail(problem);
+        return; // ideas that cannot be read name no recordings to go by
+    }
+    if (recoverRecordings()) {
+        emit itemsChanged();
+        save();
+    }
+}
+
+bool InspirationStore::recoverRecordings()
+{
+    bool changed = false;
+    QSet<QString> named;
+    for (Inspiration &idea : m_items) {
+        if (!idea.audioFile)
+            continue;
+        named.insert(*idea.audioFile);
+        const std::optional<QString> path = m_repo->audioURL(*idea.audioFile);
+        const QString waiting = m_environment.recordings + u'/' + *idea.audioFile;
+        if (!path || QFileInfo::exists(*path) || !QFileInfo(waiting).isFile())
+            continue;
+        try {
+            idea.audioFile = m_repo->importAudio(waiting, idea.id);
+            named.insert(*idea.audioFile);
+            changed = true;
+        } catch (const std::exception &) {
+            // It keeps waiting where it is; the next start tries again.
+        }
+    }
+
+    QStringList adopted;
+    const QDir audio(m_repo->audioFolder());
+    for (const QFileInfo &file : audio.entryInfoList(QDir::Files | QDir::NoDotAndDotDot, QDir::Name)) {
+        if (named.contains(file.fileName()) || !file.isFile() || file.isSymLink())
+            continue;
+        Inspiration idea;
+        // A recording is named after its idea: the lost idea's id comes back.
+        const QString base = file.completeBaseName();
+        const bool taken = std::any_of(m_items.cbegin(), m_items.cend(),
+                                       [&](const Inspiration &i) { return i.id == base; });
+        idea.id = base.isEmpty() || taken ? QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper() : base;
+        idea.created = file.lastModified();
+        idea.title = recoveredTitle;
+        idea.audioFile = file.fileName();
+        m_items.append(idea);
+        adopted.append(file.fileName());
+    }
+    if (!adopted.isEmpty()) {
+        std::stable_sort(m_items.begin(), m_items.end(),
+                         [](const Inspiration &a, const Inspiration &b) { return a.created > b.created; });
+        fail(u"找回 %1 段没有文字的录音（上次记录时程序中断），已作为“%2”放回灵感：%3"_s.arg(adopted.size())
+                 .arg(recoveredTitle, adopted.join(u"、"_s)));
+    }
+    return changed || !adopted.isEmpty();
 }
 
 void InspirationStore::switchRoot(const QString &root)
@@ -95,12 +153,14 @@ void InspirationStore::fail(const QString &message)
     emit lastErrorChanged();
 }
 
-void InspirationStore::save()
+bool InspirationStore::save()
 {
     try {
         m_repo->save(InspirationRepository::Snapshot(m_categories, m_items));
+        return true;
     } catch (const std::exception &error) {
         fail(halvero::messageOf(error));
+        return false;
     }
 }
 
@@ -147,19 +207,36 @@ void InspirationStore::capture(const QString &words, const std::optional<QString
         idea.categoryID = category(categoryID) ? categoryID : draft.categoryID;
         idea.audioDuration = duration;
         idea.organizedBy = label;
+        // The recording first takes the name it will have among the ideas,
+        // where it waits, and the idea is saved naming it; only then does
+        // it move in. A crash in between leaves an idea whose recording is
+        // still waiting by that name, which the next start files.
+        std::optional<QString> waiting = audio;
         if (audio) {
-            try {
-                idea.audioFile = m_repo->importAudio(*audio, idea.id);
-            } catch (const std::exception &error) {
-                // The recording is the only copy of what was said: it stays
-                // where it is and the message says where.
-                fail(u"录音没保存下来："_s + halvero::messageOf(error) + u"。录音还在“"_s + *audio + u"”"_s);
-            }
+            QString ext = QFileInfo(*audio).suffix();
+            if (ext.isEmpty())
+                ext = u"m4a"_s;
+            const QString name = idea.id + u'.' + ext;
+            const QString renamed = QFileInfo(*audio).absolutePath() + u'/' + name;
+            if (renamed == *audio || QFile::rename(*audio, renamed))
+                waiting = renamed;
+            idea.audioFile = name;
         }
         m_items.prepend(idea);
         emit itemsChanged();
         setJustAdded(idea.id);
-        save();
+        // Unsaved, the idea exists only here: its recording keeps waiting,
+        // to be filed at a start after a later save has stored the idea.
+        if (save() && waiting) {
+            try {
+                m_repo->importAudio(*waiting, idea.id);
+            } catch (const std::exception &error) {
+                // The recording is the only copy of what was said: it stays
+                // where it is and the message says where.
+                update(idea.id, [](Inspiration &stored) { stored.audioFile.reset(); });
+                fail(u"录音没保存下来："_s + halvero::messageOf(error) + u"。录音还在“"_s + *waiting + u"”"_s);
+            }
+        }
         setOrganizing(std::nullopt);
         if (done)
             done();

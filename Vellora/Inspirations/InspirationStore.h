@@ -39,11 +39,15 @@ public:
         Clock clock; // "now" for the current month; the system clock when empty
         // Stops the shared player when it plays that file; the real player when empty.
         std::function<void(const QString &path)> stopPlaying;
+        // Where recordings wait to be filed; the recorder's folder when empty.
+        QString recordings;
     };
 
     // What organised an idea when no model did.
     static inline const QString offlineLabel = QStringLiteral("离线整理");
     static inline const QString manualLabel = QStringLiteral("手动修改");
+    // The title of an idea made for a recording whose words were lost.
+    static inline const QString recoveredTitle = QStringLiteral("找回的录音");
     static constexpr int nameLimit = 12;
 
     InspirationStore(const QString &root, AIService &ai, QObject *parent = nullptr);
@@ -62,15 +66,21 @@ public:
     AIService &ai() const { return m_ai; }
 
     // Reads the file again; a file that exists but cannot be used is reported
-    // in lastError and kept aside by the next save.
+    // in lastError and kept aside by the next save. A capture cut short by a
+    // crash is finished: a recording still waiting for its saved idea is
+    // filed, and a recording in the ideas' audio folder that no idea names
+    // (its words were lost) comes back as an idea of its own; lastError
+    // says so.
     void load();
     // The minutes folder moved (its files were carried over beforehand).
     void switchRoot(const QString &root);
 
     std::optional<InspirationCategory> category(const std::optional<QString> &id) const;
     // Organises the words and puts the idea in front; done runs when it is
-    // stored (or at once for empty words). A recording that cannot be moved
-    // in stays where it is and lastError says where.
+    // stored (or at once for empty words). The idea is saved, naming its
+    // recording, before the recording is moved in, so a crash between the
+    // two loses neither. A recording that cannot be moved in stays where it
+    // is and lastError says where.
     void capture(const QString &words, const std::optional<QString> &audio, std::optional<double> duration,
                  std::optional<QString> categoryID, const QDateTime &now, std::function<void()> done = {});
     // Saves only when the change leaves the idea different.
@@ -100,7 +110,10 @@ signals:
     void justAddedChanged();
 
 private:
-    void save();
+    // False when the file could not be written (lastError says why).
+    bool save();
+    // See load(); true when it changed the ideas.
+    bool recoverRecordings();
     void fail(const QString &message);
     void setOrganizing(std::optional<QString> words);
     // A trimmed name as it would be stored.

@@ -3,25 +3,28 @@
 #include "Inspirations/CategoryManager.h"
 #include "Inspirations/InspirationCard.h"
 #include "Inspirations/InspirationComposer.h"
-#include "Services/InspirationRecorder.h"
 #include "Inspirations/InspirationStore.h"
 #include "Inspirations/InspirationTimeline.h"
 #include "Inspirations/InspoStyle.h"
 #include "Inspirations/JarPanel.h"
-#include "Manager/AppServices.h"
+#include "Navigation/Navigation.h"
+#include "Services/InspirationRecorder.h"
 #include "Support/AccentStore.h"
 #include "Support/Appearance.h"
 #include "Support/ContinuousCorners.h"
 #include "Support/Easing.h"
+#include "Support/Fade.h"
 #include "Support/FailureAlert.h"
 #include "Support/FilterChip.h"
-#include "Support/Fade.h"
+#include "Support/FlowLayout.h"
 #include "Support/Fmt.h"
 #include "Support/PageHeader.h"
+#include "Support/PageSheets.h"
 #include "Support/RemoteFocus.h"
 #include "Support/SearchField.h"
 #include "Support/Symbols.h"
 #include "Support/Theme.h"
+#include "Support/ThinScrollBar.h"
 #include "Support/TimerSource.h"
 
 #include <QAbstractButton>
@@ -30,13 +33,14 @@
 #include <QLinearGradient>
 #include <QMenu>
 #include <QPainter>
+#include <QTextDocument>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTimer>
 #include <QToolButton>
-#include <QVBoxLayout>
 #include <QVariantAnimation>
+#include <QVBoxLayout>
 
 #include <algorithm>
 #include <cmath>
@@ -127,10 +131,22 @@ protected:
         painter.setPen(Theme::text().color());
         painter.drawText(QRectF(0, y, width(), titleHeight), Qt::AlignCenter, title);
         y += titleHeight + 10;
-        painter.setFont(Theme::caption());
-        painter.setPen(Theme::text3().color());
-        painter.drawText(QRectF(20, y, width() - 40, height() - y), Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap,
-                         u"点下面的 ⌇ 说一段，或者直接打字。AI 会整理成文字、打上标签，并放进这个月的瓶子"_s);
+        // The hint points at the composer's record button, so it shows that
+        // button's symbol in the line.
+        const QColor ink = Theme::text3().color();
+        QTextDocument hint;
+        hint.setDocumentMargin(0);
+        hint.setDefaultFont(Theme::caption());
+        QTextOption centred(Qt::AlignHCenter);
+        centred.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+        hint.setDefaultTextOption(centred);
+        hint.setHtml(u"<span style=\"color: %1\">%2</span>"_s.arg(
+            ink.name(QColor::HexArgb),
+            Symbols::inlineText(u"点下面的 ⌇ 说一段，或者直接打字。AI 会整理成文字、打上标签，并放进这个月的瓶子"_s, u'⌇',
+                                u"waveform"_s, QFontMetricsF(Theme::caption()).ascent(), ink, devicePixelRatioF())));
+        hint.setTextWidth(width() - 40);
+        painter.translate(20, y);
+        hint.drawContents(&painter);
     }
 };
 
@@ -193,15 +209,15 @@ QList<InspirationsView::Day> InspirationsView::days(const QList<Inspiration> &vi
     return groups;
 }
 
-InspirationsView::InspirationsView(AppServices &services, InspirationStore &store, QWidget *parent)
-    : InspirationsView(services, store, nullptr, parent)
+InspirationsView::InspirationsView(Navigation &navigation, InspirationStore &store, QWidget *parent)
+    : InspirationsView(navigation, store, nullptr, parent)
 {
 }
 
-InspirationsView::InspirationsView(AppServices &services, InspirationStore &store, TimerSource *timers,
+InspirationsView::InspirationsView(Navigation &navigation, InspirationStore &store, TimerSource *timers,
                                    QWidget *parent)
-    : QWidget(parent), m_services(services), m_store(store),
-      m_recorder(std::make_unique<InspirationRecorder>(180)), m_month(store.currentMonth())
+    : QWidget(parent), m_navigation(navigation), m_store(store), m_recorder(std::make_unique<InspirationRecorder>(180)),
+      m_month(store.currentMonth())
 {
     if (!timers) {
         // Owned by the page: its pending jobs die with it.
@@ -229,9 +245,9 @@ InspirationsView::InspirationsView(AppServices &services, InspirationStore &stor
     headerStack->addWidget(m_header);
 
     m_chipRow = new QWidget(headerBlock);
-    auto *chips = new QHBoxLayout(m_chipRow);
-    chips->setContentsMargins(0, 0, 0, 0);
-    chips->setSpacing(8);
+    // With many categories the chips go on onto a second line rather than
+    // squeezing each other and the month menu.
+    auto *chips = new FlowLayout(8, m_chipRow);
     m_monthButton = new QToolButton(m_chipRow);
     m_monthButton->setPopupMode(QToolButton::InstantPopup);
     m_monthButton->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
@@ -255,6 +271,7 @@ InspirationsView::InspirationsView(AppServices &services, InspirationStore &stor
     m_scroll->setWidgetResizable(true);
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    ThinScrollBar::apply(m_scroll);
     m_scroll->viewport()->setAutoFillBackground(false);
     // The page's gradient shows through the timeline.
     QPalette clear = m_scroll->viewport()->palette();
@@ -263,15 +280,14 @@ InspirationsView::InspirationsView(AppServices &services, InspirationStore &stor
     auto *scrollPage = new QWidget;
     auto *pad = new QVBoxLayout(scrollPage);
     pad->setContentsMargins(28, 0, 28, 12);
-    m_timeline = new InspirationTimeline([this](const Inspiration &item) { return makeCard(item); },
-                                         [this](InspirationCard *card, const Inspiration &item) {
-                                             card->setItem(item, m_store.category(item.categoryID),
-                                                           m_store.categories(),
-                                                           item.audioFile ? m_store.repo().audioURL(*item.audioFile)
-                                                                          : std::nullopt);
-                                             card->setHighlighted(m_focus == item.id);
-                                         },
-                                         scrollPage);
+    m_timeline = new InspirationTimeline(
+        [this](const Inspiration &item) { return makeCard(item); },
+        [this](InspirationCard *card, const Inspiration &item) {
+            card->setItem(item, m_store.category(item.categoryID), m_store.categories(),
+                          item.audioFile ? m_store.repo().audioURL(*item.audioFile) : std::nullopt);
+            card->setHighlighted(m_focus == item.id);
+        },
+        scrollPage);
     m_timeline->setEmptyWidget(new InspirationsEmpty);
     pad->addWidget(m_timeline);
     pad->addStretch(1);
@@ -317,7 +333,7 @@ InspirationsView::InspirationsView(AppServices &services, InspirationStore &stor
     connect(&m_store, &InspirationStore::organizingChanged, this, storeChanged);
     connect(&m_store, &InspirationStore::justAddedChanged, this, &InspirationsView::onJustAdded);
     connect(&m_store, &InspirationStore::lastErrorChanged, this, &InspirationsView::showError);
-    connect(&m_services, &AppServices::focusInspirationChanged, this, [this] {
+    connect(&m_navigation, &Navigation::focusInspirationChanged, this, [this] {
         if (isVisible())
             consumeFocus();
     });
@@ -403,9 +419,8 @@ void InspirationsView::relayout(int milliseconds, bool blendAlways)
     QList<InspirationTimeline::Entry> entries;
     if (m_store.organizing() && currentMonth) {
         const QDateTime now = Fmt::now();
-        const bool todayListed = std::any_of(groups.cbegin(), groups.cend(), [&](const Day &day) {
-            return Fmt::cal().isSameDay(day.first, now);
-        });
+        const bool todayListed = std::any_of(groups.cbegin(), groups.cend(),
+                                             [&](const Day &day) { return Fmt::cal().isSameDay(day.first, now); });
         InspirationTimeline::Entry entry;
         entry.kind = InspirationTimeline::Entry::organizing;
         entry.day = now;
@@ -444,7 +459,8 @@ void InspirationsView::relayout(int milliseconds, bool blendAlways)
     m_monthButton->setStyleSheet(
         u"QToolButton { background: %1; color: %2; border: 1px solid %3; border-radius: 15px; padding: 0 12px; }"
         "QToolButton::menu-indicator { image: none; width: 0; }"_s.arg(
-            Theme::surface().color().name(), Theme::text().color().name(), Theme::cardBorder().color().name(QColor::HexArgb)));
+            Theme::surface().color().name(), Theme::text().color().name(),
+            Theme::cardBorder().color().name(QColor::HexArgb)));
     rebuildChips();
 
     for (QObject *child : m_timeline->children())
@@ -464,7 +480,7 @@ void InspirationsView::relayout(int milliseconds, bool blendAlways)
 
 void InspirationsView::rebuildChips()
 {
-    auto *layout = static_cast<QHBoxLayout *>(m_chipRow->layout());
+    QLayout *layout = m_chipRow->layout();
     for (QAbstractButton *chip : std::as_const(m_chips))
         chip->deleteLater();
     m_chips.clear();
@@ -473,8 +489,7 @@ void InspirationsView::rebuildChips()
     const QList<Inspiration> monthItems = m_store.items(m_month);
     const auto addChip = [&](const QString &title, std::optional<QString> id,
                              std::optional<InspirationCategory> category, int count, const QString &focusID) {
-        const std::optional<QColor> dot =
-            category ? std::optional(InspoStyle::categoryColor(*category)) : std::nullopt;
+        const std::optional<QColor> dot = category ? std::optional(InspoStyle::categoryColor(*category)) : std::nullopt;
         auto *chip = new FilterChip(title, filterChipStyle(category), dot, m_chipRow);
         chip->setState(m_filter == id, count);
         connect(chip, &QAbstractButton::clicked, this, [this, id] { setFilter(id); });
@@ -493,7 +508,6 @@ void InspirationsView::rebuildChips()
     remoteFocus(m_manage, u"insp.manage"_s, 13, [this] { openCategoryManager(); });
     layout->addWidget(m_manage);
     m_chips.append(m_manage);
-    layout->addStretch(1);
 }
 
 QStringList InspirationsView::chipTexts() const
@@ -543,10 +557,10 @@ void InspirationsView::setSearch(const QString &search)
 
 void InspirationsView::consumeFocus()
 {
-    const std::optional<QString> id = m_services.focusInspiration();
+    const std::optional<QString> id = m_navigation.focusInspiration();
     if (!id)
         return;
-    m_services.setFocusInspiration(std::nullopt);
+    m_navigation.setFocusInspiration(std::nullopt);
     const auto it = std::find_if(m_store.items().cbegin(), m_store.items().cend(),
                                  [&](const Inspiration &item) { return item.id == *id; });
     if (it == m_store.items().cend())
@@ -657,6 +671,7 @@ void InspirationsView::askDelete(const Inspiration &item)
         self->m_confirmDelete.reset();
     });
     connect(box, &QObject::destroyed, this, [this] { m_confirmDelete.reset(); });
+    PageSheets::tie(box, this);
     m_deleteBox = box;
     box->open();
 }

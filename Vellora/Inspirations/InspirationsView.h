@@ -1,7 +1,7 @@
 #pragma once
 
-#include "records/Inspirations.h"
 #include "Inspirations/CategoryManager.h"
+#include "records/Inspirations.h"
 
 #include <QDateTime>
 #include <QHash>
@@ -21,14 +21,13 @@ class QVariantAnimation;
 
 namespace vellora {
 
-class AppServices;
-
 class InspirationCard;
 class InspirationComposer;
 class InspirationRecorder;
 class InspirationStore;
 class InspirationTimeline;
 class JarPanel;
+class Navigation;
 class PageHeader;
 class SearchField;
 class TimerSource;
@@ -51,10 +50,9 @@ public:
     static constexpr int layoutMillis = 300;
     static constexpr int deleteMillis = 250;
 
-    InspirationsView(AppServices &services, InspirationStore &store, QWidget *parent = nullptr);
+    InspirationsView(Navigation &navigation, InspirationStore &store, QWidget *parent = nullptr);
     // Tests step the delayed jobs by hand.
-    InspirationsView(AppServices &services, InspirationStore &store, TimerSource *timers,
-                     QWidget *parent = nullptr);
+    InspirationsView(Navigation &navigation, InspirationStore &store, TimerSource *timers, QWidget *parent = nullptr);
     ~InspirationsView() override;
 
     // The month's ideas that pass the category and the search.
@@ -116,7 +114,7 @@ private:
     void scrollToFocus();
     InspirationCard *makeCard(const halvero::Inspiration &item);
 
-    AppServices &m_services;
+    Navigation &m_navigation;
     InspirationStore &m_store;
     std::unique_ptr<InspirationRecorder> m_recorder;
     halvero::InspirationMonth m_month;

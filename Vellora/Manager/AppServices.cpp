@@ -16,15 +16,8 @@ namespace vellora {
 
 AppServices::AppServices(CalendarService &calendar, SettingsStore &settings, NetworkMonitor &network,
                          IntentEngine &engine, VoiceInput &voice, NoteStore *notes, DuoStore *duo, QObject *parent)
-    : QObject(parent)
-    , calendar(calendar)
-    , settings(settings)
-    , network(network)
-    , engine(engine)
-    , voice(voice)
-    , m_ai(std::make_unique<AIService>(settings, network))
-    , m_notes(notes)
-    , m_duo(duo)
+    : QObject(parent), calendar(calendar), settings(settings), network(network), engine(engine), voice(voice),
+      m_ai(std::make_unique<AIService>(settings, network)), m_notes(notes), m_duo(duo)
 {
     // The stores that live beside the minutes are built here, in this order,
     // once they exist: to-dos, ideas, free notes (when none was given), the
@@ -42,103 +35,27 @@ AppServices::AppServices(CalendarService &calendar, SettingsStore &settings, Net
         // Idle until its page shows; until then it only listens.
         m_universe = new UniverseStore(UniverseStore::sources(m_notes, m_inspirations, m_duo, calendar), this);
         m_universe->observe(m_notes, m_inspirations, m_duo, calendar);
+        navigation.writeNote = [this](const std::shared_ptr<CalendarEvent> &event) { writeNote(event); };
     }
 }
 
 AppServices::~AppServices() = default;
 
-void AppServices::setTab(ManagerTab tab)
-{
-    const ManagerTab old = m_tab;
-    m_tab = tab;
-    if (tab == old)
-        return;
-    if (!m_goingBack) {
-        m_history.append(old);
-        if (m_history.size() > historyLimit)
-            m_history.remove(0, m_history.size() - historyLimit);
-    }
-    emit tabChanged();
-}
-
-bool AppServices::goBack()
-{
-    if (m_history.isEmpty())
-        return false;
-    const ManagerTab previous = m_history.takeLast();
-    m_goingBack = true;
-    setTab(previous);
-    m_goingBack = false;
-    return true;
-}
-
-void AppServices::setShowSettings(bool show)
-{
-    if (m_showSettings == show)
-        return;
-    m_showSettings = show;
-    emit showSettingsChanged();
-}
-
-void AppServices::setMeetingRange(MeetingRange range)
-{
-    if (m_meetingRange == range)
-        return;
-    m_meetingRange = range;
-    emit meetingRangeChanged();
-}
-
-void AppServices::setOpenNoteID(std::optional<QString> id)
-{
-    if (m_openNoteID == id)
-        return;
-    m_openNoteID = std::move(id);
-    emit openNoteIDChanged();
-}
-
-void AppServices::setEditOpenNote(bool edit)
-{
-    if (m_editOpenNote == edit)
-        return;
-    m_editOpenNote = edit;
-    emit editOpenNoteChanged();
-}
-
-void AppServices::setFocusInspiration(std::optional<QString> id)
-{
-    if (m_focusInspiration == id)
-        return;
-    m_focusInspiration = std::move(id);
-    emit focusInspirationChanged();
-}
-
-void AppServices::openNote(const QString &id, bool edit)
-{
-    setTab(ManagerTab::notes);
-    setEditOpenNote(edit);
-    setOpenNoteID(id);
-}
-
 void AppServices::writeNote(const std::shared_ptr<CalendarEvent> &event)
 {
-    if (!m_notes || !event) {
-        setTab(ManagerTab::notes);
+    if (!event) {
+        navigation.setTab(ManagerTab::notes);
         return;
     }
     // The newest linked record, as it is; else a new one to write in. When
     // the store cannot create one it says why itself, and nothing moves.
     const QList<MeetingNote> linked = m_notes->notes(*event);
     if (!linked.isEmpty()) {
-        openNote(linked.first().id, false);
+        navigation.openNote(linked.first().id, false);
         return;
     }
     if (const std::optional<MeetingNote> created = m_notes->create(*event))
-        openNote(created->id, true);
-}
-
-int AppServices::linkedNoteCount(const CalendarEvent &event) const
-{
-    return m_notes ? int(m_notes->notes(event).size()) : 0;
+        navigation.openNote(created->id, true);
 }
 
 QList<halvero::ArticleComposer::Source> AppServices::articleSources() const
@@ -159,6 +76,19 @@ QList<halvero::ArticleComposer::Source> AppServices::articleSources() const
             if (const std::optional<QString> text = m_duo->repo().read(note.id))
                 sources.append({u"duo:"_s + note.id, u"Duo 笔记"_s, note.title, note.modified, *text});
     return sources;
+}
+
+std::function<void(const QString &id, QObject *context, std::function<void(int)> done)> AppServices::importTasks() const
+{
+    if (!m_todos)
+        return {};
+    QPointer<TodoStore> list(m_todos);
+    return [list](const QString &id, QObject *context, std::function<void(int)> done) {
+        if (list)
+            list->importTasks(id, context, std::move(done));
+        else
+            done(0);
+    };
 }
 
 void AppServices::onRootChange(const QString &root)

@@ -1,14 +1,18 @@
 #include "Manager/HelpView.h"
 
 #include "Ball/BallView.h"
+#include "Support/Appearance.h"
 #include "Support/RowDivider.h"
+#include "Support/Symbols.h"
 #include "Support/CardSurface.h"
 #include "Support/PageHeader.h"
 #include "Support/SettingsStore.h"
 #include "Support/Theme.h"
 #include "Support/ThemedLabel.h"
+#include "Support/ThinScrollBar.h"
 
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QPainter>
 #include <QScrollBar>
 #include <QVBoxLayout>
@@ -18,6 +22,8 @@
 namespace vellora {
 
 namespace {
+
+constexpr QChar recordMarker = u'⌇';
 
 const QList<HelpView::Pair> gestures{
     {QStringLiteral("单击小球"), QStringLiteral("开始说话；再点一次结束。提醒弹出时单击表示“知道了”")},
@@ -90,12 +96,32 @@ const QList<HelpView::Pair> remote{
     {QStringLiteral("开关键"), QStringLiteral("打开 / 关闭澜序")},
 };
 
+// A key that names the composer's record button shows the button's symbol
+// where the table has the marker, in the key's colour in either look.
+void showRecordSymbol(ThemedLabel *label, const QString &text)
+{
+    const auto apply = [label, text] {
+        label->setText(Symbols::inlineText(text, recordMarker, QStringLiteral("waveform"),
+                                           QFontMetricsF(label->font()).ascent(), Theme::text().color(label),
+                                           label->devicePixelRatioF()));
+    };
+    label->setTextFormat(Qt::RichText);
+    apply();
+    QObject::connect(&Appearance::shared(), &Appearance::changed, label, apply);
+}
+
 // The page's column: at most 760 wide, centred in whatever width it gets.
 class CentredColumn : public QWidget {
 public:
     explicit CentredColumn(QWidget *content, QWidget *parent = nullptr) : QWidget(parent), m_content(content)
     {
         content->setParent(this);
+        // The scroll area asks the size policy, not hasHeightForWidth(),
+        // whether the page grows with less width; without this it squeezes
+        // the page into the viewport and nothing scrolls.
+        QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+        policy.setHeightForWidth(true);
+        setSizePolicy(policy);
     }
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override { return m_content->heightForWidth(columnWidth(width)); }
@@ -145,6 +171,7 @@ HelpView::HelpView(QWidget *parent) : QScrollArea(parent)
     setFrameShape(QFrame::NoFrame);
     setWidgetResizable(true);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    ThinScrollBar::apply(this);
     viewport()->setAutoFillBackground(false);
 
     auto *content = new QWidget;
@@ -164,6 +191,7 @@ HelpView::HelpView(QWidget *parent) : QScrollArea(parent)
         column->addWidget(card(table.title, table.items));
 
     auto *offline = new CardFrame(12);
+    offline->setObjectName(QStringLiteral("离线使用"));
     auto *offlineColumn = new QVBoxLayout(offline);
     offlineColumn->setContentsMargins(18, 18, 18, 18);
     offlineColumn->setSpacing(10);
@@ -183,6 +211,19 @@ HelpView::HelpView(QWidget *parent) : QScrollArea(parent)
     setWidget(page);
     // The page draws on the card's background, in either look.
     page->setAutoFillBackground(false);
+}
+
+void HelpView::keyPressEvent(QKeyEvent *event)
+{
+    // The scroll area pages and steps but leaves the ends to its owner.
+    if (event->key() == Qt::Key_Home || event->key() == Qt::Key_End) {
+        QScrollBar *bar = verticalScrollBar();
+        bar->triggerAction(event->key() == Qt::Key_Home ? QAbstractSlider::SliderToMinimum
+                                                         : QAbstractSlider::SliderToMaximum);
+        event->accept();
+        return;
+    }
+    QScrollArea::keyPressEvent(event);
 }
 
 QWidget *HelpView::card(const QString &title, const QList<Pair> &items)
@@ -205,6 +246,8 @@ QWidget *HelpView::card(const QString &title, const QList<Pair> &items)
         line->setSpacing(0);
         auto *key = new ThemedLabel(items[i].first, Theme::bodyMedium(), Theme::text());
         key->setObjectName(QStringLiteral("key"));
+        if (items[i].first.contains(recordMarker))
+            showRecordSymbol(key, items[i].first);
         key->setTextInteractionFlags(Qt::TextSelectableByMouse);
         // The key keeps its one line; the value wraps in what is left.
         key->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);

@@ -29,6 +29,9 @@ public:
     static QList<Card> cards();
     static QString offlineText();
 
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+
 private:
     QWidget *card(const QString &title, const QList<Pair> &items);
 };

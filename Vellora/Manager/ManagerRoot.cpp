@@ -8,6 +8,7 @@
 #include "Support/Appearance.h"
 #include "Support/CardSurface.h"
 #include "Support/ContinuousCorners.h"
+#include "Support/PageSheets.h"
 #include "Support/Theme.h"
 
 #include <QHBoxLayout>
@@ -74,8 +75,8 @@ ManagerRoot::ManagerRoot(AppServices &services, QWidget *parent)
     });
 
     m_layer = new SettingsLayer(services, this);
-    connect(&services, &AppServices::tabChanged, this, &ManagerRoot::content);
-    connect(&services, &AppServices::openNoteIDChanged, this, &ManagerRoot::content);
+    connect(&services.navigation, &Navigation::tabChanged, this, &ManagerRoot::content);
+    connect(&services.navigation, &Navigation::openNoteIDChanged, this, &ManagerRoot::content);
     connect(&services, &AppServices::notesChanged, this, &ManagerRoot::content);
     content();
 }
@@ -86,8 +87,18 @@ void ManagerRoot::content()
     if (m_page && key == m_pageKey)
         return;
     m_pageKey = key;
-    if (m_page)
-        delete m_page;
+    if (QWidget *old = m_page) {
+        m_page = nullptr;
+        // The change may come from one of the old page's own signals (a card
+        // that opens a record, the minutes page's back), or from the tray
+        // or the ball while a sheet of the page is open: what the page
+        // opened closes now, while the page still exists, and the page goes
+        // once the event loop is back.
+        PageSheets::closeAll(old);
+        m_card->layout()->removeWidget(old);
+        old->hide();
+        old->deleteLater();
+    }
     m_page = ManagerPages::make(m_services);
     m_card->layout()->addWidget(m_page);
     m_page->show();

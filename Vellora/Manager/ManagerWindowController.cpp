@@ -3,9 +3,9 @@
 #include "Ball/DockIconAnimator.h"
 #include "Manager/AppServices.h"
 #include "Manager/ManagerRoot.h"
-#include "Writing/AudioPlayer.h"
 #include "Notes/NoteStore.h"
 #include "Support/SettingsStore.h"
+#include "Writing/AudioPlayer.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -92,10 +92,10 @@ void ManagerWindowController::show(std::optional<ManagerTab> tab)
 {
     if (tab) {
         if (*tab == ManagerTab::settings) {
-            services.setShowSettings(true);
+            services.navigation.setShowSettings(true);
         } else {
-            services.setTab(*tab);
-            services.setShowSettings(false);
+            services.navigation.setTab(*tab);
+            services.navigation.setShowSettings(false);
         }
     }
     if (!m_window)

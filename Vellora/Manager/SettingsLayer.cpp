@@ -3,10 +3,10 @@
 #include "Manager/AppServices.h"
 #include "Manager/ManagerPages.h"
 #include "Support/Appearance.h"
-#include "Support/Painting/Blur.h"
 #include "Support/CardSurface.h"
 #include "Support/ContinuousCorners.h"
 #include "Support/Easing.h"
+#include "Support/Painting/Blur.h"
 
 #include <QMouseEvent>
 #include <QPainter>
@@ -25,16 +25,14 @@ constexpr double enteringScale = 0.98;
 } // namespace
 
 SettingsLayer::SettingsLayer(AppServices &services, QWidget *parent)
-    : QWidget(parent)
-    , m_services(services)
-    , m_escape(new QShortcut(QKeySequence(Qt::Key_Escape), this))
-    , m_border(new CardBorder(radius, this))
+    : QWidget(parent), m_services(services), m_escape(new QShortcut(QKeySequence(Qt::Key_Escape), this)),
+      m_border(new CardBorder(radius, this))
 {
     setAttribute(Qt::WA_NoSystemBackground);
     m_escape->setContext(Qt::WindowShortcut);
     m_escape->setEnabled(false);
     m_border->hide();
-    connect(m_escape, &QShortcut::activated, this, [this] { m_services.setShowSettings(false); });
+    connect(m_escape, &QShortcut::activated, this, [this] { m_services.navigation.setShowSettings(false); });
 
     m_animation.setDuration(durationMs);
     m_animation.setEasingCurve(bubbleEasing());
@@ -55,7 +53,7 @@ SettingsLayer::SettingsLayer(AppServices &services, QWidget *parent)
         }
         update();
     });
-    connect(&services, &AppServices::showSettingsChanged, this, &SettingsLayer::follow);
+    connect(&services.navigation, &Navigation::showSettingsChanged, this, &SettingsLayer::follow);
     hide();
     follow();
 }
@@ -69,7 +67,7 @@ QRect SettingsLayer::panelRect() const
 
 void SettingsLayer::follow()
 {
-    if (m_services.showSettings())
+    if (m_services.navigation.showSettings())
         open();
     else
         close();
@@ -83,7 +81,7 @@ void SettingsLayer::open()
     m_snapshot = QPixmap();
     if (m_panel)
         delete m_panel;
-    m_panel = ManagerPages::settingsPanel(m_services, [this] { m_services.setShowSettings(false); });
+    m_panel = ManagerPages::settingsPanel(m_services, [this] { m_services.navigation.setShowSettings(false); });
     m_panel->setParent(this);
     placePanel();
     m_opening = true;
@@ -142,9 +140,8 @@ void SettingsLayer::placePanel()
     m_border->setGeometry(box);
     // The live panel is cut to its rounded outline; the border painted over
     // the edge hides the stair steps of the cut.
-    m_panel->setMask(QRegion(continuousRoundedRect(QRectF(0, 0, box.width(), box.height()), radius)
-                                 .toFillPolygon()
-                                 .toPolygon()));
+    m_panel->setMask(
+        QRegion(continuousRoundedRect(QRectF(0, 0, box.width(), box.height()), radius).toFillPolygon().toPolygon()));
 }
 
 void SettingsLayer::resizeEvent(QResizeEvent *event)
@@ -165,9 +162,8 @@ const QImage &SettingsLayer::shadow(QSize panelSize)
     {
         QPainter painter(&m_shadow);
         painter.setRenderHint(QPainter::Antialiasing);
-        painter.fillPath(continuousRoundedRect(QRectF(shadowPad, shadowPad + shadowDrop, panelSize.width(),
-                                                      panelSize.height()),
-                                               radius),
+        painter.fillPath(continuousRoundedRect(
+                             QRectF(shadowPad, shadowPad + shadowDrop, panelSize.width(), panelSize.height()), radius),
                          QColor(0, 0, 0, int(255 * shadowAlpha)));
     }
     blurAlpha(m_shadow, int(shadowBlur * ratio));
@@ -207,7 +203,7 @@ void SettingsLayer::mousePressEvent(QMouseEvent *event)
     // Every click on the layer stays here; one beside the panel closes it.
     event->accept();
     if (!panelRect().contains(event->position().toPoint()))
-        m_services.setShowSettings(false);
+        m_services.navigation.setShowSettings(false);
 }
 
 void SettingsLayer::mouseReleaseEvent(QMouseEvent *event)

@@ -1,20 +1,20 @@
 #include "Manager/Sidebar.h"
 
 #include "Ball/BallView.h"
-#include "Manager/AppServices.h"
-#include "Support/RowDivider.h"
-#include "Manager/StatusFooter.h"
 #include "Inspirations/InspirationStore.h"
+#include "Manager/AppServices.h"
+#include "Manager/StatusFooter.h"
 #include "Notes/NoteStore.h"
-#include "Todos/TodoStore.h"
 #include "Support/AccentStore.h"
 #include "Support/Appearance.h"
 #include "Support/ContinuousCorners.h"
 #include "Support/IconButton.h"
+#include "Support/RowDivider.h"
 #include "Support/SettingsStore.h"
 #include "Support/Symbols.h"
 #include "Support/Theme.h"
 #include "Support/ThemedLabel.h"
+#include "Todos/TodoStore.h"
 
 #include <QHBoxLayout>
 #include <QPainter>
@@ -138,8 +138,8 @@ SidebarHeader::SidebarHeader(QWidget *parent) : QWidget(parent)
 }
 
 Sidebar::Sidebar(AppServices &services, QWidget *parent)
-    : QWidget(parent), m_services(services), m_footer(new StatusFooter(services.settings, services.network,
-                                                                       services.calendar))
+    : QWidget(parent), m_services(services),
+      m_footer(new StatusFooter(services.settings, services.network, services.calendar))
 {
     setFixedWidth(columnWidth);
     auto *column = new QVBoxLayout(this);
@@ -167,8 +167,8 @@ Sidebar::Sidebar(AppServices &services, QWidget *parent)
     column->addStretch(1);
     column->addWidget(m_footer);
 
-    connect(&services, &AppServices::tabChanged, this, &Sidebar::refresh);
-    connect(&services, &AppServices::showSettingsChanged, this, &Sidebar::refresh);
+    connect(&services.navigation, &Navigation::tabChanged, this, &Sidebar::refresh);
+    connect(&services.navigation, &Navigation::showSettingsChanged, this, &Sidebar::refresh);
     connect(&services, &AppServices::notesChanged, this, &Sidebar::refresh);
     connect(&services, &AppServices::inspirationsChanged, this, &Sidebar::refresh);
     if (TodoStore *todos = services.todos())
@@ -188,16 +188,16 @@ void Sidebar::activate(ManagerTab tab)
 {
     switch (tab) {
     case ManagerTab::settings:
-        m_services.setShowSettings(true);
+        m_services.navigation.setShowSettings(true);
         return;
     case ManagerTab::notes:
         // A second click on the minutes row returns to the list.
-        if (m_services.tab() == ManagerTab::notes)
-            m_services.setOpenNoteID(std::nullopt);
-        m_services.setTab(tab);
+        if (m_services.navigation.tab() == ManagerTab::notes)
+            m_services.navigation.setOpenNoteID(std::nullopt);
+        m_services.navigation.setTab(tab);
         return;
     default:
-        m_services.setTab(tab);
+        m_services.navigation.setTab(tab);
     }
 }
 
@@ -211,8 +211,8 @@ void Sidebar::refresh()
 {
     for (SidebarItem *row : m_items) {
         const bool selected = row->tab() == ManagerTab::settings
-            ? m_services.showSettings()
-            : m_services.tab() == row->tab() && !m_services.showSettings();
+            ? m_services.navigation.showSettings()
+            : m_services.navigation.tab() == row->tab() && !m_services.navigation.showSettings();
         row->setSelected(selected);
     }
     // No store, no count.

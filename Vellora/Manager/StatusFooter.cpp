@@ -85,7 +85,7 @@ QString StatusFooter::parserText() const
     if (!m_settings.apiKey().isEmpty() && m_network.isOnline())
         return QStringLiteral("解析：") + m_settings.llmModel();
     if (m_onDevice.isAvailable() && m_settings.useOnDeviceModel())
-        return QStringLiteral("解析：Apple 端侧模型");
+        return QStringLiteral("解析：端侧模型");
     return QStringLiteral("解析：离线规则");
 }
 

@@ -7,6 +7,7 @@
 #include "Support/Fmt.h"
 #include "Support/Theme.h"
 #include "Support/ThemedLabel.h"
+#include "Support/ThinScrollBar.h"
 
 #include <QHBoxLayout>
 #include <QPainter>
@@ -61,6 +62,7 @@ DayPopover::DayPopover(const QDateTime &day, const QList<MeetingItem> &items, Mo
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    ThinScrollBar::apply(scroll);
     scroll->viewport()->setAutoFillBackground(false);
     scroll->setWidget(list);
     list->setAutoFillBackground(false);

@@ -1,6 +1,5 @@
 #include "Meetings/MeetingEditor.h"
 
-#include "Manager/AppServices.h"
 #include "Services/AIService.h"
 #include "Services/CalendarService.h"
 #include "Services/IntentEngine.h"
@@ -31,9 +30,9 @@ QDateTime MeetingEditor::defaultStart(const QDateTime &now)
     const halvero::Calendar &cal = Fmt::cal();
     const QDateTime t = now.addSecs(30 * 60);
     const bool nextHour = cal.component(Unit::Minute, t) >= 30;
-    const std::optional<QDateTime> formed =
-        cal.date(cal.component(Unit::Year, t), cal.component(Unit::Month, t), cal.component(Unit::Day, t),
-                 cal.component(Unit::Hour, t), nextHour ? 0 : 30);
+    const std::optional<QDateTime> formed = cal.date(cal.component(Unit::Year, t), cal.component(Unit::Month, t),
+                                                     cal.component(Unit::Day, t), cal.component(Unit::Hour, t),
+                                                     nextHour ? 0 : 30);
     QDateTime start = formed.value_or(now);
     if (formed && nextHour)
         start = cal.adding(Unit::Hour, 1, start);
@@ -49,13 +48,14 @@ QString MeetingEditor::sourceName(const ParseSource &source)
     return u"离线规则"_s;
 }
 
-MeetingEditor::MeetingEditor(AppServices &services, EventRef event, std::optional<QDateTime> day, QWidget *parent,
-                             Clock clock)
-    : QDialog(parent), m_services(services), m_event(std::move(event)), m_clock(clock ? std::move(clock) : Fmt::now)
+MeetingEditor::MeetingEditor(CalendarService &calendar, SettingsStore &settings, IntentEngine &engine, EventRef event,
+                             std::optional<QDateTime> day, QWidget *parent, Clock clock)
+    : QDialog(parent), m_calendar(calendar), m_settings(settings), m_event(std::move(event)),
+      m_clock(clock ? std::move(clock) : Fmt::now)
 {
-    m_parser = [this](const QString &text, const QStringList &names, QObject *context,
-                      std::function<void(ParseOutcome)> done) {
-        m_services.engine.parse(text, names, context, std::move(done));
+    m_parser = [&engine](const QString &text, const QStringList &names, QObject *context,
+                         std::function<void(ParseOutcome)> done) {
+        engine.parse(text, names, context, std::move(done));
     };
     initialState(day);
     buildForm();
@@ -82,10 +82,10 @@ void MeetingEditor::initialState(const std::optional<QDateTime> &day)
         if (const auto ten = cal.bySettingTime(10, 0, 0, *day))
             m_start = *ten;
     }
-    m_end = m_start.addSecs(qint64(m_services.settings.defaultDuration()) * 60);
-    if (const auto calendar = m_services.calendar.defaultCalendar(m_services.settings.defaultCalendarID()))
+    m_end = m_start.addSecs(qint64(m_settings.defaultDuration()) * 60);
+    if (const auto calendar = m_calendar.defaultCalendar(m_settings.defaultCalendarID()))
         m_calendarID = calendar->id;
-    m_alarm = m_services.settings.defaultAlarmMinutes();
+    m_alarm = m_settings.defaultAlarmMinutes();
 }
 
 int MeetingEditor::minutes() const
@@ -191,13 +191,13 @@ bool MeetingEditor::save()
         if (m_event) {
             // The service passes over an update into a calendar it cannot
             // find; the sheet would close as if the change had been saved.
-            if (!m_services.calendar.store().calendar(m_calendarID)) {
+            if (!m_calendar.store().calendar(m_calendarID)) {
                 setError(u"找不到目标日历"_s);
                 return false;
             }
-            m_services.calendar.update(m_event, plan, !m_alarmTouched);
+            m_calendar.update(m_event, plan, !m_alarmTouched);
         } else {
-            m_services.calendar.create(plan);
+            m_calendar.create(plan);
         }
     } catch (const CalendarStoreError &failure) {
         setError(failure.message());
@@ -214,7 +214,7 @@ void MeetingEditor::quickFill()
         return;
     m_parsing = true;
     refresh();
-    m_parser(text, m_services.calendar.calendarNames(), this, [this](const ParseOutcome &outcome) {
+    m_parser(text, m_calendar.calendarNames(), this, [this](const ParseOutcome &outcome) {
         // A sheet already closed shows nothing more.
         if (m_closed)
             return;
@@ -249,12 +249,11 @@ void MeetingEditor::applyOutcome(const ParseOutcome &outcome)
     }
     // The sentence decides the length: without one, the settings' default,
     // whatever the form showed before.
-    m_end = resolver.resolveEnd(m_start, meeting.endTime, meeting.durationMinutes,
-                                m_services.settings.defaultDuration());
+    m_end = resolver.resolveEnd(m_start, meeting.endTime, meeting.durationMinutes, m_settings.defaultDuration());
     if (meeting.title)
         m_title = *meeting.title;
     if (meeting.calendarHint) {
-        if (const auto calendar = m_services.calendar.match(*meeting.calendarHint))
+        if (const auto calendar = m_calendar.match(*meeting.calendarHint))
             m_calendarID = calendar->id;
     }
     if (const auto minutes = meeting.alarm.minutes()) {

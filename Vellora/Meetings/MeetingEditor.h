@@ -25,9 +25,11 @@ class QVBoxLayout;
 namespace vellora {
 
 class AppButton;
-class AppServices;
+class CalendarService;
 class DurationChip;
+class IntentEngine;
 class QuickBar;
+class SettingsStore;
 class ThemedLabel;
 struct ParseOutcome;
 struct ParseSource;
@@ -60,9 +62,9 @@ public:
     static QString sourceName(const ParseSource &source);
 
     // `day` places a new meeting on that day and is ignored for an edit. The
-    // clock defaults to the interface's; the parser to the hub's engine.
-    MeetingEditor(AppServices &services, EventRef event, std::optional<QDateTime> day, QWidget *parent = nullptr,
-                  Clock clock = {});
+    // clock defaults to the interface's; the parser to the intent engine.
+    MeetingEditor(CalendarService &calendar, SettingsStore &settings, IntentEngine &engine, EventRef event,
+                  std::optional<QDateTime> day, QWidget *parent = nullptr, Clock clock = {});
     ~MeetingEditor() override;
 
     bool isNew() const { return !m_event; }
@@ -144,7 +146,8 @@ private:
     void refresh();
     void applyColours();
 
-    AppServices &m_services;
+    CalendarService &m_calendar;
+    SettingsStore &m_settings;
     EventRef m_event;
     Clock m_clock;
     Parser m_parser;

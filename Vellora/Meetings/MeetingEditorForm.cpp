@@ -1,8 +1,5 @@
 #include "Meetings/MeetingEditor.h"
 
-#include "Manager/AppServices.h"
-#include "Support/RowDivider.h"
-#include "Support/SettingRow.h"
 #include "Services/CalendarService.h"
 #include "Support/AccentStore.h"
 #include "Support/AppButton.h"
@@ -11,10 +8,13 @@
 #include "Support/Fmt.h"
 #include "Support/IconButton.h"
 #include "Support/RemoteFocus.h"
+#include "Support/RowDivider.h"
+#include "Support/SettingRow.h"
 #include "Support/Spinner.h"
 #include "Support/Symbols.h"
 #include "Support/Theme.h"
 #include "Support/ThemedLabel.h"
+#include "Support/ThinScrollBar.h"
 
 #include "text/Text.h"
 
@@ -97,8 +97,13 @@ public:
         button = new AppButton(u"识别"_s, false, this);
         button->setControlSize(ControlSize::small);
         // Turns while a sentence is being read.
-        spinner = new Spinner({.side = 16, .inset = 2, .lineWidth = 2, .colour = Theme::text3(), .frameMs = 40,
-                               .stepDegrees = 24, .startDegrees = 0},
+        spinner = new Spinner({.side = 16,
+                               .inset = 2,
+                               .lineWidth = 2,
+                               .colour = Theme::text3(),
+                               .frameMs = 40,
+                               .stepDegrees = 24,
+                               .startDegrees = 0},
                               this);
         spinner->hide();
         auto *row = new QHBoxLayout(this);
@@ -272,6 +277,7 @@ void MeetingEditor::buildForm()
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setWidgetResizable(true);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    ThinScrollBar::apply(m_scroll);
     m_scroll->setAutoFillBackground(false);
     m_scroll->viewport()->setAutoFillBackground(false);
     m_scroll->setWidget(m_content);
@@ -372,7 +378,7 @@ QWidget *MeetingEditor::buildFields(QWidget *parent)
     column->addWidget(notesBlock);
 
     fillCalendarMenu();
-    connect(&m_services.calendar, &CalendarService::calendarsChanged, this, [this] {
+    connect(&m_calendar, &CalendarService::calendarsChanged, this, [this] {
         fillCalendarMenu();
         refresh();
     });
@@ -413,12 +419,12 @@ void MeetingEditor::fillCalendarMenu()
     const bool was = m_refreshing;
     m_refreshing = true;
     m_calendarMenu->clear();
-    for (const CalendarInfo &info : m_services.calendar.calendars())
+    for (const CalendarInfo &info : m_calendar.calendars())
         m_calendarMenu->addItem(colourDot(info.color), info.title, info.id);
     // An event in a calendar the user cannot write to still names it; the
     // menu shows it so the form does not claim another calendar.
     if (!m_calendarID.isEmpty() && m_calendarMenu->findData(m_calendarID) < 0) {
-        const StoreCalendarRef calendar = m_services.calendar.store().calendar(m_calendarID);
+        const StoreCalendarRef calendar = m_calendar.store().calendar(m_calendarID);
         m_calendarMenu->addItem(colourDot(calendar && calendar->color.isValid() ? calendar->color : systemBlue()),
                                 calendar ? calendar->title : m_calendarID, m_calendarID);
     }

@@ -1,13 +1,14 @@
 #include "Meetings/MeetingsView.h"
 
-#include "Manager/AppServices.h"
 #include "Meetings/EmptyMeetings.h"
 #include "Meetings/MeetingEditor.h"
 #include "Meetings/MeetingRow.h"
 #include "Meetings/MonthCalendarView.h"
 #include "Meetings/PermissionPrompt.h"
 #include "Meetings/RangeTabs.h"
-#include "Support/RowDivider.h"
+#include "Navigation/Navigation.h"
+#include "Notes/NoteStore.h"
+#include "Support/PageSheets.h"
 #include "Services/CalendarService.h"
 #include "Support/AppButton.h"
 #include "Support/Appearance.h"
@@ -15,10 +16,12 @@
 #include "Support/Fmt.h"
 #include "Support/PageHeader.h"
 #include "Support/RemoteFocus.h"
+#include "Support/RowDivider.h"
 #include "Support/SearchField.h"
 #include "Support/SectionLabel.h"
 #include "Support/Theme.h"
 #include "Support/ThemedLabel.h"
+#include "Support/ThinScrollBar.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -51,7 +54,10 @@ QWidget *centred(QWidget *block, int maxWidth, QMargins margins)
 
 } // namespace
 
-MeetingsView::MeetingsView(AppServices &services, QWidget *parent) : QWidget(parent), m_services(services)
+MeetingsView::MeetingsView(Navigation &navigation, CalendarService &calendar, SettingsStore &settings,
+                           IntentEngine &engine, NoteStore *notes, QWidget *parent)
+    : QWidget(parent), m_navigation(navigation), m_calendar(calendar), m_settings(settings), m_engine(engine),
+      m_notes(notes)
 {
     m_column = new QVBoxLayout(this);
     m_column->setContentsMargins(0, 0, 0, 0);
@@ -65,15 +71,15 @@ MeetingsView::MeetingsView(AppServices &services, QWidget *parent) : QWidget(par
     m_new->setSymbol(u"plus"_s);
     connect(m_new, &QAbstractButton::clicked, this, [this] { openEditor(nullptr); });
     remoteFocus(m_new, u"meetings.new"_s, 8, [this] {
-        if (m_services.calendar.authorized())
+        if (m_calendar.authorized())
             openEditor(nullptr);
     });
     m_header = new PageHeader(u"会议日程"_s, 0, QString(), m_new, block);
     stack->addWidget(m_header);
     auto *controls = new QHBoxLayout;
     controls->setSpacing(10);
-    m_tabs = new RangeTabs(m_services.meetingRange(),
-                           [this](MeetingRange range) { m_services.setMeetingRange(range); }, block);
+    m_tabs = new RangeTabs(
+        m_navigation.meetingRange(), [this](MeetingRange range) { m_navigation.setMeetingRange(range); }, block);
     controls->addWidget(m_tabs);
     controls->addStretch(1);
     m_searchField = new SearchField(u"搜索会议"_s, 220, block);
@@ -83,21 +89,27 @@ MeetingsView::MeetingsView(AppServices &services, QWidget *parent) : QWidget(par
     m_column->addWidget(m_headerBlock);
 
     connect(m_searchField, &SearchField::textChanged, this, &MeetingsView::setSearch);
-    connect(&m_services, &AppServices::meetingRangeChanged, this, [this] {
-        m_tabs->setRange(m_services.meetingRange());
+    connect(&m_navigation, &Navigation::meetingRangeChanged, this, [this] {
+        m_tabs->setRange(m_navigation.meetingRange());
         reload();
     });
-    connect(&m_services.calendar, &CalendarService::revisionChanged, this, &MeetingsView::reload);
-    connect(&m_services.calendar, &CalendarService::authorizedChanged, this, &MeetingsView::reload);
-    connect(&m_services, &AppServices::notesChanged, this, [this] {
-        if (m_services.meetingRange() != MeetingRange::all)
-            rebuildContent();
-    });
+    connect(&m_calendar, &CalendarService::revisionChanged, this, &MeetingsView::reload);
+    connect(&m_calendar, &CalendarService::authorizedChanged, this, &MeetingsView::reload);
+    if (m_notes)
+        connect(m_notes, &NoteStore::notesChanged, this, [this] {
+            if (m_navigation.meetingRange() != MeetingRange::all)
+                rebuildContent();
+        });
     connect(&Appearance::shared(), &Appearance::changed, this, qOverload<>(&QWidget::update));
     reload();
 }
 
 MeetingsView::~MeetingsView() = default;
+
+int MeetingsView::linkedNoteCount(const CalendarEvent &event) const
+{
+    return m_notes ? int(m_notes->notes(event).size()) : 0;
+}
 
 MeetingEditor *MeetingsView::editor() const
 {
@@ -130,15 +142,22 @@ void MeetingsView::reload()
     const halvero::Calendar &cal = Fmt::cal();
     const QDateTime start = cal.startOfDay(Fmt::now());
     int days = 0;
-    switch (m_services.meetingRange()) {
-    case MeetingRange::today: days = 1; break;
-    case MeetingRange::week: days = 7; break;
-    case MeetingRange::month: days = 30; break;
-    case MeetingRange::all: break;
+    switch (m_navigation.meetingRange()) {
+    case MeetingRange::today:
+        days = 1;
+        break;
+    case MeetingRange::week:
+        days = 7;
+        break;
+    case MeetingRange::month:
+        days = 30;
+        break;
+    case MeetingRange::all:
+        break;
     }
     m_items.clear();
     if (days > 0) {
-        for (const EventRef &event : m_services.calendar.events(start, cal.addingDays(days, start)))
+        for (const EventRef &event : m_calendar.events(start, cal.addingDays(days, start)))
             m_items.append(MeetingItem(event));
     }
     rebuildContent();
@@ -174,8 +193,8 @@ QList<MeetingsView::Group> MeetingsView::groups() const
 
 void MeetingsView::refreshHeader()
 {
-    const bool all = m_services.meetingRange() == MeetingRange::all;
-    const bool authorized = m_services.calendar.authorized();
+    const bool all = m_navigation.meetingRange() == MeetingRange::all;
+    const bool authorized = m_calendar.authorized();
     m_header->countCapsule()->setVisible(authorized && !all);
     m_header->countCapsule()->setCount(int(filtered().size()));
     m_header->subtitleLabel()->setText(all ? u"上下滚动按月翻页。单击某天查看当天会议，双击新建"_s
@@ -202,11 +221,9 @@ MonthActions MeetingsView::monthActions()
     };
     actions.onNote = [self](const MeetingItem &item) {
         if (self)
-            self->m_services.writeNote(item.event);
+            self->m_navigation.writeNote(item.event);
     };
-    actions.noteCount = [self](const MeetingItem &item) {
-        return self ? self->m_services.linkedNoteCount(*item.event) : 0;
-    };
+    actions.noteCount = [self](const MeetingItem &item) { return self ? self->linkedNoteCount(*item.event) : 0; };
     return actions;
 }
 
@@ -215,8 +232,8 @@ MonthActions MeetingsView::monthActions()
 void MeetingsView::rebuildContent()
 {
     refreshHeader();
-    const bool authorized = m_services.calendar.authorized();
-    const bool all = m_services.meetingRange() == MeetingRange::all;
+    const bool authorized = m_calendar.authorized();
+    const bool all = m_navigation.meetingRange() == MeetingRange::all;
     if (authorized && all && m_month) {
         m_month->setSearch(m_search);
         return;
@@ -232,16 +249,16 @@ void MeetingsView::rebuildContent()
     }
     m_month = nullptr;
     if (!authorized) {
-        m_content = m_prompt = new PermissionPrompt(m_services.calendar, this);
+        m_content = m_prompt = new PermissionPrompt(m_calendar, this);
     } else if (all) {
-        m_month = new MonthCalendarView(m_services.calendar, m_search, monthActions(),
-                                        Fmt::cal().startOfDay(Fmt::now()));
+        m_month = new MonthCalendarView(m_calendar, m_search, monthActions(), Fmt::cal().startOfDay(Fmt::now()));
         m_content = centred(m_month, monthWidth, QMargins());
         m_content->setParent(this);
     } else if (!filtered().isEmpty()) {
         m_content = buildList();
     } else {
-        m_content = m_empty = new EmptyMeetings(!m_search.isEmpty(), [this] { openEditor(nullptr); }, this);
+        m_content = m_empty = new EmptyMeetings(
+            !m_search.isEmpty(), [this] { openEditor(nullptr); }, this);
     }
     m_column->addWidget(m_content, 1);
     m_content->show();
@@ -254,7 +271,7 @@ QWidget *MeetingsView::buildList()
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    ThinScrollBar::apply(scroll);
     scroll->setAutoFillBackground(false);
     scroll->viewport()->setAutoFillBackground(false);
 
@@ -323,9 +340,9 @@ void MeetingsView::fillSection(Section &section)
     auto *titleRow = new QHBoxLayout;
     titleRow->addWidget(new SectionLabel(Fmt::dayFull(section.group.day), holder), 0, Qt::AlignBaseline);
     titleRow->addStretch(1);
-    titleRow->addWidget(new ThemedLabel(QString::number(section.group.items.size()) + u" 个"_s, Theme::meta(),
-                                        Theme::text3(), holder),
-                        0, Qt::AlignBaseline);
+    titleRow->addWidget(
+        new ThemedLabel(QString::number(section.group.items.size()) + u" 个"_s, Theme::meta(), Theme::text3(), holder),
+        0, Qt::AlignBaseline);
     column->addLayout(titleRow);
 
     auto *card = new CardFrame(12, holder);
@@ -342,8 +359,8 @@ void MeetingsView::fillSection(Section &section)
         }
         const EventRef event = item.event;
         auto *row = new MeetingRow(
-            item, m_services.linkedNoteCount(*event), [this, event] { openEditor(event); },
-            [this, item] { confirmDelete(item); }, [this, event] { m_services.writeNote(event); }, card);
+            item, linkedNoteCount(*event), [this, event] { openEditor(event); }, [this, item] { confirmDelete(item); },
+            [this, event] { m_navigation.writeNote(event); }, card);
         remoteFocus(row, u"meeting."_s + item.id, 10, [this, event, editable = item.editable] {
             // A meeting that cannot be changed has no sheet to open.
             if (editable)
@@ -376,11 +393,11 @@ bool MeetingsView::eventFilter(QObject *watched, QEvent *event)
 
 void MeetingsView::openEditor(const EventRef &event, std::optional<QDateTime> day)
 {
-    if (!m_services.calendar.authorized())
+    if (!m_calendar.authorized())
         return;
     if (m_editor)
         m_editor->close();
-    auto *sheet = new MeetingEditor(m_services, event, day, window());
+    auto *sheet = new MeetingEditor(m_calendar, m_settings, m_engine, event, day, window());
     sheet->setAttribute(Qt::WA_DeleteOnClose);
     m_editor = sheet;
     sheet->open();
@@ -402,6 +419,7 @@ void MeetingsView::confirmDelete(const MeetingItem &item)
         if (button == remove)
             this->remove(item);
     });
+    PageSheets::tie(box, this);
     m_deleteBox = box;
     box->open();
 }
@@ -409,24 +427,24 @@ void MeetingsView::confirmDelete(const MeetingItem &item)
 void MeetingsView::remove(const MeetingItem &item)
 {
     try {
-        m_services.calendar.deleteEvent(item.event);
+        m_calendar.deleteEvent(item.event);
     } catch (const CalendarStoreError &failure) {
         // The meeting stays; the user learns why instead of wondering.
         if (m_errorBox)
             m_errorBox->close();
-        auto *box = new QMessageBox(QMessageBox::Warning, u"删除失败"_s, u"删除失败"_s, QMessageBox::NoButton, window());
+        auto *box = new QMessageBox(QMessageBox::Warning, u"删除失败"_s, u"删除失败"_s, QMessageBox::NoButton,
+                                    window());
         box->setTextFormat(Qt::PlainText);
         box->setInformativeText(failure.message());
         box->addButton(u"好"_s, QMessageBox::AcceptRole);
         box->setWindowModality(Qt::WindowModal);
         box->setAttribute(Qt::WA_DeleteOnClose);
+        PageSheets::tie(box, this);
         m_errorBox = box;
         box->open();
     }
 }
 
-void MeetingsView::paintEvent(QPaintEvent *)
-{
-}
+void MeetingsView::paintEvent(QPaintEvent *) {}
 
 } // namespace vellora

@@ -15,15 +15,19 @@ class QVBoxLayout;
 namespace vellora {
 
 class AppButton;
-class AppServices;
+class CalendarService;
 class EmptyMeetings;
+class IntentEngine;
 class MeetingEditor;
 class MeetingRow;
 class MonthCalendarView;
+class Navigation;
+class NoteStore;
 class PageHeader;
 class PermissionPrompt;
 class RangeTabs;
 class SearchField;
+class SettingsStore;
 
 // The "会议日程" tab: the meetings of today, 7 or 30 days as a searchable
 // list grouped by day, or the month calendar for "全部". It keeps only a
@@ -43,7 +47,9 @@ public:
         QList<MeetingItem> items;
     };
 
-    explicit MeetingsView(AppServices &services, QWidget *parent = nullptr);
+    // Without a minutes store no meeting counts linked minutes.
+    MeetingsView(Navigation &navigation, CalendarService &calendar, SettingsStore &settings, IntentEngine &engine,
+                 NoteStore *notes, QWidget *parent = nullptr);
     ~MeetingsView() override;
 
     void reload();
@@ -93,8 +99,13 @@ private:
     void fillSection(Section &section);
     MonthActions monthActions();
     void remove(const MeetingItem &item);
+    int linkedNoteCount(const CalendarEvent &event) const;
 
-    AppServices &m_services;
+    Navigation &m_navigation;
+    CalendarService &m_calendar;
+    SettingsStore &m_settings;
+    IntentEngine &m_engine;
+    NoteStore *m_notes;
     QString m_search;
     QList<MeetingItem> m_items;
 

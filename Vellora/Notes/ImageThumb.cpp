@@ -35,8 +35,17 @@ void ImageThumb::paintEvent(QPaintEvent *)
     const QRectF frame = QRectF(rect());
     const QPainterPath shape = continuousRoundedRect(frame, radius);
     painter.fillPath(shape, Theme::raised().color());
-    // Looked up on every paint: a replaced file shows its new picture.
-    const QImage image = ImageCache::image(m_url);
+    // Looked up on every paint: a replaced file shows its new picture. One
+    // not decoded yet is asked for and painted when it arrives.
+    const ImageCache::Lookup found = ImageCache::find(m_url);
+    if (found.state == ImageCache::Lookup::State::undecoded && !m_waiting) {
+        m_waiting = true;
+        ImageCache::request(m_url, this, [this](const QImage &) {
+            m_waiting = false;
+            update();
+        });
+    }
+    const QImage &image = found.image;
     if (!image.isNull()) {
         painter.save();
         painter.setClipPath(shape);

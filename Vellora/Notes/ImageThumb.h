@@ -27,6 +27,7 @@ private:
     QUrl m_url;
     std::function<void()> m_onOpen;
     std::function<void()> m_onRemove;
+    bool m_waiting = false; // a decode of the picture is under way
 };
 
 } // namespace vellora

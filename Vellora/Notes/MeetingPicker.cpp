@@ -14,6 +14,7 @@
 #include "Support/SectionLabel.h"
 #include "Support/Theme.h"
 #include "Support/ThemedLabel.h"
+#include "Support/ThinScrollBar.h"
 #include "text/Text.h"
 
 #include <QFontMetricsF>
@@ -164,7 +165,7 @@ MeetingPicker::MeetingPicker(CalendarService &calendar, NoteStore &notes,
     column->addWidget(m_message, 1);
     m_scroll->setWidgetResizable(true);
     m_scroll->setFrameShape(QFrame::NoFrame);
-    m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    ThinScrollBar::apply(m_scroll);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_scroll->viewport()->setAutoFillBackground(false);
     m_list->setAutoFillBackground(false);

@@ -1,25 +1,24 @@
 #include "Notes/NoteDetailView.h"
 
-#include "Manager/AppServices.h"
 #include "markdown/MarkdownText.h"
-#include "Writing/ImageLightbox.h"
-#include "Writing/MarkdownEditor.h"
+#include "Navigation/Navigation.h"
 #include "Notes/MeetingPicker.h"
 #include "Notes/ModeSwitch.h"
-#include "Writing/NotePDFExporter.h"
+#include "Notes/NoteEditBody.h"
+#include "Notes/NoteReadBody.h"
 #include "Notes/NoteStore.h"
-#include "Notes/TitleField.h"
 #include "Platform/FilePanels.h"
 #include "Platform/Workspace.h"
 #include "Support/Appearance.h"
 #include "Support/IconButton.h"
+#include "Support/PageSheets.h"
 #include "Support/RemoteFocus.h"
 #include "Support/RowDivider.h"
 #include "Support/Symbols.h"
 #include "Support/Theme.h"
 #include "Support/TimerSource.h"
-#include "text/Text.h"
-#include "Todos/TodoStore.h"
+#include "Writing/ImageLightbox.h"
+#include "Writing/NotePDFExporter.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -38,7 +37,6 @@
 using namespace Qt::StringLiterals;
 using halvero::AttachmentKind;
 using halvero::MeetingNote;
-using halvero::NoteAttachment;
 
 namespace vellora {
 
@@ -47,8 +45,8 @@ namespace {
 QStringList patternsOf(AttachmentKind kind, std::initializer_list<const char *> extra = {})
 {
     QStringList patterns;
-    for (const char *ext : {"png", "jpg", "jpeg", "gif", "heic", "heif", "webp", "tiff", "tif", "bmp", "m4a", "mp3",
-                            "wav", "aac", "aif", "aiff", "caf", "flac", "amr", "ogg", "opus", "mp4", "mov"})
+    for (const char *ext : {"png", "jpg", "jpeg", "gif",  "heic", "heif", "webp", "tiff", "tif",  "bmp", "m4a", "mp3",
+                            "wav", "aac", "aif",  "aiff", "caf",  "flac", "amr",  "ogg",  "opus", "mp4", "mov"})
         if (halvero::attachmentKindOf(QString::fromLatin1(ext)) == kind)
             patterns << u"*."_s + QString::fromLatin1(ext);
     for (const char *ext : extra)
@@ -105,21 +103,27 @@ private:
 
 } // namespace
 
-NoteDetailView::NoteDetailView(AppServices &services, NoteStore &store, QString id, std::function<void()> onBack,
-                               bool inWindow, bool startEditing, QWidget *parent)
-    : QWidget(parent), m_services(services), m_store(store), m_id(std::move(id)), m_onBack(std::move(onBack)),
-      m_inWindow(inWindow), m_editing(startEditing), m_proxy(std::make_unique<EditorProxy>())
+NoteDetailView::NoteDetailView(Navigation &navigation, CalendarService &calendar, AIService &ai, NoteStore &store,
+                               QString id, std::function<void()> onBack, bool inWindow, bool startEditing,
+                               QWidget *parent)
+    : QWidget(parent), m_navigation(navigation), m_calendar(calendar), m_store(store), m_id(std::move(id)),
+      m_onBack(std::move(onBack)), m_inWindow(inWindow), m_editing(startEditing),
+      m_proxy(std::make_unique<EditorProxy>())
 {
     setAutoFillBackground(false);
-    if (TodoStore *todos = m_services.todos()) {
-        QPointer<TodoStore> list(todos);
-        importTasks = [list](const QString &id, QObject *context, std::function<void(int)> done) {
-            if (list)
-                list->importTasks(id, context, std::move(done));
-            else
-                done(0);
-        };
-    }
+    NoteAIHandOff::Page page;
+    page.show = [this](std::optional<AIMessage> message, std::optional<double> seconds) {
+        if (message)
+            flash(*message, seconds);
+        else
+            setAIMessage(std::nullopt);
+    };
+    page.setBusy = [this](bool busy) {
+        if (m_editBody)
+            m_editBody->setAIBusy(busy);
+    };
+    page.editing = [this] { return m_editing; };
+    m_handOff = std::make_unique<NoteAIHandOff>(m_store, ai, *m_proxy, m_id, std::move(page));
     m_layout = new QVBoxLayout(this);
     m_layout->setContentsMargins(0, 0, 0, 0);
     m_layout->setSpacing(0);
@@ -187,6 +191,90 @@ void NoteDetailView::resizeEvent(QResizeEvent *event)
     placeBanner();
 }
 
+// --- bodies
+
+void NoteDetailView::rebuildBody()
+{
+    if (m_body) {
+        m_layout->removeWidget(m_body);
+        m_body->hide();
+        m_body->deleteLater();
+    }
+    m_body = nullptr;
+    m_editBody = nullptr;
+    m_readBody = nullptr;
+    if (m_banner) {
+        m_banner->hide();
+        m_banner->deleteLater();
+        m_banner = nullptr;
+    }
+    const auto note = record();
+    if (note) {
+        if (m_editing)
+            m_body = m_editBody = buildEditBody(*note);
+        else
+            m_body = m_readBody = buildReadBody(*note);
+        m_layout->addWidget(m_body, 1);
+        refresh();
+    } else {
+        m_body = new QWidget(this);
+        m_layout->addWidget(m_body, 1);
+    }
+    showBanner();
+}
+
+void NoteDetailView::refresh()
+{
+    const auto note = record();
+    if (!note) {
+        // The record is gone: the page shows nothing of it.
+        if (m_editBody || m_readBody)
+            rebuildBody();
+        return;
+    }
+    if (!m_editBody && !m_readBody) {
+        rebuildBody();
+        return;
+    }
+    if (m_editBody)
+        m_editBody->refresh(*note);
+    if (m_readBody)
+        m_readBody->refresh(*note);
+}
+
+NoteEditBody *NoteDetailView::buildEditBody(const MeetingNote &note)
+{
+    NoteEditBody::Actions actions;
+    actions.pickImages = [this] { pick(PickKind::images); };
+    actions.pickFiles = [this] { pick(PickKind::files); };
+    actions.organize = [this] { organize(); };
+    actions.importFiles = [this](const QList<QUrl> &urls) { return importSnippet(urls); };
+    return new NoteEditBody(m_store, m_id, note, *m_proxy, organizing(), std::move(actions), this);
+}
+
+NoteReadBody *NoteDetailView::buildReadBody(const MeetingNote &note)
+{
+    QPointer<NoteDetailView> page(this);
+    NoteReadBody::Actions actions;
+    actions.pickMeeting = [this] { openPicker(); };
+    actions.openImage = [page](const QUrl &url) {
+        if (page)
+            page->openImage(url);
+    };
+    actions.startEditing = [this] { setEditing(true); };
+    return new NoteReadBody(m_store, m_calendar, m_id, note, std::move(actions), this);
+}
+
+void NoteDetailView::organize()
+{
+    m_handOff->organize();
+}
+
+void NoteDetailView::addTasksToTodos()
+{
+    m_handOff->addTasksToTodos(importTasks);
+}
+
 // --- top bar
 
 void NoteDetailView::buildTopBar()
@@ -205,7 +293,8 @@ void NoteDetailView::buildTopBar()
         row->addWidget(back);
     }
     row->addStretch();
-    m_modeSwitch = new ModeSwitch(m_editing, [this](bool editing) { setEditing(editing); }, m_topBar);
+    m_modeSwitch = new ModeSwitch(
+        m_editing, [this](bool editing) { setEditing(editing); }, m_topBar);
     m_modeSwitch->readButton()->setToolTip(u"阅读（Ctrl+R）"_s);
     m_modeSwitch->editButton()->setToolTip(u"编辑（Ctrl+E）"_s);
     row->addWidget(m_modeSwitch);
@@ -238,7 +327,7 @@ void NoteDetailView::fillRecordMenu()
     m_recordMenu->clear();
     const auto note = record();
     if (!m_inWindow)
-        m_recordMenu->addAction(u"在新窗口中打开"_s, this, [this] { m_services.openNoteWindow(m_id); });
+        m_recordMenu->addAction(u"在新窗口中打开"_s, this, [this] { m_navigation.openNoteWindow(m_id); });
     m_recordMenu->addAction(u"在文件管理器中显示"_s, this, &NoteDetailView::revealFolder);
     m_recordMenu->addAction(note && note->meta.meeting ? u"更换关联会议…"_s : u"关联会议…"_s, this,
                             &NoteDetailView::openPicker);
@@ -277,13 +366,14 @@ void NoteDetailView::openPicker()
     QPointer<NoteStore> store(&m_store);
     const QString id = m_id;
     m_picker = new MeetingPicker(
-        m_services.calendar, m_store,
+        m_calendar, m_store,
         [store, id](const EventRef &event) {
             if (store)
                 store->link(id, event);
         },
         window());
     m_picker->setAttribute(Qt::WA_DeleteOnClose);
+    PageSheets::tie(m_picker, this);
     m_picker->open();
 }
 
@@ -301,6 +391,7 @@ void NoteDetailView::confirmDelete()
     box->setWindowModality(Qt::WindowModal);
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setObjectName(u"deleteConfirmation"_s);
+    PageSheets::tie(box, this);
     // Going back may end this page: what the deletion needs is copied first.
     QPointer<NoteStore> store(&m_store);
     const QString id = m_id;
@@ -318,11 +409,6 @@ void NoteDetailView::confirmDelete()
 
 // --- files
 
-QUrl NoteDetailView::fileURL(const NoteAttachment &attachment) const
-{
-    return QUrl::fromLocalFile(QDir(m_store.repo().root()).filePath(m_id + u"/assets/"_s + attachment.file));
-}
-
 void NoteDetailView::pick(PickKind kind)
 {
     FilePanels::OpenOptions options;
@@ -337,7 +423,9 @@ void NoteDetailView::pick(PickKind kind)
         options.nameFilters = {u"录音和视频 ("_s
                                + patternsOf(AttachmentKind::audio, {"m4v", "avi", "mkv", "webm"}).join(u' ') + u')'};
         break;
-    case PickKind::files: options.title = u"选择文件"_s; break;
+    case PickKind::files:
+        options.title = u"选择文件"_s;
+        break;
     }
     const QList<QUrl> chosen = FilePanels::shared().chooseOpen(window(), options);
     if (chosen.isEmpty())
@@ -389,19 +477,6 @@ QString NoteDetailView::proposedFileName(const QString &title)
     if (name.isEmpty())
         name = u"会议纪要"_s;
     return name + u".pdf"_s;
-}
-
-int NoteDetailView::characterCount(const QString &markdown)
-{
-    int count = 0;
-    for (const QString &cluster : halvero::Text::graphemes(markdown)) {
-        bool space = true;
-        for (const QChar c : cluster)
-            space = space && c.isSpace();
-        if (!space)
-            ++count;
-    }
-    return count;
 }
 
 void NoteDetailView::exportPDF()
@@ -466,9 +541,9 @@ void NoteDetailView::showBanner()
     if (!m_aiMessage)
         return;
     const auto close = [this] { setAIMessage(std::nullopt); };
-    if (m_editing && m_headerColumn) {
-        m_banner = aiBanner(*m_aiMessage, close);
-        m_headerColumn->addWidget(m_banner);
+    if (m_editing && m_editBody) {
+        m_banner = new AIBanner(*m_aiMessage, close);
+        m_editBody->showBanner(m_banner);
         return;
     }
     // Reading: the banner floats over the top of the page on a card.
@@ -476,7 +551,7 @@ void NoteDetailView::showBanner()
     card->setObjectName(u"floatingBanner"_s);
     auto *layout = new QVBoxLayout(card);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(aiBanner(*m_aiMessage, close, card));
+    layout->addWidget(new AIBanner(*m_aiMessage, close, card));
     card->setAttribute(Qt::WA_StyledBackground);
     card->setStyleSheet(u"#floatingBanner { background: %1; border-radius: 8px; }"_s.arg(
         Theme::canvas().color().name(QColor::HexArgb)));

@@ -53,7 +53,10 @@ NoteStore::NoteStore(std::optional<QString> root, Environment environment, QObje
             MediaInfo::loadDuration(path, context, std::move(done));
         };
 
-    const QString folder = root ? *root : configuredRoot(preferences());
+    if (m_env.moveJournal.isEmpty() && !root)
+        m_env.moveJournal = defaultMoveJournal();
+    const QString recovered = recoverMove();
+    const QString folder = root ? *root : configuredRoot(preferences(), m_env.moveJournal);
     makeRepository(folder);
     try {
         halvero::FileOps::makeFolder(m_repo->root());
@@ -62,6 +65,39 @@ NoteStore::NoteStore(std::optional<QString> root, Environment environment, QObje
         // save then reports why.
     }
     report(reload());
+    if (!recovered.isEmpty())
+        fail(m_lastError.isEmpty() ? recovered : recovered + u'\n' + m_lastError);
+}
+
+QString NoteStore::defaultMoveJournal()
+{
+    return QDir::cleanPath(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)
+                           + u"/Vellora/notes-move.json"_s);
+}
+
+QString NoteStore::recoverMove()
+{
+    if (m_env.moveJournal.isEmpty())
+        return {};
+    const NoteRepository::MoveRecovery recovery = NoteRepository::recoverMove(m_env.moveJournal);
+    if (recovery.outcome == NoteRepository::MoveRecovery::Outcome::finished) {
+        rememberRoot(recovery.to);
+        try {
+            NoteRepository::finishMove(m_env.moveJournal);
+        } catch (const std::exception &error) {
+            return recovery.message + u'\n' + halvero::messageOf(error);
+        }
+    }
+    return recovery.message;
+}
+
+void NoteStore::rememberRoot(const QString &root)
+{
+    if (standardized(root) == standardized(defaultRoot()))
+        preferences().remove(folderKey);
+    else
+        preferences().setValue(folderKey, root);
+    preferences().sync();
 }
 
 NoteStore::~NoteStore()
@@ -116,7 +152,7 @@ QString NoteStore::legacyRoot()
                            + u"/Vellora/Notes"_s);
 }
 
-QString NoteStore::configuredRoot(QSettings &preferences)
+QString NoteStore::configuredRoot(QSettings &preferences, const QString &moveJournal)
 {
     const QString configured = preferences.value(folderKey).toString();
     if (!configured.isEmpty())
@@ -124,9 +160,11 @@ QString NoteStore::configuredRoot(QSettings &preferences)
     const NoteRepository legacy(legacyRoot());
     if (!legacy.noteIDs().isEmpty()) {
         try {
-            legacy.moveAll(defaultRoot());
+            legacy.moveAll(defaultRoot(), moveJournal);
+            if (!moveJournal.isEmpty())
+                NoteRepository::finishMove(moveJournal);
         } catch (const std::exception &) {
-            // What moved stays moved; the rest is tried at the next start.
+            // Nothing moved; it is tried again at the next start.
         }
     }
     return defaultRoot();
@@ -398,10 +436,10 @@ void NoteStore::changeRoot(const QString &target, bool move)
     }
     if (move) {
         try {
-            m_repo->moveAll(to);
+            m_repo->moveAll(to, m_env.moveJournal);
         } catch (const std::exception &error) {
-            // Records that did move must leave the list, or their next save
-            // would make them again in the old folder.
+            // Records that could not be put back must leave the list, or
+            // their next save would make them again in the old folder.
             const QStringList problems = reload();
             fail((QStringList{halvero::messageOf(error)} + problems).join(u'\n'));
             return;
@@ -411,12 +449,18 @@ void NoteStore::changeRoot(const QString &target, bool move)
     emit repoChanged();
     if (onRootChange)
         onRootChange(to);
-    if (isDefaultRoot())
-        preferences().remove(folderKey);
-    else
-        preferences().setValue(folderKey, to);
-    preferences().sync();
+    rememberRoot(to);
+    QString finishing;
+    if (move && !m_env.moveJournal.isEmpty()) {
+        try {
+            NoteRepository::finishMove(m_env.moveJournal);
+        } catch (const std::exception &error) {
+            finishing = halvero::messageOf(error);
+        }
+    }
     report(reload());
+    if (!finishing.isEmpty())
+        fail(finishing);
 }
 
 // Reads the list afresh. A record whose latest change never reached the disk

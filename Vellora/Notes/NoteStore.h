@@ -55,6 +55,10 @@ public:
         NoteRepository::SuffixSource suffix; // the random part of new ids
         DurationLoader durations;
         std::function<void()> stopPlayback;  // before the folder changes
+        // Where a move of the folder keeps its plan until it is finished;
+        // "Vellora/notes-move.json" in the user's data folder for a store on
+        // the configured folder, none for one on a folder of its own.
+        QString moveJournal;
     };
 
     static constexpr double saveDelay = 0.6;
@@ -74,7 +78,8 @@ public:
     // the user's data folder; the one to start with.
     static QString defaultRoot();
     static QString legacyRoot();
-    static QString configuredRoot(QSettings &preferences);
+    static QString configuredRoot(QSettings &preferences, const QString &moveJournal = {});
+    static QString defaultMoveJournal();
     bool isDefaultRoot() const;
 
     std::optional<MeetingNote> note(const QString &id) const;
@@ -117,7 +122,9 @@ public:
     // The skeleton of a new record for a meeting.
     static QString templateText(const QString &title, const CalendarEvent &event);
 
-    // Moves the store to another folder, with or without its records.
+    // Moves the store to another folder, with or without its records. The
+    // move is whole or undone; one cut off by a crash is put back (or, when
+    // it had completed, switched to) when the next store is built.
     void changeRoot(const QString &target, bool move);
 
 signals:
@@ -143,6 +150,10 @@ private:
 
     QDateTime now() const;
     QSettings &preferences();
+    // Keeps the folder as the one to start with.
+    void rememberRoot(const QString &root);
+    // Finishes or puts back a move the last run left; returns what to tell.
+    QString recoverMove();
     void makeRepository(const QString &root);
     QStringList reload();
     void report(const QStringList &problems);

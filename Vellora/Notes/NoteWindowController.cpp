@@ -1,7 +1,6 @@
 #include "Notes/NoteWindowController.h"
 
 #include "Ball/DockIconAnimator.h"
-#include "Manager/AppServices.h"
 #include "Notes/NoteDetailView.h"
 #include "Notes/NoteStore.h"
 #include "Support/Appearance.h"
@@ -18,12 +17,12 @@ using namespace Qt::StringLiterals;
 
 namespace vellora {
 
-NoteWindowRoot::NoteWindowRoot(AppServices &services, NoteStore &store, QString id, QWidget *parent)
+NoteWindowRoot::NoteWindowRoot(NoteStore &store, QString id, const NotePageMaker &makePage, QWidget *parent)
     : QWidget(parent), m_store(store), m_id(std::move(id))
 {
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    m_page = new NoteDetailView(services, store, m_id, {}, true, false, this);
+    m_page = makePage(m_id, this);
     layout->addWidget(m_page);
     connect(&m_store, &NoteStore::notesChanged, this, &NoteWindowRoot::follow);
     connect(&Appearance::shared(), &Appearance::changed, this, [this] { update(); });
@@ -52,8 +51,8 @@ void NoteWindowRoot::paintEvent(QPaintEvent *)
     painter.fillRect(rect(), Theme::canvas().color());
 }
 
-NoteWindowController::NoteWindowController(AppServices &services, QObject *parent)
-    : QObject(parent), m_services(services)
+NoteWindowController::NoteWindowController(NoteStore *store, NotePageMaker makePage, QObject *parent)
+    : QObject(parent), m_store(store), m_makePage(std::move(makePage))
 {
 }
 
@@ -65,7 +64,7 @@ NoteWindowController::~NoteWindowController()
 
 void NoteWindowController::open(const QString &id)
 {
-    NoteStore *store = m_services.notes();
+    NoteStore *store = m_store;
     if (!store)
         return;
     const auto note = store->note(id);
@@ -77,7 +76,7 @@ void NoteWindowController::open(const QString &id)
         existing->activateWindow();
         return;
     }
-    auto *window = new NoteWindowRoot(m_services, *store, id);
+    auto *window = new NoteWindowRoot(*store, id, m_makePage);
     window->setAttribute(Qt::WA_DeleteOnClose);
     window->setWindowTitle(note->meta.title.isEmpty() ? u"会议纪要"_s : note->meta.title);
     window->resize(width, height);
@@ -114,7 +113,7 @@ bool NoteWindowController::eventFilter(QObject *watched, QEvent *event)
 
 void NoteWindowController::windowWillClose(QWidget *window)
 {
-    if (NoteStore *store = m_services.notes())
+    if (NoteStore *store = m_store)
         store->flush();
     for (auto it = m_windows.begin(); it != m_windows.end();)
         it = (it.value() == window || !it.value()) ? m_windows.erase(it) : std::next(it);

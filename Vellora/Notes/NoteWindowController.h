@@ -6,11 +6,15 @@
 #include <QString>
 #include <QWidget>
 
+#include <functional>
+
 namespace vellora {
 
-class AppServices;
 class NoteDetailView;
 class NoteStore;
+
+// Makes the minutes page of a record, for reading, inside a note window.
+using NotePageMaker = std::function<NoteDetailView *(const QString &id, QWidget *parent)>;
 
 // The content of a note window: the minutes page of its record, opened for
 // reading, without a back button. The window's title follows the record's
@@ -19,7 +23,7 @@ class NoteWindowRoot : public QWidget {
     Q_OBJECT
 
 public:
-    NoteWindowRoot(AppServices &services, NoteStore &store, QString id, QWidget *parent = nullptr);
+    NoteWindowRoot(NoteStore &store, QString id, const NotePageMaker &makePage, QWidget *parent = nullptr);
 
     const QString &id() const { return m_id; }
     NoteDetailView *page() const { return m_page; }
@@ -45,7 +49,8 @@ public:
     static constexpr int height = 760;
     static constexpr int cascade = 28;
 
-    explicit NoteWindowController(AppServices &services, QObject *parent = nullptr);
+    // Without a minutes store no window opens.
+    NoteWindowController(NoteStore *store, NotePageMaker makePage, QObject *parent = nullptr);
     ~NoteWindowController() override;
 
     // Shows the record's window, making it first when needed; nothing for a
@@ -60,7 +65,8 @@ protected:
 private:
     void windowWillClose(QWidget *window);
 
-    AppServices &m_services;
+    NoteStore *m_store;
+    NotePageMaker m_makePage;
     QHash<QString, QPointer<QWidget>> m_windows;
 };
 

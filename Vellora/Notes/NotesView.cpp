@@ -1,12 +1,12 @@
 #include "Notes/NotesView.h"
 
-#include "Manager/AppServices.h"
+#include "Navigation/Navigation.h"
 #include "Notes/DropHint.h"
 #include "Notes/MeetingPicker.h"
 #include "Notes/NoteCard.h"
 #include "Notes/NoteRows.h"
-#include "Notes/NoteStore.h"
 #include "Notes/NotesEmpty.h"
+#include "Notes/NoteStore.h"
 #include "Notes/QuickActions.h"
 #include "Platform/FilePanels.h"
 #include "Support/Appearance.h"
@@ -15,11 +15,13 @@
 #include "Support/FilterChip.h"
 #include "Support/Fmt.h"
 #include "Support/PageHeader.h"
+#include "Support/PageSheets.h"
 #include "Support/RemoteFocus.h"
 #include "Support/SearchField.h"
 #include "Support/SectionLabel.h"
 #include "Support/Theme.h"
 #include "Support/ThemedLabel.h"
+#include "Support/ThinScrollBar.h"
 
 #include <QAbstractButton>
 #include <QDragEnterEvent>
@@ -53,7 +55,8 @@ bool isMarkdownExtension(const QString &extension)
 QStringList audioPatterns()
 {
     QStringList patterns;
-    for (const char *ext : {"m4a", "mp3", "wav", "aac", "aif", "aiff", "caf", "flac", "amr", "ogg", "opus", "mp4", "mov"})
+    for (const char *ext :
+         {"m4a", "mp3", "wav", "aac", "aif", "aiff", "caf", "flac", "amr", "ogg", "opus", "mp4", "mov"})
         if (halvero::attachmentKindOf(QString::fromLatin1(ext)) == halvero::AttachmentKind::audio)
             patterns << u"*."_s + QString::fromLatin1(ext);
     return patterns;
@@ -61,8 +64,8 @@ QStringList audioPatterns()
 
 } // namespace
 
-NotesView::NotesView(AppServices &services, QWidget *parent)
-    : QWidget(parent), m_services(services), m_store(*services.notes())
+NotesView::NotesView(Navigation &navigation, CalendarService &calendar, NoteStore &store, QWidget *parent)
+    : QWidget(parent), m_navigation(navigation), m_calendar(calendar), m_store(store)
 {
     setAcceptDrops(true);
     auto *outer = new QVBoxLayout(this);
@@ -71,7 +74,7 @@ NotesView::NotesView(AppServices &services, QWidget *parent)
     m_scroll->setWidgetResizable(true);
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    ThinScrollBar::apply(m_scroll);
     m_scroll->viewport()->setAutoFillBackground(false);
     outer->addWidget(m_scroll);
 
@@ -94,8 +97,8 @@ NotesView::NotesView(AppServices &services, QWidget *parent)
     stack->addWidget(m_header);
     connect(m_searchField, &SearchField::textChanged, this, &NotesView::setSearch);
 
-    stack->addWidget(new QuickActions([this] { newBlank(); }, [this] { pickMeeting(); },
-                                      [this] { importFiles(true); }, [this] { importFiles(false); }, column));
+    stack->addWidget(new QuickActions([this] { newBlank(); }, [this] { pickMeeting(); }, [this] { importFiles(true); },
+                                      [this] { importFiles(false); }, column));
 
     auto *bar = new QWidget(column);
     auto *barRow = new QHBoxLayout(bar);
@@ -184,14 +187,14 @@ NoteCard *NotesView::makeCard(const halvero::MeetingNote &note, QWidget *parent)
 {
     const QString id = note.id;
     auto *card = new NoteCard(
-        note, m_store, [this, id] { m_services.openNote(id, false); },
-        [this, id] { m_services.openNoteWindow(id); },
+        note, m_store, [this, id] { m_navigation.openNote(id, false); },
+        [this, id] { m_navigation.openNoteWindow(id); },
         [this, id] {
             if (const auto record = m_store.note(id))
                 confirmDelete(*record);
         },
         parent);
-    remoteFocus(card, u"note."_s + id, 12, [this, id] { m_services.openNote(id, false); });
+    remoteFocus(card, u"note."_s + id, 12, [this, id] { m_navigation.openNote(id, false); });
     return card;
 }
 
@@ -218,7 +221,7 @@ void NotesView::relayout()
 void NotesView::newBlank()
 {
     if (const auto note = m_store.create(u"未命名纪要"_s, Fmt::now()))
-        m_services.openNote(note->id, true);
+        m_navigation.openNote(note->id, true);
 }
 
 void NotesView::importFiles(bool markdown)
@@ -242,7 +245,7 @@ void NotesView::importFiles(bool markdown)
             created.append(*note);
     }
     if (created.size() == 1)
-        m_services.openNote(created.first().id, false);
+        m_navigation.openNote(created.first().id, false);
 }
 
 bool NotesView::handleDrop(const QList<QUrl> &urls)
@@ -266,9 +269,10 @@ void NotesView::pickMeeting()
 {
     if (m_picker)
         return;
-    m_picker = new MeetingPicker(m_services.calendar, m_store,
-                                 [this](const EventRef &event) { m_services.writeNote(event); }, window());
+    m_picker = new MeetingPicker(
+        m_calendar, m_store, [this](const EventRef &event) { m_navigation.writeNote(event); }, window());
     m_picker->setAttribute(Qt::WA_DeleteOnClose);
+    PageSheets::tie(m_picker, this);
     m_picker->open();
 }
 
@@ -289,6 +293,7 @@ void NotesView::confirmDelete(const halvero::MeetingNote &note)
         if (button == trash)
             m_store.deleteNote(id);
     });
+    PageSheets::tie(box, this);
     m_deleteBox = box;
     box->open();
 }

@@ -19,9 +19,10 @@ class QVBoxLayout;
 
 namespace vellora {
 
-class AppServices;
+class CalendarService;
 class DropHint;
 class FilterChip;
+class Navigation;
 class NoteCard;
 class NoteRows;
 class NoteStore;
@@ -44,7 +45,7 @@ class NotesView : public QWidget {
 public:
     static constexpr int maxColumnWidth = 820;
 
-    explicit NotesView(AppServices &services, QWidget *parent = nullptr);
+    NotesView(Navigation &navigation, CalendarService &calendar, NoteStore &store, QWidget *parent = nullptr);
     ~NotesView() override;
 
     QString search() const { return m_search; }
@@ -93,7 +94,8 @@ private:
     void setDropping(bool dropping);
     NoteCard *makeCard(const halvero::MeetingNote &note, QWidget *parent);
 
-    AppServices &m_services;
+    Navigation &m_navigation;
+    CalendarService &m_calendar;
     NoteStore &m_store;
     QString m_search;
     NoteFilter m_filter = NoteFilter::all;

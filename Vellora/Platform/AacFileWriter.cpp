@@ -14,6 +14,7 @@ extern "C" {
 }
 
 #include <fcntl.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -31,6 +32,16 @@ namespace {
 
 constexpr int fallbackRate = 48000;
 constexpr int bitRatePerChannel = 64000;
+
+// A recording that grows past the process's file size limit must end as a
+// failed write, reported like a full disk, not take the application with it:
+// the signal that limit raises kills by default.
+void ignoreFileSizeSignal()
+{
+    struct sigaction current {};
+    if (::sigaction(SIGXFSZ, nullptr, &current) == 0 && current.sa_handler == SIG_DFL)
+        ::signal(SIGXFSZ, SIG_IGN);
+}
 
 QString describe(int code)
 {
@@ -240,6 +251,7 @@ std::unique_ptr<AacFileWriter> AacFileWriter::create(const QString &path, const 
     };
     if (input.sampleRate <= 0 || input.channels <= 0)
         return fail(u"没有可用的音频格式"_s);
+    ignoreFileSizeSignal();
     // The encoder's statistics would land on the user's terminal.
     if (av_log_get_level() > AV_LOG_ERROR)
         av_log_set_level(AV_LOG_ERROR);

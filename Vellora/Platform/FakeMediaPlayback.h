@@ -44,10 +44,10 @@ public:
             m_position = *m_duration;
         emit ended();
     }
-    void fail()
+    void fail(const QString &reason = QStringLiteral("录音无法播放"))
     {
         playing = false;
-        emit failed();
+        emit failed(reason);
     }
 
     QUrl url;

@@ -126,6 +126,16 @@ bool FloatingPanel::compositingAvailable()
     return owned;
 }
 
+namespace {
+
+QList<QPointer<FloatingPanel>> &keptInFront()
+{
+    static QList<QPointer<FloatingPanel>> panels;
+    return panels;
+}
+
+} // namespace
+
 void FloatingPanel::orderFront()
 {
     show();
@@ -134,6 +144,23 @@ void FloatingPanel::orderFront()
         child->show();
         child->raise();
     }
+    raiseKeptInFront();
+}
+
+void FloatingPanel::setKeptInFront(bool kept)
+{
+    QList<QPointer<FloatingPanel>> &panels = keptInFront();
+    panels.removeAll(QPointer<FloatingPanel>(this));
+    panels.removeAll(QPointer<FloatingPanel>());
+    if (kept)
+        panels.append(this);
+}
+
+void FloatingPanel::raiseKeptInFront()
+{
+    for (const QPointer<FloatingPanel> &panel : std::as_const(keptInFront()))
+        if (panel && panel != this && panel->isVisible())
+            panel->raise();
 }
 
 void FloatingPanel::orderOut() { hide(); }
@@ -148,6 +175,7 @@ void FloatingPanel::orderBelow(FloatingPanel &other)
     other.raise();
     for (FloatingPanel *child : other.childPanels())
         child->raise();
+    raiseKeptInFront();
 }
 
 void FloatingPanel::addChildPanel(FloatingPanel *child)

@@ -42,6 +42,10 @@ public:
     void orderOut();
     // Puts this panel directly under another one.
     void orderBelow(FloatingPanel &other);
+    // A panel kept in front comes back on top whenever another panel is
+    // brought forward: the bubble is read over the ball and its halo, which
+    // come forward when the ball is shown again or its halo attached.
+    void setKeptInFront(bool kept);
 
     // Child panels move with this one and are raised with it.
     void addChildPanel(FloatingPanel *child);
@@ -58,6 +62,7 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
+    void raiseKeptInFront();
     void applyWindowManagerHints();
     void applyInputShape();
 

@@ -1,10 +1,16 @@
 #include "Platform/ImageDecoder.h"
 
 #include <QBuffer>
+#include <QCoreApplication>
 #include <QFile>
 #include <QImageReader>
+#include <QThreadPool>
 
 #include <libheif/heif.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <memory>
 
@@ -52,7 +58,10 @@ QImage decodeHeif(const QByteArray &data)
 
 QImage decodeWithReader(QIODevice *device)
 {
-    QImageReader::setAllocationLimit(allocationLimitMB);
+    // Set once: the limit is one process-wide value, and decodes run on
+    // several threads.
+    static const bool limited = (QImageReader::setAllocationLimit(allocationLimitMB), true);
+    Q_UNUSED(limited);
     QImageReader reader(device);
     reader.setAutoTransform(true);
     return reader.read();
@@ -62,9 +71,19 @@ QImage decodeWithReader(QIODevice *device)
 
 QImage decodeFile(const QString &path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    // Opening a pipe waits for a writer and reading a device may never end:
+    // O_NONBLOCK keeps the open from waiting, and the type is checked on what
+    // was opened, should the name have been swapped since anyone looked.
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
         return {};
+    struct stat st;
+    QFile file;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)
+        || !file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return {};
+    }
     const QByteArray head = file.peek(64);
     if (isHeif(head)) {
         // HEIF files are boxes that libheif reads from memory.
@@ -83,6 +102,21 @@ QImage decodeData(const QByteArray &data)
     buffer.setData(data);
     buffer.open(QIODevice::ReadOnly);
     return decodeWithReader(&buffer);
+}
+
+void decodeLater(std::function<QImage()> decode, std::function<void(QImage)> done)
+{
+    static QThreadPool *pool = [] {
+        auto *threads = new QThreadPool(QCoreApplication::instance());
+        threads->setMaxThreadCount(2);
+        return threads;
+    }();
+    pool->start([decode = std::move(decode), done = std::move(done)]() mutable {
+        QImage image = decode();
+        if (QCoreApplication *app = QCoreApplication::instance())
+            QMetaObject::invokeMethod(
+                app, [done = std::move(done), image = std::move(image)] { done(image); }, Qt::QueuedConnection);
+    });
 }
 
 } // namespace vellora::ImageDecoder

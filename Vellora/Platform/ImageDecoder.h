@@ -4,19 +4,27 @@
 #include <QImage>
 #include <QString>
 
+#include <functional>
+
 namespace vellora {
 
 // Pictures from files and downloads: the formats of Qt's image plugins
 // (WebP and TIFF included) and HEIC/HEIF through libheif, never more pixels
 // than the allocation limit allows. A picture that cannot be decoded is a
-// null image.
+// null image. Any thread.
 namespace ImageDecoder {
 
 // The most a decoded picture may take, in megabytes.
 constexpr int allocationLimitMB = 256;
 
+// Reads regular files only: a pipe or a device is refused without waiting.
 QImage decodeFile(const QString &path);
 QImage decodeData(const QByteArray &data);
+
+// Runs decode on a worker thread kept for pictures and hands its picture to
+// done on the main thread. Two decode at a time, so that a page of large
+// pictures neither takes every core nor holds every picture's pixels at once.
+void decodeLater(std::function<QImage()> decode, std::function<void(QImage)> done);
 
 } // namespace ImageDecoder
 } // namespace vellora

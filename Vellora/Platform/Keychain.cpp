@@ -20,6 +20,24 @@ void runToEnd(Job &job)
     loop.exec();
 }
 
+// QtKeychain's own texts are English ("Unknown error"); the settings page
+// shows these after its Chinese sentence instead.
+QString failureText(QKeychain::Error error)
+{
+    switch (error) {
+    case QKeychain::NoError: return {};
+    case QKeychain::EntryNotFound: return QStringLiteral("密钥环里没有这一项");
+    case QKeychain::CouldNotDeleteEntry: return QStringLiteral("密钥环没能删除原有的这一项");
+    case QKeychain::AccessDeniedByUser: return QStringLiteral("已拒绝访问密钥环");
+    case QKeychain::AccessDenied: return QStringLiteral("没有访问密钥环的权限");
+    case QKeychain::NoBackendAvailable:
+        return QStringLiteral("没有可用的密钥环服务（需要 GNOME 密钥环、KWallet 等 Secret Service）");
+    case QKeychain::NotImplemented: return QStringLiteral("这个系统不支持密钥环");
+    case QKeychain::OtherError: break;
+    }
+    return QStringLiteral("密钥环出错，请确认它已解锁");
+}
+
 class SecretServiceBackend final : public KeychainBackend {
 public:
     std::optional<QString> read(const QString &service, const QString &account) override
@@ -39,7 +57,7 @@ public:
         job.setTextData(secret);
         runToEnd(job);
         if (job.error() != QKeychain::NoError)
-            return job.errorString();
+            return failureText(job.error());
         return std::nullopt;
     }
 
@@ -49,7 +67,7 @@ public:
         prepare(job, account);
         runToEnd(job);
         if (job.error() != QKeychain::NoError && job.error() != QKeychain::EntryNotFound)
-            return job.errorString();
+            return failureText(job.error());
         return std::nullopt;
     }
 

@@ -69,8 +69,8 @@ std::optional<QString> enable(const QString &program)
     QSaveFile file(target);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
         return u"无法写入自动启动项："_s + file.errorString();
-    const QString entry = u"[Desktop Entry]\nType=Application\nName=澜序\nExec="_s + execArgument(absolute)
-                          + u"\n"_s;
+    const QString entry = u"[Desktop Entry]\nType=Application\nName=澜序\nIcon=vellora\nExec="_s
+                          + execArgument(absolute) + u"\n"_s;
     const QByteArray bytes = entry.toUtf8();
     if (file.write(bytes) != bytes.size() || !file.commit())
         return u"无法写入自动启动项："_s + file.errorString();

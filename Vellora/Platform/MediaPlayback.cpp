@@ -1,6 +1,8 @@
 #include "MediaPlayback.h"
 
+#include <QAudioDevice>
 #include <QAudioOutput>
+#include <QMediaDevices>
 #include <QMediaPlayer>
 
 namespace vellora {
@@ -17,13 +19,20 @@ PlayerMediaPlayback::PlayerMediaPlayback(const QUrl &url, QObject *parent)
         if (status == QMediaPlayer::EndOfMedia)
             emit ended();
         else if (status == QMediaPlayer::InvalidMedia)
-            emit failed();
+            fail();
     });
     connect(m_player, &QMediaPlayer::errorOccurred, this, [this](QMediaPlayer::Error error) {
         if (error != QMediaPlayer::NoError)
-            emit failed();
+            fail();
     });
     m_player->setSource(url);
+}
+
+void PlayerMediaPlayback::fail()
+{
+    // Without a sound server every file fails, and the file is not to blame.
+    emit failed(QMediaDevices::audioOutputs().isEmpty() ? QStringLiteral("找不到声音输出")
+                                                        : QStringLiteral("录音无法播放"));
 }
 
 void PlayerMediaPlayback::play()

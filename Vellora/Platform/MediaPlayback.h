@@ -32,8 +32,9 @@ signals:
     void durationKnown();
     // Played to the end; the position stays where it ended.
     void ended();
-    // The file cannot be opened or decoded, or the output gave up.
-    void failed();
+    // The file cannot be opened or decoded, or the output gave up; the
+    // reason is a short text for the user.
+    void failed(const QString &reason);
 };
 
 // Makes the playback of one file.
@@ -53,6 +54,8 @@ public:
     std::optional<double> duration() const override;
 
 private:
+    void fail();
+
     QMediaPlayer *m_player;
     QAudioOutput *m_output;
 };

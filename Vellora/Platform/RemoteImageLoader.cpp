@@ -19,6 +19,14 @@ struct RemoteImageLoader::Job {
     QByteArray body;
     bool finished = false;
 
+    // Reads what the reply holds, one byte past the cap at most (enough to
+    // know the picture is too big); false once the body is past it.
+    bool take(QNetworkReply &from, qint64 maxBytes)
+    {
+        body += from.read(std::min<qint64>(from.bytesAvailable(), maxBytes + 1 - body.size()));
+        return body.size() <= maxBytes;
+    }
+
     void finish(std::optional<QByteArray> result)
     {
         if (finished)
@@ -87,8 +95,15 @@ void RemoteImageLoader::fetch(const QUrl &url, QObject *context, std::function<v
 
 void RemoteImageLoader::load(const QUrl &url, QObject *context, std::function<void(QImage)> done)
 {
-    fetch(url, context, [done = std::move(done)](std::optional<QByteArray> bytes) {
-        done(bytes ? ImageDecoder::decodeData(*bytes) : QImage());
+    QPointer<QObject> guard(context);
+    fetch(url, context, [guard, done = std::move(done)](std::optional<QByteArray> bytes) {
+        if (!bytes)
+            return done(QImage());
+        ImageDecoder::decodeLater([bytes = std::move(*bytes)] { return ImageDecoder::decodeData(bytes); },
+                                  [guard, done](const QImage &image) {
+                                      if (guard)
+                                          done(image);
+                                  });
     });
 }
 
@@ -109,6 +124,9 @@ void RemoteImageLoader::request(const std::shared_ptr<Job> &job, const QUrl &url
         QNetworkRequest get(url);
         get.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
         QNetworkReply *reply = m_network->get(get);
+        // Without a bound the network thread takes all a server sends, however
+        // far ahead of the reads here, and goes on after the cap cut it off.
+        reply->setReadBufferSize(readWindow);
         job->reply = reply;
         job->body.clear();
         const qint64 maxBytes = m_limits.maxBytes;
@@ -118,8 +136,7 @@ void RemoteImageLoader::request(const std::shared_ptr<Job> &job, const QUrl &url
                 job->finish(std::nullopt);
         });
         connect(reply, &QNetworkReply::readyRead, this, [job, reply, maxBytes] {
-            job->body += reply->readAll();
-            if (job->body.size() > maxBytes)
+            if (!job->take(*reply, maxBytes))
                 job->finish(std::nullopt);
         });
         connect(reply, &QNetworkReply::finished, this, [this, job, reply, url, redirectsLeft] {
@@ -136,8 +153,7 @@ void RemoteImageLoader::request(const std::shared_ptr<Job> &job, const QUrl &url
             }
             if (reply->error() != QNetworkReply::NoError || status < 200 || status >= 300)
                 return job->finish(std::nullopt);
-            job->body += reply->readAll();
-            if (job->body.size() > m_limits.maxBytes)
+            if (!job->take(*reply, m_limits.maxBytes))
                 return job->finish(std::nullopt);
             QByteArray body = std::move(job->body);
             job->finish(std::move(body));

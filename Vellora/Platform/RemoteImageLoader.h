@@ -27,6 +27,9 @@ public:
         qint64 maxBytes = 10 * 1000 * 1000;
         int maxRedirects = 5;
     };
+    // The most a reply holds before it is read out; the network stops
+    // taking data from a server that sends faster than the app reads.
+    static constexpr qint64 readWindow = 256 * 1024;
     // Whether a looked-up address may be contacted.
     using HostRule = std::function<bool(const QHostAddress &)>;
 
@@ -45,7 +48,8 @@ public:
     // The bytes at url, or nullopt on any failure; `done` runs on the main
     // thread, and not at all once context is gone.
     void fetch(const QUrl &url, QObject *context, std::function<void(std::optional<QByteArray>)> done);
-    // The decoded picture at url, or a null image on any failure.
+    // The decoded picture at url, or a null image on any failure; decoded
+    // off the main thread.
     void load(const QUrl &url, QObject *context, std::function<void(QImage)> done);
 
 private:

@@ -60,10 +60,10 @@ std::optional<QString> AIService::unavailableReason()
     if (cloudReady() || onDeviceUsable())
         return std::nullopt;
     if (m_settings.parseMode() == ParseMode::localOnly)
-        return u"设置里选了“仅离线”，且 Apple 端侧模型不可用"_s;
+        return u"设置里选了“仅离线”，且 端侧模型不可用"_s;
     if (m_settings.apiKey().isEmpty() && !isLocalEndpoint())
         return u"还没有填写大模型 API Key，去“设置 › 大模型”填写"_s;
-    return u"当前离线，Apple 端侧模型也不可用"_s;
+    return u"当前离线，端侧模型也不可用"_s;
 }
 
 QString AIService::cloudLabel(const QString &model)

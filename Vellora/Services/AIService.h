@@ -49,7 +49,7 @@ public:
         QString source;
     };
 
-    static inline const QString onDeviceLabel = QStringLiteral("Apple 端侧模型");
+    static inline const QString onDeviceLabel = QStringLiteral("端侧模型");
     static inline const QString rulesLabel = QStringLiteral("离线规则");
 
     // onDevice defaults to the process's model.

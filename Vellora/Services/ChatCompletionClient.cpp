@@ -70,7 +70,7 @@ bool statusWasReceived(const QNetworkReply &reply)
 // Why the client itself ended a request before the reply was complete.
 enum class Cut { none, deadline, tooLarge };
 
-Outcome<QString> readReply(QNetworkReply &reply, Cut cut)
+Outcome<QString> readReply(QNetworkReply &reply, Cut cut, const QByteArray &body)
 {
     switch (cut) {
     case Cut::deadline:
@@ -91,7 +91,7 @@ Outcome<QString> readReply(QNetworkReply &reply, Cut cut)
     if (status != 200)
         return Outcome<QString>::failure(ChatCompletionClient::statusError(status));
     try {
-        return ChatCompletionClient::replyText(reply.readAll());
+        return ChatCompletionClient::replyText(body);
     } catch (...) {
         return Outcome<QString>::failure(std::current_exception());
     }
@@ -220,10 +220,16 @@ void ChatCompletionClient::complete(const QString &system, const QString &user, 
 
     QNetworkReply *reply =
         loader().post(request, QJsonDocument(requestBody(system, user)).toJson(QJsonDocument::Compact));
+    // Without a bound the network thread takes all a server sends, however
+    // far ahead of the reads below, and goes on after the cap cut it off. A
+    // request with a body starts on the loop's next turn, and a bound set
+    // before that start never reaches the network thread: it is set behind it.
+    QMetaObject::invokeMethod(reply, [reply] { reply->setReadBufferSize(readWindow); }, Qt::QueuedConnection);
     QPointer<QObject> guard(context);
     // The transfer time-out above only notices silence; a reply that keeps
     // trickling, or never ends, is cut here.
     const auto cut = std::make_shared<Cut>(Cut::none);
+    const auto body = std::make_shared<QByteArray>();
     auto *deadline = new QTimer(reply);
     deadline->setSingleShot(true);
     QObject::connect(deadline, &QTimer::timeout, reply, [reply, cut] {
@@ -231,21 +237,26 @@ void ChatCompletionClient::complete(const QString &system, const QString &user, 
         reply->abort();
     });
     deadline->start(int(qBound(1.0, timeout * 1000, double(INT_MAX))));
-    const auto checkSize = [reply, cut] {
+    // Read as it comes, one byte past the cap at most.
+    const auto take = [reply, cut, body] {
+        if (*cut != Cut::none || !reply->isOpen())
+            return;
+        body->append(reply->read(std::min<qint64>(reply->bytesAvailable(), replyCap + 1 - body->size())));
         const qint64 announced = reply->header(QNetworkRequest::ContentLengthHeader).toLongLong();
-        if (*cut == Cut::none && (announced > replyCap || reply->bytesAvailable() > replyCap)) {
+        if (announced > replyCap || body->size() > replyCap) {
             *cut = Cut::tooLarge;
             reply->abort();
         }
     };
-    QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, checkSize);
-    QObject::connect(reply, &QNetworkReply::readyRead, reply, checkSize);
-    QObject::connect(reply, &QNetworkReply::finished, reply, [reply, guard, done, cut, deadline] {
+    QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, take);
+    QObject::connect(reply, &QNetworkReply::readyRead, reply, take);
+    QObject::connect(reply, &QNetworkReply::finished, reply, [reply, guard, done, cut, body, deadline, take] {
         deadline->stop();
+        take();
         reply->deleteLater();
         if (!guard)
             return;
-        Outcome<QString> outcome = readReply(*reply, *cut);
+        Outcome<QString> outcome = readReply(*reply, *cut, *body);
         QMetaObject::invokeMethod(guard.data(), [done, outcome] { done(outcome); });
     });
     QObject::connect(context, &QObject::destroyed, reply, &QNetworkReply::abort);

@@ -54,6 +54,9 @@ struct ChatCompletionClient {
     // The most of a reply ever read. No chat answer comes near it; a reply
     // past it is given up rather than buffered.
     static constexpr qint64 replyCap = qint64(8) << 20;
+    // The most a reply holds before it is read out; the network stops taking
+    // data from a server that sends faster than the app reads.
+    static constexpr qint64 readWindow = 256 * 1024;
 
     // The endpoint text for a base URL as the user typed it.
     static QString endpoint(const QString &baseURL);

@@ -2,6 +2,7 @@
 
 #include "Platform/AacFileWriter.h"
 #include "Platform/CommandRecognizer.h"
+#include "Platform/MediaInfo.h"
 #include "Services/VoiceInput.h"
 #include "Support/NetworkMonitor.h"
 #include "text/Text.h"
@@ -116,6 +117,7 @@ void InspirationRecorder::start(Completion completion)
     m_finishing = std::move(completion);
     setTranscript(QString());
     m_finalText.reset();
+    m_fileLength.reset();
     setElapsed(0);
     // A demo fill may have left no history at all; a meter needs its bars.
     if (m_levels.isEmpty())
@@ -265,6 +267,11 @@ void InspirationRecorder::stopAudio()
     if (m_file) {
         if (!m_file->finish())
             m_fileURL.reset();
+        else
+            // The length shown is the file's: the microphone runs a little
+            // after the start and the last buffers land after the stop, so
+            // the time the button was down is not what plays.
+            m_fileLength = MediaInfo::duration(m_file->path());
         m_file.reset();
     }
 }
@@ -285,7 +292,7 @@ void InspirationRecorder::deliver()
     }
     teardown();
     if (completion)
-        completion(Recording{text, url, m_elapsed});
+        completion(Recording{text, url, url && m_fileLength ? *m_fileLength : m_elapsed});
 }
 
 void InspirationRecorder::fail(const VoiceError &error)

@@ -32,6 +32,7 @@ public:
     struct Recording {
         QString text;
         std::optional<QString> audio;
+        // The file's playing time; without a file, how long it recorded.
         double duration = 0;
         bool operator==(const Recording &) const = default;
     };
@@ -114,6 +115,8 @@ private:
     std::shared_ptr<RecognitionSession> m_request;
     std::shared_ptr<AacFileWriter> m_file;
     std::optional<QString> m_fileURL;
+    // What the finished file plays for, read from the file.
+    std::optional<double> m_fileLength;
     std::optional<TimerSource::Id> m_timer;
     double m_started = 0;
     int m_session = 0;

@@ -231,9 +231,10 @@ void RemoteControl::report(quint32 reportID, const QByteArray &bytes)
     }
     for (Key key : change.down) {
         if (key == Key::power) {
-            // Read alongside the desktop, the key may also be acting on the
-            // machine's power; doing something as well would be a surprise.
-            if (!m_openedShared && onPower)
+            // A remote read alongside the desktop still shows and hides the
+            // window: the settings card tells the user its keys reach the
+            // desktop too.
+            if (onPower)
                 onPower();
         } else if (key == Key::voice) {
             voicePress();

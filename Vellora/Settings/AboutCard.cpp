@@ -71,10 +71,14 @@ private:
 } // namespace
 
 AboutCard::AboutCard(std::unique_ptr<TimerSource> timers, QWidget *parent)
+    : AboutCard(feedbackEmail(), std::move(timers), parent)
+{
+}
+
+AboutCard::AboutCard(const QString &email, std::unique_ptr<TimerSource> timers, QWidget *parent)
     : SettingsCard(QStringLiteral("关于软件"), std::nullopt, parent)
     , m_timers(timers ? std::move(timers) : std::make_unique<QtTimerSource>())
-    , m_copyButton(new AppButton(QStringLiteral("复制")))
-    , m_composeButton(new AppButton(QStringLiteral("写邮件")))
+    , m_email(email.trimmed())
 {
     auto *header = new QWidget;
     auto *headerRow = new QHBoxLayout(header);
@@ -98,25 +102,30 @@ AboutCard::AboutCard(std::unique_ptr<TimerSource> timers, QWidget *parent)
     addContent(new RowDivider);
     addContent(new SettingRow(QStringLiteral("开发者"), std::nullopt, selectable(developer(), Theme::body())));
 
-    addContent(new RowDivider);
-    auto *mail = new QWidget;
-    auto *mailRow = new QHBoxLayout(mail);
-    mailRow->setContentsMargins(0, 0, 0, 0);
-    mailRow->setSpacing(8);
-    mailRow->addWidget(selectable(feedbackEmail(), Theme::body()));
-    for (AppButton *button : {m_copyButton, m_composeButton}) {
-        button->setControlSize(ControlSize::small);
-        mailRow->addWidget(button);
+    // A build without an address shows no row rather than an invented one.
+    if (!m_email.isEmpty()) {
+        addContent(new RowDivider);
+        m_copyButton = new AppButton(QStringLiteral("复制"));
+        m_composeButton = new AppButton(QStringLiteral("写邮件"));
+        auto *mail = new QWidget;
+        auto *mailRow = new QHBoxLayout(mail);
+        mailRow->setContentsMargins(0, 0, 0, 0);
+        mailRow->setSpacing(8);
+        mailRow->addWidget(selectable(m_email, Theme::body()));
+        for (AppButton *button : {m_copyButton, m_composeButton}) {
+            button->setControlSize(ControlSize::small);
+            mailRow->addWidget(button);
+        }
+        connect(m_copyButton, &QAbstractButton::clicked, this, &AboutCard::copyEmail);
+        connect(m_composeButton, &QAbstractButton::clicked, this, [this] {
+            QUrl url;
+            url.setScheme(QStringLiteral("mailto"));
+            url.setPath(m_email);
+            if (url.isValid())
+                Workspace::shared().open(url);
+        });
+        addContent(new SettingRow(QStringLiteral("邮箱"), QStringLiteral("反馈问题、提建议"), mail));
     }
-    connect(m_copyButton, &QAbstractButton::clicked, this, &AboutCard::copyEmail);
-    connect(m_composeButton, &QAbstractButton::clicked, this, [] {
-        QUrl url;
-        url.setScheme(QStringLiteral("mailto"));
-        url.setPath(feedbackEmail());
-        if (url.isValid() && !feedbackEmail().isEmpty())
-            Workspace::shared().open(url);
-    });
-    addContent(new SettingRow(QStringLiteral("邮箱"), QStringLiteral("反馈问题、提建议"), mail));
 
     if (const auto &code = contactCode()) {
         addContent(new RowDivider);
@@ -153,7 +162,7 @@ QString AboutCard::developer()
 
 QString AboutCard::feedbackEmail()
 {
-    return QStringLiteral(VELLORA_FEEDBACK_EMAIL_TEXT);
+    return QStringLiteral(VELLORA_FEEDBACK_EMAIL_TEXT).trimmed();
 }
 
 const std::optional<QImage> &AboutCard::contactCode()
@@ -171,9 +180,11 @@ const std::optional<QImage> &AboutCard::contactCode()
 
 void AboutCard::copyEmail()
 {
+    if (m_email.isEmpty())
+        return;
     QClipboard *clipboard = QGuiApplication::clipboard();
     clipboard->clear();
-    clipboard->setText(feedbackEmail());
+    clipboard->setText(m_email);
     setCopied(true);
     QPointer<AboutCard> self(this);
     m_timers->schedule(copiedSeconds, [self] {

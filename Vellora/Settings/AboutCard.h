@@ -21,8 +21,10 @@ public:
     static constexpr double copiedSeconds = 1.5;
     static constexpr int contactCodeWidth = 340;
 
-    // timers defaults to real ones.
+    // timers defaults to real ones. The first form shows the feedback address
+    // the build carries; without one the card has no e-mail row.
     explicit AboutCard(std::unique_ptr<TimerSource> timers = nullptr, QWidget *parent = nullptr);
+    AboutCard(const QString &email, std::unique_ptr<TimerSource> timers, QWidget *parent = nullptr);
     ~AboutCard() override;
 
     // The version the build carries, or "1.0.5" when it carries none.
@@ -37,6 +39,7 @@ public:
     // moment.
     void copyEmail();
     bool copied() const { return m_copied; }
+    // Both null when the card has no e-mail row.
     AppButton *copyButton() const { return m_copyButton; }
     AppButton *composeButton() const { return m_composeButton; }
 
@@ -44,9 +47,10 @@ private:
     void setCopied(bool copied);
 
     std::unique_ptr<TimerSource> m_timers;
+    QString m_email;
     bool m_copied = false;
-    AppButton *m_copyButton;
-    AppButton *m_composeButton;
+    AppButton *m_copyButton = nullptr;
+    AppButton *m_composeButton = nullptr;
 };
 
 } // namespace vellora

@@ -3,6 +3,7 @@
 #include "Support/AccentStore.h"
 #include "Support/Appearance.h"
 #include "Support/ContinuousCorners.h"
+#include "Support/ElidedLabel.h"
 #include "Support/IconButton.h"
 #include "Support/Symbols.h"
 #include "Support/Theme.h"
@@ -21,32 +22,6 @@ constexpr double tileRadius = 8;
 constexpr int tileSide = 30;
 constexpr double symbolPointSize = 14;
 constexpr double chevronSize = 10;
-
-// A one-line label that shortens its text with an ellipsis instead of
-// widening the box it sits in.
-class ElidedLabel : public ThemedLabel {
-public:
-    using ThemedLabel::ThemedLabel;
-    void setFullText(const QString &text)
-    {
-        m_full = text;
-        setToolTip(text);
-        elide();
-    }
-    QString fullText() const { return m_full; }
-    QSize minimumSizeHint() const override { return QSize(0, ThemedLabel::minimumSizeHint().height()); }
-
-protected:
-    void resizeEvent(QResizeEvent *event) override
-    {
-        ThemedLabel::resizeEvent(event);
-        elide();
-    }
-
-private:
-    void elide() { setText(fontMetrics().elidedText(m_full, Qt::ElideRight, std::max(0, width()))); }
-    QString m_full;
-};
 
 class SymbolTile : public QWidget {
 public:
@@ -164,13 +139,13 @@ void ParsePipeline::refresh(ParseStage active)
     for (ParseStage stage : ParseStages::allCases) {
         auto *node = static_cast<StageNode *>(m_nodes.value(int(stage)));
         node->setActive(stage == active);
-        node->detail->setFullText(m_detail ? m_detail(stage) : QString());
+        node->detail->setText(m_detail ? m_detail(stage) : QString());
     }
 }
 
 QString ParsePipeline::detailText(ParseStage stage) const
 {
-    return static_cast<StageNode *>(m_nodes.value(int(stage)))->detail->fullText();
+    return static_cast<StageNode *>(m_nodes.value(int(stage)))->detail->text();
 }
 
 } // namespace vellora

@@ -16,7 +16,7 @@ QString title(ParseStage stage)
 {
     switch (stage) {
     case ParseStage::cloud: return QStringLiteral("大模型");
-    case ParseStage::onDevice: return QStringLiteral("Apple 端侧模型");
+    case ParseStage::onDevice: return QStringLiteral("端侧模型");
     case ParseStage::rules: return QStringLiteral("本地规则");
     }
     return {};

@@ -1,24 +1,24 @@
 #include "Settings/SettingsView.h"
 
+#include "Services/CalendarService.h"
+#include "Services/RemoteControl.h"
 #include "Settings/AboutCard.h"
-#include "Manager/AppServices.h"
 #include "Settings/BallAppearanceCard.h"
 #include "Settings/FolderCard.h"
 #include "Settings/FolderStore.h"
 #include "Settings/RemoteCard.h"
 #include "Settings/SettingsCard.h"
 #include "Settings/SettingsNavItem.h"
-#include "Services/CalendarService.h"
-#include "Services/RemoteControl.h"
 #include "Support/AccentStore.h"
-#include "Support/AppNotifications.h"
 #include "Support/Appearance.h"
+#include "Support/AppNotifications.h"
 #include "Support/Easing.h"
 #include "Support/IconButton.h"
 #include "Support/RemoteFocus.h"
 #include "Support/SettingsStore.h"
 #include "Support/Theme.h"
 #include "Support/ThemedLabel.h"
+#include "Support/ThinScrollBar.h"
 
 #include <QCoreApplication>
 #include <QEvent>
@@ -44,26 +44,21 @@ public:
 
 } // namespace
 
-SettingsView::SettingsView(AppServices &services, std::function<void()> onClose, bool launchAtLogin, Clock clock,
-                           QWidget *parent)
-    : QWidget(parent)
-    , services(services)
-    , settings(services.settings)
-    , calendar(services.calendar)
-    , network(services.network)
-    , program(QCoreApplication::applicationFilePath())
-    , m_onClose(std::move(onClose))
-    , m_clock(clock ? std::move(clock) : Clock([] { return QDateTime::currentDateTimeUtc(); }))
-    , m_navLockUntil(QDateTime::fromMSecsSinceEpoch(0, Qt::UTC))
-    , m_launchAtLogin(launchAtLogin)
+SettingsView::SettingsView(SettingsStore &settings, CalendarService &calendar, NetworkMonitor &network,
+                           IntentEngine &engine, VoiceInput &voice, NoteStore *notes, DuoStore *duo,
+                           std::function<void()> onClose, bool launchAtLogin, Clock clock, QWidget *parent)
+    : QWidget(parent), settings(settings), calendar(calendar), network(network), engine(engine), voice(voice),
+      program(QCoreApplication::applicationFilePath()), m_onClose(std::move(onClose)),
+      m_clock(clock ? std::move(clock) : Clock([] { return QDateTime::currentDateTimeUtc(); })),
+      m_navLockUntil(QDateTime::fromMSecsSinceEpoch(0, Qt::UTC)), m_launchAtLogin(launchAtLogin)
 {
     // Every remote-reachable control inside belongs to the settings group.
     setProperty(RemoteFocus::groupProperty, u"settings"_s);
     m_apiKey = settings.apiKey();
-    if (services.notes())
-        m_notesFolder = std::make_unique<NoteFolderStore>(*services.notes());
-    if (services.duo())
-        m_duoFolder = std::make_unique<DuoFolderStore>(*services.duo());
+    if (notes)
+        m_notesFolder = std::make_unique<NoteFolderStore>(*notes);
+    if (duo)
+        m_duoFolder = std::make_unique<DuoFolderStore>(*duo);
 
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
@@ -73,7 +68,7 @@ SettingsView::SettingsView(AppServices &services, std::function<void()> onClose,
     m_page = new QScrollArea;
     m_page->setFrameShape(QFrame::NoFrame);
     m_page->setWidgetResizable(true);
-    m_page->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    ThinScrollBar::apply(m_page);
     m_page->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_page->viewport()->setAutoFillBackground(false);
     m_pageContent = new PageContent;
@@ -165,7 +160,9 @@ QWidget *SettingsView::section(SettingsSection which)
         if (m_duoFolder)
             cards->addWidget(new DuoFolderCard(*m_duoFolder));
         break;
-    case SettingsSection::ball: cards->addWidget(new BallAppearanceCard(settings, m_clock)); break;
+    case SettingsSection::ball:
+        cards->addWidget(new BallAppearanceCard(settings, m_clock));
+        break;
     case SettingsSection::model:
         cards->addWidget(pipelineCard());
         cards->addWidget(modelCard());
@@ -174,10 +171,18 @@ QWidget *SettingsView::section(SettingsSection which)
         cards->addWidget(defaultsCard());
         cards->addWidget(reminderCard());
         break;
-    case SettingsSection::voice: cards->addWidget(voiceCard()); break;
-    case SettingsSection::remote: cards->addWidget(remoteCard()); break;
-    case SettingsSection::permissions: cards->addWidget(permissionCard()); break;
-    case SettingsSection::about: cards->addWidget(new AboutCard); break;
+    case SettingsSection::voice:
+        cards->addWidget(voiceCard());
+        break;
+    case SettingsSection::remote:
+        cards->addWidget(remoteCard());
+        break;
+    case SettingsSection::permissions:
+        cards->addWidget(permissionCard());
+        break;
+    case SettingsSection::about:
+        cards->addWidget(new AboutCard);
+        break;
     }
     return view;
 }

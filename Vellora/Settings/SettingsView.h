@@ -21,17 +21,20 @@ class QScrollArea;
 namespace vellora {
 
 class AppButton;
-class AppServices;
 class CalendarService;
+class DuoStore;
 class FolderStore;
 class IconButton;
+class IntentEngine;
 class NetworkMonitor;
+class NoteStore;
 class ParsePipeline;
 class SettingsCard;
 class SettingsNavItem;
 class SettingsStore;
 class SmallSwitch;
 class ThemedLabel;
+class VoiceInput;
 
 // The settings panel of the overlay: a navigation column of the sections
 // and one long page that holds them all. The column follows the page as it
@@ -58,15 +61,18 @@ public:
     // The sentence the connection test sends.
     static inline const QString sampleSentence = QStringLiteral("下周五下午两点开会，半小时");
 
-    // launchAtLogin: whether the login item is on as the panel opens.
-    SettingsView(AppServices &services, std::function<void()> onClose, bool launchAtLogin, Clock clock = {},
-                 QWidget *parent = nullptr);
+    // The folder cards show for the stores given; launchAtLogin: whether the
+    // login item is on as the panel opens.
+    SettingsView(SettingsStore &settings, CalendarService &calendar, NetworkMonitor &network, IntentEngine &engine,
+                 VoiceInput &voice, NoteStore *notes, DuoStore *duo, std::function<void()> onClose, bool launchAtLogin,
+                 Clock clock = {}, QWidget *parent = nullptr);
     ~SettingsView() override;
 
-    AppServices &services;
     SettingsStore &settings;
     CalendarService &calendar;
     NetworkMonitor &network;
+    IntentEngine &engine;
+    VoiceInput &voice;
 
     // ---- Navigation
     SettingsSection current() const { return m_current; }
@@ -176,6 +182,7 @@ private:
     QLineEdit *m_baseURLField = nullptr;
     QLineEdit *m_modelField = nullptr;
     AppButton *m_testButton = nullptr;
+    bool m_testHadFocus = false;
     QWidget *m_busy = nullptr;
     QLabel *m_resultIcon = nullptr;
     QLabel *m_resultText = nullptr;

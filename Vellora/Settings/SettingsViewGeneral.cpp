@@ -1,6 +1,5 @@
 #include "Settings/SettingsView.h"
 
-#include "Manager/AppServices.h"
 #include "Support/RowDivider.h"
 #include "Support/SettingRow.h"
 #include "Settings/SettingsCard.h"

@@ -1,18 +1,17 @@
 #include "Settings/SettingsView.h"
 
-#include "Manager/AppServices.h"
-#include "Support/AlarmOption.h"
-#include "Support/RowDivider.h"
-#include "Support/SettingRow.h"
-#include "Settings/SettingsCard.h"
-#include "Settings/SettingsControls.h"
-#include "Support/StatusPill.h"
 #include "Platform/SpeechRecognizer.h"
 #include "Services/CalendarService.h"
 #include "Services/VoiceInput.h"
+#include "Settings/SettingsCard.h"
+#include "Settings/SettingsControls.h"
+#include "Support/AlarmOption.h"
 #include "Support/Fmt.h"
+#include "Support/RowDivider.h"
+#include "Support/SettingRow.h"
 #include "Support/SettingsStore.h"
 #include "Support/SmallSwitch.h"
+#include "Support/StatusPill.h"
 #include "Support/Theme.h"
 #include "Support/ThemedLabel.h"
 
@@ -81,54 +80,53 @@ SettingsCard *SettingsView::defaultsCard()
     SettingsControls::Entries calendars{{systemDefaultLabel(), QString()}};
     for (const CalendarInfo &info : calendar.calendars())
         calendars.append({info.title + u"（"_s + info.source + u"）"_s, info.id});
-    card->addContent(new SettingRow(
-        u"默认日历"_s, std::nullopt,
-        SettingsControls::menu(
-            calendars, [this] { return QVariant(settings.defaultCalendarID()); },
-            [this](const QVariant &value) { settings.setDefaultCalendarID(value.toString()); }, settings,
-            &SettingsStore::defaultCalendarIDChanged)));
+    card->addContent(
+        new SettingRow(u"默认日历"_s, std::nullopt,
+                       SettingsControls::menu(
+                           calendars, [this] { return QVariant(settings.defaultCalendarID()); },
+                           [this](const QVariant &value) { settings.setDefaultCalendarID(value.toString()); }, settings,
+                           &SettingsStore::defaultCalendarIDChanged)));
     card->addContent(new RowDivider);
 
     SettingsControls::Entries choices;
     for (CalendarChoice choice : {CalendarChoice::ask, CalendarChoice::useDefault})
         choices.append({choiceLabel(choice), rawValue(choice)});
-    card->addContent(new SettingRow(
-        u"没说放哪个日历时"_s, std::nullopt,
-        SettingsControls::menu(
-            choices, [this] { return QVariant(rawValue(settings.calendarChoice())); },
-            [this](const QVariant &value) {
-                if (const auto choice = calendarChoiceFromRawValue(value.toString()))
-                    settings.setCalendarChoice(*choice);
-            },
-            settings, &SettingsStore::calendarChoiceChanged)));
+    card->addContent(new SettingRow(u"没说放哪个日历时"_s, std::nullopt,
+                                    SettingsControls::menu(
+                                        choices, [this] { return QVariant(rawValue(settings.calendarChoice())); },
+                                        [this](const QVariant &value) {
+                                            if (const auto choice = calendarChoiceFromRawValue(value.toString()))
+                                                settings.setCalendarChoice(*choice);
+                                        },
+                                        settings, &SettingsStore::calendarChoiceChanged)));
     card->addContent(new RowDivider);
 
     SettingsControls::Entries lengths;
     for (int minutes : durations)
         lengths.append({Fmt::duration(minutes), minutes});
-    card->addContent(new SettingRow(
-        u"默认时长"_s, std::nullopt,
-        SettingsControls::menu(
-            lengths, [this] { return QVariant(settings.defaultDuration()); },
-            [this](const QVariant &value) { settings.setDefaultDuration(value.toInt()); }, settings,
-            &SettingsStore::defaultDurationChanged)));
+    card->addContent(new SettingRow(u"默认时长"_s, std::nullopt,
+                                    SettingsControls::menu(
+                                        lengths, [this] { return QVariant(settings.defaultDuration()); },
+                                        [this](const QVariant &value) { settings.setDefaultDuration(value.toInt()); },
+                                        settings, &SettingsStore::defaultDurationChanged)));
     card->addContent(new RowDivider);
 
     SettingsControls::Entries alarms;
     for (const AlarmOption &option : AlarmOption::all())
         alarms.append({option.label, option.minutes});
-    card->addContent(new SettingRow(
-        u"默认提醒"_s, std::nullopt,
-        SettingsControls::menu(
-            alarms, [this] { return QVariant(settings.defaultAlarmMinutes()); },
-            [this](const QVariant &value) { settings.setDefaultAlarmMinutes(value.toInt()); }, settings,
-            &SettingsStore::defaultAlarmMinutesChanged)));
+    card->addContent(
+        new SettingRow(u"默认提醒"_s, std::nullopt,
+                       SettingsControls::menu(
+                           alarms, [this] { return QVariant(settings.defaultAlarmMinutes()); },
+                           [this](const QVariant &value) { settings.setDefaultAlarmMinutes(value.toInt()); }, settings,
+                           &SettingsStore::defaultAlarmMinutesChanged)));
     return card;
 }
 
 SettingsCard *SettingsView::reminderCard()
 {
-    auto *card = new SettingsCard(u"会议提醒"_s, u"对所有来源（本应用、其他日历程序、手机）创建的、设置了提醒的会议都有效"_s);
+    auto *card = new SettingsCard(u"会议提醒"_s,
+                                  u"对所有来源（本应用、其他日历程序、手机）创建的、设置了提醒的会议都有效"_s);
     m_reminderCard = card;
     card->addContent(new SettingRow(u"提示音"_s, std::nullopt,
                                     SettingsControls::toggle(settings, &SettingsStore::reminderSound,
@@ -183,12 +181,12 @@ SettingsCard *SettingsView::voiceCard()
 {
     auto *card = new SettingsCard(u"语音"_s);
     m_voiceCard = card;
-    card->addContent(new SettingRow(u"语音回复"_s, u"小球用语音回答和追问"_s,
-                                    SettingsControls::toggle(settings, &SettingsStore::voiceReply,
-                                                             &SettingsStore::setVoiceReply,
-                                                             &SettingsStore::voiceReplyChanged)));
+    card->addContent(
+        new SettingRow(u"语音回复"_s, u"小球用语音回答和追问"_s,
+                       SettingsControls::toggle(settings, &SettingsStore::voiceReply, &SettingsStore::setVoiceReply,
+                                                &SettingsStore::voiceReplyChanged)));
     card->addContent(new RowDivider);
-    const SpeechRecognizer *recognizer = services.voice.recognizer();
+    const SpeechRecognizer *recognizer = voice.recognizer();
     const bool ready = recognizer && recognizer->supportsOnDeviceRecognition();
     auto *pill = ready ? new StatusPill(u"已就绪"_s, true) : new StatusPill(u"未安装"_s, false);
     card->addContent(new SettingRow(

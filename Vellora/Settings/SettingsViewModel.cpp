@@ -2,25 +2,24 @@
 
 #include "command/Calendar.h"
 #include "command/LLMPrompt.h"
-#include "Manager/AppServices.h"
-#include "Settings/ParsePipeline.h"
-#include "Support/RowDivider.h"
-#include "Support/SettingRow.h"
-#include "Settings/SettingsCard.h"
-#include "Settings/SettingsControls.h"
 #include "Platform/OnDeviceLLM.h"
 #include "Services/CalendarService.h"
 #include "Services/ChatCompletionClient.h"
 #include "Services/IntentEngine.h"
+#include "Settings/ParsePipeline.h"
+#include "Settings/SettingsCard.h"
+#include "Settings/SettingsControls.h"
 #include "Support/AccentStore.h"
 #include "Support/AppButton.h"
 #include "Support/Appearance.h"
 #include "Support/ContinuousCorners.h"
+#include "Support/IconButton.h"
 #include "Support/NetworkMonitor.h"
+#include "Support/RowDivider.h"
+#include "Support/SettingRow.h"
 #include "Support/SettingsStore.h"
 #include "Support/SmallSwitch.h"
 #include "Support/Spinner.h"
-#include "Support/IconButton.h"
 #include "Support/Symbols.h"
 #include "Support/Theme.h"
 #include "Support/ThemedLabel.h"
@@ -32,6 +31,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
+#include <QScrollArea>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -173,7 +173,7 @@ SettingsCard *SettingsView::pipelineCard()
     m_pipelineCard->addContent(new SettingRow(u"解析方式"_s, std::nullopt, picker));
 
     const auto detail = [this](ParseStage stage) -> QString {
-        const OnDeviceLLM &onDevice = services.engine.onDevice();
+        const OnDeviceLLM &onDevice = engine.onDevice();
         switch (stage) {
         case ParseStage::cloud:
             if (settings.parseMode() == ParseMode::localOnly)
@@ -188,7 +188,8 @@ SettingsCard *SettingsView::pipelineCard()
                 return onDevice.statusText();
             return settings.useOnDeviceModel() && settings.parseMode() == ParseMode::automatic ? u"已启用"_s
                                                                                                : u"已关闭"_s;
-        case ParseStage::rules: return u"始终可用"_s;
+        case ParseStage::rules:
+            return u"始终可用"_s;
         }
         return {};
     };
@@ -215,7 +216,7 @@ SettingsCard *SettingsView::pipelineCard()
 
 void SettingsView::refreshPipeline()
 {
-    const ParseStage active = ParseStages::active(settings, network.isOnline(), services.engine.onDevice());
+    const ParseStage active = ParseStages::active(settings, network.isOnline(), engine.onDevice());
     m_pipeline->refresh(active);
     m_pipelineCard->footnoteLabel()->setText(u"当前使用"_s + ParseStages::title(active)
                                              + u"。上一级不可用时自动退到下一级，离线也能创建会议"_s);
@@ -283,12 +284,19 @@ SettingsCard *SettingsView::modelCard()
     testRow->addStretch(0);
     column->addLayout(testRow);
     column->addWidget(new RowDivider);
-    const OnDeviceLLM &onDevice = services.engine.onDevice();
-    m_onDeviceSwitch = SettingsControls::toggle(settings, &SettingsStore::useOnDeviceModel,
-                                                &SettingsStore::setUseOnDeviceModel,
-                                                &SettingsStore::useOnDeviceModelChanged);
-    m_onDeviceSwitch->setEnabled(onDevice.isAvailable());
-    column->addWidget(new SettingRow(u"无网时用 Apple 端侧模型"_s, onDevice.statusText(), m_onDeviceSwitch));
+    const OnDeviceLLM &onDevice = engine.onDevice();
+    if (onDevice.isAvailable()) {
+        m_onDeviceSwitch = SettingsControls::toggle(settings, &SettingsStore::useOnDeviceModel,
+                                                    &SettingsStore::setUseOnDeviceModel,
+                                                    &SettingsStore::useOnDeviceModelChanged);
+    } else {
+        // A greyed switch that reads "on" promises a stage that cannot run:
+        // without a model it shows off, and the stored choice is kept for a
+        // system that has one.
+        m_onDeviceSwitch = new SmallSwitch(false);
+        m_onDeviceSwitch->setEnabled(false);
+    }
+    column->addWidget(new SettingRow(u"无网时用 端侧模型"_s, onDevice.statusText(), m_onDeviceSwitch));
     card->addContent(body);
     return card;
 }
@@ -312,7 +320,19 @@ void SettingsView::setTesting(bool testing)
 {
     m_testing = testing;
     m_testButton->setText(testing ? u"正在测试"_s : u"保存并测试"_s);
+    // Disabling the focused button would hand the focus to the next control
+    // and scroll the page to it, away from the button just pressed. The
+    // focus waits on the page and comes back when the test ends.
+    if (testing && m_testButton->hasFocus()) {
+        m_testHadFocus = true;
+        m_page->setFocus(Qt::OtherFocusReason);
+    }
     m_testButton->setEnabled(!testing);
+    if (!testing && m_testHadFocus) {
+        m_testHadFocus = false;
+        if (m_page->hasFocus())
+            m_testButton->setFocus(Qt::OtherFocusReason);
+    }
     m_testButton->updateGeometry();
     m_busy->setVisible(testing);
 }
@@ -357,9 +377,8 @@ void SettingsView::test()
     client.model = settings.llmModel();
     client.timeout = 10;
     client.json = true;
-    const QString user = halvero::LLMPromptBuilder::userPrompt(sampleSentence, m_clock().toLocalTime(),
-                                                               calendar.calendarNames(),
-                                                               halvero::Calendar::chinaWeek());
+    const QString user = halvero::LLMPromptBuilder::userPrompt(
+        sampleSentence, m_clock().toLocalTime(), calendar.calendarNames(), halvero::Calendar::chinaWeek());
     auto started = std::make_shared<QElapsedTimer>();
     started->start();
     client.complete(halvero::LLMPromptBuilder::systemPrompt(), user, this, [this, started](Outcome<QString> reply) {

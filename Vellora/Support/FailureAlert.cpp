@@ -1,5 +1,7 @@
 #include "Support/FailureAlert.h"
 
+#include "Support/PageSheets.h"
+
 #include <QWidget>
 
 using namespace Qt::StringLiterals;
@@ -22,6 +24,7 @@ void showFailureAlert(QWidget *page, QPointer<QMessageBox> &alert, const QString
         box->setWindowModality(Qt::WindowModal);
         box->setAttribute(Qt::WA_DeleteOnClose);
         QObject::connect(box, &QDialog::finished, page, std::move(clear));
+        PageSheets::tie(box, page);
         alert = box;
     }
     alert->setInformativeText(message);

@@ -2,6 +2,7 @@
 #include "Support/PageHeader.h"
 
 #include "Support/Appearance.h"
+#include "Support/ElidedLabel.h"
 #include "Support/Theme.h"
 #include "Support/ThemedLabel.h"
 
@@ -76,7 +77,8 @@ PageHeader::PageHeader(const QString &title, std::optional<int> count, std::opti
     titleRow->addStretch(1);
     column->addLayout(titleRow);
     if (subtitle) {
-        m_subtitle = new ThemedLabel(*subtitle, Theme::body(), Theme::text3(), this);
+        // One line, shortened with an ellipsis when the page is narrow.
+        m_subtitle = new ElidedLabel(*subtitle, Theme::body(), Theme::text3(), this);
         column->addWidget(m_subtitle);
     }
     row->addLayout(column, 1);

@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QHash>
+#include <QBuffer>
 #include <QMutex>
 #include <QPainter>
 #include <QSvgRenderer>
@@ -96,6 +97,23 @@ QIcon icon(const QString &name, const QColor &tint)
     for (int side : {16, 22, 24, 32, 48, 64})
         result.addPixmap(pixmap(name, side, tint));
     return result;
+}
+
+QString inlineText(const QString &text, QChar marker, const QString &name, double size, const QColor &tint,
+                   double devicePixelRatio)
+{
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    pixmap(name, size, tint, devicePixelRatio).save(&buffer, "PNG");
+    const QString image = QStringLiteral("<img src=\"data:image/png;base64,%1\" width=\"%2\" height=\"%2\" "
+                                         "style=\"vertical-align: middle\">")
+                              .arg(QString::fromLatin1(png.toBase64()))
+                              .arg(qRound(size));
+    QStringList parts;
+    for (const QString &part : text.split(marker))
+        parts.append(part.toHtmlEscaped());
+    return parts.join(image);
 }
 
 } // namespace vellora::Symbols

@@ -26,5 +26,12 @@ void paint(QPainter &painter, const QRectF &rect, const QString &name, const QCo
 QPixmap pixmap(const QString &name, double size, const QColor &tint, double devicePixelRatio = 1);
 QIcon icon(const QString &name, const QColor &tint);
 
+// The plain text as rich text in which each marker is the symbol, tinted and
+// of side size, sitting on the middle of the line. Fonts have no glyph that
+// looks like the app's buttons, so a sentence that points at one shows the
+// button's own symbol.
+QString inlineText(const QString &text, QChar marker, const QString &name, double size, const QColor &tint,
+                   double devicePixelRatio = 1);
+
 } // namespace Symbols
 } // namespace vellora

@@ -13,6 +13,7 @@
 #include "Support/Symbols.h"
 #include "Support/Theme.h"
 #include "Support/ThemedLabel.h"
+#include "Support/ThinScrollBar.h"
 #include "Todos/TodoStore.h"
 
 #include <QFontMetricsF>
@@ -160,6 +161,7 @@ NoteTaskPicker::NoteTaskPicker(TodoStore &store, std::function<void(const QStrin
     m_scroll->setWidgetResizable(true);
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    ThinScrollBar::apply(m_scroll);
     m_scroll->viewport()->setAutoFillBackground(false);
     auto *holder = new QWidget;
     auto *holderColumn = new QVBoxLayout(holder);

@@ -525,8 +525,9 @@ void TodoComposer::refreshDrafts()
                 ++it;
             }
         }
-        while (m_draftList->takeAt(0)) {
-        }
+        // The rows stay; only their places in the list are made afresh.
+        while (QLayoutItem *item = m_draftList->takeAt(0))
+            delete item;
         for (const QUuid &id : std::as_const(ids)) {
             if (!m_draftRows.contains(id))
                 m_draftRows.insert(id, makeDraftRow(id));

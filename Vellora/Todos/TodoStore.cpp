@@ -17,10 +17,6 @@ namespace vellora {
 
 namespace {
 
-// A file stamped this close to a tick may well hold it: file clocks run
-// coarser than the interface's, and a debounced minutes write lands later.
-constexpr qint64 stampSlackMs = 2000;
-
 int indexOf(const QList<TodoItem> &items, const QString &id)
 {
     for (int i = 0; i < items.size(); ++i)
@@ -53,8 +49,7 @@ TodoStore::TodoStore(NoteStore &notes, AIService &ai, Environment environment, Q
         m_ownTimers = std::make_unique<QtTimerSource>();
         m_env.timers = m_ownTimers.get();
     }
-    m_repo = std::make_unique<TodoRepository>(notes.repo().root(), [this] { return now(); });
-    load();
+    openRoot(notes.repo().root());
     // The timer's closure checks the store is still there: a store that goes
     // before its timer source must not be called.
     // Between a change of folder and the reload that follows it, the minutes
@@ -144,10 +139,50 @@ void TodoStore::save()
     }
 }
 
-void TodoStore::switchRoot(const QString &root)
+void TodoStore::openRoot(const QString &root)
 {
     m_repo = std::make_unique<TodoRepository>(root, [this] { return now(); });
+    m_journal = std::make_unique<halvero::TodoTickJournal>(root);
+    m_ticks = m_journal->load();
     load();
+}
+
+const halvero::PendingTick *TodoStore::pendingTick(const QString &todoID) const
+{
+    for (const halvero::PendingTick &tick : m_ticks)
+        if (tick.todoID == todoID)
+            return &tick;
+    return nullptr;
+}
+
+bool TodoStore::forgetTick(const QString &todoID)
+{
+    return m_ticks.removeIf([&](const halvero::PendingTick &tick) { return tick.todoID == todoID; }) > 0;
+}
+
+void TodoStore::saveTicks()
+{
+    try {
+        m_journal->save(m_ticks);
+    } catch (const std::exception &error) {
+        setLastError(halvero::messageOf(error));
+    }
+}
+
+bool TodoStore::writeLine(const TodoSource &source, bool done)
+{
+    const bool written = notes.update(source.noteID, false, [&](MeetingNote &record) {
+        record.markdown = halvero::Markdown::setTask(record.markdown, source.text, done);
+    });
+    if (!written)
+        if (const std::optional<MeetingNote> note = notes.note(source.noteID))
+            setLastError(u"勾选没能写回纪要“%1”：%2"_s.arg(note->meta.title, notes.lastError()));
+    return written && !notes.isUnsaved(source.noteID);
+}
+
+void TodoStore::switchRoot(const QString &root)
+{
+    openRoot(root);
     // The hub calls this before the minutes store reloads from the new
     // folder; syncing against the old folder's minutes would tick or untick
     // by records that are not there. The reload's own delivery syncs then.
@@ -176,21 +211,30 @@ void TodoStore::toggle(const QString &id)
     const TodoItem before = m_items[index];
     const bool done = !before.done;
     const QDateTime at = now();
-    update(id, [&](TodoItem &item) { item.setDone(done, at); });
 
-    if (!before.source)
-        return;
-    const TodoSource source = *before.source;
-    const std::optional<MeetingNote> note = notes.note(source.noteID);
-    if (!note)
-        return;
-    const bool written = notes.update(source.noteID, false, [&](MeetingNote &record) {
-        record.markdown = halvero::Markdown::setTask(record.markdown, source.text, done);
-    });
-    // The to-do keeps its new state; the next minutes sync must not undo it,
-    // which the file's age takes care of (see syncFromNotes).
-    if (!written)
-        setLastError(u"勾选没能写回纪要“%1”：%2"_s.arg(note->meta.title, notes.lastError()));
+    // The line's state is noted before the to-do's is saved: should the
+    // line not be written after it, the next sync can tell a line still
+    // waiting for this tick from one the user changed since.
+    std::optional<TodoSource> source = before.source;
+    std::optional<MeetingNote> note = source ? notes.note(source->noteID) : std::nullopt;
+    bool lineWas = false;
+    if (note) {
+        const QList<NoteTask> tasks = halvero::Markdown::tasks(note->markdown);
+        const auto task = std::find_if(tasks.cbegin(), tasks.cend(),
+                                       [&](const NoteTask &t) { return t.text == source->text; });
+        if (task == tasks.cend() || task->done == done)
+            note.reset(); // no line to write
+        else
+            lineWas = task->done;
+    }
+    if (note) {
+        forgetTick(id);
+        m_ticks.append({id, source->noteID, source->text, done, lineWas});
+        saveTicks();
+    }
+    update(id, [&](TodoItem &item) { item.setDone(done, at); });
+    if (note && writeLine(*source, done) && forgetTick(id))
+        saveTicks();
 }
 
 void TodoStore::update(const QString &id, const std::function<void(TodoItem &)> &change)
@@ -213,19 +257,8 @@ void TodoStore::remove(const QString &id)
     if (removed > 0)
         emit itemsChanged();
     save();
-}
-
-bool TodoStore::fileOlderThan(const QString &noteID, const QDateTime &moment) const
-{
-    if (notes.isUnsaved(noteID))
-        return false;
-    const std::optional<QString> folder = notes.repo().folder(noteID);
-    if (!folder)
-        return false;
-    const QFileInfo file(*folder + u"/note.md"_s);
-    if (!file.exists())
-        return true;
-    return file.lastModified().msecsTo(moment) > stampSlackMs;
+    if (forgetTick(id))
+        saveTicks();
 }
 
 void TodoStore::syncFromNotes(const QList<MeetingNote> &records)
@@ -239,9 +272,10 @@ void TodoStore::syncFromNotes(const QList<MeetingNote> &records)
     // Each record's tasks are read once, however many to-dos point at it,
     // and only again once its text changed.
     QHash<QString, ParsedTasks> tasks;
-    QList<TodoSource> unsent;
+    QStringList unsent; // to-dos whose state goes to their line
     const QDateTime at = now();
     bool changed = false;
+    bool ticksChanged = false;
     for (TodoItem &item : m_items) {
         if (!item.source)
             continue;
@@ -258,30 +292,42 @@ void TodoStore::syncFromNotes(const QList<MeetingNote> &records)
         const QList<NoteTask> &lines = cached->tasks;
         const auto task = std::find_if(lines.cbegin(), lines.cend(),
                                        [&](const NoteTask &t) { return t.text == item.source->text; });
-        if (task == lines.cend() || task->done == item.done)
+        if (task == lines.cend())
             continue;
-        // A tick whose minutes write failed left the file behind it: the
-        // line is still open only because the tick never got there.
-        if (item.done && item.completed && fileOlderThan(note->id, *item.completed)) {
-            unsent.append(*item.source);
+        const halvero::PendingTick *tick = pendingTick(item.id);
+        if (task->done == item.done) {
+            // The line has the tick; once it is on disk the tick is done with.
+            if (tick && !notes.isUnsaved(note->id))
+                ticksChanged |= forgetTick(item.id);
             continue;
         }
+        // The to-do was ticked and the line never got it: the line is still
+        // as it was then, so the tick stands and goes to the line.
+        if (tick && tick->done == item.done && tick->lineWas == task->done && tick->noteID == note->id
+            && tick->text == item.source->text) {
+            unsent.append(item.id);
+            continue;
+        }
+        ticksChanged |= forgetTick(item.id);
         item.setDone(task->done, at);
         changed = true;
     }
     m_parsedTasks = std::move(tasks);
+    // Ticks of to-dos that are gone have nothing left to carry.
+    ticksChanged |= m_ticks.removeIf([&](const halvero::PendingTick &tick) {
+        return indexOf(m_items, tick.todoID) < 0;
+    }) > 0;
     if (changed) {
         emit itemsChanged();
         save();
     }
-    for (const TodoSource &source : unsent) {
-        const bool written = notes.update(source.noteID, false, [&](MeetingNote &record) {
-            record.markdown = halvero::Markdown::setTask(record.markdown, source.text, true);
-        });
-        if (!written)
-            if (const std::optional<MeetingNote> note = notes.note(source.noteID))
-                setLastError(u"勾选没能写回纪要“%1”：%2"_s.arg(note->meta.title, notes.lastError()));
+    for (const QString &id : std::as_const(unsent)) {
+        const std::optional<TodoItem> found = item(id);
+        if (found && writeLine(*found->source, found->done))
+            ticksChanged |= forgetTick(id);
     }
+    if (ticksChanged)
+        saveTicks();
 }
 
 // ---- Recognition and import

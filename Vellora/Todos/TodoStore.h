@@ -3,6 +3,7 @@
 #include "markdown/MarkdownTasks.h"
 #include "records/Notes.h"
 #include "records/Todos.h"
+#include "records/TodoTickJournal.h"
 
 #include <QDateTime>
 #include <QHash>
@@ -33,7 +34,9 @@ class TimerSource;
 // The user's to-dos, kept in todos.json beside the minutes. To-dos imported
 // from a minutes record stay tied to their task line by its text: ticking the
 // to-do rewrites the line at once, and ticking the line reaches the to-do
-// half a second after the minutes settle.
+// half a second after the minutes settle. A tick that is saved but has not
+// reached its line (a crash in between, a failed minutes write) stays in the
+// tick journal, and the line gets it later unless the line changed since.
 class TodoStore : public QObject {
     Q_OBJECT
     Q_PROPERTY(int openCount READ openCount NOTIFY itemsChanged)
@@ -106,13 +109,20 @@ private:
     void load();
     void save();
     void scheduleSync();
-    // Whether the note's file is older than the moment, so a tick made then
-    // cannot have reached it.
-    bool fileOlderThan(const QString &noteID, const QDateTime &moment) const;
+    void openRoot(const QString &root);
+    // The pending tick of a to-do, if any.
+    const halvero::PendingTick *pendingTick(const QString &todoID) const;
+    // Drops the to-do's pending tick; true when there was one.
+    bool forgetTick(const QString &todoID);
+    void saveTicks();
+    // Writes the to-do's state into its line; false when the write failed.
+    bool writeLine(const TodoSource &source, bool done);
 
     Environment m_env;
     std::unique_ptr<TimerSource> m_ownTimers;
     std::unique_ptr<TodoRepository> m_repo;
+    std::unique_ptr<halvero::TodoTickJournal> m_journal;
+    QList<halvero::PendingTick> m_ticks;
     QList<TodoItem> m_items;
     QList<TodoDraft> m_drafts;
     QString m_draftSource;

@@ -1,19 +1,21 @@
 #include "Todos/TodosView.h"
 
-#include "Manager/AppServices.h"
+#include "Navigation/Navigation.h"
 #include "Notes/NoteStore.h"
 #include "Support/Appearance.h"
 #include "Support/ContinuousCorners.h"
 #include "Support/Easing.h"
+#include "Support/Fade.h"
 #include "Support/FailureAlert.h"
 #include "Support/FilterChip.h"
-#include "Support/Fade.h"
 #include "Support/Fmt.h"
 #include "Support/PageHeader.h"
+#include "Support/PageSheets.h"
 #include "Support/RemoteFocus.h"
 #include "Support/SearchField.h"
 #include "Support/Symbols.h"
 #include "Support/Theme.h"
+#include "Support/ThinScrollBar.h"
 #include "Todos/NoteTaskPicker.h"
 #include "Todos/TodoComposer.h"
 #include "Todos/TodoRow.h"
@@ -368,8 +370,8 @@ void TodoListView::paintEvent(QPaintEvent *event)
 
 // ---- TodosView
 
-TodosView::TodosView(AppServices &services, TodoStore &store, QWidget *parent)
-    : QWidget(parent), m_services(services), m_store(store)
+TodosView::TodosView(Navigation &navigation, VoiceInput &voice, TodoStore &store, QWidget *parent)
+    : QWidget(parent), m_navigation(navigation), m_voice(voice), m_store(store)
 {
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
@@ -377,7 +379,7 @@ TodosView::TodosView(AppServices &services, TodoStore &store, QWidget *parent)
     m_scroll->setWidgetResizable(true);
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    ThinScrollBar::apply(m_scroll);
     outer->addWidget(m_scroll);
 
     auto *page = new QWidget;
@@ -399,8 +401,8 @@ TodosView::TodosView(AppServices &services, TodoStore &store, QWidget *parent)
     stack->addWidget(m_header);
 
     m_recent = TodosList::recentAssignees(m_store.items());
-    m_composer = new TodoComposer(m_store, m_services.voice, m_recent, [this] { pickNote(); },
-                                  [this](const QString &text) { show(text); }, column);
+    m_composer = new TodoComposer(
+        m_store, m_voice, m_recent, [this] { pickNote(); }, [this](const QString &text) { show(text); }, column);
     stack->addWidget(m_composer);
 
     auto *bar = new QWidget(column);
@@ -431,7 +433,7 @@ TodosView::TodosView(AppServices &services, TodoStore &store, QWidget *parent)
     m_list = new TodoListView(
         [this](const TodoItem &item) {
             auto *row = new TodoRow(item, m_store, m_recent,
-                                    [this](const QString &noteID) { m_services.openNote(noteID, false); });
+                                    [this](const QString &noteID) { m_navigation.openNote(noteID, false); });
             const QString id = item.id;
             connect(row, &TodoRow::changing, m_list, &TodoListView::animateNextChange);
             remoteFocus(row, u"todo."_s + id, 10, [this, id] {
@@ -509,8 +511,7 @@ void TodosView::relayout()
     m_recent = TodosList::recentAssignees(m_store.items());
     m_composer->setRecent(m_recent);
 
-    const TodoListing listing =
-        TodosList::listing(m_store.items(), m_tab, m_status, m_search, m_allDone, Fmt::now());
+    const TodoListing listing = TodosList::listing(m_store.items(), m_tab, m_status, m_search, m_allDone, Fmt::now());
     m_empty->setFiltered(listing.filtered);
     m_empty->setVisible(listing.empty);
     m_list->setVisible(!listing.empty);
@@ -601,8 +602,10 @@ void TodosView::pickNote()
 {
     if (m_picker)
         return;
-    m_picker = new NoteTaskPicker(m_store, [this](const QString &id) { importFrom(id); }, window());
+    m_picker = new NoteTaskPicker(
+        m_store, [this](const QString &id) { importFrom(id); }, window());
     m_picker->setAttribute(Qt::WA_DeleteOnClose);
+    PageSheets::tie(m_picker, this);
     m_picker->open();
 }
 

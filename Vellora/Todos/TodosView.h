@@ -19,14 +19,15 @@ class QVariantAnimation;
 
 namespace vellora {
 
-class AppServices;
 class CountCapsule;
 class FilterChip;
+class Navigation;
 class PageHeader;
 class SearchField;
 class TodoComposer;
 class TodoRow;
 class TodoStore;
+class VoiceInput;
 
 // The empty state of the to-do list.
 class TodosEmpty : public QWidget {
@@ -131,7 +132,7 @@ public:
     static constexpr int toastMilliseconds = 200;
     static constexpr int remoteToggleMilliseconds = 200;
 
-    TodosView(AppServices &services, TodoStore &store, QWidget *parent = nullptr);
+    TodosView(Navigation &navigation, VoiceInput &voice, TodoStore &store, QWidget *parent = nullptr);
     ~TodosView() override;
 
     void setTab(TodoTab tab);
@@ -172,7 +173,8 @@ private:
     void moveToast(double target);
     void setToastProgress(double progress);
 
-    AppServices &m_services;
+    Navigation &m_navigation;
+    VoiceInput &m_voice;
     TodoStore &m_store;
     TodoTab m_tab = TodoTab::all;
     TodoStatus m_status = TodoStatus::all;

@@ -174,6 +174,9 @@ void UniverseCanvas::setGraph(const KnowledgeGraph &graph)
     if (m_graph == graph)
         return;
     m_graph = graph;
+    // The last frame's places index the old node list: until the next frame
+    // is drawn the pointer finds nothing rather than a node that is gone.
+    m_clock->frame.clear();
     m_docsOf.reset();
     m_nodeColours.clear();
     m_halos.clear();

@@ -1,6 +1,6 @@
 #include "Universe/UniverseDetail.h"
 
-#include "Bubble/FlowLayout.h"
+#include "Support/FlowLayout.h"
 #include "Support/AccentStore.h"
 #include "Support/Appearance.h"
 #include "Support/ContinuousCorners.h"

@@ -129,6 +129,30 @@ QList<int> UniverseStore::years() const
 
 QList<KnowledgeDoc> UniverseStore::documents(int year) const
 {
+    QList<KnowledgeDoc> docs = collect(year, nullptr);
+    readTexts(docs, m_sources.duoText ? m_sources.duoText() : TextReader());
+    return docs;
+}
+
+namespace {
+
+const QString duoPrefix = u"duo:"_s;
+
+} // namespace
+
+void UniverseStore::readTexts(QList<KnowledgeDoc> &docs, const TextReader &read)
+{
+    if (!read)
+        return;
+    for (KnowledgeDoc &doc : docs)
+        if (doc.kind == Kind::duo && doc.id.startsWith(duoPrefix))
+            // A note listed but gone from disk still shows by its excerpt.
+            if (std::optional<QString> text = read(doc.id.mid(duoPrefix.size())))
+                doc.text = std::move(*text);
+}
+
+QList<KnowledgeDoc> UniverseStore::collect(int year, QHash<QString, int> *duoWords) const
+{
     const Calendar calendar = Calendar::chinaWeek();
     const std::optional<QDateTime> start = calendar.date(year, 1, 1);
     if (!start || !start->isValid())
@@ -153,10 +177,9 @@ QList<KnowledgeDoc> UniverseStore::documents(int year) const
         for (const halvero::DuoNote &note : m_sources.duoNotes()) {
             if (!inYear(note.modified))
                 continue;
-            // A note listed but gone from disk still shows by its excerpt.
-            const std::optional<QString> text = m_sources.duoText ? m_sources.duoText(note.id) : std::nullopt;
-            docs.append(KnowledgeDoc(u"duo:"_s + note.id, Kind::duo, note.title, note.modified,
-                                     text.value_or(note.excerpt), {}));
+            docs.append(KnowledgeDoc(duoPrefix + note.id, Kind::duo, note.title, note.modified, note.excerpt, {}));
+            if (duoWords)
+                duoWords->insert(docs.last().id, note.words);
         }
     docs.append(meetings(*start, end));
     return docs;
@@ -211,7 +234,8 @@ QList<KnowledgeDoc> UniverseStore::meetings(const QDateTime &from, const QDateTi
 void UniverseStore::refresh()
 {
     m_stale = false;
-    const QList<KnowledgeDoc> docs = documents(m_year);
+    QHash<QString, int> duoWords;
+    const QList<KnowledgeDoc> docs = collect(m_year, &duoWords);
 
     QMap<Kind, int> counts;
     for (const KnowledgeDoc &doc : docs)
@@ -227,11 +251,16 @@ void UniverseStore::refresh()
             shown.append(doc);
 
     // Only a text's length goes into the fingerprint: an edit that keeps it
-    // costs no rebuild, which is what keeps typing in a long note cheap.
+    // costs no rebuild, which is what keeps typing in a long note cheap. A
+    // free note, whose text is read only by the build, goes by its word
+    // count and its date, which any change of its file moves.
     QStringList entries;
-    for (const KnowledgeDoc &doc : shown)
-        entries.append(doc.id + u'@' + QString::number(doc.date.toMSecsSinceEpoch()) + u'#'
-                       + QString::number(halvero::Text::graphemeCount(doc.text)) + u'#' + doc.tags.join(QString()));
+    for (const KnowledgeDoc &doc : shown) {
+        const auto words = duoWords.constFind(doc.id);
+        const qsizetype length = words != duoWords.cend() ? *words : doc.text.size();
+        entries.append(doc.id + u'@' + QString::number(doc.date.toMSecsSinceEpoch()) + u'#' + QString::number(length)
+                       + u'#' + doc.tags.join(QString()));
+    }
     std::sort(entries.begin(), entries.end());
     const QString signature = QString::number(m_year) + u'|' + entries.join(u',');
     if (signature == m_signature)
@@ -241,7 +270,9 @@ void UniverseStore::refresh()
     const int generation = ++m_generation;
     setBuilding(true);
     QPointer<UniverseStore> self(this);
-    QThreadPool::globalInstance()->start([self, generation, shown] {
+    TextReader read = m_sources.duoText ? m_sources.duoText() : TextReader();
+    QThreadPool::globalInstance()->start([self, generation, shown, read = std::move(read)]() mutable {
+        readTexts(shown, read);
         KnowledgeGraph graph = KnowledgeGraph::build(shown, maxNodes);
         QMetaObject::invokeMethod(
             QCoreApplication::instance(),

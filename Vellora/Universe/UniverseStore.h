@@ -8,6 +8,7 @@
 #include "Platform/CalendarStore.h"
 
 #include <QDateTime>
+#include <QHash>
 #include <QList>
 #include <QMap>
 #include <QObject>
@@ -41,14 +42,19 @@ class UniverseStore : public QObject {
 public:
     using Kind = halvero::KnowledgeDoc::Kind;
 
+    // A free note's whole text; nullopt when its file cannot be read.
+    using TextReader = std::function<std::optional<QString>(const QString &id)>;
+
     // Where the records come from, read on the main thread at each refresh;
     // a missing reader gives no records of its kind.
     struct Sources {
         std::function<QList<halvero::MeetingNote>()> notes;
         std::function<QList<halvero::Inspiration>()> inspirations;
         std::function<QList<halvero::DuoNote>()> duoNotes;
-        // A free note's whole text; nullopt when its file cannot be read.
-        std::function<std::optional<QString>(const QString &id)> duoText;
+        // Taken on the main thread, a reader of the free notes as they are
+        // now that the build calls on its own thread: the whole texts can be
+        // large, and reading them there kept the window waiting.
+        std::function<TextReader()> duoText;
         // The calendar's events in a span, sorted by start.
         std::function<QList<EventRef>(const QDateTime &from, const QDateTime &to)> events;
     };
@@ -101,7 +107,8 @@ public:
     // marks the store stale.
     void sourceChanged();
 
-    // The records of one year; public for the page's snapshots and tests.
+    // The records of one year, read whole; public for the page's snapshots
+    // and tests.
     QList<halvero::KnowledgeDoc> documents(int year) const;
     QList<halvero::KnowledgeDoc> meetings(const QDateTime &from, const QDateTime &to) const;
 
@@ -118,6 +125,12 @@ private:
     QDateTime now() const;
     void setBuilding(bool building);
     void publish(int generation, const halvero::KnowledgeGraph &graph);
+    // The records of one year with every free note standing in by its
+    // excerpt; duoWords (when given) gets each free note's word count by
+    // record id.
+    QList<halvero::KnowledgeDoc> collect(int year, QHash<QString, int> *duoWords) const;
+    // Puts the whole texts of the free notes among docs in place.
+    static void readTexts(QList<halvero::KnowledgeDoc> &docs, const TextReader &read);
 
     Sources m_sources;
     Environment m_environment;

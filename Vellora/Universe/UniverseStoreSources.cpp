@@ -22,9 +22,13 @@ UniverseStore::Sources UniverseStore::sources(NoteStore *notes, InspirationStore
         return ideaStore ? ideaStore->items() : QList<halvero::Inspiration>();
     };
     sources.duoNotes = [duoStore] { return duoStore ? duoStore->notes() : QList<halvero::DuoNote>(); };
-    // Only the repository turns a note id into a path, and only for a plain name.
-    sources.duoText = [duoStore](const QString &id) -> std::optional<QString> {
-        return duoStore ? duoStore->repo().read(id) : std::nullopt;
+    // Only the repository turns a note id into a path, and only for a plain
+    // name. The reader holds a copy of it, so the store may change folders
+    // while a build reads.
+    sources.duoText = [duoStore]() -> TextReader {
+        if (!duoStore)
+            return {};
+        return [repo = duoStore->repo()](const QString &id) { return repo.read(id); };
     };
     sources.events = [calendarService](const QDateTime &from, const QDateTime &to) {
         return calendarService ? calendarService->events(from, to) : QList<EventRef>();

@@ -2,15 +2,15 @@
 
 #include "command/Calendar.h"
 #include "Duo/DuoStore.h"
-#include "Manager/AppServices.h"
+#include "Navigation/Navigation.h"
 #include "Support/Appearance.h"
 #include "Support/ContinuousCorners.h"
 #include "Support/FilterChip.h"
 #include "Support/Fmt.h"
 #include "Support/IconButton.h"
 #include "Support/LookKeeper.h"
-#include "Support/Painting/PaintCache.h"
 #include "Support/PageHeader.h"
+#include "Support/Painting/PaintCache.h"
 #include "Support/SearchField.h"
 #include "Support/SettingsStore.h"
 #include "Support/Spinner.h"
@@ -114,21 +114,20 @@ FilterChip::Style kindChipStyle()
 
 } // namespace
 
-UniverseView::UniverseView(AppServices &services, UniverseStore &store, bool live, QWidget *parent,
-                           GalaxyClock::Now now)
-    : QWidget(parent), m_services(services), m_store(store), m_live(live), m_canvas(new UniverseCanvas(now, this))
+UniverseView::UniverseView(Navigation &navigation, SettingsStore &settings, DuoStore *duo, UniverseStore &store,
+                           bool live, QWidget *parent, GalaxyClock::Now now)
+    : QWidget(parent), m_navigation(navigation), m_settings(settings), m_duo(duo), m_store(store), m_live(live),
+      m_canvas(new UniverseCanvas(now, this))
 {
     // The galaxy is a night sky whatever the rest of the window looks like.
     Appearance::setDark(this, true);
-    const SettingsStore &settings = services.settings;
     m_canvas->setInsets(QMarginsF(0, 110, trailingPanel, 60));
     m_canvas->setLive(live);
     m_canvas->setBall(settings.ballColor());
     m_canvas->setEffects(settings.visualEffects());
-    connect(&settings, &SettingsStore::ballColorChanged, this,
-            [this] { m_canvas->setBall(m_services.settings.ballColor()); });
+    connect(&settings, &SettingsStore::ballColorChanged, this, [this] { m_canvas->setBall(m_settings.ballColor()); });
     connect(&settings, &SettingsStore::visualEffectsChanged, this,
-            [this] { m_canvas->setEffects(m_services.settings.visualEffects()); });
+            [this] { m_canvas->setEffects(m_settings.visualEffects()); });
     connect(m_canvas, &UniverseCanvas::hoveredKeyChanged, this, [this](const std::optional<QString> &key) {
         m_hovered = key;
         sync();
@@ -161,10 +160,9 @@ UniverseView::UniverseView(AppServices &services, UniverseStore &store, bool liv
                                        DynamicColor{QColor::fromRgbF(1, 1, 1, 0.85f), QColor::fromRgbF(1, 1, 1, 0.85f)},
                                        m_empty);
         column->addWidget(m_emptyTitle, 0, Qt::AlignHCenter);
-        m_emptyText = new ThemedLabel(QStringLiteral("记一条灵感、写一篇纪要，或者在日历里安排会议，词语会自己长出来、连起来"),
-                                      Theme::caption(),
-                                      DynamicColor{QColor::fromRgbF(1, 1, 1, 0.5f), QColor::fromRgbF(1, 1, 1, 0.5f)},
-                                      m_empty);
+        m_emptyText = new ThemedLabel(
+            QStringLiteral("记一条灵感、写一篇纪要，或者在日历里安排会议，词语会自己长出来、连起来"), Theme::caption(),
+            DynamicColor{QColor::fromRgbF(1, 1, 1, 0.5f), QColor::fromRgbF(1, 1, 1, 0.5f)}, m_empty);
         m_emptyText->setWordWrap(true);
         m_emptyText->setAlignment(Qt::AlignCenter);
         m_emptyText->setFixedWidth(300);
@@ -200,7 +198,8 @@ UniverseView::UniverseView(AppServices &services, UniverseStore &store, bool liv
         auto *progressRow = new QHBoxLayout(m_progress);
         progressRow->setContentsMargins(4, 0, 0, 0);
         progressRow->setSpacing(6);
-        progressRow->addWidget(new ThemedLabel(QStringLiteral("正在生成"), Theme::caption(), Theme::text3(), m_progress));
+        progressRow->addWidget(
+            new ThemedLabel(QStringLiteral("正在生成"), Theme::caption(), Theme::text3(), m_progress));
         chips->addWidget(m_progress);
         chips->addStretch(1);
         m_hint = new ThemedLabel(QString(), Theme::caption(), Theme::text3(), m_headerBlock);
@@ -277,7 +276,8 @@ QWidget *UniverseView::makeYearSwitcher()
     connect(menuButton, &QAbstractButton::clicked, this, [this, menuButton] {
         QMenu menu(menuButton);
         for (int year : m_store.years())
-            menu.addAction(QString::number(year) + QStringLiteral(" 年"), this, [this, year] { m_store.setYear(year); });
+            menu.addAction(QString::number(year) + QStringLiteral(" 年"), this,
+                           [this, year] { m_store.setYear(year); });
         menu.exec(menuButton->mapToGlobal(QPoint(0, menuButton->height())));
     });
     m_yearMenu = menuButton;
@@ -396,17 +396,17 @@ void UniverseView::open(const KnowledgeDoc &doc)
     const QString kind = doc.id.left(colon);
     const QString id = doc.id.mid(colon + 1);
     if (kind == u"note") {
-        m_services.openNote(id, false);
+        m_navigation.openNote(id, false);
     } else if (kind == u"insp") {
-        m_services.setFocusInspiration(id);
-        m_services.setTab(ManagerTab::inspirations);
+        m_navigation.setFocusInspiration(id);
+        m_navigation.setTab(ManagerTab::inspirations);
     } else if (kind == u"duo") {
-        if (DuoStore *duo = m_services.duo())
-            duo->select(id);
-        m_services.setTab(ManagerTab::duo);
+        if (m_duo)
+            m_duo->select(id);
+        m_navigation.setTab(ManagerTab::duo);
     } else {
-        m_services.setMeetingRange(MeetingRange::all);
-        m_services.setTab(ManagerTab::meetings);
+        m_navigation.setMeetingRange(MeetingRange::all);
+        m_navigation.setTab(ManagerTab::meetings);
     }
 }
 
@@ -470,7 +470,8 @@ void UniverseView::sync()
     for (Kind kind : KnowledgeDoc::allKinds) {
         const bool shown = m_store.kinds().contains(kind);
         chip(kind)->setState(shown, m_store.counts().value(kind));
-        chip(kind)->setToolTip((shown ? QStringLiteral("隐藏") : QStringLiteral("显示")) + KnowledgeDoc::kindTitle(kind));
+        chip(kind)->setToolTip((shown ? QStringLiteral("隐藏") : QStringLiteral("显示"))
+                               + KnowledgeDoc::kindTitle(kind));
     }
     m_progress->setVisible(building);
     // The spinner's timer runs only while a build is under way.

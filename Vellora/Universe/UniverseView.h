@@ -12,7 +12,9 @@
 
 namespace vellora {
 
-class AppServices;
+class DuoStore;
+class Navigation;
+class SettingsStore;
 class FilterChip;
 class IconButton;
 class MonthPulse;
@@ -34,8 +36,9 @@ class UniverseView : public QWidget {
 public:
     using Kind = halvero::KnowledgeDoc::Kind;
 
-    UniverseView(AppServices &services, UniverseStore &store, bool live = true, QWidget *parent = nullptr,
-                 GalaxyClock::Now now = {});
+    // A free note opened here is selected in the duo store, when given.
+    UniverseView(Navigation &navigation, SettingsStore &settings, DuoStore *duo, UniverseStore &store, bool live = true,
+                 QWidget *parent = nullptr, GalaxyClock::Now now = {});
     ~UniverseView() override;
 
     // Keys answering a search: keys containing it (the exact key first, then
@@ -81,7 +84,9 @@ private:
     void layoutChildren();
     QWidget *makeYearSwitcher();
 
-    AppServices &m_services;
+    Navigation &m_navigation;
+    SettingsStore &m_settings;
+    DuoStore *m_duo;
     UniverseStore &m_store;
     bool m_live;
     std::optional<QString> m_hovered;

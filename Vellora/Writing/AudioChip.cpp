@@ -28,7 +28,7 @@ AudioChip::AudioChip(const QUrl &url, std::optional<double> duration, QWidget *p
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     connect(this, &QAbstractButton::clicked, this, [this] { m_player.toggle(m_url); });
     for (auto signal : {&AudioPlayer::urlChanged, &AudioPlayer::playingChanged, &AudioPlayer::timeChanged,
-                        &AudioPlayer::durationChanged})
+                        &AudioPlayer::durationChanged, &AudioPlayer::failureChanged})
         connect(&m_player, signal, this, &AudioChip::refresh);
     connect(&Appearance::shared(), &Appearance::changed, this, qOverload<>(&QWidget::update));
 }
@@ -54,6 +54,8 @@ double AudioChip::progress() const
 
 QString AudioChip::timeText() const
 {
+    if (m_player.isCurrent(m_url) && !m_player.failure().isEmpty())
+        return m_player.failure();
     if (m_player.isCurrent(m_url) && m_player.playing())
         return Fmt::timecode(m_player.time());
     return m_duration ? Fmt::clock(*m_duration) : QStringLiteral("录音");

@@ -62,6 +62,7 @@ void AudioPlayer::stop()
         delete m_playback.data();
     }
     m_failed = false;
+    setFailure(QString());
     m_url.clear();
     m_playing = false;
     m_time = 0;
@@ -103,12 +104,21 @@ void AudioPlayer::ended()
 }
 
 // An unplayable file must not look as if it were playing: it stays the
-// current one, paused at 0, and a toggle tries it again.
-void AudioPlayer::failed()
+// current one, paused at 0, says why, and a toggle tries it again.
+void AudioPlayer::failed(const QString &reason)
 {
     m_failed = true;
+    setFailure(reason);
     setPlaying(false);
     setTime(0);
+}
+
+void AudioPlayer::setFailure(const QString &failure)
+{
+    if (failure == m_failure)
+        return;
+    m_failure = failure;
+    emit failureChanged();
 }
 
 void AudioPlayer::setPlaying(bool playing)

@@ -18,6 +18,7 @@ class AudioPlayer : public QObject {
     Q_PROPERTY(bool playing READ playing NOTIFY playingChanged)
     Q_PROPERTY(double time READ time NOTIFY timeChanged)
     Q_PROPERTY(double duration READ duration NOTIFY durationChanged)
+    Q_PROPERTY(QString failure READ failure NOTIFY failureChanged)
 
 public:
     // How often the position is published while a recording plays.
@@ -34,6 +35,9 @@ public:
     bool playing() const { return m_playing; }
     double time() const { return m_time; }
     double duration() const { return m_duration; }
+    // Why the current file does not play, for its views to say; empty
+    // while nothing failed.
+    QString failure() const { return m_failure; }
 
     // Plays or pauses that file, loading it first when it is not the loaded one.
     void toggle(const QUrl &url);
@@ -52,6 +56,7 @@ signals:
     void playingChanged();
     void timeChanged();
     void durationChanged();
+    void failureChanged();
 
 private:
     void start(const QUrl &url);
@@ -59,7 +64,8 @@ private:
     void setTime(double time);
     void setDuration(double duration);
     void ended();
-    void failed();
+    void failed(const QString &reason);
+    void setFailure(const QString &failure);
 
     MediaPlaybackFactory m_factory;
     QPointer<MediaPlayback> m_playback;
@@ -70,6 +76,7 @@ private:
     double m_duration = 0;
     // The loaded file could not be played; the next toggle loads it afresh.
     bool m_failed = false;
+    QString m_failure;
 };
 
 } // namespace vellora

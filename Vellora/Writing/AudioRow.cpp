@@ -81,7 +81,7 @@ AudioRow::AudioRow(const QUrl &url, const QString &title, bool linked, QWidget *
     connect(m_play, &QAbstractButton::clicked, this, [this] { m_player.toggle(m_url); });
     m_scrubber = new Scrubber([this](double fraction) { m_player.seek(m_url, fraction); }, this);
     for (auto signal : {&AudioPlayer::urlChanged, &AudioPlayer::playingChanged, &AudioPlayer::timeChanged,
-                        &AudioPlayer::durationChanged})
+                        &AudioPlayer::durationChanged, &AudioPlayer::failureChanged})
         connect(&m_player, signal, this, &AudioRow::refresh);
     connect(&Appearance::shared(), &Appearance::changed, this, qOverload<>(&QWidget::update));
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
@@ -108,6 +108,8 @@ double AudioRow::progress() const
 
 QString AudioRow::timeText() const
 {
+    if (current() && !m_player.failure().isEmpty())
+        return m_player.failure();
     if (current())
         return Fmt::timecode(m_player.time()) + QStringLiteral(" / ") + Fmt::timecode(length());
     if (m_linked)

@@ -175,7 +175,9 @@ void EditorProxy::insertLink()
 bool EditorProxy::replaceAll(const QString &text)
 {
     NoteTextView *view = textView;
-    if (!view)
+    // A read-only view keeps its text: the caller must save the new text
+    // another way, so it must not hear that it was placed.
+    if (!view || view->isReadOnly())
         return false;
     replace(0, int(view->plainText().size()), text, 0, 0);
     view->verticalScrollBar()->setValue(0);

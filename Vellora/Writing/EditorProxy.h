@@ -34,7 +34,7 @@ public:
     void insertBlock(const QString &block, std::optional<int> caretOffset = std::nullopt);
     // A link with the selection as its text and "https://" selected.
     void insertLink();
-    // Replaces the whole text; false without a view.
+    // Replaces the whole text; false without a view or when it is read-only.
     bool replaceAll(const QString &text);
 
     // A line without its leading Markdown mark (quote, heading, list marker

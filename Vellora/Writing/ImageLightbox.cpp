@@ -20,8 +20,15 @@ const QString closeHelp = QStringLiteral("关闭");
 } // namespace
 
 ImageLightbox::ImageLightbox(const QUrl &url, std::function<void()> onClose, QWidget *parent)
-    : QWidget(parent), m_url(url), m_image(ImageCache::image(url)), m_onClose(std::move(onClose))
+    : QWidget(parent), m_url(url), m_onClose(std::move(onClose))
 {
+    const ImageCache::Lookup found = ImageCache::find(url);
+    m_image = found.image;
+    if (found.state == ImageCache::Lookup::State::undecoded)
+        ImageCache::request(url, this, [this](QImage image) {
+            m_image = std::move(image);
+            update();
+        });
     setAttribute(Qt::WA_NoSystemBackground);
     setMouseTracking(true);
     setFocusPolicy(Qt::StrongFocus);

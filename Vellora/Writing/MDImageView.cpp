@@ -23,11 +23,23 @@ MDImageView::MDImageView(const QString &alt, const QString &src, const MDContext
 {
     const std::optional<QUrl> url = ctx.resolve ? ctx.resolve(src) : std::nullopt;
     if (url && url->isLocalFile()) {
-        m_image = ImageCache::image(*url);
-        if (!m_image.isNull()) {
-            m_state = State::local;
-            m_file = *url;
+        m_file = *url;
+        const ImageCache::Lookup found = ImageCache::find(*url);
+        m_notAFile = found.state == ImageCache::Lookup::State::notAFile;
+        if (found.state == ImageCache::Lookup::State::ready) {
+            m_image = found.image;
+        } else if (printMode && found.state != ImageCache::Lookup::State::notAFile) {
+            m_image = ImageCache::image(*url);
+        } else if (found.state == ImageCache::Lookup::State::undecoded) {
+            m_state = State::loading;
+            ImageCache::request(*url, m_guard.get(), [this](QImage image) {
+                m_image = std::move(image);
+                m_state = m_image.isNull() ? State::missing : State::local;
+                changed();
+            });
         }
+        if (!m_image.isNull())
+            m_state = State::local;
     } else if (url && url->isValid() && !url->isEmpty()) {
         m_state = State::loading;
         // A printed page is drawn once, off the main thread: a picture the
@@ -50,7 +62,7 @@ MDImageView::~MDImageView() = default;
 
 QString MDImageView::missingText() const
 {
-    return QStringLiteral("图片不存在：") + m_src;
+    return (m_notAFile ? QStringLiteral("图片链接指向的不是文件：") : QStringLiteral("图片不存在：")) + m_src;
 }
 
 double MDImageView::layout(double width)

@@ -9,7 +9,9 @@
 namespace vellora {
 
 // A picture of the record's folder or of the web, with its caption; a
-// placeholder naming the source when it cannot be shown.
+// placeholder naming the source when it cannot be shown. On screen a picture
+// is decoded off the window's thread and a spinner holds its place until it
+// arrives; in print mode it is read at once.
 class MDImageView : public MDBlockView {
 public:
     static constexpr double maxHeight = 480;
@@ -35,6 +37,7 @@ private:
     QString m_alt;
     QString m_src;
     State m_state = State::missing;
+    bool m_notAFile = false; // the link names a pipe, device, folder or the like
     QUrl m_file;
     QImage m_image;
     std::unique_ptr<MDText> m_missing;

@@ -6,15 +6,13 @@
 #include "Support/AccentStore.h"
 #include "Support/Appearance.h"
 #include "Support/Theme.h"
+#include "text/RegexCache.h"
 #include "text/Text.h"
 
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextFrame>
-
-#include <unicode/regex.h>
-#include <unicode/unistr.h>
 
 using namespace Qt::StringLiterals;
 
@@ -42,8 +40,10 @@ const std::array<QString, InlineCount> &inlinePatterns()
         uR"re(\*\*(?=\S)(.+?)(?<=\S)\*\*)re"_s,
         uR"re(__(?=\S)(.+?)(?<=\S)__)re"_s,
         uR"re(~~(?=\S)(.+?)(?<=\S)~~)re"_s,
-        uR"re((?<![*\w])\*(?=\S)([^*\n]+?)(?<=\S)\*(?![*\w]))re"_s,
-        uR"re((?<![_\w])_(?=\S)([^_\n]+?)(?<=\S)_(?![_\w]))re"_s,
+        // A mark that touches a word character (a decomposed accent counts
+        // as one) is no mark.
+        uR"re((?<![*\p{Alphabetic}\p{M}\p{Nd}\p{Pc}\x{200C}\x{200D}])\*(?=\S)([^*\n]+?)(?<=\S)\*(?![*\p{Alphabetic}\p{M}\p{Nd}\p{Pc}\x{200C}\x{200D}]))re"_s,
+        uR"re((?<![_\p{Alphabetic}\p{M}\p{Nd}\p{Pc}\x{200C}\x{200D}])_(?=\S)([^_\n]+?)(?<=\S)_(?![_\p{Alphabetic}\p{M}\p{Nd}\p{Pc}\x{200C}\x{200D}]))re"_s,
     };
     return patterns;
 }
@@ -63,24 +63,6 @@ bool mayMatch(Inline kind, QStringView line)
     case InlineCount: break;
     }
     return false;
-}
-
-// One matcher per pattern and thread, reset for each line: making a matcher
-// costs more than most lines take to search.
-icu::RegexMatcher *matcher(Inline kind)
-{
-    thread_local std::array<std::unique_ptr<icu::RegexMatcher>, InlineCount> matchers;
-    thread_local std::array<bool, InlineCount> tried{};
-    if (!tried[kind]) {
-        tried[kind] = true;
-        if (const auto pattern = halvero::LiveMarkdown::regex(inlinePatterns()[kind])) {
-            UErrorCode status = U_ZERO_ERROR;
-            std::unique_ptr<icu::RegexMatcher> m(pattern->matcher(status));
-            if (U_SUCCESS(status))
-                matchers[kind] = std::move(m);
-        }
-    }
-    return matchers[kind].get();
 }
 
 struct Span {
@@ -108,7 +90,6 @@ void highlightInline(const QString &line, QList<Style> &styles)
         && !view.contains(u'~'))
         return;
 
-    const icu::UnicodeString input(false, reinterpret_cast<const char16_t *>(line.constData()), int32_t(line.size()));
     QList<Span> claimed;
     const auto overlaps = [&claimed](const Span &s) {
         for (const Span &c : claimed)
@@ -121,14 +102,9 @@ void highlightInline(const QString &line, QList<Style> &styles)
         const auto kind = Inline(k);
         if (!mayMatch(kind, view))
             continue;
-        icu::RegexMatcher *m = matcher(kind);
-        if (!m)
-            continue;
-        m->reset(input);
-        UErrorCode status = U_ZERO_ERROR;
-        while (m->find(status) && U_SUCCESS(status)) {
-            const Span match{int(m->start(status)), int(m->end(status))};
-            if (U_FAILURE(status) || overlaps(match))
+        for (const halvero::RegexMatch &m : halvero::Regex::allMatches(inlinePatterns()[kind], line)) {
+            const Span match{int(m.start()), int(m.end())};
+            if (overlaps(match))
                 continue;
             claimed.append(match);
             switch (kind) {
@@ -143,8 +119,8 @@ void highlightInline(const QString &line, QList<Style> &styles)
                 setColour(styles, match.end - 1, match.end, Colour::Tertiary);
                 break;
             case Link: {
-                const int textStart = int(m->start(1, status));
-                const int textEnd = int(m->end(1, status));
+                const int textStart = int(m.start(1));
+                const int textEnd = int(m.end(1));
                 paint(styles, textStart, textEnd, [](Style &s) {
                     s.colour = Colour::Accent;
                     s.underline = true;

@@ -12,12 +12,6 @@
 #include <memory>
 #include <optional>
 
-#include <unicode/uversion.h>
-
-U_NAMESPACE_BEGIN
-class RegexMatcher;
-U_NAMESPACE_END
-
 namespace vellora {
 
 // Styles Markdown source in place while it is edited: marks stay visible but

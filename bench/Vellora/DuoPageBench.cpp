@@ -5,13 +5,13 @@
 #include <benchmark/benchmark.h>
 
 #include "../../tests/Vellora/Duo/support/DuoRig.h"
-#include "Writing/MarkdownEditor.h"
 #include "Duo/DuoList.h"
 #include "Duo/DuoView.h"
+#include "Writing/MarkdownEditor.h"
 
+#include "QtBenchMain.h"
 #include <QApplication>
 #include <QThread>
-#include "QtBenchMain.h"
 
 using namespace vellora;
 
@@ -27,8 +27,9 @@ struct Library : test::DuoPageRig {
             paragraph += QStringLiteral("讨论了交付节奏、人员安排和测试环境，确认下周提测。");
         for (int i = 0; i < noteCount; ++i) {
             const QString title = QStringLiteral("笔记 %1").arg(i);
-            duo->repo().create(title, QStringLiteral("# ") + title + QStringLiteral("\n\n") + paragraph
-                                          + QStringLiteral("\n\n- [ ] 跟进\n"));
+            duo->repo().create(title,
+                               QStringLiteral("# ") + title + QStringLiteral("\n\n") + paragraph
+                                   + QStringLiteral("\n\n- [ ] 跟进\n"));
         }
         duo->reload();
         duo->select(duo->notes().first().id);
@@ -77,7 +78,7 @@ void BM_FirstShow(benchmark::State &state)
 {
     Library &lib = library();
     for (auto _ : state) {
-        DuoView view(*lib.services, *lib.duo);
+        DuoView view(lib.services->ai(), lib.articleSources(), *lib.duo);
         view.resize(1100, 800);
         view.QWidget::show();
         QCoreApplication::processEvents();
@@ -89,7 +90,7 @@ BENCHMARK(BM_FirstShow)->Unit(benchmark::kMillisecond);
 void BM_KeystrokeAndAutosave(benchmark::State &state)
 {
     Library &lib = library();
-    DuoView view(*lib.services, *lib.duo);
+    DuoView view(lib.services->ai(), lib.articleSources(), *lib.duo);
     view.resize(1100, 800);
     view.QWidget::show();
     view.setEditing(true);

@@ -15,9 +15,9 @@
 #include "Inspirations/JarPanel.h"
 #include "Services/AIService.h"
 
+#include "QtBenchMain.h"
 #include <QApplication>
 #include <QMouseEvent>
-#include "QtBenchMain.h"
 
 
 using namespace vellora;
@@ -57,8 +57,8 @@ QList<Inspiration> ideas(int count)
 void BM_Idle(benchmark::State &state)
 {
     const double seconds = qEnvironmentVariableIsSet("UNIVERSE_IDLE_SECONDS")
-                               ? qEnvironmentVariable("UNIVERSE_IDLE_SECONDS").toDouble()
-                               : 10;
+        ? qEnvironmentVariable("UNIVERSE_IDLE_SECONDS").toDouble()
+        : 10;
     test::DuoPageRig hub;
     hub.settings->setParseMode(ParseMode::localOnly);
     AIService ai(*hub.settings, hub.network, &hub.onDevice);
@@ -69,7 +69,7 @@ void BM_Idle(benchmark::State &state)
 
     QWidget window;
     window.resize(1180, 820);
-    auto *view = new InspirationsView(*hub.services, store, &window);
+    auto *view = new InspirationsView(hub.services->navigation, store, &window);
     view->resize(1180, 820);
     window.show();
     InspirationJar *jar = view->jarPanel()->jar();

@@ -1,18 +1,18 @@
 // Opening a minutes record on its page: the demo review record (meeting,
 // tags, recording, picture, lists, table, code) built for reading or for
 // editing and shown until its first paint, as a click on a card does.
+#include "App/Developer/DemoNotes.h"
+#include "App/Developer/NotePDFSample.h"
 #include "BenchHub.h"
 #include "Notes/NoteDetailView.h"
-#include "App/Developer/NotePDFSample.h"
 #include "Support/Appearance.h"
-#include "App/Developer/DemoNotes.h"
 
 #include <QApplication>
 
 #include <benchmark/benchmark.h>
 
-#include <memory>
 #include "QtBenchMain.h"
+#include <memory>
 
 using namespace vellora;
 
@@ -45,7 +45,8 @@ void openPage(benchmark::State &state, bool editing)
         return;
     }
     for (auto _ : state) {
-        auto page = std::make_unique<NoteDetailView>(*h.services, *h.notes, h.id, [] {}, false, editing);
+        auto page = std::make_unique<NoteDetailView>(
+            h.services->navigation, *h.calendar, h.services->ai(), *h.notes, h.id, [] {}, false, editing);
         page->resize(1000, 760);
         page->show();
         QCoreApplication::processEvents();
@@ -58,8 +59,14 @@ void openPage(benchmark::State &state, bool editing)
     }
 }
 
-void BM_OpenForReading(benchmark::State &state) { openPage(state, false); }
-void BM_OpenForEditing(benchmark::State &state) { openPage(state, true); }
+void BM_OpenForReading(benchmark::State &state)
+{
+    openPage(state, false);
+}
+void BM_OpenForEditing(benchmark::State &state)
+{
+    openPage(state, true);
+}
 BENCHMARK(BM_OpenForReading)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 BENCHMARK(BM_OpenForEditing)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 

@@ -7,8 +7,8 @@
 #include "Notes/NotesView.h"
 #include "Support/SearchField.h"
 
-#include <QApplication>
 #include "QtBenchMain.h"
+#include <QApplication>
 
 using namespace vellora;
 
@@ -26,9 +26,11 @@ struct Library : test::NotesRig {
         while (paragraph.size() < 1700) // about 5 KB of UTF-8
             paragraph += QStringLiteral("讨论了交付节奏、人员安排和测试环境，确认下周提测。");
         for (int i = 0; i < recordCount; ++i) {
-            const QString title = QStringLiteral("会议 %1").arg(i) + (i % 97 == 0 ? QStringLiteral(" Q3 规划") : QString());
+            const QString title = QStringLiteral("会议 %1").arg(i)
+                + (i % 97 == 0 ? QStringLiteral(" Q3 规划") : QString());
             repo.create(title, start.addSecs(-3600 * 7 * i), std::nullopt,
-                        QStringLiteral("# ") + title + QStringLiteral("\n\n") + paragraph + QStringLiteral("\n\n- [ ] 跟进\n"));
+                        QStringLiteral("# ") + title + QStringLiteral("\n\n") + paragraph
+                            + QStringLiteral("\n\n- [ ] 跟进\n"));
         }
         notes->changeRoot(sandbox.folder(QStringLiteral("elsewhere")), false);
         notes->changeRoot(root, false);
@@ -45,7 +47,7 @@ void BM_FirstShow(benchmark::State &state)
 {
     Library &lib = library();
     for (auto _ : state) {
-        NotesView view(*lib.services);
+        NotesView view(lib.services->navigation, *lib.calendar, *lib.notes);
         view.resize(960, 800);
         view.show();
         QCoreApplication::processEvents();
@@ -58,7 +60,7 @@ BENCHMARK(BM_FirstShow)->Unit(benchmark::kMillisecond);
 void BM_SearchKeystroke(benchmark::State &state)
 {
     Library &lib = library();
-    NotesView view(*lib.services);
+    NotesView view(lib.services->navigation, *lib.calendar, *lib.notes);
     view.resize(960, 800);
     view.show();
     QCoreApplication::processEvents();

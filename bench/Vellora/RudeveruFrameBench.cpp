@@ -9,15 +9,15 @@
 // machine the CPU time is the steadier figure). An optional argument sets the
 // number of frames, e.g. a few dozen under callgrind; a second one names
 // the only phase to run ("listening" or "generating").
+#include "App/Developer/DemoNotes.h"
 #include "Duo/DuoStore.h"
 #include "Duo/RudeveruSheet.h"
-#include "Services/InspirationRecorder.h"
 #include "Manager/AppServices.h"
 #include "Platform/FakeCalendarStore.h"
 #include "Services/CalendarService.h"
+#include "Services/InspirationRecorder.h"
 #include "Services/IntentEngine.h"
 #include "Services/VoiceInput.h"
-#include "App/Developer/DemoNotes.h"
 #include "Support/NetworkMonitor.h"
 #include "Support/SettingsStore.h"
 
@@ -29,8 +29,8 @@
 #include <QTextStream>
 
 #include <algorithm>
-#include <functional>
 #include <ctime>
+#include <functional>
 
 using namespace vellora;
 using namespace Qt::StringLiterals;
@@ -54,7 +54,8 @@ int main(int argc, char **argv)
     const int frameCount = argc > 1 ? std::max(40, QString::fromLocal8Bit(argv[1]).toInt()) : 400;
     QTemporaryDir demo;
     std::unique_ptr<NoteStore> notes = DemoNotes::seed(demo.path());
-    SettingsStore settings(std::make_unique<QSettings>(demo.filePath(QStringLiteral("prefs.ini")), QSettings::IniFormat));
+    SettingsStore settings(
+        std::make_unique<QSettings>(demo.filePath(QStringLiteral("prefs.ini")), QSettings::IniFormat));
     NetworkMonitor network(false);
     FakeCalendarStore calendarStore;
     CalendarService calendar(calendarStore);
@@ -76,7 +77,9 @@ int main(int argc, char **argv)
         RudeveruSheet::Environment env;
         env.frames = false;
         env.clock = [&now] { return now; };
-        RudeveruSheet sheet(services, duo, recorder, RudeveruSheet::Phase{kind}, false, nullptr, env);
+        RudeveruSheet sheet(
+            services.ai(), [&services] { return services.articleSources(); }, duo, recorder, RudeveruSheet::Phase{kind},
+            false, nullptr, env);
         sheet.show();
         QCoreApplication::processEvents();
         const auto summary = [](QList<double> values) {

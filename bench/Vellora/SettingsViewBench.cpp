@@ -6,9 +6,9 @@
 #include "Settings/SettingsView.h"
 #include "Support/Appearance.h"
 
+#include "QtBenchMain.h"
 #include <QApplication>
 #include <QTemporaryDir>
-#include "QtBenchMain.h"
 
 using namespace vellora;
 
@@ -19,7 +19,8 @@ void BM_SettingsViewFirstPaint(benchmark::State &state)
     Motion::setReduced(true);
     static bench::BenchHub hub(6);
     for (auto _ : state) {
-        SettingsView view(*hub.services, {}, false);
+        SettingsView view(*hub.settings, *hub.calendar, hub.network, *hub.engine, *hub.voice, hub.notes.get(), nullptr,
+                          {}, false);
         view.resize(900, 760);
         view.show();
         QCoreApplication::processEvents();

@@ -8,8 +8,8 @@
 #include "Support/Fmt.h"
 #include "Todos/TodosView.h"
 
-#include <QApplication>
 #include "QtBenchMain.h"
+#include <QApplication>
 
 using namespace vellora;
 
@@ -45,7 +45,7 @@ void BM_FirstShow1000(benchmark::State &state)
 {
     Filled rig(1000);
     for (auto _ : state) {
-        TodosView view(*rig.services, *rig.store);
+        TodosView view(rig.services->navigation, *rig.voice, *rig.store);
         view.resize(960, 800);
         view.show();
         QCoreApplication::processEvents();
@@ -57,7 +57,7 @@ BENCHMARK(BM_FirstShow1000)->Unit(benchmark::kMillisecond);
 void BM_Publish1000(benchmark::State &state)
 {
     Filled rig(1000);
-    TodosView view(*rig.services, *rig.store);
+    TodosView view(rig.services->navigation, *rig.voice, *rig.store);
     view.resize(960, 800);
     view.show();
     QCoreApplication::processEvents();
@@ -74,7 +74,7 @@ BENCHMARK(BM_Publish1000)->Unit(benchmark::kMillisecond);
 void BM_SearchKeystroke10000(benchmark::State &state)
 {
     Filled rig(10000);
-    TodosView view(*rig.services, *rig.store);
+    TodosView view(rig.services->navigation, *rig.voice, *rig.store);
     view.resize(960, 800);
     view.show();
     QCoreApplication::processEvents();

@@ -23,8 +23,8 @@
 #include <QThreadPool>
 #include <QTimer>
 
-#include <algorithm>
 #include "QtBenchMain.h"
+#include <algorithm>
 
 using namespace vellora;
 
@@ -45,7 +45,8 @@ struct Galaxy {
         for (const halvero::KnowledgeDoc &doc : halvero::KnowledgeDemo::records(2026, 1000))
             lists.add(doc);
         store = lists.store();
-        view = std::make_unique<UniverseView>(*hub.services, *store, true, nullptr, [this] { return now; });
+        view = std::make_unique<UniverseView>(hub.services->navigation, *hub.settings, hub.duo.get(), *store, true,
+                                              nullptr, [this] { return now; });
         view->resize(1180, 820);
         view->show();
         QEventLoop loop;
@@ -128,7 +129,9 @@ void BM_Frame(benchmark::State &state)
     state.counters["active"] = double(g.view->canvas()->activeKeys().size());
     state.counters["area_share"] = region ? area / double(times.size()) / (1180.0 * 820) : 1;
     state.SetLabel(QStringLiteral("%1, %2")
-                       .arg(mode == 0 ? "nothing active" : mode == 1 ? "pinned word" : "search hits")
+                       .arg(mode == 0       ? "nothing active"
+                                : mode == 1 ? "pinned word"
+                                            : "search hits")
                        .arg(region ? "frame region" : "whole page")
                        .toStdString());
 }

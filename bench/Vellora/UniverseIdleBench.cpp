@@ -6,15 +6,15 @@
 #include <benchmark/benchmark.h>
 
 #include "../../tests/Vellora/Duo/support/DuoRig.h"
-#include "IdleClock.h"
 #include "../../tests/Vellora/Universe/support/UniverseRig.h"
+#include "IdleClock.h"
 #include "knowledge/KnowledgeDemo.h"
 #include "Support/Fmt.h"
 #include "Universe/UniverseCanvas.h"
 #include "Universe/UniverseView.h"
 
-#include <QApplication>
 #include "QtBenchMain.h"
+#include <QApplication>
 
 
 using namespace vellora;
@@ -27,8 +27,8 @@ using bench::spin;
 void BM_Idle(benchmark::State &state)
 {
     const double seconds = qEnvironmentVariableIsSet("UNIVERSE_IDLE_SECONDS")
-                               ? qEnvironmentVariable("UNIVERSE_IDLE_SECONDS").toDouble()
-                               : 20;
+        ? qEnvironmentVariable("UNIVERSE_IDLE_SECONDS").toDouble()
+        : 20;
     Fmt::setClock([] { return test::day(7, 1); });
     test::DuoPageRig hub;
     test::UniverseSourceLists lists;
@@ -37,7 +37,7 @@ void BM_Idle(benchmark::State &state)
     std::unique_ptr<UniverseStore> store = lists.store();
     QWidget window;
     window.resize(1180, 820);
-    auto *view = new UniverseView(*hub.services, *store, true, &window);
+    auto *view = new UniverseView(hub.services->navigation, *hub.settings, hub.duo.get(), *store, true, &window);
     view->resize(1180, 820);
     auto *other = new QWidget(&window); // the page the window shows instead
     other->resize(1180, 820);

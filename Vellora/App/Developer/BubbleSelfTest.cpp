@@ -124,6 +124,27 @@ bool run()
             wait(0.3);
         }
     }
+
+    // A halo-like child of the ball comes forward with the ball; the bubble
+    // stays in front of both.
+    FloatingPanel halo(QSize(168, 168), false);
+    halo.setTakesInput(false);
+    halo.move(ball.frameGeometry().center() - QPoint(84, 84));
+    ball.addChildPanel(&halo);
+    model.show(contents.first().second);
+    wait(0.4);
+    ball.orderFront();
+    wait(0.3);
+    const QList<quint64> order = FloatingPanel::stackingOrderFrontToBack();
+    const int bubbleIndex = int(order.indexOf(quint64(bubble.panel()->winId())));
+    const int haloIndex = int(order.indexOf(quint64(halo.winId())));
+    const bool inFront = bubbleIndex >= 0 && haloIndex >= 0 && bubbleIndex < haloIndex;
+    passed = passed && inFront;
+    check(inFront, QStringLiteral("小球和星河回到前面后，气泡仍在最前"),
+          QStringLiteral(" 气泡 %1 星河 %2").arg(bubbleIndex).arg(haloIndex));
+    model.hideBubble();
+    ball.removeChildPanel(&halo);
+    wait(0.3);
     return passed;
 }
 

@@ -1,21 +1,21 @@
 #include "App/Developer/FanSelfTest.h"
 
-#include "App/Developer/PreviewRenderer.h"
-
 #include "Assistant/AssistantModel.h"
 #include "Support/MonotonicClock.h"
 #include "Ball/BallHaloWindow.h"
 #include "Ball/BallView.h"
 #include "Ball/EyeTracker.h"
 #include "Ball/FanMenuView.h"
-#include "Support/Appearance.h"
 #include "Support/SettingsStore.h"
 
 #include <QDir>
+#include <QEventLoop>
 #include <QFileInfo>
 #include <QImage>
 #include <QLinearGradient>
 #include <QPainter>
+#include <QPixmap>
+#include <QTimer>
 
 #include <cstdio>
 
@@ -25,28 +25,30 @@ namespace {
 
 struct Scene {
     QString base;
-    bool dark;
+    bool darkBackground;
     std::optional<int> hovered;
 };
 
-// The ball, its halo and the open fan on the scene's gradient, drawn as one
-// view so the gallery's renderer can take its picture.
+// The ball, its halo and the open fan on the scene's gradient: the window
+// whose picture is taken. Only the gradient changes with the scene; the
+// views are drawn in the desktop's own appearance, at the moment drawn.
 class FanScene : public QWidget {
 public:
-    FanScene(AssistantModel &model, EyeTracker &tracker, FanMenuState &state, SettingsStore &settings, double now,
-             QRectF scene, QPointF ballCenter)
-        : m_ball(model, tracker, settings, this)
+    FanScene(AssistantModel &model, EyeTracker &tracker, FanMenuState &state, SettingsStore &settings,
+             bool darkBackground, QRectF scene, QPointF ballCenter)
+        : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint)
+        , m_ball(model, tracker, settings, this)
         , m_halo(model, settings, false, this)
         , m_fan(state, settings, this)
         , m_settings(settings)
-        , m_now(now)
+        , m_darkBackground(darkBackground)
         , m_scene(scene)
         , m_ballCenter(ballCenter)
     {
         for (QWidget *layer : {static_cast<QWidget *>(&m_ball), static_cast<QWidget *>(&m_halo),
                                static_cast<QWidget *>(&m_fan)})
             layer->hide();
-        m_fan.clock = [now] { return now; };
+        setAttribute(Qt::WA_ShowWithoutActivating);
         setFixedSize(scene.size().toSize());
     }
 
@@ -55,10 +57,9 @@ protected:
     {
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
-        const bool dark = Appearance::isDark();
         QLinearGradient background(m_scene.topLeft(), m_scene.bottomRight());
-        background.setColorAt(0, dark ? QColor(43, 50, 64) : QColor(201, 214, 230));
-        background.setColorAt(1, dark ? QColor(20, 23, 31) : QColor(233, 227, 216));
+        background.setColorAt(0, m_darkBackground ? QColor(43, 50, 64) : QColor(201, 214, 230));
+        background.setColorAt(1, m_darkBackground ? QColor(20, 23, 31) : QColor(233, 227, 216));
         p.fillRect(m_scene, background);
         // The menu's y grows upward; the view's downward.
         const QPointF viewCentre(m_ballCenter.x(), m_scene.height() - m_ballCenter.y());
@@ -68,7 +69,7 @@ protected:
         if (m_settings.ballHalo() && m_settings.visualEffects())
             m_halo.draw(p, BallHaloView::side, 40, m_halo.energy());
         p.restore();
-        m_fan.paintMenu(p, m_now);
+        m_fan.paintMenu(p, monotonicNow());
     }
 
 private:
@@ -76,7 +77,7 @@ private:
     BallHaloView m_halo;
     FanMenuView m_fan;
     SettingsStore &m_settings;
-    double m_now;
+    bool m_darkBackground;
     QRectF m_scene;
     QPointF m_ballCenter;
 };
@@ -123,7 +124,7 @@ void FanSnapshot::run(const QString &path)
     const QList<FanItem> items = snapshotItems();
     const Scene scenes[] = {
         {QStringLiteral("fan-hover"), false, 4},
-        {QStringLiteral("fan-hover"), true, 6},
+        {QStringLiteral("fan-hover-dark"), true, 6},
         {QStringLiteral("fan-open"), false, std::nullopt},
     };
     const QRectF sceneRect(0, 0, 520, 500);
@@ -148,8 +149,17 @@ void FanSnapshot::run(const QString &path)
         state.setHovered(item.hovered);
         state.hoverSince = now - 0.25;
 
-        auto *scene = new FanScene(model, tracker, state, settings, now, sceneRect, ballCenter);
-        PreviewRenderer::save(PreviewRenderer::render(scene, item.dark), item.base, item.dark, path);
+        // The window itself, shown for a moment so its first frames have
+        // run, then copied as it stands.
+        FanScene window(model, tracker, state, settings, item.darkBackground, sceneRect, ballCenter);
+        window.show();
+        QEventLoop wait;
+        QTimer::singleShot(400, &wait, &QEventLoop::quit);
+        wait.exec();
+        const QImage picture = window.grab().toImage();
+        if (!picture.isNull())
+            picture.save(QDir(path).filePath(item.base + QStringLiteral(".png")), "PNG");
+        window.close();
     }
     const QString line = QStringLiteral("fan -> ") + QFileInfo(path).absoluteFilePath() + u'\n';
     std::fputs(line.toUtf8().constData(), stdout);

@@ -1,6 +1,7 @@
 #include "App/Developer/ManagerSnapshot.h"
 
 #include "aids/ArticleComposer.h"
+#include "App/Developer/DemoNotes.h"
 #include "command/Calendar.h"
 #include "Duo/DuoStore.h"
 #include "Manager/AppServices.h"
@@ -10,7 +11,6 @@
 #include "Services/CalendarService.h"
 #include "Services/IntentEngine.h"
 #include "Services/VoiceInput.h"
-#include "App/Developer/DemoNotes.h"
 #include "Support/Fmt.h"
 #include "Support/NetworkMonitor.h"
 #include "Support/SettingsStore.h"
@@ -109,8 +109,8 @@ struct Environment {
         engine = std::make_unique<IntentEngine>(SettingsStore::shared(), NetworkMonitor::shared());
         voice = std::make_unique<VoiceInput>();
         duo = std::make_unique<DuoStore>(demo.filePath(u"duo"_s), true);
-        services = std::make_unique<AppServices>(*calendar, SettingsStore::shared(), NetworkMonitor::shared(),
-                                                 *engine, *voice, notes.get(), duo.get());
+        services = std::make_unique<AppServices>(*calendar, SettingsStore::shared(), NetworkMonitor::shared(), *engine,
+                                                 *voice, notes.get(), duo.get());
         manager = std::make_unique<ManagerWindowController>(*services);
     }
 
@@ -206,8 +206,8 @@ std::optional<QString> seedArticle(AppServices &services)
     DuoStore *duo = services.duo();
     if (!duo)
         return std::nullopt;
-    const QList<halvero::ArticleComposer::Pick> picks =
-        halvero::ArticleComposer::pick(articleTranscript, services.articleSources(), 4, 900, 3);
+    const QList<halvero::ArticleComposer::Pick> picks = halvero::ArticleComposer::pick(
+        articleTranscript, services.articleSources(), 4, 900, 3);
 
     QList<halvero::ArticleComposer::Recording> recordings;
     // The tone is made in a folder of its own; the store moves it into the
@@ -219,9 +219,9 @@ std::optional<QString> seedArticle(AppServices &services)
                 recordings.append({*stored, articleRecordingSeconds});
         }
     }
-    const QString markdown =
-        halvero::ArticleComposer::note(articleTitle, articleBody(), articleTranscript, recordings, picks,
-                                       articleModel, Fmt::now(), halvero::Calendar::chinaWeek());
+    const QString markdown = halvero::ArticleComposer::note(articleTitle, articleBody(), articleTranscript, recordings,
+                                                            picks, articleModel, Fmt::now(),
+                                                            halvero::Calendar::chinaWeek());
     return duo->createArticle(articleTitle, markdown);
 }
 
@@ -235,11 +235,11 @@ void run(const QString &path)
             AppServices &services = *env.services;
             const std::optional<QString> article = seedArticle(services);
             for (const Scene &scene : scenes()) {
-                services.setOpenNoteID(std::nullopt);
+                services.navigation.setOpenNoteID(std::nullopt);
                 spin(0.2);
                 if (TodoStore *todos = services.todos())
                     todos->setDrafts(scene.drafts);
-                services.setMeetingRange(scene.range);
+                services.navigation.setMeetingRange(scene.range);
                 if (DuoStore *duo = services.duo()) {
                     if (scene.duoEdit)
                         duo->setEditRequest(duo->editRequest() + 1);
@@ -254,7 +254,7 @@ void run(const QString &path)
                 }
                 const QList<MeetingNote> &notes = env.notes->notes();
                 if (scene.note && *scene.note < notes.size())
-                    services.openNote(notes[*scene.note].id, scene.edit);
+                    services.navigation.openNote(notes[*scene.note].id, scene.edit);
                 env.manager->show(scene.tab);
 
                 QWidget *window = env.window();

@@ -1,19 +1,14 @@
 #include "App/Developer/PreviewRenderer.h"
 
+#include "App/Developer/MonthPreview.h"
 #include "Ball/BallView.h"
 #include "Ball/DockIconAnimator.h"
 #include "Ball/EyeTracker.h"
 #include "Bubble/BubbleRoot.h"
-#include "Support/TypingActivity.h"
-#include "Duo/DuoStore.h"
 #include "Inspirations/InspirationJar.h"
 #include "Inspirations/InspoStyle.h"
-#include "Settings/AboutCard.h"
-#include "Manager/AppServices.h"
-#include "Meetings/MeetingEditor.h"
-#include "App/Developer/MonthPreview.h"
-#include "Settings/RemoteCard.h"
 #include "Manager/Sidebar.h"
+#include "Meetings/MeetingEditor.h"
 #include "Notes/NoteStore.h"
 #include "Platform/CalendarStore.h"
 #include "Platform/IcsCalendarStore.h"
@@ -21,6 +16,8 @@
 #include "Services/IntentEngine.h"
 #include "Services/RemoteControl.h"
 #include "Services/VoiceInput.h"
+#include "Settings/AboutCard.h"
+#include "Settings/RemoteCard.h"
 #include "Support/AccentStore.h"
 #include "Support/Appearance.h"
 #include "Support/Chip.h"
@@ -29,6 +26,7 @@
 #include "Support/SettingsStore.h"
 #include "Support/Symbols.h"
 #include "Support/ThemedLabel.h"
+#include "Support/TypingActivity.h"
 
 #include <QBoxLayout>
 #include <QCoreApplication>
@@ -114,9 +112,7 @@ QWidget *label(const QString &text)
 // A sphere and its face, standing still.
 class StillBall : public QWidget {
 public:
-    StillBall(std::optional<FidgetExpression> expression, BallColor colour)
-        : m_expression(expression)
-        , m_colour(colour)
+    StillBall(std::optional<FidgetExpression> expression, BallColor colour) : m_expression(expression), m_colour(colour)
     {
         setFixedSize(80, 80);
     }
@@ -222,21 +218,16 @@ struct MoodRow {
 };
 
 const MoodRow moodRows[] = {
-    {"idle", BallMood::idle, false, {0.5, -0.3}, 1},
-    {"hover", BallMood::idle, true, {-0.6, 0.2}, 1},
-    {"listening", BallMood::listening, false, {0, 0}, 1},
-    {"thinking", BallMood::thinking, false, {0.5, -0.6}, 1},
-    {"asking", BallMood::asking, false, {-0.7, -0.1}, 1},
-    {"happy", BallMood::happy, false, {0, 0}, 1},
-    {"confused", BallMood::confused, false, {-0.3, 0}, 1},
-    {"alert", BallMood::alert, false, {-0.7, -0.1}, 1},
+    {"idle", BallMood::idle, false, {0.5, -0.3}, 1},       {"hover", BallMood::idle, true, {-0.6, 0.2}, 1},
+    {"listening", BallMood::listening, false, {0, 0}, 1},  {"thinking", BallMood::thinking, false, {0.5, -0.6}, 1},
+    {"asking", BallMood::asking, false, {-0.7, -0.1}, 1},  {"happy", BallMood::happy, false, {0, 0}, 1},
+    {"confused", BallMood::confused, false, {-0.3, 0}, 1}, {"alert", BallMood::alert, false, {-0.7, -0.1}, 1},
     {"sleeping", BallMood::sleeping, false, {0, 0.3}, 0},
 };
 
 const QPair<const char *, FidgetExpression> expressionRows[] = {
-    {"joy", FidgetExpression::joy},       {"wink", FidgetExpression::wink},
-    {"surprised", FidgetExpression::surprised}, {"dizzy", FidgetExpression::dizzy},
-    {"yawn", FidgetExpression::yawn},     {"curious", FidgetExpression::curious},
+    {"joy", FidgetExpression::joy},     {"wink", FidgetExpression::wink}, {"surprised", FidgetExpression::surprised},
+    {"dizzy", FidgetExpression::dizzy}, {"yawn", FidgetExpression::yawn}, {"curious", FidgetExpression::curious},
 };
 
 const QList<float> previewLevels = {0.1f, 0.2f, 0.5f, 0.7f, 0.4f, 0.6f, 0.9f, 0.5f, 0.3f,
@@ -256,13 +247,14 @@ QWidget *facesSheet()
 {
     QList<QWidget *> faces;
     for (const auto &[name, expression] : expressionRows)
-        faces.append(stack(QBoxLayout::TopToBottom, 0, {ballSample(expression, BallColor::ink()), label(QString::fromLatin1(name))}));
+        faces.append(stack(QBoxLayout::TopToBottom, 0,
+                           {ballSample(expression, BallColor::ink()), label(QString::fromLatin1(name))}));
     QList<QWidget *> presets;
     for (const auto &preset : BallColor::presets())
         presets.append(ballSample(std::nullopt, preset.second));
     QList<QWidget *> poses;
-    for (const Pose &pose : {Pose::rest(), BallFidgets::pose(BallFidget::bounce, 0.36),
-                             BallFidgets::pose(BallFidget::jelly, 0.14)})
+    for (const Pose &pose :
+         {Pose::rest(), BallFidgets::pose(BallFidget::bounce, 0.36), BallFidgets::pose(BallFidget::jelly, 0.14)})
         poses.append(new DockBall(DockBallView{BallColor::ink(), pose, {0.2, 0.1}, 1, std::nullopt}));
     return stack(QBoxLayout::TopToBottom, 12,
                  {stack(QBoxLayout::LeftToRight, 4, faces), stack(QBoxLayout::LeftToRight, 4, presets),
@@ -291,12 +283,11 @@ QWidget *accentSample()
     todos->setBadge(std::nullopt);
     QFont underlined = Theme::body();
     underlined.setUnderline(true);
-    QWidget *row = stack(QBoxLayout::LeftToRight, 8,
-                         {new SymbolMark(u"sparkles"_s, accent.color(), 16),
-                          new Chip(u"已有纪要"_s, u"doc.text"_s, accent.color()),
-                          new ThemedLabel(u"链接"_s, underlined, accent.color()),
-                          new Capsule(accent.color(0.12), QSize(60, 22))},
-                         Qt::AlignVCenter);
+    QWidget *row = stack(
+        QBoxLayout::LeftToRight, 8,
+        {new SymbolMark(u"sparkles"_s, accent.color(), 16), new Chip(u"已有纪要"_s, u"doc.text"_s, accent.color()),
+         new ThemedLabel(u"链接"_s, underlined, accent.color()), new Capsule(accent.color(0.12), QSize(60, 22))},
+        Qt::AlignVCenter);
     row->layout()->setContentsMargins(10, 0, 0, 0);
     qobject_cast<QBoxLayout *>(row->layout())->addStretch();
     auto *column = new QWidget;
@@ -327,7 +318,8 @@ QWidget *bubbleSample(AssistantModel &model, VoiceInput &voice)
 BubbleAction noop(const QString &title, BubbleAction::Style style, std::optional<QColor> dot = std::nullopt,
                   std::optional<QString> note = std::nullopt)
 {
-    return BubbleAction::make(title, style, [] {}, std::move(dot), std::move(note));
+    return BubbleAction::make(
+        title, style, [] {}, std::move(dot), std::move(note));
 }
 
 // One light or dark pass over every sample.
@@ -343,8 +335,9 @@ void pass(bool dark, const QString &folder, VoiceInput &voice, const QString &mo
         model.setBallHovering(row.hovering);
         EyeTracker tracker(model, settings);
         tracker.setPose(1, row.gaze, row.openness, std::nullopt);
-        shoot(stack(QBoxLayout::TopToBottom, 0, {ballView(model, tracker, voice), label(QString::fromLatin1(row.name))}),
-              u"ball-"_s + QString::fromLatin1(row.name));
+        shoot(
+            stack(QBoxLayout::TopToBottom, 0, {ballView(model, tracker, voice), label(QString::fromLatin1(row.name))}),
+            u"ball-"_s + QString::fromLatin1(row.name));
     }
 
     shoot(facesSheet(), u"ball-faces"_s);
@@ -366,15 +359,12 @@ void pass(bool dark, const QString &folder, VoiceInput &voice, const QString &mo
     IcsCalendarStore calendarStore;
     CalendarService calendar(calendarStore);
     IntentEngine engine(settings, NetworkMonitor::shared());
-    VoiceInput servicesVoice;
-    DuoStore duo(QDir(monthRoot).filePath(u"duo"_s), false);
-    AppServices services(calendar, settings, NetworkMonitor::shared(), engine, servicesVoice, &notes, &duo);
 
     shoot(laidOn(framedWidth(new AboutCard, 620), 28, Theme::canvas()), u"about"_s);
     shoot(laidOn(framedWidth(new RemoteCard(RemoteControl::shared(), settings), 620), 28, Theme::canvas()),
           u"remote"_s);
 
-    auto *editor = new MeetingEditor(services, nullptr, std::nullopt);
+    auto *editor = new MeetingEditor(calendar, settings, engine, nullptr, std::nullopt);
     editor->setScrolls(false);
     shoot(editor, u"editor"_s);
 
@@ -449,8 +439,9 @@ QList<QPair<QString, BubbleContent>> bubbles()
     ask.tint = Theme::text2().color();
     ask.text = u"放到哪个日历？"_s;
     ask.allowsInput = true;
-    ask.actions = {noop(u"工作"_s, Style::primary, systemBlue(), u"默认"_s), noop(u"家庭"_s, Style::normal, systemGreen()),
-                   noop(u"个人"_s, Style::normal, systemOrange()), noop(u"取消"_s, Style::subtle)};
+    ask.actions = {noop(u"工作"_s, Style::primary, systemBlue(), u"默认"_s),
+                   noop(u"家庭"_s, Style::normal, systemGreen()), noop(u"个人"_s, Style::normal, systemOrange()),
+                   noop(u"取消"_s, Style::subtle)};
 
     CreatedBubble created;
     created.title = u"产品评审会"_s;
@@ -513,8 +504,8 @@ void run(const QString &path)
     VoiceInput voice;
     voice.setLevelHistory(previewLevels);
     {
-        // The month page's minutes store and the stores the services hub
-        // brings up with it write into this folder; none of it is kept.
+        // The month page's minutes store writes into this folder; none of it
+        // is kept.
         QTemporaryDir month(QDir::temp().filePath(u"VelloraMonthPreview-XXXXXX"_s));
         // Without its own folder the stores would write into the working
         // directory; the gallery then writes nothing, as with a bad output folder.

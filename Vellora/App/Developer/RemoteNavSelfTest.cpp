@@ -1,5 +1,8 @@
 #include "App/Developer/RemoteNavSelfTest.h"
 
+#include "App/Developer/DemoNotes.h"
+#include "App/Developer/SelfTestRun.h"
+#include "App/RemoteNavigator.h"
 #include "Assistant/AssistantModel.h"
 #include "Assistant/ConversationController.h"
 #include "Assistant/SpeechOutput.h"
@@ -11,11 +14,8 @@
 #include "Services/CalendarService.h"
 #include "Services/IntentEngine.h"
 #include "Services/RemoteControl.h"
-#include "App/RemoteNavigator.h"
-#include "App/Developer/SelfTestRun.h"
 #include "Services/Speaker.h"
 #include "Services/VoiceInput.h"
-#include "App/Developer/DemoNotes.h"
 #include "Support/NetworkMonitor.h"
 #include "Support/RemoteFocus.h"
 #include "Support/SettingsStore.h"
@@ -38,7 +38,7 @@ using SelfTestRun::wait;
 
 QString tabName(ManagerTab tab)
 {
-    static const char16_t *names[] = {u"meetings", u"notes", u"todos", u"inspirations",
+    static const char16_t *names[] = {u"meetings", u"notes",    u"todos",    u"inspirations",
                                       u"duo",      u"universe", u"settings", u"help"};
     return QString::fromUtf16(names[int(tab)]);
 }
@@ -73,8 +73,8 @@ bool run()
     SpeakerOutput speech(speaker);
     ConversationController conversation(model, voice, speech, calendar, settings, engine);
     QtTimerSource timers;
-    RemoteNavigator navigator(services, manager, model, &conversation, RemoteControl::shared(),
-                              RemoteFocus::shared(), timers);
+    RemoteNavigator navigator(services, manager, model, &conversation, RemoteControl::shared(), RemoteFocus::shared(),
+                              timers);
     RemoteFocus &focus = RemoteFocus::shared();
 
     using Key = RemoteNavigator::Key;
@@ -92,18 +92,18 @@ bool run()
             print(u"✘ "_s + name + u"："_s + detail);
         }
     };
-    const auto tabIs = [&](ManagerTab tab) { return services.tab() == tab; };
+    const auto tabIs = [&](ManagerTab tab) { return services.navigation.tab() == tab; };
 
     manager.show(ManagerTab::meetings);
     wait(0.8);
-    services.clearHistory();
+    services.navigation.clearHistory();
 
     press(Key::down);
-    check(u"下键 → 会议纪要"_s, tabIs(ManagerTab::notes), tabName(services.tab()));
+    check(u"下键 → 会议纪要"_s, tabIs(ManagerTab::notes), tabName(services.navigation.tab()));
     press(Key::down);
-    check(u"下键 → 待办清单"_s, tabIs(ManagerTab::todos), tabName(services.tab()));
+    check(u"下键 → 待办清单"_s, tabIs(ManagerTab::todos), tabName(services.navigation.tab()));
     press(Key::up);
-    check(u"上键 → 会议纪要"_s, tabIs(ManagerTab::notes), tabName(services.tab()));
+    check(u"上键 → 会议纪要"_s, tabIs(ManagerTab::notes), tabName(services.navigation.tab()));
     press(Key::right);
     check(u"右键 → 选中第一个元素（新建纪要）"_s, focusText() == u"notes.blank", focusOrNil());
     press(Key::right);
@@ -120,27 +120,27 @@ bool run()
           u"按了 "_s + QString::number(presses) + u" 次还没选到"_s);
     const QString card = focusText().mid(5);
     press(Key::ok);
-    check(u"确认 → 打开这篇纪要"_s, services.openNoteID() == card,
-          u"openNoteID="_s + services.openNoteID().value_or(u"nil"_s));
+    check(u"确认 → 打开这篇纪要"_s, services.navigation.openNoteID() == card,
+          u"openNoteID="_s + services.navigation.openNoteID().value_or(u"nil"_s));
     press(Key::back);
-    check(u"返回 → 退出纪要详情"_s, !services.openNoteID(), QString());
+    check(u"返回 → 退出纪要详情"_s, !services.navigation.openNoteID(), QString());
     press(Key::right);
     check(u"再选中一个元素"_s, focus.focusedID().has_value(), QString());
     press(Key::back);
     check(u"返回 → 取消选中（回到侧栏）"_s, !focus.focusedID(), focusOrNil());
     press(Key::back);
-    check(u"返回 → 上一个页面（待办清单）"_s, tabIs(ManagerTab::todos), tabName(services.tab()));
+    check(u"返回 → 上一个页面（待办清单）"_s, tabIs(ManagerTab::todos), tabName(services.navigation.tab()));
     press(Key::menu);
-    check(u"菜单 → 打开设置"_s, services.showSettings(), QString());
+    check(u"菜单 → 打开设置"_s, services.navigation.showSettings(), QString());
     press(Key::down);
-    check(u"设置里下键不切换页面"_s, tabIs(ManagerTab::todos) && services.showSettings(), QString());
+    check(u"设置里下键不切换页面"_s, tabIs(ManagerTab::todos) && services.navigation.showSettings(), QString());
     press(Key::back);
-    check(u"返回 → 关掉设置"_s, !services.showSettings(), QString());
+    check(u"返回 → 关掉设置"_s, !services.navigation.showSettings(), QString());
     press(Key::home);
-    check(u"主页 → 会议日程，清空来时路"_s, tabIs(ManagerTab::meetings) && services.history().isEmpty(),
-          tabName(services.tab()) + u" history="_s + QString::number(services.history().size()));
+    check(u"主页 → 会议日程，清空来时路"_s, tabIs(ManagerTab::meetings) && services.navigation.history().isEmpty(),
+          tabName(services.navigation.tab()) + u" history="_s + QString::number(services.navigation.history().size()));
 
-    services.setTab(ManagerTab::duo);
+    services.navigation.setTab(ManagerTab::duo);
     wait(0.6);
     presses = 0;
     while (focusText() != u"duo.rudeveru" && presses < 10) {
@@ -157,7 +157,7 @@ bool run()
         check(u"弹窗里右键只选弹窗里的元素"_s, focusText().startsWith(u"rudeveru."), focusOrNil());
         press(Key::down);
         check(u"弹窗里下键不切换页面"_s, tabIs(ManagerTab::duo) && focusText().startsWith(u"rudeveru."),
-              tabName(services.tab()) + u' ' + focusOrNil());
+              tabName(services.navigation.tab()) + u' ' + focusOrNil());
         press(Key::back);
         wait(0.6);
         check(u"返回 → 关掉弹窗"_s, manager.modal() == nullptr, QString());

@@ -1,14 +1,14 @@
 #include "App/Developer/RudeveruSnapshot.h"
 
+#include "App/Developer/DemoNotes.h"
 #include "Duo/DuoStore.h"
 #include "Duo/RudeveruSheet.h"
-#include "Services/InspirationRecorder.h"
 #include "Manager/AppServices.h"
 #include "Platform/FakeCalendarStore.h"
 #include "Services/CalendarService.h"
+#include "Services/InspirationRecorder.h"
 #include "Services/IntentEngine.h"
 #include "Services/VoiceInput.h"
-#include "App/Developer/DemoNotes.h"
 #include "Support/NetworkMonitor.h"
 #include "Support/SettingsStore.h"
 
@@ -52,11 +52,12 @@ void run(const QString &path)
                              &duo);
 
         using Kind = RudeveruSheet::Phase::Kind;
-        for (const Kind kind : {Kind::idle, Kind::starting, Kind::listening, Kind::review, Kind::generating,
-                                Kind::reveal}) {
+        for (const Kind kind :
+             {Kind::idle, Kind::starting, Kind::listening, Kind::review, Kind::generating, Kind::reveal}) {
             InspirationRecorder recorder(RudeveruSheet::recordingLimit);
-            auto sheet = std::make_unique<RudeveruSheet>(services, duo, recorder, RudeveruSheet::Phase{kind}, false,
-                                                         nullptr);
+            auto sheet = std::make_unique<RudeveruSheet>(
+                services.ai(), [&services] { return services.articleSources(); }, duo, recorder,
+                RudeveruSheet::Phase{kind}, false, nullptr);
             sheet->move(0, 0);
             sheet->show();
             sheet->raise();

@@ -51,6 +51,9 @@ void CalendarMatcherTest::bestMatch_data()
     QTest::newRow("synonym in a name") << u"工作"_s << QStringList{u"家庭"_s, u"公司日程"_s} << std::optional(1);
     QTest::newRow("no synonym name") << u"个人"_s << QStringList{u"家庭"_s, u"工作"_s} << nothing;
     QTest::newRow("empty key") << u"我的日历"_s << QStringList{u"工作"_s, u"家庭"_s} << nothing;
+    QTest::newRow("only fillers, a title") << u"日历"_s << QStringList{u"工作"_s, u"日历"_s} << std::optional(1);
+    QTest::newRow("only fillers, title spaced") << u"我的 日历"_s << QStringList{u"我的日历"_s} << std::optional(0);
+    QTest::newRow("only fillers, other title") << u"日历"_s << QStringList{u"我的日历"_s, u"日程"_s} << nothing;
     QTest::newRow("equal before contains") << u"工作"_s << QStringList{u"工作室"_s, u"工作"_s} << std::optional(1);
     QTest::newRow("first contained") << u"工作"_s << QStringList{u"工作室"_s, u"工作台"_s} << std::optional(0);
     QTest::newRow("empty name never contained") << u"学习"_s << QStringList{u"日历"_s, u"学校"_s} << std::optional(1);

@@ -32,13 +32,17 @@ void BallColorTest::hexRoundTrip_data()
     QTest::newRow("no hash, lower, spaces") << u" ff8000\t"_s << u"#FF8000"_s;
     QTest::newRow("line break after") << u"#323D57\n"_s << QString();
     QTest::newRow("blank inside") << u"#32 D57"_s << QString();
-    QTest::newRow("minus sign") << u"-00000"_s << QString();
+    QTest::newRow("plus sign") << u"+0FFFF"_s << u"#00FFFF"_s;
+    QTest::newRow("minus before zero") << u"-00000"_s << u"#000000"_s;
+    QTest::newRow("minus before a value") << u"-00001"_s << QString();
+    QTest::newRow("two signs") << u"+-0000"_s << QString();
+    QTest::newRow("sign inside") << u"00+000"_s << QString();
     QTest::newRow("0x prefix") << u"0x3D57"_s << QString();
     QTest::newRow("five digits") << u"#12345"_s << QString();
     QTest::newRow("seven digits") << u"#1234567"_s << QString();
     QTest::newRow("two hashes") << u"##123456"_s << QString();
     QTest::newRow("not hex") << u"#12345G"_s << QString();
-    QTest::newRow("sign") << u"+12345"_s << QString();
+    QTest::newRow("hash, then sign") << u"#+12345"_s << u"#012345"_s;
     QTest::newRow("empty") << QString() << QString();
 }
 

@@ -26,7 +26,11 @@ QDebug operator<<(QDebug debug, const halvero::NoteRepository::UnreadableNote &n
 #include <sys/time.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <csignal>
+#include <thread>
+
+#include <fcntl.h>
 
 using namespace halvero;
 using namespace Qt::StringLiterals;
@@ -123,6 +127,7 @@ private slots:
     void freeNotesReportHostileFiles();
     void staleTemporariesGoOnNextSave();
     void writeCutShortKeepsTheOldRecord();
+    void summaryFileNeverBlocksNorWritesThroughALink();
 
 private:
     std::unique_ptr<QTemporaryDir> tmp;
@@ -420,6 +425,48 @@ void HostileFilesTest::writeCutShortKeepsTheOldRecord()
     QVERIFY(file.open(QIODevice::ReadOnly));
     QCOMPARE(file.readAll(), QByteArray("旧的内容"));
     QCOMPARE(QDir(root).entryList(QDir::Files | QDir::Hidden), QStringList{u"record.md"_s});
+}
+
+// The free notes' summary file is a shortcut only: a pipe in its place
+// must not hold up the listing, and a summary folder that is a link to
+// another place gets neither the file nor a new mode.
+void HostileFilesTest::summaryFileNeverBlocksNorWritesThroughALink()
+{
+    writeFile(root + u"/甲.md"_s, "# 甲\n正文\n");
+    QTest::qSleep(3100); // settled: its summary is worth keeping
+    const QString cache = tmp->filePath(u"cache"_s);
+    QDir().mkpath(cache);
+    const QString pipe = cache + u"/duo.summaries"_s;
+    QVERIFY(::mkfifo(QFile::encodeName(pipe).constData(), 0600) == 0);
+    std::atomic<bool> listed = false;
+    std::thread lister([&] {
+        DuoNoteRepository repository(root);
+        repository.keepSummariesIn(pipe);
+        repository.list();
+        listed = true;
+    });
+    const bool inTime = QTest::qWaitFor([&] { return listed.load(); }, 3000);
+    if (!inTime) {
+        // Let the blocked reader go: a writer that opens and closes ends it.
+        const int fd = ::open(QFile::encodeName(pipe).constData(), O_WRONLY | O_NONBLOCK);
+        if (fd >= 0)
+            ::close(fd);
+    }
+    lister.join();
+    QVERIFY2(inTime, "the listing waited on a pipe");
+
+    QVERIFY(QDir().mkpath(outside + u"/shared"_s));
+    QVERIFY(QFile::setPermissions(outside + u"/shared"_s,
+                                  QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup
+                                      | QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther));
+    link(outside + u"/shared"_s, cache + u"/linked"_s);
+    DuoNoteRepository repository(root);
+    repository.keepSummariesIn(cache + u"/linked/duo.summaries"_s);
+    QCOMPARE(repository.list().size(), 1);
+    QVERIFY(QDir(outside + u"/shared"_s).isEmpty());
+    struct stat st;
+    QVERIFY(::stat(QFile::encodeName(outside + u"/shared"_s).constData(), &st) == 0);
+    QCOMPARE(int(st.st_mode & 0777), 0755);
 }
 
 QTEST_GUILESS_MAIN(HostileFilesTest)

@@ -13,7 +13,10 @@
 #include "TestPrinting.h"
 
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <csignal>
 
 using namespace halvero;
 using namespace Qt::StringLiterals;
@@ -76,6 +79,9 @@ private slots:
     void moveAllCarriesNotesTodosAndIdeas();
     void moveAcrossFileSystems();
     void failedCopyLeavesSourceAlone();
+    void moveAllIsWholeOrUndone_data();
+    void moveAllIsWholeOrUndone();
+    void moveAllCutOffIsPutBackFromItsJournal();
 
 private:
     std::unique_ptr<QTemporaryDir> tmp;
@@ -486,6 +492,145 @@ void NoteRepositoryTest::failedCopyLeavesSourceAlone()
     FileOps::copyThenRemove(repo.folder(note.id).value(), target + u"/n"_s);
     QCOMPARE(entries(root), QStringList());
     QCOMPARE(NoteRepository(target).load(u"n"_s)->meta, note.meta);
+}
+
+namespace {
+
+// Every file below folder with its bytes; pipes are named, not read.
+QMap<QString, QByteArray> tree(const QString &folder)
+{
+    QMap<QString, QByteArray> files;
+    const QDir dir(folder);
+    for (const QString &name : entries(folder)) {
+        const QFileInfo info(dir.filePath(name));
+        if (info.isDir() && !info.isSymLink())
+            for (auto [file, bytes] : tree(info.filePath()).asKeyValueRange())
+                files.insert(name + u'/' + file, bytes);
+        else
+            files.insert(name, info.isFile() ? readFile(info.filePath()) : QByteArray("special"));
+    }
+    return files;
+}
+
+// A second file system to move to, or a reason to skip.
+std::unique_ptr<QTemporaryDir> otherFileSystem(const QString &here)
+{
+    struct stat a, b;
+    if (::stat(QFile::encodeName(here).constData(), &a) != 0 || ::stat("/dev/shm", &b) != 0 || a.st_dev == b.st_dev
+        || ::access("/dev/shm", W_OK) != 0)
+        return nullptr;
+    auto other = std::make_unique<QTemporaryDir>(u"/dev/shm/minutes-test-XXXXXX"_s);
+    return other->isValid() ? std::move(other) : nullptr;
+}
+
+// Six records, a to-do list and ideas with a recording; the target holds a
+// list and ideas of its own.
+void fillForMove(const NoteRepository &repo, const QString &target)
+{
+    for (int i = 0; i < 6; ++i) {
+        MeetingNote note = repo.create(u"纪要%1"_s.arg(i), utc("2025-01-01T00:00:00Z").addDays(i));
+        repo.addAttachment(QByteArray(20000, char('a' + i)), u"p.png"_s, note);
+        repo.save(note);
+    }
+    writeFile(repo.root() + u"/todos.json"_s, R"({"items":[],"version":1})");
+    writeFile(repo.root() + u"/inspirations/inspirations.json"_s, R"({"categories":[],"items":[],"version":1})");
+    writeFile(repo.root() + u"/inspirations/audio/A.m4a"_s, "audio");
+    writeFile(target + u"/todos.json"_s, R"({"items":[],"version":1})");
+    writeFile(target + u"/inspirations/inspirations.json"_s, R"({"categories":[],"items":[],"version":1})");
+}
+
+} // namespace
+
+// A move that fails part-way, onto another file system where everything is
+// copied: nothing stays split between the folders.
+void NoteRepositoryTest::moveAllIsWholeOrUndone_data()
+{
+    QTest::addColumn<QString>("pipe"); // where the copy meets a pipe, relative to the root
+    QTest::newRow("a record") << u"<third record>/assets/pipe"_s;
+    QTest::newRow("a recording of the ideas") << u"inspirations/audio/pipe.m4a"_s;
+}
+
+void NoteRepositoryTest::moveAllIsWholeOrUndone()
+{
+    QFETCH(QString, pipe);
+    const auto other = otherFileSystem(tmp->path());
+    if (!other)
+        QSKIP("no second file system to move to");
+    const NoteRepository repo(root, fixedClock());
+    const QString target = other->filePath(u"纪要"_s);
+    fillForMove(repo, target);
+    pipe.replace(u"<third record>"_s, repo.noteIDs().at(2));
+    QCOMPARE(::mkfifo(QFile::encodeName(root + u'/' + pipe).constData(), 0600), 0);
+    const auto sourceBefore = tree(root);
+    const auto targetBefore = tree(target);
+
+    QVERIFY_THROWS_EXCEPTION(NoteRepository::MoveError, repo.moveAll(target));
+    QCOMPARE(tree(root), sourceBefore);
+    QCOMPARE(tree(target), targetBefore);
+    try {
+        repo.moveAll(target);
+    } catch (const NoteRepository::MoveError &error) {
+        QVERIFY2(error.message().startsWith(u"纪要目录没有移动，所有内容都还在原目录“"_s), qPrintable(error.message()));
+    }
+
+    // Without the pipe the same move carries everything.
+    QVERIFY(QFile::remove(root + u'/' + pipe));
+    QCOMPARE(repo.moveAll(target), 6);
+    QCOMPARE(NoteRepository(target).loadAll().size(), 6);
+    QCOMPARE(repo.noteIDs(), QStringList());
+}
+
+// A move cut off by a crash (its process killed while copying) is put back
+// by the journal at the next start; one that completed is reported finished.
+void NoteRepositoryTest::moveAllCutOffIsPutBackFromItsJournal()
+{
+    const auto other = otherFileSystem(tmp->path());
+    if (!other)
+        QSKIP("no second file system to move to");
+    const NoteRepository repo(root, fixedClock());
+    const QString target = other->filePath(u"纪要"_s);
+    fillForMove(repo, target);
+    for (int i = 0; i < 30; ++i) {
+        MeetingNote note = repo.create(u"大纪要%1"_s.arg(i), utc("2025-02-01T00:00:00Z").addDays(i));
+        repo.addAttachment(QByteArray(4 << 20, char('k' + i % 10)), u"录音.m4a"_s, note);
+        repo.save(note);
+    }
+    const auto sourceBefore = tree(root);
+    const auto targetBefore = tree(target);
+    const QString journal = tmp->filePath(u"move.json"_s);
+
+    const pid_t child = ::fork();
+    QVERIFY(child >= 0);
+    if (child == 0) {
+        try {
+            repo.moveAll(target, journal);
+        } catch (...) {
+        }
+        ::_exit(0);
+    }
+    // Killed once some records are in the target and before it is done.
+    QVERIFY(QTest::qWaitFor([&] { return NoteRepository(target).noteIDs().size() >= 3; }, 20000));
+    ::kill(child, SIGKILL);
+    ::waitpid(child, nullptr, 0);
+    QVERIFY(QFile::exists(journal));
+
+    const NoteRepository::MoveRecovery recovery = NoteRepository::recoverMove(journal);
+    QCOMPARE(recovery.outcome, NoteRepository::MoveRecovery::Outcome::rolledBack);
+    QVERIFY(recovery.message.contains(root));
+    QVERIFY(!QFile::exists(journal));
+    QCOMPARE(tree(root), sourceBefore);
+    QCOMPARE(tree(target), targetBefore);
+
+    // Completed, but cut off before the caller switched: finished, and the
+    // merged originals leave once finishMove runs.
+    QCOMPARE(repo.moveAll(target, journal), 36);
+    QCOMPARE(NoteRepository::recoverMove(journal).outcome, NoteRepository::MoveRecovery::Outcome::finished);
+    QVERIFY(QFile::exists(root + u"/todos.json"_s));
+    NoteRepository::finishMove(journal);
+    QVERIFY(!QFile::exists(journal));
+    QCOMPARE(entries(root), QStringList());
+    QCOMPARE(NoteRepository(target).loadAll().size(), 36);
+    QCOMPARE(NoteRepository::recoverMove(journal).outcome, NoteRepository::MoveRecovery::Outcome::none);
 }
 
 QTEST_APPLESS_MAIN(NoteRepositoryTest)

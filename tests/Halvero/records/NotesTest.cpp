@@ -65,6 +65,8 @@ private slots:
     void attachmentLists();
     void search_data();
     void search();
+    void retitle_data();
+    void retitle();
     void eventTest_data();
     void eventTest();
 };
@@ -269,6 +271,36 @@ void NotesTest::search_data()
     QTest::newRow("calendar name") << u"工作"_s << false;
     QTest::newRow("line break") << u"\n"_s << false;
     QTest::newRow("date") << u"2025"_s << false;
+}
+
+void NotesTest::retitle_data()
+{
+    QTest::addColumn<QString>("body");
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("blank record") << u"# 未命名纪要\n\n"_s << u"周会"_s << u"# 周会\n\n"_s;
+    QTest::newRow("heading alone") << u"# 未命名纪要"_s << u"周会"_s << u"# 周会"_s;
+    QTest::newRow("CRLF kept") << u"# 未命名纪要\r\n正文"_s << u"周会"_s << u"# 周会\r\n正文"_s;
+    QTest::newRow("emptied title") << u"# 未命名纪要\n\n"_s << QString() << u"# \n\n"_s;
+    QTest::newRow("heading written over") << u"# 议程\n\n"_s << u"周会"_s << u"# 议程\n\n"_s;
+    QTest::newRow("heading grown") << u"# 未命名纪要 草稿\n"_s << u"周会"_s << u"# 未命名纪要 草稿\n"_s;
+    QTest::newRow("heading not first") << u"\n# 未命名纪要\n"_s << u"周会"_s << u"\n# 未命名纪要\n"_s;
+    QTest::newRow("second level") << u"## 未命名纪要\n"_s << u"周会"_s << u"## 未命名纪要\n"_s;
+    QTest::newRow("title of two lines") << u"# 未命名纪要\n"_s << u"周会\n纪要"_s << u"# 未命名纪要\n"_s;
+    QTest::newRow("empty body") << QString() << u"周会"_s << QString();
+}
+
+void NotesTest::retitle()
+{
+    QFETCH(QString, body);
+    QFETCH(QString, title);
+    QFETCH(QString, expected);
+    MeetingNote note;
+    note.meta.title = u"未命名纪要"_s;
+    note.markdown = body;
+    note.retitle(title);
+    QCOMPARE(note.meta.title, title);
+    QCOMPARE(note.markdown, expected);
 }
 
 void NotesTest::search()

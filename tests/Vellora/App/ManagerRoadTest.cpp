@@ -63,8 +63,9 @@ void ManagerRoadTest::fanAndMenusOpenThePages()
         if (item.title == u"设置"_s)
             settings = &item;
     }
-    QCOMPARE(titles, (QStringList{u"语音添加会议"_s, u"会议日程"_s, u"会议纪要"_s, u"待办清单"_s, u"灵感日记"_s,
-                                  u"Duo 笔记"_s, u"我的宇宙"_s, u"设置"_s, u"隐藏悬浮球"_s, u"退出"_s}));
+    QCOMPARE(titles,
+             (QStringList{u"语音添加会议"_s, u"会议日程"_s, u"会议纪要"_s, u"待办清单"_s, u"灵感日记"_s, u"Duo 笔记"_s,
+                          u"我的宇宙"_s, u"设置"_s, u"隐藏悬浮球"_s, u"退出"_s}));
     QVERIFY(todos && settings);
 
     todos->action();
@@ -77,7 +78,7 @@ void ManagerRoadTest::fanAndMenusOpenThePages()
 
     settings->action();
     SettingsLayer *layer = window->root()->settingsLayer();
-    QVERIFY(app.services()->showSettings());
+    QVERIFY(app.services()->navigation.showSettings());
     QVERIFY(layer->isVisible());
     QVERIFY(sidebar->item(ManagerTab::settings)->selected());
     QVERIFY(!sidebar->item(ManagerTab::todos)->selected());
@@ -85,7 +86,7 @@ void ManagerRoadTest::fanAndMenusOpenThePages()
     QApplication::setActiveWindow(window);
     QTRY_VERIFY(window->isActiveWindow());
     QTest::keyClick(window, Qt::Key_Escape);
-    QVERIFY(!app.services()->showSettings());
+    QVERIFY(!app.services()->navigation.showSettings());
     QVERIFY(!layer->isVisible());
     QVERIFY(sidebar->item(ManagerTab::todos)->selected());
 
@@ -106,13 +107,13 @@ void ManagerRoadTest::fanAndMenusOpenThePages()
     QVERIFY(!DockIconAnimator::shared().timerRunning());
     app.applicationShouldHandleReopen();
     QVERIFY(window->isVisible());
-    QCOMPARE(app.services()->tab(), ManagerTab::todos);
+    QCOMPARE(app.services()->navigation.tab(), ManagerTab::todos);
     window->close();
 
     // A double click on the ball opens the meetings page.
     app.onBallDoubleClicked();
     QVERIFY(window->isVisible());
-    QCOMPARE(app.services()->tab(), ManagerTab::meetings);
+    QCOMPARE(app.services()->navigation.tab(), ManagerTab::meetings);
     window->close();
 }
 

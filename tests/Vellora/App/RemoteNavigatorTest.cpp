@@ -1,14 +1,14 @@
 #include "ManagerRig.h"
 
+#include "App/RemoteNavigator.h"
 #include "Assistant/AssistantModel.h"
 #include "Ball/DockIconAnimator.h"
 #include "Manager/AppServices.h"
 #include "Manager/ManagerWindowController.h"
 #include "Platform/FakeRemoteDevices.h"
 #include "Services/RemoteControl.h"
-#include "App/RemoteNavigator.h"
-#include "Support/AppNotifications.h"
 #include "Support/Appearance.h"
+#include "Support/AppNotifications.h"
 #include "Support/RemoteFocus.h"
 #include "Support/SettingsStore.h"
 #include "Support/TimerSource.h"
@@ -99,21 +99,21 @@ void RemoteNavigatorTest::sidebar()
     QFETCH(int, key);
     QFETCH(ManagerTab, to);
     NavRig nav;
-    nav.services.setTab(from);
-    nav.services.clearHistory();
+    nav.services.navigation.setTab(from);
+    nav.services.navigation.clearHistory();
     nav.focus.setFocusedID(u"elsewhere"_s);
     nav.navigator.handle(key ? Key::down : Key::up);
-    QCOMPARE(nav.services.tab(), to);
-    QCOMPARE(nav.services.history().size(), from == to ? 0 : 1);
+    QCOMPARE(nav.services.navigation.tab(), to);
+    QCOMPARE(nav.services.navigation.history().size(), from == to ? 0 : 1);
     QCOMPARE(nav.focus.focusedID().has_value(), from == to);
 }
 
 void RemoteNavigatorTest::settingsStepsSections()
 {
     NavRig nav;
-    nav.services.setTab(ManagerTab::todos);
+    nav.services.navigation.setTab(ManagerTab::todos);
     nav.manager.show(ManagerTab::settings);
-    QVERIFY(nav.services.showSettings());
+    QVERIFY(nav.services.navigation.showSettings());
     QList<int> steps;
     auto connection = connect(&AppNotifications::shared(), &AppNotifications::remoteSettingsStep, this,
                               [&](int step) { steps << step; });
@@ -121,7 +121,7 @@ void RemoteNavigatorTest::settingsStepsSections()
     nav.navigator.handle(Key::up);
     disconnect(connection);
     QCOMPARE(steps, (QList<int>{1, -1}));
-    QCOMPARE(nav.services.tab(), ManagerTab::todos);
+    QCOMPARE(nav.services.navigation.tab(), ManagerTab::todos);
 }
 
 void RemoteNavigatorTest::okFocusesThenActivates()
@@ -146,31 +146,31 @@ void RemoteNavigatorTest::backChain()
     NavRig nav;
     QStringList activated;
     nav.addControls(&activated);
-    nav.services.setTab(ManagerTab::todos);
-    nav.services.setTab(ManagerTab::notes);
-    nav.services.setOpenNoteID(u"n1"_s);
+    nav.services.navigation.setTab(ManagerTab::todos);
+    nav.services.navigation.setTab(ManagerTab::notes);
+    nav.services.navigation.setOpenNoteID(u"n1"_s);
     nav.manager.show(ManagerTab::settings);
-    nav.services.setTab(ManagerTab::notes); // the overlay over the open record
-    nav.services.setShowSettings(true);
+    nav.services.navigation.setTab(ManagerTab::notes); // the overlay over the open record
+    nav.services.navigation.setShowSettings(true);
 
     nav.navigator.handle(Key::back);
-    QVERIFY(!nav.services.showSettings());
-    QCOMPARE(nav.services.openNoteID(), u"n1"_s);
+    QVERIFY(!nav.services.navigation.showSettings());
+    QCOMPARE(nav.services.navigation.openNoteID(), u"n1"_s);
     nav.navigator.handle(Key::back);
-    QCOMPARE(nav.services.openNoteID(), std::nullopt);
-    QCOMPARE(nav.services.tab(), ManagerTab::notes);
+    QCOMPARE(nav.services.navigation.openNoteID(), std::nullopt);
+    QCOMPARE(nav.services.navigation.tab(), ManagerTab::notes);
 
-    nav.services.setTab(ManagerTab::meetings);
+    nav.services.navigation.setTab(ManagerTab::meetings);
     nav.focus.setFocusedID(u"a"_s);
-    const int history = nav.services.history().size();
+    const int history = nav.services.navigation.history().size();
     nav.navigator.handle(Key::back);
     QCOMPARE(nav.focus.focusedID(), std::nullopt);
-    QCOMPARE(nav.services.tab(), ManagerTab::meetings);
+    QCOMPARE(nav.services.navigation.tab(), ManagerTab::meetings);
     nav.navigator.handle(Key::back);
-    QCOMPARE(nav.services.tab(), ManagerTab::notes);
-    QCOMPARE(nav.services.history().size(), history - 1);
+    QCOMPARE(nav.services.navigation.tab(), ManagerTab::notes);
+    QCOMPARE(nav.services.navigation.history().size(), history - 1);
 
-    nav.services.clearHistory();
+    nav.services.navigation.clearHistory();
     nav.manager.window()->showFullScreen();
     nav.navigator.handle(Key::back);
     QVERIFY(!nav.manager.window()->isFullScreen());
@@ -200,7 +200,7 @@ void RemoteNavigatorTest::sheet()
     nav.focus.registerControl(u"sheet.x"_s, button, RemoteFocus::defaultGroup, [&] { activated << u"x"_s; });
     nav.navigator.handle(Key::down);
     QCOMPARE(nav.focus.focusedID(), u"sheet.x"_s);
-    QCOMPARE(nav.services.tab(), ManagerTab::meetings);
+    QCOMPARE(nav.services.navigation.tab(), ManagerTab::meetings);
 
     nav.navigator.handle(Key::back);
     QVERIFY(!sheet->isVisible());
@@ -210,27 +210,27 @@ void RemoteNavigatorTest::sheet()
 void RemoteNavigatorTest::home()
 {
     NavRig nav;
-    nav.services.setTab(ManagerTab::notes);
-    nav.services.setOpenNoteID(u"n1"_s);
-    nav.services.setShowSettings(true);
+    nav.services.navigation.setTab(ManagerTab::notes);
+    nav.services.navigation.setOpenNoteID(u"n1"_s);
+    nav.services.navigation.setShowSettings(true);
     nav.focus.setFocusedID(u"a"_s);
     nav.manager.window()->showMinimized();
     nav.navigator.handle(Key::home);
-    QCOMPARE(nav.services.tab(), ManagerTab::meetings);
-    QVERIFY(!nav.services.showSettings());
-    QCOMPARE(nav.services.openNoteID(), std::nullopt);
+    QCOMPARE(nav.services.navigation.tab(), ManagerTab::meetings);
+    QVERIFY(!nav.services.navigation.showSettings());
+    QCOMPARE(nav.services.navigation.openNoteID(), std::nullopt);
     QCOMPARE(nav.focus.focusedID(), std::nullopt);
-    QVERIFY(nav.services.history().isEmpty());
+    QVERIFY(nav.services.navigation.history().isEmpty());
     QVERIFY(!nav.manager.window()->isMinimized());
 }
 
 void RemoteNavigatorTest::hiddenWindow()
 {
     NavRig nav(false);
-    nav.services.setTab(ManagerTab::todos);
+    nav.services.navigation.setTab(ManagerTab::todos);
     nav.navigator.handle(Key::right);
     QVERIFY(nav.manager.window() && nav.manager.window()->isVisible());
-    QCOMPARE(nav.services.tab(), ManagerTab::todos);
+    QCOMPARE(nav.services.navigation.tab(), ManagerTab::todos);
     QCOMPARE(nav.focus.focusedID(), std::nullopt);
 
     // Behind other windows, back only hides a plain bubble.

@@ -3,11 +3,11 @@
 #include "Manager/AppServices.h"
 #include "Manager/ManagerRoot.h"
 #include "Manager/ManagerWindowController.h"
-#include "Settings/SettingsCard.h"
 #include "Manager/SettingsLayer.h"
+#include "Platform/Keychain.h"
+#include "Settings/SettingsCard.h"
 #include "Settings/SettingsNavItem.h"
 #include "Settings/SettingsView.h"
-#include "Platform/Keychain.h"
 #include "Support/Appearance.h"
 #include "Support/IconButton.h"
 #include "Support/SettingsStore.h"
@@ -50,7 +50,8 @@ void SettingsRoadTest::aChangeOutlivesThePanel()
     AppDelegate app;
     app.applicationDidFinishLaunching();
     QList<FanItem> items = app.fanItems();
-    const auto settings = std::find_if(items.begin(), items.end(), [](const FanItem &i) { return i.title == u"设置"_s; });
+    const auto settings = std::find_if(items.begin(), items.end(),
+                                       [](const FanItem &i) { return i.title == u"设置"_s; });
     QVERIFY(settings != items.end());
     settings->action();
 
@@ -70,7 +71,7 @@ void SettingsRoadTest::aChangeOutlivesThePanel()
 
     QPointer<SettingsView> first(panel);
     panel->closeButton()->click();
-    QVERIFY(!app.services()->showSettings());
+    QVERIFY(!app.services()->navigation.showSettings());
     QTRY_VERIFY(!layer->panel());
     QVERIFY(!first);
 

@@ -233,6 +233,12 @@ void ConversationControllerTest::dialogue_data()
                   u"已添加到日历: 会议 明天 15:00 – 15:30 日历 提前 5 分钟提醒 (默认 30 分钟 · 默认提醒)"_s + undoAndAll,
                   u"好的，已在日历日历添加明天下午3点的会议，会提前5分钟提醒你"_s}}
         << QStringList{u"会议 明天 15:00"_s};
+    QTest::newRow("a fresh machine's calendar named by voice")
+        << QStringList{u"日历"_s} << QStringList{}
+        << Turns{{u"明天下午三点开会，放到日历"_s,
+                  u"已添加到日历: 会议 明天 15:00 – 15:30 日历 提前 5 分钟提醒 (默认 30 分钟 · 默认提醒)"_s + undoAndAll,
+                  u"好的，已在日历日历添加明天下午3点的会议，会提前5分钟提醒你"_s}}
+        << QStringList{u"会议 明天 15:00"_s};
     QTest::newRow("no writable calendar")
         << QStringList{} << QStringList{}
         << Turns{{u"明天下午三点开会"_s, u"没有可写入的日历，请先在日历文件夹（~/.local/share/Vellora/calendars）中添加一个日历"_s, QString()}}
@@ -604,7 +610,7 @@ void ConversationControllerTest::modelAnswerNamesItsSource()
     rig.input(u"明天下午三点开产品评审会"_s);
     QTRY_VERIFY(rig.model->bubble() && std::holds_alternative<CreatedBubble>(rig.model->bubble()->value));
     const auto &card = std::get<CreatedBubble>(rig.model->bubble()->value);
-    QCOMPARE(card.sourceLabel, u"Apple 端侧模型"_s);
+    QCOMPARE(card.sourceLabel, u"端侧模型"_s);
     QCOMPARE(card.title, u"产品评审"_s);
     QCOMPARE(rig.controller->lastSource(), ParseSource::onDevice());
 

@@ -6,7 +6,7 @@
 #include "Bubble/ChipRow.h"
 #include "Bubble/CreatedView.h"
 #include "Bubble/DateBlock.h"
-#include "Bubble/FlowLayout.h"
+#include "Support/FlowLayout.h"
 #include "Bubble/InputRow.h"
 #include "Bubble/ListeningView.h"
 #include "Bubble/MessageView.h"
@@ -453,8 +453,13 @@ void BubbleCardsTest::renderEveryCard()
                 QVERIFY2(chip->mapTo(root.card(), QPoint(chip->width(), 0)).x() <= root.card()->width(),
                          qPrintable(chip->action().title));
             for (const BubbleText *text : root.card()->findChildren<BubbleText *>())
-                if (text->text().contains(QStringLiteral("默认提醒")))
+                if (text->text().contains(QStringLiteral("默认提醒"))) {
                     QVERIFY(text->height() >= text->heightForWidth(text->width()) && text->maxLines() == 0);
+                    // Its lines break between the hints only: no line starts
+                    // inside one of them.
+                    for (const QString &line : text->lines())
+                        QVERIFY2(line.startsWith(QStringLiteral("·")), qPrintable(line));
+                }
             const QImage image = root.grab().toImage();
             QVERIFY(image.save(folder + u'/' + name + (dark ? u"-dark.png"_qs : u"-light.png"_qs)));
         }

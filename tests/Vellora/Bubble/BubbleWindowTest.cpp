@@ -23,6 +23,7 @@ private slots:
     void showsBesideTheBall();
     void followsTheBall();
     void fadesOutAndComesBack();
+    void clicksPassThroughUnlessRevealed();
     void ignoresLayoutWhileHidden();
     void grownCardWaitsForItsWindow();
 
@@ -106,6 +107,26 @@ void BubbleWindowTest::fadesOutAndComesBack()
 
     model->hideBubble();
     QTRY_VERIFY(!bubble->panel()->isVisible());
+}
+
+// Before its first layout and while it fades, the bubble's window is on
+// screen but must leave every click to the windows beneath it.
+void BubbleWindowTest::clicksPassThroughUnlessRevealed()
+{
+    FloatingPanel *panel = bubble->panel();
+    model->show(BubbleContent{message(QStringLiteral("一"))});
+    bubble->present();
+    QVERIFY(!bubble->revealed());
+    QVERIFY(panel->isVisible());
+    QVERIFY(!panel->inputShapeContains(QPointF(panel->rect().center())));
+    QTRY_VERIFY(bubble->revealed());
+    QVERIFY(panel->inputShapeContains(QPointF(panel->rect().center())));
+
+    model->hideBubble();
+    QTRY_VERIFY(!bubble->shown());
+    QVERIFY(panel->isVisible());
+    QVERIFY(!panel->inputShapeContains(QPointF(panel->rect().center())));
+    QTRY_VERIFY(!panel->isVisible());
 }
 
 void BubbleWindowTest::ignoresLayoutWhileHidden()

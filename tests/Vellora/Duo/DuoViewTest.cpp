@@ -1,26 +1,26 @@
-#include "DuoRig.h"
+#include "Duo/DuoView.h"
 #include "Duo/DuoList.h"
 #include "Duo/DuoRow.h"
 #include "Duo/DuoTextView.h"
 #include "Duo/DuoToast.h"
-#include "Duo/DuoView.h"
 #include "Duo/RudeveruSheet.h"
-#include "Writing/AudioRow.h"
-#include "Writing/ImageLightbox.h"
-#include "Writing/MarkdownEditor.h"
-#include "Writing/MarkdownView.h"
+#include "DuoRig.h"
 #include "Services/VoiceRouter.h"
 #include "Support/AppButton.h"
 #include "Support/Appearance.h"
 #include "Support/SearchField.h"
+#include "Writing/AudioRow.h"
+#include "Writing/ImageLightbox.h"
+#include "Writing/MarkdownEditor.h"
+#include "Writing/MarkdownView.h"
 
 #include <QBuffer>
 #include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTcpSocket>
-#include <QMessageBox>
-#include <QPushButton>
 #include <QTest>
 
 using namespace Qt::StringLiterals;
@@ -93,7 +93,7 @@ void DuoViewTest::audioLinks()
     writeFile(rig.root() + u"/录音.md"_s, text.toUtf8());
     rig.duo->reload();
     rig.duo->select(u"录音.md"_s);
-    DuoView view(*rig.services, *rig.duo);
+    DuoView view(rig.services->ai(), rig.articleSources(), *rig.duo);
     view.resize(1000, 700);
     view.QWidget::show();
     settle();
@@ -108,7 +108,7 @@ void DuoViewTest::audioLinks()
 void DuoViewTest::searchAndEmptyList()
 {
     DuoPageRig rig;
-    DuoView view(*rig.services, *rig.duo);
+    DuoView view(rig.services->ai(), rig.articleSources(), *rig.duo);
     view.resize(1000, 700);
     view.QWidget::show();
     settle();
@@ -120,8 +120,8 @@ void DuoViewTest::searchAndEmptyList()
     writeFile(rig.root() + u"/长文.md"_s, ("# 长文\n\n" + QByteArray(200, 'x') + " 藏在后面的词\n"));
     rig.duo->reload();
     settle();
-    for (const auto &[query, expected] : {std::pair{u"alpha"_s, 1}, std::pair{u"   "_s, 2},
-                                          std::pair{u"藏在后面的词"_s, 0}, std::pair{u"短摘"_s, 1}}) {
+    for (const auto &[query, expected] :
+         {std::pair{u"alpha"_s, 1}, std::pair{u"   "_s, 2}, std::pair{u"藏在后面的词"_s, 0}, std::pair{u"短摘"_s, 1}}) {
         view.setSearch(query);
         QCOMPARE(view.filtered().size(), expected);
         QCOMPARE(view.countLabel()->text(), u"2"_s);
@@ -133,7 +133,7 @@ void DuoViewTest::searchAndEmptyList()
 void DuoViewTest::endToEnd()
 {
     DuoPageRig rig;
-    DuoView view(*rig.services, *rig.duo);
+    DuoView view(rig.services->ai(), rig.articleSources(), *rig.duo);
     view.resize(1100, 760);
     view.QWidget::show();
     settle();
@@ -254,7 +254,7 @@ void DuoViewTest::pdfNeverFetchesLoopbackPictures()
     const QString address = u"http://127.0.0.1:%1/p.png"_s.arg(server.serverPort());
 
     DuoPageRig rig;
-    DuoView view(*rig.services, *rig.duo);
+    DuoView view(rig.services->ai(), rig.articleSources(), *rig.duo);
     view.resize(1100, 760);
     view.QWidget::show();
     settle();
@@ -277,7 +277,7 @@ void DuoViewTest::motionNeverDelaysState()
         Motion::setReduced(reduced);
         DuoPageRig rig;
         writeFile(rig.root() + u"/assets/shot.png"_s, png(Qt::red));
-        DuoView view(*rig.services, *rig.duo);
+        DuoView view(rig.services->ai(), rig.articleSources(), *rig.duo);
         view.resize(1100, 760);
         view.QWidget::show();
         settle();
@@ -326,7 +326,7 @@ void DuoViewTest::voiceKeyOpensTheWriter()
     DuoPageRig rig;
     const qsizetype before = VoiceRouter::shared().stack.size();
     {
-        DuoView view(*rig.services, *rig.duo);
+        DuoView view(rig.services->ai(), rig.articleSources(), *rig.duo);
         view.QWidget::show();
         settle();
         QCOMPARE(VoiceRouter::shared().stack.size(), before + 1);
@@ -341,6 +341,15 @@ void DuoViewTest::voiceKeyOpensTheWriter()
         QVERIFY(sheet);
         QTRY_VERIFY(sheet->isVisible());
         QCOMPARE(VoiceRouter::shared().stack.size(), before + 2);
+        const QUuid sheetRoute = VoiceRouter::shared().stack.last().first;
+        QVERIFY(sheetRoute != *view.voiceRoute());
+        // Minimised and restored with the writer open: the key stays the
+        // writer's.
+        view.setWindowState(Qt::WindowMinimized);
+        view.setWindowState(Qt::WindowNoState);
+        settle();
+        QCOMPARE(VoiceRouter::shared().stack.size(), before + 2);
+        QCOMPARE(VoiceRouter::shared().stack.last().first, sheetRoute);
         sheet->reject();
         QTRY_VERIFY(!view.composing());
         QCOMPARE(VoiceRouter::shared().stack.size(), before + 1);
@@ -367,7 +376,7 @@ void DuoViewTest::renders()
             writeFile(rig.root() + u"/文章.md"_s, "# 一篇文章\n\n> [!rero]\n> 生成的\n\n正文\n");
             rig.duo->reload();
             rig.duo->select(u"周会纪要.md"_s);
-            DuoView view(*rig.services, *rig.duo);
+            DuoView view(rig.services->ai(), rig.articleSources(), *rig.duo);
             view.resize(1100, 720);
             view.QWidget::show();
             settle();
@@ -380,7 +389,7 @@ void DuoViewTest::renders()
         }
         {
             DuoPageRig rig;
-            DuoView view(*rig.services, *rig.duo);
+            DuoView view(rig.services->ai(), rig.articleSources(), *rig.duo);
             view.resize(1100, 720);
             view.QWidget::show();
             settle();

@@ -1,4 +1,3 @@
-#include "DuoRig.h"
 #include "Duo/ArticleReveal.h"
 #include "Duo/BlinkingCursor.h"
 #include "Duo/MicOrb.h"
@@ -8,15 +7,16 @@
 #include "Duo/StageBar.h"
 #include "Duo/SynthesisView.h"
 #include "Duo/Voiceprint.h"
+#include "DuoRig.h"
 #include "Services/InspirationRecorder.h"
 #include "Support/Appearance.h"
 #include "Support/IconButton.h"
 
+#include <QBackingStore>
 #include <QDir>
 #include <QPainter>
-#include <QBackingStore>
-#include <QTimeZone>
 #include <QTest>
+#include <QTimeZone>
 
 using namespace Qt::StringLiterals;
 using namespace vellora;
@@ -203,7 +203,8 @@ void RudeveruDrawingTest::ringMatchesThePainter()
         if (!computed.rect().contains(on))
             continue;
         const QRgb a = computed.pixel(on), b = painted.pixel(on);
-        QVERIFY2(difference(a, b) <= 6, qPrintable(u"angle %1: %2 vs %3"_s.arg(step * 22.5).arg(a, 0, 16).arg(b, 0, 16)));
+        QVERIFY2(difference(a, b) <= 6,
+                 qPrintable(u"angle %1: %2 vs %3"_s.arg(step * 22.5).arg(a, 0, 16).arg(b, 0, 16)));
     }
     // Nothing outside the stroke.
     for (const QPointF &off : {centre, centre + QPointF(diameter / 2 + width, 0), QPointF(2, 2)})
@@ -214,7 +215,10 @@ void RudeveruDrawingTest::ringMatchesThePainter()
     for (int y = 0; y < computed.height(); ++y) {
         for (int x = 0; x < computed.width(); ++x) {
             QVERIFY2(difference(computed.pixel(x, y), alone.pixel(x, y)) <= 2,
-                     qPrintable(u"(%1, %2): %3 vs %4"_s.arg(x).arg(y).arg(computed.pixel(x, y), 0, 16).arg(alone.pixel(x, y), 0, 16)));
+                     qPrintable(u"(%1, %2): %3 vs %4"_s.arg(x)
+                                    .arg(y)
+                                    .arg(computed.pixel(x, y), 0, 16)
+                                    .arg(alone.pixel(x, y), 0, 16)));
         }
     }
 }
@@ -228,13 +232,13 @@ void RudeveruDrawingTest::ripplesHaveRoom()
     InspirationRecorder recorder(600);
     RudeveruSheet::Environment env;
     env.frames = false;
-    RudeveruSheet sheet(*rig.services, *rig.duo, recorder, RudeveruSheet::Phase{RudeveruSheet::Phase::Kind::listening},
-                        false, nullptr, env);
+    RudeveruSheet sheet(rig.services->ai(), rig.articleSources(), *rig.duo, recorder,
+                        RudeveruSheet::Phase{RudeveruSheet::Phase::Kind::listening}, false, nullptr, env);
     sheet.show();
     QCoreApplication::processEvents();
     auto *orb = sheet.findChild<MicOrb *>();
     QVERIFY(orb && orb->isVisible());
-    const double grown = 1 + 0.7 + 0.6; // at level 1, at the end of its cycle
+    const double grown = 1 + 0.7 + 0.6;                            // at level 1, at the end of its cycle
     const double outer = orb->orbSize() * grown + 1.5 * grown + 2; // with its stroke and antialiasing
     const QPointF centre = QRectF(orb->rect()).center();
     const QRect widest = QRectF(centre.x() - outer / 2, centre.y() - outer / 2, outer, outer).toAlignedRect();
@@ -296,7 +300,8 @@ void RudeveruDrawingTest::glowMatchesThePainter()
     for (int y = 0; y < computed.height(); ++y) {
         for (int x = 0; x < computed.width(); ++x) {
             const QRgb a = computed.pixel(x, y), b = painted.pixel(x, y);
-            if (!clip.isNull() && !QRectF(clip.topLeft() * ratio, clip.size() * ratio).contains(QPointF(x + 0.5, y + 0.5))) {
+            if (!clip.isNull()
+                && !QRectF(clip.topLeft() * ratio, clip.size() * ratio).contains(QPointF(x + 0.5, y + 0.5))) {
                 QCOMPARE(a, beneath.rgba());
                 continue;
             }
@@ -304,8 +309,8 @@ void RudeveruDrawingTest::glowMatchesThePainter()
             const double d = std::hypot(x + 0.5 - device.x(), y + 0.5 - device.y());
             if (hole > 0 && std::abs(d - hole * ratio) < 1.5)
                 continue;
-            const int difference = std::max({std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
-                                             std::abs(qBlue(a) - qBlue(b))});
+            const int difference = std::max(
+                {std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)), std::abs(qBlue(a) - qBlue(b))});
             QVERIFY2(difference <= 2, qPrintable(u"(%1, %2): %3 vs %4"_s.arg(x).arg(y).arg(a, 0, 16).arg(b, 0, 16)));
         }
     }
@@ -337,8 +342,8 @@ void RudeveruDrawingTest::timerFramesMatchAWholePaint()
     env.frames = false;
     QDateTime now(QDate(2026, 12, 16), QTime(18, 0, 0, 321), QTimeZone::utc());
     env.clock = [&now] { return now; };
-    RudeveruSheet sheet(*rig.services, *rig.duo, recorder, RudeveruSheet::Phase{RudeveruSheet::Phase::Kind(kind)},
-                        false, nullptr, env);
+    RudeveruSheet sheet(rig.services->ai(), rig.articleSources(), *rig.duo, recorder,
+                        RudeveruSheet::Phase{RudeveruSheet::Phase::Kind(kind)}, false, nullptr, env);
     sheet.show();
     QVERIFY(QTest::qWaitForWindowExposed(&sheet));
     QCoreApplication::processEvents();
@@ -376,8 +381,10 @@ void RudeveruDrawingTest::renders()
     for (const bool dark : {false, true}) {
         ScopedAppearance look(dark);
         DuoPageRig rig;
-        writeFile(rig.root() + u"/产品评审.md"_s,
-                  u"# 产品评审\n\n首页保留快捷入口，列表按时间分组，纪要支持图片和录音。周报每周五根据纪要和待办生成草稿。\n"_s.toUtf8());
+        writeFile(
+            rig.root() + u"/产品评审.md"_s,
+            u"# 产品评审\n\n首页保留快捷入口，列表按时间分组，纪要支持图片和录音。周报每周五根据纪要和待办生成草稿。\n"_s
+                .toUtf8());
         rig.duo->reload();
         for (const Kind kind : {Kind::idle, Kind::starting, Kind::listening, Kind::review, Kind::generating,
                                 Kind::reveal, Kind::failed}) {
@@ -390,11 +397,12 @@ void RudeveruDrawingTest::renders()
             const RudeveruSheet::Phase phase = kind == Kind::failed
                 ? RudeveruSheet::Phase::failed(u"生成失败：大模型返回的内容太短，换个说法再试一次"_s)
                 : RudeveruSheet::Phase{kind};
-            RudeveruSheet sheet(*rig.services, *rig.duo, recorder, phase, false, nullptr, env);
+            RudeveruSheet sheet(rig.services->ai(), rig.articleSources(), *rig.duo, recorder, phase, false, nullptr,
+                                env);
             sheet.show();
             QCoreApplication::processEvents();
             if (kind == Kind::failed)
-                sheet.setTranscript(RudeveruSheet::demoText);
+                sheet.flow().setTranscript(RudeveruFlow::demoText);
             sheet.tick();
             const QImage picture = sheet.grab().toImage();
             QCOMPARE(picture.size() / picture.devicePixelRatio(), QSize(680, 600));

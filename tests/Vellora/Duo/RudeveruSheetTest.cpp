@@ -1,13 +1,14 @@
-#include "DuoRig.h"
-#include "FakeModelServer.h"
-#include "ScriptedRecognizer.h"
+#include "Duo/RudeveruSheet.h"
 #include "Duo/MicOrb.h"
 #include "Duo/RudeveruRecorder.h"
-#include "Duo/RudeveruSheet.h"
-#include "Services/InspirationRecorder.h"
+#include "DuoRig.h"
+#include "FakeModelServer.h"
 #include "Platform/FakeKeychain.h"
 #include "Platform/SyntheticAudioCapture.h"
+#include "ScriptedRecognizer.h"
+#include "ScriptedTakes.h"
 #include "Services/AIService.h"
+#include "Services/InspirationRecorder.h"
 #include "Services/VoiceRouter.h"
 #include "Support/Appearance.h"
 
@@ -26,70 +27,6 @@ using namespace vellora::test;
 using Kind = RudeveruSheet::Phase::Kind;
 
 namespace {
-
-// A recorder the test speaks through: a take starts at once and ends when
-// the test delivers it.
-class ScriptedTakes : public RudeveruRecorder {
-public:
-    int starts = 0;
-    int stops = 0;
-    int cancels = 0;
-    // Set: the next start fails before it returns, as a missing microphone does.
-    std::optional<VoiceError> startFailure;
-
-    void start(Completion completion) override
-    {
-        ++starts;
-        if (startFailure) {
-            completion(*startFailure);
-            return;
-        }
-        m_pending = std::move(completion);
-        setRecording(true);
-    }
-    void stop() override { ++stops; }
-    void cancel() override
-    {
-        ++cancels;
-        m_pending = nullptr;
-        setRecording(false);
-    }
-    void debugFill(const QList<float> &levels, const QString &transcript, double elapsed) override
-    {
-        m_levels = levels;
-        m_transcript = transcript;
-        m_elapsed = elapsed;
-    }
-    bool isRecording() const override { return m_recording; }
-    QString transcript() const override { return m_transcript; }
-    QList<float> levels() const override { return m_levels; }
-    double elapsed() const override { return m_elapsed; }
-
-    bool taking() const { return bool(m_pending); }
-    void deliver(const InspirationRecorder::Result &result)
-    {
-        QVERIFY(m_pending);
-        auto completion = std::move(m_pending);
-        m_pending = nullptr;
-        setRecording(false);
-        completion(result);
-    }
-
-private:
-    void setRecording(bool recording)
-    {
-        if (recording == m_recording)
-            return;
-        m_recording = recording;
-        emit isRecordingChanged();
-    }
-
-    Completion m_pending;
-    bool m_recording = false;
-    QString m_transcript;
-    QList<float> m_levels;
-    double m_elapsed = 0;
-};
 
 // A sheet over the page rig, driven by a scripted recorder and a manual
 // clock; the model is a loopback server once a test gives the key.
@@ -124,7 +61,8 @@ struct SheetRig : DuoPageRig {
         env.clock = [this] { return start.addMSecs(qint64(clock.now() * 1000)); };
         env.permissions = [this] { return refusal; };
         env.frames = false;
-        auto made = std::make_unique<RudeveruSheet>(*services, *duo, takes, std::nullopt, autoStart, nullptr, env);
+        auto made = std::make_unique<RudeveruSheet>(services->ai(), articleSources(), *duo, takes, std::nullopt,
+                                                    autoStart, nullptr, env);
         made->show();
         QCoreApplication::processEvents();
         return made;
@@ -142,9 +80,9 @@ struct SheetRig : DuoPageRig {
     // A take from the orb to its delivery.
     void take(const QString &text, const std::optional<QString> &audio = std::nullopt, double duration = 0)
     {
-        sheet->tapMic();
-        QTRY_COMPARE(sheet->phase().kind, Kind::listening);
-        sheet->tapMic();
+        sheet->flow().tapMic();
+        QTRY_COMPARE(sheet->flow().phase().kind, Kind::listening);
+        sheet->flow().tapMic();
         takes.deliver(InspirationRecorder::Recording{text, audio, duration});
     }
 
@@ -185,7 +123,8 @@ void clickOrb(RudeveruSheet &sheet)
 
 QString reply(const QString &title)
 {
-    return u"# "_s + title + u"\n\n本次评审确定了首页的方向，列表按时间分组，纪要支持图片和录音；周报每周五根据纪要和待办自动生成草稿，减少重复整理。"_s;
+    return u"# "_s + title
+        + u"\n\n本次评审确定了首页的方向，列表按时间分组，纪要支持图片和录音；周报每周五根据纪要和待办自动生成草稿，减少重复整理。"_s;
 }
 
 } // namespace
@@ -215,52 +154,52 @@ void RudeveruSheetTest::takes()
 {
     SheetRig rig;
     RudeveruSheet &sheet = *rig.sheet;
-    QCOMPARE(sheet.phase().kind, Kind::idle);
-    QCOMPARE(sheet.level(), 0.0);
+    QCOMPARE(sheet.flow().phase().kind, Kind::idle);
+    QCOMPARE(sheet.flow().level(), 0.0);
 
     // Nothing heard: the hint, back to idle, nothing appended.
-    sheet.tapMic();
-    QTRY_COMPARE(sheet.phase().kind, Kind::listening);
+    sheet.flow().tapMic();
+    QTRY_COMPARE(sheet.flow().phase().kind, Kind::listening);
     rig.takes.deliver(VoiceError::nothingHeard());
-    QCOMPARE(sheet.phase().kind, Kind::idle);
-    QCOMPARE(sheet.hint(), VoiceError::nothingHeard().message());
+    QCOMPARE(sheet.flow().phase().kind, Kind::idle);
+    QCOMPARE(sheet.flow().hint(), VoiceError::nothingHeard().message());
 
     // The first take becomes the transcript, the second follows a line break.
     const QString first = rig.recording(u"a.m4a"_s);
     rig.take(u"第一段"_s, first, 12);
-    QCOMPARE(sheet.phase().kind, Kind::review);
-    QVERIFY(!sheet.hint());
-    QCOMPARE(sheet.transcript(), u"第一段"_s);
+    QCOMPARE(sheet.flow().phase().kind, Kind::review);
+    QVERIFY(!sheet.flow().hint());
+    QCOMPARE(sheet.flow().transcript(), u"第一段"_s);
     rig.take(u"第二段"_s);
-    QCOMPARE(sheet.transcript(), u"第一段\n第二段"_s);
-    QCOMPARE(sheet.audios(), (QList<RudeveruSheet::Take>{{first, 12}}));
+    QCOMPARE(sheet.flow().transcript(), u"第一段\n第二段"_s);
+    QCOMPARE(sheet.flow().audios(), (QList<RudeveruSheet::Take>{{first, 12}}));
 
     // Cancelling keeps what was said; permission refused keeps it too.
-    sheet.tapMic();
-    QTRY_COMPARE(sheet.phase().kind, Kind::listening);
-    sheet.cancelTake();
+    sheet.flow().tapMic();
+    QTRY_COMPARE(sheet.flow().phase().kind, Kind::listening);
+    sheet.flow().cancelTake();
     QCOMPARE(rig.takes.cancels, 1);
-    QCOMPARE(sheet.phase().kind, Kind::review);
-    QCOMPARE(sheet.transcript(), u"第一段\n第二段"_s);
+    QCOMPARE(sheet.flow().phase().kind, Kind::review);
+    QCOMPARE(sheet.flow().transcript(), u"第一段\n第二段"_s);
     rig.refusal = VoiceError::notAuthorized(u"麦克风"_s);
-    sheet.tapMic();
-    QTRY_COMPARE(sheet.phase().kind, Kind::review);
-    QCOMPARE(sheet.hint(), rig.refusal->message());
+    sheet.flow().tapMic();
+    QTRY_COMPARE(sheet.flow().phase().kind, Kind::review);
+    QCOMPARE(sheet.flow().hint(), rig.refusal->message());
     QCOMPARE(rig.takes.starts, 4);
 
     // Typed text, then a take: appended after a line break.
     SheetRig typed;
-    typed.sheet->setTyping(true);
-    typed.sheet->setTranscript(u"打的字"_s);
+    typed.sheet->flow().setTyping(true);
+    typed.sheet->flow().setTranscript(u"打的字"_s);
     typed.take(u"说的话"_s);
-    QCOMPARE(typed.sheet->transcript(), u"打的字\n说的话"_s);
+    QCOMPARE(typed.sheet->flow().transcript(), u"打的字\n说的话"_s);
 
     // Only spaces and line breaks: nothing to generate.
     SheetRig blank;
-    blank.sheet->setTranscript(u" \n\t "_s);
-    QVERIFY(!blank.sheet->hasText());
-    blank.sheet->generate();
-    QCOMPARE(blank.sheet->phase().kind, Kind::idle);
+    blank.sheet->flow().setTranscript(u" \n\t "_s);
+    QVERIFY(!blank.sheet->flow().hasText());
+    blank.sheet->flow().generate();
+    QCOMPARE(blank.sheet->flow().phase().kind, Kind::idle);
 }
 
 void RudeveruSheetTest::voiceKey()
@@ -270,11 +209,11 @@ void RudeveruSheetTest::voiceKey()
     QVERIFY(target);
     QVERIFY(!target->isListening());
     target->begin();
-    QCOMPARE(rig.sheet->phase().kind, Kind::starting);
+    QCOMPARE(rig.sheet->flow().phase().kind, Kind::starting);
     QVERIFY(target->isListening());
     // Released while still starting: the coming take is not stopped.
     target->end();
-    QTRY_COMPARE(rig.sheet->phase().kind, Kind::listening);
+    QTRY_COMPARE(rig.sheet->flow().phase().kind, Kind::listening);
     QCOMPARE(rig.takes.stops, 0);
     target->begin();
     QCOMPARE(rig.takes.starts, 1);
@@ -286,16 +225,16 @@ void RudeveruSheetTest::voiceKey()
     // While the model writes, the key does nothing.
     rig.online();
     rig.server.answerContent(reply(u"标题"_s));
-    rig.sheet->generate();
-    QCOMPARE(rig.sheet->phase().kind, Kind::generating);
+    rig.sheet->flow().generate();
+    QCOMPARE(rig.sheet->flow().phase().kind, Kind::generating);
     target->begin();
-    QCOMPARE(rig.sheet->phase().kind, Kind::generating);
+    QCOMPARE(rig.sheet->flow().phase().kind, Kind::generating);
     QCOMPARE(rig.takes.starts, 1);
 
     // autoStart: the first take starts as the sheet comes up.
     SheetRig automatic;
     automatic.sheet = automatic.make(true);
-    QTRY_COMPARE(automatic.sheet->phase().kind, Kind::listening);
+    QTRY_COMPARE(automatic.sheet->flow().phase().kind, Kind::listening);
 }
 
 void RudeveruSheetTest::microphoneMissing_data()
@@ -322,18 +261,18 @@ void RudeveruSheetTest::microphoneMissing()
     if (Kind(back) == Kind::idle)
         clickOrb(sheet);
     else
-        sheet.tapMic();
-    QTRY_COMPARE(int(sheet.phase().kind), back);
+        sheet.flow().tapMic();
+    QTRY_COMPARE(int(sheet.flow().phase().kind), back);
     QCOMPARE(rig.takes.starts, starts + 1);
-    QCOMPARE(sheet.hint(), missing.message());
+    QCOMPARE(sheet.flow().hint(), missing.message());
     QVERIFY(showing(sheet, missing.message()));
-    QCOMPARE(sheet.transcript(), before);
+    QCOMPARE(sheet.flow().transcript(), before);
 
     // With a microphone back, the next tap starts a take and the hint goes.
     rig.takes.startFailure.reset();
-    sheet.tapMic();
-    QTRY_COMPARE(sheet.phase().kind, Kind::listening);
-    QVERIFY(!sheet.hint());
+    sheet.flow().tapMic();
+    QTRY_COMPARE(sheet.flow().phase().kind, Kind::listening);
+    QVERIFY(!sheet.flow().hint());
     QVERIFY(!showing(sheet, missing.message()));
 }
 
@@ -360,12 +299,12 @@ void RudeveruSheetTest::closing()
         rig.take(u"一"_s, first, 3);
         rig.take(u"二"_s, second, 4);
         if (Kind(phase) != Kind::review)
-            sheet.tapMic();
+            sheet.flow().tapMic();
         if (Kind(phase) == Kind::listening)
-            QTRY_COMPARE(sheet.phase().kind, Kind::listening);
+            QTRY_COMPARE(sheet.flow().phase().kind, Kind::listening);
     }
-    QCOMPARE(int(sheet.phase().kind), phase);
-    QVERIFY(sheet.canClose());
+    QCOMPARE(int(sheet.flow().phase().kind), phase);
+    QVERIFY(sheet.flow().canClose());
     sheet.reject();
     QVERIFY(!sheet.isVisible());
     QCOMPARE(VoiceRouter::shared().stack.size(), routes - 1);
@@ -392,26 +331,26 @@ void RudeveruSheetTest::minimumRun()
     SheetRig rig;
     rig.online();
     rig.server.answerContent(reply(u"首页改版"_s));
-    rig.sheet->setTranscript(u"首页改版的想法"_s);
-    rig.sheet->generate();
-    QCOMPARE(rig.sheet->phase().kind, Kind::generating);
-    QCOMPARE(rig.sheet->stageText(), u"正在分析你的口述，提炼关键词…"_s);
+    rig.sheet->flow().setTranscript(u"首页改版的想法"_s);
+    rig.sheet->flow().generate();
+    QCOMPARE(rig.sheet->flow().phase().kind, Kind::generating);
+    QCOMPARE(rig.sheet->flow().stageText(), u"正在分析你的口述，提炼关键词…"_s);
     // The answer cannot arrive before the event loop runs.
     rig.clock.advance(answerAfter);
-    QCOMPARE(rig.sheet->stage(), answerAfter >= 3 ? 3 : 1);
+    QCOMPARE(rig.sheet->flow().stage(), answerAfter >= 3 ? 3 : 1);
     QTRY_VERIFY(rig.server.requests.size() == 1
-                && (rig.sheet->phase().kind == Kind::reveal || rig.clock.pendingCount() == 3));
+                && (rig.sheet->flow().phase().kind == Kind::reveal || rig.clock.pendingCount() == 3));
     if (revealAt > answerAfter) {
-        QCOMPARE(rig.sheet->phase().kind, Kind::generating);
+        QCOMPARE(rig.sheet->flow().phase().kind, Kind::generating);
         rig.clock.advance(revealAt - answerAfter - 0.01);
-        QCOMPARE(rig.sheet->phase().kind, Kind::generating);
+        QCOMPARE(rig.sheet->flow().phase().kind, Kind::generating);
         rig.clock.advance(0.02);
     }
-    QCOMPARE(rig.sheet->phase().kind, Kind::reveal);
-    QVERIFY(!rig.sheet->canClose());
-    QCOMPARE(rig.sheet->result()->title, u"首页改版"_s);
-    QCOMPARE(rig.sheet->result()->model, u"DeepSeek"_s);
-    rig.clock.advance(RudeveruSheet::saveDelay + 0.01);
+    QCOMPARE(rig.sheet->flow().phase().kind, Kind::reveal);
+    QVERIFY(!rig.sheet->flow().canClose());
+    QCOMPARE(rig.sheet->flow().result()->title, u"首页改版"_s);
+    QCOMPARE(rig.sheet->flow().result()->model, u"DeepSeek"_s);
+    rig.clock.advance(RudeveruFlow::saveDelay + 0.01);
     QCOMPARE(rig.notes(), QStringList{u"首页改版.md"_s});
     QVERIFY(!rig.sheet->isVisible());
 }
@@ -421,34 +360,35 @@ void RudeveruSheetTest::failureStaysFailed()
     SheetRig rig;
     rig.online();
     rig.server.answer(500, "{}");
-    rig.sheet->setTranscript(u"首页改版的想法"_s);
-    rig.sheet->generate();
+    rig.sheet->flow().setTranscript(u"首页改版的想法"_s);
+    rig.sheet->flow().generate();
     rig.clock.advance(0.5);
-    QTRY_COMPARE(rig.sheet->phase().kind, Kind::failed);
-    QVERIFY(rig.sheet->phase().message.startsWith(u"生成失败："_s));
-    const RudeveruSheet::Phase failed = rig.sheet->phase();
+    QTRY_COMPARE(rig.sheet->flow().phase().kind, Kind::failed);
+    QVERIFY(rig.sheet->flow().phase().message.startsWith(u"生成失败："_s));
+    const RudeveruSheet::Phase failed = rig.sheet->flow().phase();
     rig.clock.advance(3);
-    QCOMPARE(rig.sheet->phase(), failed);
-    QCOMPARE(rig.sheet->stage(), 0);
-    QVERIFY(rig.sheet->canClose());
+    QCOMPARE(rig.sheet->flow().phase(), failed);
+    QCOMPARE(rig.sheet->flow().stage(), 0);
+    QVERIFY(rig.sheet->flow().canClose());
 }
 
 void RudeveruSheetTest::savedArticle()
 {
     SheetRig rig;
     rig.online();
-    writeFile(rig.root() + u"/首页评审.md"_s,
-              u"# 首页评审\n\n首页保留快捷入口，列表按时间分组，纪要支持图片和录音，周报根据纪要和待办生成。\n"_s.toUtf8());
+    writeFile(
+        rig.root() + u"/首页评审.md"_s,
+        u"# 首页评审\n\n首页保留快捷入口，列表按时间分组，纪要支持图片和录音，周报根据纪要和待办生成。\n"_s.toUtf8());
     rig.duo->reload();
     rig.server.answerContent(reply(u"首页与周报"_s));
     const QString audio = rig.recording(u"take.m4a"_s);
     rig.take(u"首页保留快捷入口，列表按时间分组，纪要支持图片和录音，周报根据纪要和待办生成"_s, audio, 65);
-    rig.sheet->generate();
-    QCOMPARE(rig.sheet->picks().size(), 1);
+    rig.sheet->flow().generate();
+    QCOMPARE(rig.sheet->flow().picks().size(), 1);
     rig.clock.advance(1);
-    QCOMPARE(rig.sheet->stageText(), u"找到 1 篇相关记录"_s);
+    QCOMPARE(rig.sheet->flow().stageText(), u"找到 1 篇相关记录"_s);
     QTRY_COMPARE(rig.clock.pendingCount(), 3);
-    rig.clock.advance(2.6 + RudeveruSheet::saveDelay + 0.01);
+    rig.clock.advance(2.6 + RudeveruFlow::saveDelay + 0.01);
     QVERIFY(!rig.sheet->isVisible());
 
     const QString note = rig.read(u"首页与周报.md"_s);
@@ -473,12 +413,12 @@ void RudeveruSheetTest::withoutModel()
 {
     SheetRig rig;
     rig.remote();
-    rig.sheet->setTranscript(u"嗯，就是那个，首页要改。然后周报自动生成。"_s);
-    rig.sheet->generate();
-    QCOMPARE(rig.sheet->phase().kind, Kind::failed);
-    QCOMPARE(rig.sheet->phase().message, rig.services->ai().unavailableReason().value());
+    rig.sheet->flow().setTranscript(u"嗯，就是那个，首页要改。然后周报自动生成。"_s);
+    rig.sheet->flow().generate();
+    QCOMPARE(rig.sheet->flow().phase().kind, Kind::failed);
+    QCOMPARE(rig.sheet->flow().phase().message, rig.services->ai().unavailableReason().value());
     QVERIFY(rig.server.requests.isEmpty());
-    rig.sheet->save(std::nullopt, std::nullopt, u"离线整理"_s);
+    rig.sheet->flow().save(std::nullopt, std::nullopt, u"离线整理"_s);
     QVERIFY(!rig.sheet->isVisible());
     QCOMPARE(rig.notes().size(), 1);
     const QString note = rig.read(rig.notes().first());
@@ -493,8 +433,8 @@ void RudeveruSheetTest::failedSaveKeepsEverything()
     rig.remote();
     const QString audio = rig.recording(u"take.m4a"_s);
     rig.take(u"首页要改"_s, audio, 5);
-    rig.sheet->generate();
-    QCOMPARE(rig.sheet->phase().kind, Kind::failed);
+    rig.sheet->flow().generate();
+    QCOMPARE(rig.sheet->flow().phase().kind, Kind::failed);
 
     // The note cannot be written (a file size limit stands in for a full
     // disk); the recording was already moved into the assets.
@@ -504,22 +444,23 @@ void RudeveruSheetTest::failedSaveKeepsEverything()
     rlimit small = saved;
     small.rlim_cur = 16;
     setrlimit(RLIMIT_FSIZE, &small);
-    rig.sheet->save(std::nullopt, std::nullopt, u"离线整理"_s);
+    rig.sheet->flow().save(std::nullopt, std::nullopt, u"离线整理"_s);
     setrlimit(RLIMIT_FSIZE, &saved);
     std::signal(SIGXFSZ, previous);
 
-    QCOMPARE(rig.sheet->phase().kind, Kind::failed);
-    QVERIFY2(rig.sheet->phase().message.startsWith(u"保存失败："_s), qPrintable(rig.sheet->phase().message + rig.notes().join(u',')));
+    QCOMPARE(rig.sheet->flow().phase().kind, Kind::failed);
+    QVERIFY2(rig.sheet->flow().phase().message.startsWith(u"保存失败："_s),
+             qPrintable(rig.sheet->flow().phase().message + rig.notes().join(u',')));
     QVERIFY(rig.sheet->isVisible());
-    QCOMPARE(rig.sheet->transcript(), u"首页要改"_s);
-    QVERIFY(rig.sheet->audios().isEmpty());
-    QCOMPARE(rig.sheet->kept().size(), 1);
-    QCOMPARE(rig.sheet->kept().first().duration, std::optional<double>(5));
-    const QString kept = rig.root() + u'/' + rig.sheet->kept().first().path;
+    QCOMPARE(rig.sheet->flow().transcript(), u"首页要改"_s);
+    QVERIFY(rig.sheet->flow().audios().isEmpty());
+    QCOMPARE(rig.sheet->flow().kept().size(), 1);
+    QCOMPARE(rig.sheet->flow().kept().first().duration, std::optional<double>(5));
+    const QString kept = rig.root() + u'/' + rig.sheet->flow().kept().first().path;
     QVERIFY(QFile::exists(kept));
 
     // The retry links the same file and moves nothing twice.
-    rig.sheet->save(std::nullopt, std::nullopt, u"离线整理"_s);
+    rig.sheet->flow().save(std::nullopt, std::nullopt, u"离线整理"_s);
     QVERIFY(!rig.sheet->isVisible());
     QCOMPARE(rig.notes().size(), 1);
     QVERIFY(rig.read(rig.notes().first()).contains(u"assets/"_s + QFileInfo(kept).fileName()));
@@ -529,14 +470,14 @@ void RudeveruSheetTest::failedSaveKeepsEverything()
     SheetRig closed;
     closed.remote();
     closed.take(u"首页要改"_s, closed.recording(u"take.m4a"_s), 5);
-    closed.sheet->generate();
+    closed.sheet->flow().generate();
     setrlimit(RLIMIT_FSIZE, &small);
     std::signal(SIGXFSZ, SIG_IGN);
-    closed.sheet->save(std::nullopt, std::nullopt, u"离线整理"_s);
+    closed.sheet->flow().save(std::nullopt, std::nullopt, u"离线整理"_s);
     setrlimit(RLIMIT_FSIZE, &saved);
     std::signal(SIGXFSZ, previous);
-    QCOMPARE(closed.sheet->kept().size(), 1);
-    const QString name = QFileInfo(closed.sheet->kept().first().path).fileName();
+    QCOMPARE(closed.sheet->flow().kept().size(), 1);
+    const QString name = QFileInfo(closed.sheet->flow().kept().first().path).fileName();
     closed.sheet->reject();
     QVERIFY(!QFile::exists(closed.root() + u"/assets/"_s + name));
     QCOMPARE(closed.sandbox.trashed(), QStringList{name});
@@ -554,7 +495,7 @@ void RudeveruSheetTest::phaseChangesAfterAFadeEnds()
         QTest::qWait(450);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
-    QCOMPARE(rig.sheet->transcript(), u"一段\n一段\n一段"_s);
+    QCOMPARE(rig.sheet->flow().transcript(), u"一段\n一段\n一段"_s);
 }
 
 void RudeveruSheetTest::destroyedMidRun()
@@ -566,7 +507,7 @@ void RudeveruSheetTest::destroyedMidRun()
         rig.server.answerContent(reply(u"首页改版"_s));
         const QString audio = rig.recording(u"take.m4a"_s);
         rig.take(u"首页改版的想法"_s, audio, 3);
-        rig.sheet->generate();
+        rig.sheet->flow().generate();
         // Every road to closing is refused while the model writes.
         rig.sheet->reject();
         rig.sheet->close();
@@ -583,9 +524,9 @@ void RudeveruSheetTest::destroyedMidRun()
         rig.online();
         rig.server.answerContent(reply(u"首页改版"_s));
         rig.take(u"首页改版的想法"_s, rig.recording(u"take.m4a"_s), 3);
-        rig.sheet->generate();
+        rig.sheet->flow().generate();
         rig.clock.advance(4);
-        QTRY_COMPARE(rig.sheet->phase().kind, Kind::reveal);
+        QTRY_COMPARE(rig.sheet->flow().phase().kind, Kind::reveal);
         rig.sheet.reset();
         QCOMPARE(rig.notes(), QStringList{u"首页改版.md"_s});
         QCOMPARE(QDir(rig.root() + u"/assets"_s).entryList(QDir::Files).size(), 1);
@@ -603,16 +544,18 @@ void RudeveruSheetTest::realRecorder()
     ScriptedRecognizer *recognizer = scripted.get();
     auto manual = std::make_unique<ManualTimerSource>();
     ManualTimerSource *timers = manual.get();
-    InspirationRecorder recorder(
-        600, InspirationRecorder::Backends{std::move(scripted), std::move(mic), std::move(manual),
-                                           [timers] { return timers->now(); }, [] { return true; }, dir.path()});
+    InspirationRecorder recorder(600,
+                                 InspirationRecorder::Backends{std::move(scripted), std::move(mic), std::move(manual),
+                                                               [timers] { return timers->now(); }, [] { return true; },
+                                                               dir.path()});
     RudeveruSheet::Environment env;
     env.permissions = [] { return std::nullopt; };
     env.frames = false;
-    RudeveruSheet sheet(*rig.services, *rig.duo, recorder, std::nullopt, false, nullptr, env);
+    RudeveruSheet sheet(rig.services->ai(), rig.articleSources(), *rig.duo, recorder, std::nullopt, false, nullptr,
+                        env);
     sheet.show();
-    sheet.tapMic();
-    QTRY_COMPARE(sheet.phase().kind, Kind::listening);
+    sheet.flow().tapMic();
+    QTRY_COMPARE(sheet.flow().phase().kind, Kind::listening);
     std::vector<float> tone(1024);
     for (size_t i = 0; i < tone.size(); ++i)
         tone[i] = 0.5f * float(std::sin(2 * M_PI * 440 * double(i) / 48000));
@@ -621,12 +564,12 @@ void RudeveruSheetTest::realRecorder()
     QCoreApplication::processEvents();
     timers->advance(2);
     recognizer->say(u"我想写一篇周报"_s, true);
-    sheet.finishTake();
-    QTRY_COMPARE(sheet.phase().kind, Kind::review);
-    QCOMPARE(sheet.transcript(), u"我想写一篇周报"_s);
-    QCOMPARE(sheet.audios().size(), 1);
-    QVERIFY(QFile::exists(sheet.audios().first().url));
-    QVERIFY(sheet.audios().first().duration > 0);
+    sheet.flow().finishTake();
+    QTRY_COMPARE(sheet.flow().phase().kind, Kind::review);
+    QCOMPARE(sheet.flow().transcript(), u"我想写一篇周报"_s);
+    QCOMPARE(sheet.flow().audios().size(), 1);
+    QVERIFY(QFile::exists(sheet.flow().audios().first().url));
+    QVERIFY(sheet.flow().audios().first().duration > 0);
 }
 
 QTEST_MAIN(RudeveruSheetTest)

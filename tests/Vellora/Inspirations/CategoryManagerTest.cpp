@@ -5,6 +5,8 @@
 #include "Support/Appearance.h"
 
 #include <QLineEdit>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QtTest>
 
 using namespace Qt::StringLiterals;
@@ -151,6 +153,19 @@ private slots:
         QVERIFY(!again.isVisible());
     }
 
+    void fewCategoriesDoNotScroll()
+    {
+        InspirationsRig rig;
+        InspirationRepository(rig.root()).save(InspirationRepository::Snapshot(InspirationCategory::defaults(), {}));
+        auto store = rig.makeStore();
+        CategoryManager sheet(*store);
+        sheet.show();
+        QCoreApplication::processEvents();
+        QScrollArea *rows = sheet.findChild<QScrollArea *>();
+        QCOMPARE(rows->verticalScrollBar()->maximum(), 0);
+        QCOMPARE(rows->height(), 3 * (CategoryRow::height + 1));
+    }
+
     void pictures()
     {
         InspirationsRig rig;
@@ -170,6 +185,13 @@ private slots:
             // Eight rows do not fit: they scroll, and the add row and "完成" stay inside the sheet.
             QVERIFY(sheet.doneButton()->geometry().bottom() <= sheet.height() - 20);
             QVERIFY(sheet.addField()->isVisible());
+            // They take the sheet's free height before scrolling: no empty
+            // band is left between the add row and "完成".
+            const QWidget *addRow = sheet.addField()->parentWidget();
+            QVERIFY2(sheet.doneButton()->geometry().top() - addRow->geometry().bottom() <= 16 + 2,
+                     qPrintable(u"%1 → %2"_s.arg(addRow->geometry().bottom()).arg(sheet.doneButton()->geometry().top())));
+            QScrollArea *rows = sheet.findChild<QScrollArea *>();
+            QVERIFY(rows->verticalScrollBar()->maximum() > 0);
             render(sheet, dark ? u"category-manager-dark.png"_s : u"category-manager-light.png"_s);
         }
         Appearance::setOverride(std::nullopt);

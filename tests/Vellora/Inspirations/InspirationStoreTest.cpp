@@ -4,7 +4,10 @@
 
 #include <QtTest>
 
+#include <csignal>
 #include <ctime>
+
+#include <sys/resource.h>
 
 using namespace Qt::StringLiterals;
 using namespace vellora;
@@ -154,9 +157,11 @@ private slots:
         QCOMPARE(store->items().size(), 1);
         QVERIFY(!store->items().first().audioFile);
         QCOMPARE(store->items().first().audioDuration, 12.0);
-        QVERIFY(QFile::exists(recording));
+        // It waits under its idea's name, and the message says where.
+        const QString waiting = rig.dir.filePath(store->items().first().id + u".m4a"_s);
+        QVERIFY(QFile::exists(waiting));
         QVERIFY(store->lastError()->startsWith(u"录音没保存下来："_s));
-        QVERIFY(store->lastError()->endsWith(u"。录音还在“"_s + recording + u"”"_s));
+        QVERIFY(store->lastError()->endsWith(u"。录音还在“"_s + waiting + u"”"_s));
 
         InspirationsRig blocked;
         blocked.offline();
@@ -167,6 +172,67 @@ private slots:
         QCOMPARE(second->categories().size(), 4);
         QVERIFY(second->lastError());
         QVERIFY(second->lastError()->contains(u"inspirations"_s));
+    }
+
+    // The idea is on disk before its recording moves in: an idea file that
+    // cannot be written (a full disk, which a file size limit stands in for)
+    // keeps the recording waiting, and a start after the idea got saved
+    // files it.
+    void captureSavesTheIdeaBeforeItsRecording()
+    {
+        InspirationsRig rig;
+        rig.offline();
+        auto store = rig.makeStore();
+        const QString recording = write(rig.dir.filePath(u"inspiration-Z.m4a"_s), "aac");
+        rlimit saved{};
+        getrlimit(RLIMIT_FSIZE, &saved);
+        const auto previous = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit small = saved;
+        small.rlim_cur = 16;
+        setrlimit(RLIMIT_FSIZE, &small);
+        InspirationsRig::captureAndWait(*store, u"周末整理书架"_s, recording, 3.0);
+        setrlimit(RLIMIT_FSIZE, &saved);
+        std::signal(SIGXFSZ, previous);
+        const Inspiration idea = store->items().first();
+        QCOMPARE(idea.audioFile, idea.id + u".m4a"_s);
+        QVERIFY(store->lastError());
+        QVERIFY(!QFile::exists(*store->repo().audioURL(*idea.audioFile)));
+        QVERIFY(QFile::exists(rig.dir.filePath(*idea.audioFile)));
+
+        QVERIFY(store->addCategory(u"家里"_s)); // the next save stores the idea
+        store.reset();
+        auto next = rig.makeStore();
+        QCOMPARE(next->items().first().raw, u"周末整理书架"_s);
+        QVERIFY(QFile::exists(*next->repo().audioURL(*idea.audioFile)));
+        QVERIFY(!QFile::exists(rig.dir.filePath(*idea.audioFile)));
+    }
+
+    // A recording no idea names (its idea was lost by an earlier crash)
+    // comes back as an idea of its own, with its id, and the user is told.
+    void startAdoptsRecordingsNoIdeaNames()
+    {
+        InspirationsRig rig;
+        Inspiration kept = idea(u"K"_s, local(2025, 11, 1));
+        kept.audioFile = u"K.m4a"_s;
+        seed(rig.root(), InspirationCategory::defaults(), {kept});
+        const QString audio = rig.root() + u"/inspirations/audio/"_s;
+        QDir().mkpath(audio);
+        write(audio + u"K.m4a"_s, "kept");
+        write(audio + u"LOST.m4a"_s, "lost");
+        auto store = rig.makeStore();
+        QCOMPARE(ids(store->items()).size(), 2);
+        const Inspiration adopted = *std::find_if(store->items().cbegin(), store->items().cend(),
+                                                  [](const Inspiration &i) { return i.id != u"K"_s; });
+        QCOMPARE(adopted.id, u"LOST"_s);
+        QCOMPARE(adopted.title, InspirationStore::recoveredTitle);
+        QCOMPARE(adopted.audioFile, u"LOST.m4a"_s);
+        QVERIFY(store->lastError());
+        QVERIFY(store->lastError()->contains(u"LOST.m4a"_s));
+        QCOMPARE(InspirationRepository(rig.root()).load().items.size(), 2);
+        // Once named, it is an idea like any other: no second report.
+        auto again = rig.makeStore();
+        QCOMPARE(again->items().size(), 2);
+        QVERIFY(!again->lastError());
     }
 
     void deleteStopsOnlyItsOwnRecording()

@@ -4,12 +4,13 @@
 #include "Inspirations/InspirationComposer.h"
 #include "Inspirations/InspirationJar.h"
 #include "Inspirations/InspirationStore.h"
-#include "Inspirations/InspirationTimeline.h"
 #include "Inspirations/InspirationsView.h"
+#include "Inspirations/InspirationTimeline.h"
 #include "Inspirations/InspoStyle.h"
 #include "Inspirations/JarPanel.h"
 #include "Inspirations/MiniJar.h"
 #include "Manager/AppServices.h"
+#include "Manager/Sidebar.h"
 #include "Platform/FakeCalendarStore.h"
 #include "Services/CalendarService.h"
 #include "Services/IntentEngine.h"
@@ -41,8 +42,8 @@ using halvero::InspirationRepository;
 
 namespace {
 
-Inspiration make(const QString &id, const QDateTime &created, const QString &title, std::optional<QString> category = {},
-                 QStringList tags = {}, QString content = {})
+Inspiration make(const QString &id, const QDateTime &created, const QString &title,
+                 std::optional<QString> category = {}, QStringList tags = {}, QString content = {})
 {
     Inspiration item;
     item.id = id;
@@ -93,7 +94,7 @@ struct PageRig {
     }
     std::unique_ptr<InspirationsView> page()
     {
-        auto view = std::make_unique<InspirationsView>(*services, *store, &timers);
+        auto view = std::make_unique<InspirationsView>(services->navigation, *store, &timers);
         view->resize(1100, 760);
         return view;
     }
@@ -185,6 +186,57 @@ private slots:
         QCOMPARE(days[1].second.first().id, u"x"_s);
     }
 
+    void chipRowHoldsManyCategories_data()
+    {
+        QTest::addColumn<int>("added");
+        QTest::newRow("three defaults") << 0;
+        QTest::newRow("eight") << 5;
+        QTest::newRow("twelve, long names") << 9;
+    }
+    void chipRowHoldsManyCategories()
+    {
+        QFETCH(int, added);
+        PageRig rig(twoMonths());
+        for (int i = 0; i < added; ++i)
+            QVERIFY(rig.store->addCategory(i % 2 ? u"分类%1"_s.arg(i) : u"很长的一个分类名字%1"_s.arg(i)));
+        auto page = rig.page();
+        // The page's share of the manager window at its default size.
+        page->resize(1060 - Sidebar::columnWidth, 720);
+        page->show();
+        QVERIFY(QTest::qWaitForWindowExposed(page.get()));
+        QCoreApplication::processEvents();
+
+        QList<QWidget *> row{page->monthButton()};
+        for (QAbstractButton *chip : page->chips())
+            row.append(chip);
+        QCOMPARE(row.size(), 1 + 1 + 3 + added + 1);
+        const QRect bounds = row.first()->parentWidget()->rect();
+        for (int i = 0; i < row.size(); ++i) {
+            const QRect box = row[i]->geometry();
+            // Whole, inside the row, and at the size it asks for: nothing
+            // squeezed to an ellipsis.
+            QVERIFY2(bounds.contains(box), qPrintable(u"%1 leaves the row"_s.arg(i)));
+            QVERIFY2(box.width() >= row[i]->sizeHint().width(), qPrintable(u"%1 is squeezed"_s.arg(i)));
+            for (int j = i + 1; j < row.size(); ++j)
+                QVERIFY2(!box.intersects(row[j]->geometry()), qPrintable(u"%1 overlaps %2"_s.arg(i).arg(j)));
+        }
+        // The month reads whole.
+        QCOMPARE(page->monthButton()->text(), rig.store->currentMonth().title());
+        QVERIFY(page->monthButton()->width() >= page->monthButton()->fontMetrics().horizontalAdvance(
+                                                    page->monthButton()->text()));
+        // Whatever wrapped, the timeline starts below the whole row.
+        const QWidget *chipRow = row.first()->parentWidget();
+        const QRect rowInPage(chipRow->mapTo(page.get(), QPoint(0, 0)), chipRow->size());
+        const QScrollArea *timeline = page->findChild<QScrollArea *>();
+        QVERIFY(QRect(timeline->mapTo(page.get(), QPoint(0, 0)), timeline->size()).top() >= rowInPage.bottom());
+        for (const bool dark : {false, true}) {
+            Appearance::setOverride(dark);
+            QCoreApplication::processEvents();
+            render(*page, u"chips-%1-%2.png"_s.arg(added).arg(dark ? u"dark"_s : u"light"_s));
+        }
+        Appearance::setOverride(std::nullopt);
+    }
+
     void chipsMonthMenuAndEmptyState()
     {
         PageRig rig(twoMonths());
@@ -263,8 +315,8 @@ private slots:
         page->show();
         page->setFilter(InspirationCategory::defaults()[1].id);
         page->setSearch(u"zzz"_s);
-        rig.services->setFocusInspiration(u"c"_s);
-        QCOMPARE(rig.services->focusInspiration(), std::nullopt);
+        rig.services->navigation.setFocusInspiration(u"c"_s);
+        QCOMPARE(rig.services->navigation.focusInspiration(), std::nullopt);
         QCOMPARE(page->month(), rig.store->currentMonth().adding(-1));
         QCOMPARE(page->filter(), std::nullopt);
         QCOMPARE(page->search(), QString());
@@ -280,13 +332,13 @@ private slots:
         QVERIFY(!page->card(u"c"_s)->highlighted());
 
         const InspirationMonth before = page->month();
-        rig.services->setFocusInspiration(u"nobody"_s);
-        QCOMPARE(rig.services->focusInspiration(), std::nullopt);
+        rig.services->navigation.setFocusInspiration(u"nobody"_s);
+        QCOMPARE(rig.services->navigation.focusInspiration(), std::nullopt);
         QCOMPARE(page->month(), before);
         QCOMPARE(rig.timers.pendingCount(), 0);
 
         // A page gone before its delayed jobs run is never touched by them.
-        rig.services->setFocusInspiration(u"a"_s);
+        rig.services->navigation.setFocusInspiration(u"a"_s);
         page.reset();
         rig.timers.advance(5);
     }
@@ -473,9 +525,9 @@ private slots:
             const QDate day = QDate::currentDate().addDays(-(i / 3));
             if (day.month() != QDate::currentDate().month())
                 break;
-            items.append(make(u"p"_s + QString::number(i), QDateTime(day, QTime(20 - i % 3 * 4, 10 + i)),
-                              words[i % 5], InspirationCategory::defaults()[i % 4 == 3 ? 0 : i % 3].id,
-                              {u"习惯"_s, u"写作"_s}, words[i % 5] + u"：**先做一周**，看看效果，再决定要不要一直这样。"_s));
+            items.append(make(u"p"_s + QString::number(i), QDateTime(day, QTime(20 - i % 3 * 4, 10 + i)), words[i % 5],
+                              InspirationCategory::defaults()[i % 4 == 3 ? 0 : i % 3].id, {u"习惯"_s, u"写作"_s},
+                              words[i % 5] + u"：**先做一周**，看看效果，再决定要不要一直这样。"_s));
         }
         for (int i = 0; i < 12; ++i)
             items.append(make(u"old"_s + QString::number(i), lastMonth(2 + i), words[i % 5],

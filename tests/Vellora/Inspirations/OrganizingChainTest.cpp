@@ -75,7 +75,7 @@ private slots:
         dropped.model.settings().setUseOnDeviceModel(true);
         dropped.model.onDeviceAnswers(modelReply);
         InspirationsRig::captureAndWait(*store, u"周报改成一页纸"_s);
-        QCOMPARE(store->items().first().organizedBy, u"Apple 端侧模型"_s);
+        QCOMPARE(store->items().first().organizedBy, u"端侧模型"_s);
         QCOMPARE(store->items().first().categoryID, u"work"_s);
     }
 

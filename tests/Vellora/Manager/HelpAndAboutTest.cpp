@@ -1,13 +1,13 @@
-#include "Settings/AboutCard.h"
 #include "Manager/AppServices.h"
 #include "Manager/HelpView.h"
 #include "Manager/ManagerRoot.h"
-#include "Support/RowDivider.h"
-#include "Support/SettingRow.h"
 #include "ManagerRig.h"
 #include "Platform/FakeWorkspace.h"
+#include "Settings/AboutCard.h"
 #include "Support/AppButton.h"
 #include "Support/Appearance.h"
+#include "Support/RowDivider.h"
+#include "Support/SettingRow.h"
 #include "Support/Theme.h"
 #include "Support/ThemedLabel.h"
 #include "Support/TimerSource.h"
@@ -16,10 +16,26 @@
 #include <QClipboard>
 #include <QDir>
 #include <QLayout>
+#include <QScrollBar>
+#include <QWheelEvent>
 #include <QTest>
 
 using namespace vellora;
 using namespace Qt::StringLiterals;
+
+namespace {
+
+// The manager window at its default size, on the help page.
+bool showHelp(test::ManagerRig &rig, ManagerRoot &root)
+{
+    rig.services->navigation.setShowSettings(false);
+    rig.services->navigation.setTab(ManagerTab::help);
+    root.resize(1060, 720);
+    root.show();
+    return QTest::qWaitForWindowExposed(&root);
+}
+
+} // namespace
 
 // The help page's tables and the about card, and light and dark pictures of
 // both and of the settings overlay for a person to look at.
@@ -29,9 +45,11 @@ private slots:
     void initTestCase() { Motion::setReduced(true); }
     void helpCardsHaveOneDividerFewerThanRows();
     void helpNamesPlacesThatExist();
+    void helpScrollsToItsLastSection();
     void aboutVersionFallsBack();
     void copyShowsConfirmationForAMoment();
     void composeOpensAMailAddress();
+    void aboutEndsAfterTheMailRowWithoutContactCode_data();
     void aboutEndsAfterTheMailRowWithoutContactCode();
     void renders();
 };
@@ -43,8 +61,9 @@ void HelpAndAboutTest::helpCardsHaveOneDividerFewerThanRows()
     QStringList titles;
     for (const HelpView::Card &card : cards)
         titles.append(card.title);
-    QCOMPARE(titles, (QStringList{u"怎么操作"_s, u"可以这样说"_s, u"会议纪要"_s, u"灵感日记"_s, u"Duo 笔记"_s,
-                                  u"我的宇宙"_s, u"小米蓝牙遥控器"_s}));
+    QCOMPARE(titles,
+             (QStringList{u"怎么操作"_s, u"可以这样说"_s, u"会议纪要"_s, u"灵感日记"_s, u"Duo 笔记"_s, u"我的宇宙"_s,
+                          u"小米蓝牙遥控器"_s}));
     const QList<int> sizes{5, 7, 5, 4, 7, 6, 6};
     for (int i = 0; i < cards.size(); ++i) {
         QWidget *card = help.widget()->findChild<QWidget *>(cards[i].title);
@@ -52,8 +71,17 @@ void HelpAndAboutTest::helpCardsHaveOneDividerFewerThanRows()
         const auto keys = card->findChildren<ThemedLabel *>(u"key"_s);
         QCOMPARE(keys.size(), sizes[i]);
         QCOMPARE(card->findChildren<RowDivider *>().size(), sizes[i] - 1);
-        for (int row = 0; row < keys.size(); ++row)
-            QCOMPARE(keys[row]->text(), cards[i].items[row].first);
+        for (int row = 0; row < keys.size(); ++row) {
+            // The record button's symbol is drawn, not written.
+            const QString key = cards[i].items[row].first;
+            if (key.contains(u'⌇')) {
+                QCOMPARE(keys[row]->textFormat(), Qt::RichText);
+                QVERIFY(keys[row]->text().contains(u"<img src=\"data:image/png"_s));
+                QVERIFY(!keys[row]->text().contains(u'⌇'));
+            } else {
+                QCOMPARE(keys[row]->text(), key);
+            }
+        }
         // Keys can be selected; values cannot.
         QVERIFY(keys.first()->textInteractionFlags() & Qt::TextSelectableByMouse);
         const auto values = card->findChildren<ThemedLabel *>(u"value"_s);
@@ -81,6 +109,46 @@ void HelpAndAboutTest::helpNamesPlacesThatExist()
     QVERIFY(HelpView::offlineText().startsWith(u"• 语音识别：用环境变量 VELLORA_ASR_COMMAND"_s));
 }
 
+void HelpAndAboutTest::helpScrollsToItsLastSection()
+{
+    // In the window at its default size, as a user meets it.
+    test::ManagerRig rig;
+    ManagerRoot root(*rig.services);
+    QVERIFY(showHelp(rig, root));
+    auto *help = root.findChild<HelpView *>();
+    QVERIFY(help && help->isVisible());
+    QWidget *last = help->widget()->findChild<QWidget *>(u"离线使用"_s);
+    QVERIFY(last);
+    QScrollBar *bar = help->verticalScrollBar();
+    const auto lastShown = [&] {
+        const QRect shown(last->mapTo(help->viewport(), QPoint(0, 0)), last->size());
+        return help->viewport()->rect().contains(shown);
+    };
+    QVERIFY(!lastShown());
+    QVERIFY(bar->maximum() > 0);
+
+    // The wheel, a notch at a time.
+    for (int notch = 0; notch < 200 && !lastShown(); ++notch) {
+        const QPointF at = QPointF(help->viewport()->rect().center());
+        QWheelEvent wheel(at, help->viewport()->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton,
+                          Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(help->viewport(), &wheel);
+    }
+    QVERIFY(lastShown());
+
+    // The keys: Home, then PageDown to the end; End in one go.
+    QTest::keyClick(help, Qt::Key_Home);
+    QCOMPARE(bar->value(), 0);
+    for (int page = 0; page < 50 && !lastShown(); ++page)
+        QTest::keyClick(help, Qt::Key_PageDown);
+    QVERIFY(lastShown());
+    QTest::keyClick(help, Qt::Key_PageUp);
+    QVERIFY(bar->value() < bar->maximum());
+    QTest::keyClick(help, Qt::Key_Home);
+    QTest::keyClick(help, Qt::Key_End);
+    QVERIFY(lastShown());
+}
+
 void HelpAndAboutTest::aboutVersionFallsBack()
 {
     QCOMPARE(AboutCard::versionFrom(QString()), u"1.0.5"_s);
@@ -92,11 +160,11 @@ void HelpAndAboutTest::copyShowsConfirmationForAMoment()
 {
     auto timers = std::make_unique<ManualTimerSource>();
     ManualTimerSource *clock = timers.get();
-    AboutCard card(std::move(timers));
+    AboutCard card(u"team@lanxu.test"_s, std::move(timers));
     QGuiApplication::clipboard()->setText(u"something else"_s);
     QCOMPARE(card.copyButton()->text(), u"复制"_s);
     card.copyButton()->click();
-    QCOMPARE(QGuiApplication::clipboard()->text(), AboutCard::feedbackEmail());
+    QCOMPARE(QGuiApplication::clipboard()->text(), u"team@lanxu.test"_s);
     QCOMPARE(card.copyButton()->text(), u"已复制"_s);
     // A second copy does not put the first one's turn back off.
     clock->advance(1.0);
@@ -111,18 +179,31 @@ void HelpAndAboutTest::copyShowsConfirmationForAMoment()
 void HelpAndAboutTest::composeOpensAMailAddress()
 {
     ScopedFakeWorkspace workspace;
-    AboutCard card;
+    AboutCard card(u"team@lanxu.test"_s, nullptr);
     card.composeButton()->click();
     QCOMPARE(workspace->opened.size(), 1);
     QCOMPARE(workspace->opened.first().scheme(), u"mailto"_s);
-    QCOMPARE(workspace->opened.first().path(), AboutCard::feedbackEmail());
+    QCOMPARE(workspace->opened.first().path(), u"team@lanxu.test"_s);
+}
+
+void HelpAndAboutTest::aboutEndsAfterTheMailRowWithoutContactCode_data()
+{
+    QTest::addColumn<QString>("email");
+    QTest::addColumn<QStringList>("rows");
+    const QStringList top{u"header"_s, u"-"_s, u"版本"_s, u"-"_s, u"开发者"_s};
+    QTest::newRow("with address") << u"team@lanxu.test"_s << top + QStringList{u"-"_s, u"邮箱"_s};
+    // A build without an address hides the row and its divider.
+    QTest::newRow("without address") << QString() << top;
+    QTest::newRow("blank address") << u"  "_s << top;
 }
 
 void HelpAndAboutTest::aboutEndsAfterTheMailRowWithoutContactCode()
 {
     if (AboutCard::contactCode())
         QSKIP("this build carries a contact code");
-    AboutCard card;
+    QFETCH(QString, email);
+    QFETCH(QStringList, rows);
+    AboutCard card(email, nullptr);
     QLayout *content = card.contentLayout();
     QStringList kinds;
     for (int i = 0; i < content->count(); ++i) {
@@ -134,7 +215,14 @@ void HelpAndAboutTest::aboutEndsAfterTheMailRowWithoutContactCode()
         else
             kinds.append(u"header"_s);
     }
-    QCOMPARE(kinds, (QStringList{u"header"_s, u"-"_s, u"版本"_s, u"-"_s, u"开发者"_s, u"-"_s, u"邮箱"_s}));
+    QCOMPARE(kinds, rows);
+    QCOMPARE(card.copyButton() != nullptr, rows.endsWith(u"邮箱"_s));
+    if (!card.copyButton()) {
+        // Nothing is put on the clipboard for a row that is not there.
+        QGuiApplication::clipboard()->setText(u"kept"_s);
+        card.copyEmail();
+        QCOMPARE(QGuiApplication::clipboard()->text(), u"kept"_s);
+    }
 }
 
 void HelpAndAboutTest::renders()
@@ -148,15 +236,11 @@ void HelpAndAboutTest::renders()
         const QString look = dark ? u"dark"_s : u"light"_s;
 
         ManagerRoot root(*rig.services);
-        rig.services->setShowSettings(false);
-        rig.services->setTab(ManagerTab::help);
-        root.resize(1060, 720);
-        root.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&root));
+        QVERIFY(showHelp(rig, root));
         QVERIFY(root.grab().save(folder + u"/manager-help-"_s + look + u".png"_s));
-        rig.services->setShowSettings(true);
+        rig.services->navigation.setShowSettings(true);
         QVERIFY(root.grab().save(folder + u"/manager-settings-overlay-"_s + look + u".png"_s));
-        rig.services->setShowSettings(false);
+        rig.services->navigation.setShowSettings(false);
         root.hide();
 
         // The whole help page at once, as far as it scrolls.

@@ -1,12 +1,12 @@
-#include "Manager/AppServices.h"
 #include "Manager/ManagerRoot.h"
-#include "Meetings/MeetingsView.h"
+#include "Inspirations/InspirationStore.h"
+#include "Manager/AppServices.h"
 #include "Manager/PlaceholderPage.h"
 #include "Manager/SettingsLayer.h"
 #include "Manager/Sidebar.h"
 #include "Manager/StatusFooter.h"
 #include "ManagerRig.h"
-#include "Inspirations/InspirationStore.h"
+#include "Meetings/MeetingsView.h"
 #include "Support/Appearance.h"
 
 #include <QPointer>
@@ -43,13 +43,18 @@ void ManagerRootTest::reselectedTabBuildsAFreshPage()
     QVERIFY(qobject_cast<MeetingsView *>(meetings.data()));
 
     // An unchanged tab keeps its page (and its state).
-    rig.services->setTab(ManagerTab::meetings);
+    rig.services->navigation.setTab(ManagerTab::meetings);
     QCOMPARE(root.page(), meetings.data());
 
-    rig.services->setTab(ManagerTab::todos);
+    // The old page leaves the window at once and is gone once the event
+    // loop is back: the change may have come from one of its own signals.
+    rig.services->navigation.setTab(ManagerTab::todos);
+    QVERIFY(meetings && meetings->isHidden());
+    QCOMPARE(root.pageCard()->layout()->indexOf(meetings), -1);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QVERIFY(!meetings);
     QCOMPARE(static_cast<PlaceholderPage *>(root.page())->tab(), ManagerTab::todos);
-    rig.services->setTab(ManagerTab::meetings);
+    rig.services->navigation.setTab(ManagerTab::meetings);
     QVERIFY(root.page() && root.page() != meetings.data());
     QCOMPARE(root.page()->parentWidget(), root.pageCard());
 }
@@ -58,9 +63,9 @@ void ManagerRootTest::rawSettingsTabShowsHelp()
 {
     test::ManagerRig rig;
     ManagerRoot root(*rig.services);
-    rig.services->setTab(ManagerTab::settings);
+    rig.services->navigation.setTab(ManagerTab::settings);
     QCOMPARE(root.page()->metaObject()->className(), "vellora::HelpView");
-    rig.services->setTab(ManagerTab::help);
+    rig.services->navigation.setTab(ManagerTab::help);
     QCOMPARE(root.page()->metaObject()->className(), "vellora::HelpView");
 }
 
@@ -73,7 +78,7 @@ void ManagerRootTest::backdropClickClosesOverlayAndReachesNothingBelow()
     QVERIFY(QTest::qWaitForWindowExposed(&root));
     QVERIFY(!root.settingsLayer()->isVisible());
 
-    rig.services->setShowSettings(true);
+    rig.services->navigation.setShowSettings(true);
     SettingsLayer *layer = root.settingsLayer();
     QVERIFY(layer->isVisible());
     QVERIFY(layer->panel() && layer->panel()->isVisible());
@@ -81,7 +86,7 @@ void ManagerRootTest::backdropClickClosesOverlayAndReachesNothingBelow()
 
     // A click inside the panel leaves it open.
     QTest::mouseClick(layer, Qt::LeftButton, {}, layer->panelRect().center());
-    QVERIFY(rig.services->showSettings());
+    QVERIFY(rig.services->navigation.showSettings());
 
     // Right over the todos row of the sidebar, but on the dimmed backdrop.
     SidebarItem *todos = root.sidebar()->item(ManagerTab::todos);
@@ -89,14 +94,14 @@ void ManagerRootTest::backdropClickClosesOverlayAndReachesNothingBelow()
     QVERIFY(!layer->panelRect().contains(overRow));
     QCOMPARE(root.childAt(overRow), layer);
     QTest::mouseClick(layer, Qt::LeftButton, {}, overRow);
-    QVERIFY(!rig.services->showSettings());
-    QCOMPARE(rig.services->tab(), ManagerTab::meetings);
-    QVERIFY(rig.services->history().isEmpty());
+    QVERIFY(!rig.services->navigation.showSettings());
+    QCOMPARE(rig.services->navigation.tab(), ManagerTab::meetings);
+    QVERIFY(rig.services->navigation.history().isEmpty());
     QVERIFY(!layer->isVisible());
     QVERIFY(!layer->panel());
 
     // Opened again, the panel is a new one.
-    rig.services->setShowSettings(true);
+    rig.services->navigation.setShowSettings(true);
     QVERIFY(layer->panel());
 }
 
@@ -108,20 +113,20 @@ void ManagerRootTest::escapeClosesOverlay()
     root.show();
     root.activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(&root));
-    rig.services->setShowSettings(true);
+    rig.services->navigation.setShowSettings(true);
     QTest::keyClick(root.sidebar(), Qt::Key_Escape);
-    QVERIFY(!rig.services->showSettings());
+    QVERIFY(!rig.services->navigation.showSettings());
     // Without the overlay the key does nothing.
-    rig.services->setTab(ManagerTab::help);
+    rig.services->navigation.setTab(ManagerTab::help);
     QTest::keyClick(root.sidebar(), Qt::Key_Escape);
-    QCOMPARE(rig.services->tab(), ManagerTab::help);
+    QCOMPARE(rig.services->navigation.tab(), ManagerTab::help);
 }
 
 void ManagerRootTest::panelShrinksWithTheWindow()
 {
     test::ManagerRig rig;
     ManagerRoot root(*rig.services);
-    rig.services->setShowSettings(true);
+    rig.services->navigation.setShowSettings(true);
     root.resize(820, 560);
     root.show();
     QVERIFY(QTest::qWaitForWindowExposed(&root));
@@ -133,12 +138,12 @@ void ManagerRootTest::panelShrinksWithTheWindow()
 
 void ManagerRootTest::sidebarActions_data()
 {
-    QTest::addColumn<QString>("start");        // tab before the click
-    QTest::addColumn<bool>("overlay");         // overlay shown before
+    QTest::addColumn<QString>("start"); // tab before the click
+    QTest::addColumn<bool>("overlay");  // overlay shown before
     QTest::addColumn<QString>("click");
-    QTest::addColumn<QString>("tab");          // tab after
+    QTest::addColumn<QString>("tab"); // tab after
     QTest::addColumn<bool>("overlayAfter");
-    QTest::addColumn<bool>("recordStays");     // openNoteID kept
+    QTest::addColumn<bool>("recordStays"); // openNoteID kept
     QTest::addColumn<int>("history");
     QTest::newRow("another page") << u"meetings"_s << false << u"todos"_s << u"todos"_s << false << true << 1;
     QTest::newRow("settings opens the overlay")
@@ -163,15 +168,15 @@ void ManagerRootTest::sidebarActions()
     test::ManagerRig rig;
     AppServices &hub = *rig.services;
     Sidebar sidebar(hub);
-    hub.setOpenNoteID(u"n1"_s);
-    hub.setTab(*managerTabFromRawValue(start));
-    hub.setShowSettings(overlay);
-    const int before = int(hub.history().size());
+    hub.navigation.setOpenNoteID(u"n1"_s);
+    hub.navigation.setTab(*managerTabFromRawValue(start));
+    hub.navigation.setShowSettings(overlay);
+    const int before = int(hub.navigation.history().size());
     sidebar.item(*managerTabFromRawValue(click))->click();
-    QCOMPARE(rawValue(hub.tab()), tab);
-    QCOMPARE(hub.showSettings(), overlayAfter);
-    QCOMPARE(hub.openNoteID().has_value(), recordStays);
-    QCOMPARE(int(hub.history().size()) - before, history);
+    QCOMPARE(rawValue(hub.navigation.tab()), tab);
+    QCOMPARE(hub.navigation.showSettings(), overlayAfter);
+    QCOMPARE(hub.navigation.openNoteID().has_value(), recordStays);
+    QCOMPARE(int(hub.navigation.history().size()) - before, history);
 }
 
 void ManagerRootTest::selectionFollowsOverlayAndBadgesStayEmpty()
@@ -187,11 +192,11 @@ void ManagerRootTest::selectionFollowsOverlayAndBadgesStayEmpty()
         return names;
     };
     QCOMPARE(selected(), QStringList{u"meetings"_s});
-    hub.setShowSettings(true);
+    hub.navigation.setShowSettings(true);
     QCOMPARE(selected(), QStringList{u"settings"_s});
-    hub.setTab(ManagerTab::duo);
+    hub.navigation.setTab(ManagerTab::duo);
     QCOMPARE(selected(), QStringList{u"settings"_s});
-    hub.setShowSettings(false);
+    hub.navigation.setShowSettings(false);
     QCOMPARE(selected(), QStringList{u"duo"_s});
     // No stores: no counts on any row.
     for (ManagerTab tab : allManagerTabs())
@@ -232,11 +237,11 @@ void ManagerRootTest::footer_data()
     QTest::addColumn<bool>("parserOk");
     QTest::newRow("auto, key, online") << false << true << true << false << u"解析：deepseek-chat"_s << true;
     QTest::newRow("local only wins") << true << true << true << true << u"解析：离线规则"_s << false;
-    QTest::newRow("key offline, on-device usable") << false << true << false << true << u"解析：Apple 端侧模型"_s
+    QTest::newRow("key offline, on-device usable") << false << true << false << true << u"解析：端侧模型"_s
                                                    << false;
     QTest::newRow("key offline") << false << true << false << false << u"解析：离线规则"_s << false;
     QTest::newRow("no key online") << false << false << true << false << u"解析：离线规则"_s << false;
-    QTest::newRow("no key, on-device usable") << false << false << true << true << u"解析：Apple 端侧模型"_s
+    QTest::newRow("no key, on-device usable") << false << false << true << true << u"解析：端侧模型"_s
                                               << false;
 }
 

@@ -48,7 +48,7 @@ void ManagerWindowTest::firstShowMakesTheWindow()
     QCOMPARE(window->windowTitle(), u"澜序"_s);
     QCOMPARE(window->size(), QSize(1060, 720));
     QCOMPARE(window->minimumSize(), QSize(820, 560));
-    QCOMPARE(rig.services->tab(), ManagerTab::meetings);
+    QCOMPARE(rig.services->navigation.tab(), ManagerTab::meetings);
     controller.assumeFront = true;
     QVERIFY(controller.isFront());
     window->showMinimized();
@@ -81,11 +81,11 @@ void ManagerWindowTest::showNavigates()
     QFETCH(int, history);
     test::ManagerRig rig;
     ManagerWindowController controller(*rig.services);
-    rig.services->setShowSettings(overlay);
+    rig.services->navigation.setShowSettings(overlay);
     controller.show(request.isEmpty() ? std::nullopt : managerTabFromRawValue(request));
-    QCOMPARE(rawValue(rig.services->tab()), tab);
-    QCOMPARE(rig.services->showSettings(), overlayAfter);
-    QCOMPARE(rig.services->history().size(), history);
+    QCOMPARE(rawValue(rig.services->navigation.tab()), tab);
+    QCOMPARE(rig.services->navigation.showSettings(), overlayAfter);
+    QCOMPARE(rig.services->navigation.history().size(), history);
     QCOMPARE(controller.window()->root()->settingsLayer()->isVisible(), overlayAfter);
 }
 

@@ -37,13 +37,13 @@ struct EditorRig : ManagerRig {
     std::unique_ptr<MeetingEditor> sheet(EventRef event = {}, std::optional<QDateTime> day = {},
                                          QDateTime now = at(9, 0))
     {
-        auto editor = std::make_unique<MeetingEditor>(*services, std::move(event), day, nullptr,
+        auto editor = std::make_unique<MeetingEditor>(*calendar, *settings, *engine, std::move(event), day, nullptr,
                                                       [now] { return now; });
-        editor->setParser([this](const QString &text, const QStringList &, QObject *,
-                                 std::function<void(ParseOutcome)> done) {
-            asked = text;
-            pending = std::move(done);
-        });
+        editor->setParser(
+            [this](const QString &text, const QStringList &, QObject *, std::function<void(ParseOutcome)> done) {
+                asked = text;
+                pending = std::move(done);
+            });
         return editor;
     }
 
@@ -288,9 +288,9 @@ void MeetingEditorTest::quickFill_data()
     MeetingDraft dayOnly;
     dayOnly.day = DaySpec::relative(1);
     dayOnly.alarm = AlarmSpec::none();
-    QTest::newRow("day only, alarm off")
-        << created(dayOnly, ParseSource::cloud(u"DeepSeek-Chat"_s)) << at(10, 0, 6) << at(10, 30, 6) << QString()
-        << -1 << true << u"已由DeepSeek识别，确认后添加"_s;
+    QTest::newRow("day only, alarm off") << created(dayOnly, ParseSource::cloud(u"DeepSeek-Chat"_s)) << at(10, 0, 6)
+                                         << at(10, 30, 6) << QString() << -1 << true
+                                         << u"已由DeepSeek识别，确认后添加"_s;
 
     MeetingDraft nothing;
     nothing.alarm = AlarmSpec::minutesBefore(20);

@@ -1,9 +1,9 @@
+#include "Meetings/MeetingsView.h"
 #include "Meetings/DayCell.h"
 #include "Meetings/DayPopover.h"
 #include "Meetings/EmptyMeetings.h"
 #include "Meetings/MeetingEditor.h"
 #include "Meetings/MeetingRow.h"
-#include "Meetings/MeetingsView.h"
 #include "Meetings/MonthCalendarView.h"
 #include "Meetings/PermissionPrompt.h"
 #include "Meetings/RangeTabs.h"
@@ -115,12 +115,11 @@ void MeetingsViewTest::listsByRangeAndSearch()
     rig.add(u"评审"_s, at(5, 14));
     rig.add(u"客户拜访"_s, at(7, 9), 60, u"PRODUCT 园区"_s);
     rig.add(u"月度复盘"_s, at(20, 9));
-    MeetingsView view(*rig.services);
-    QCOMPARE(rig.services->meetingRange(), MeetingRange::week);
+    MeetingsView view(rig.services->navigation, *rig.calendar, *rig.settings, *rig.engine, rig.notes.get());
+    QCOMPARE(rig.services->navigation.meetingRange(), MeetingRange::week);
     QCOMPARE(view.items().size(), 4);
     QCOMPARE(countText(view), u"4"_s);
-    QCOMPARE(view.sectionTitles(),
-             (QStringList{u"3月4日 周三"_s, u"3月5日 周四 · 今天"_s, u"3月7日 周六 · 后天"_s}));
+    QCOMPARE(view.sectionTitles(), (QStringList{u"3月4日 周三"_s, u"3月5日 周四 · 今天"_s, u"3月7日 周六 · 后天"_s}));
 
     view.searchField()->setText(u"  product "_s);
     QCOMPARE(countText(view), u"1"_s);
@@ -133,17 +132,17 @@ void MeetingsViewTest::listsByRangeAndSearch()
     QVERIFY(view.emptyState() && view.emptyState()->searching());
     view.setSearch(QString());
 
-    rig.services->setMeetingRange(MeetingRange::today);
+    rig.services->navigation.setMeetingRange(MeetingRange::today);
     QCOMPARE(view.items().size(), 3);
-    rig.services->setMeetingRange(MeetingRange::month);
+    rig.services->navigation.setMeetingRange(MeetingRange::month);
     QCOMPARE(view.items().size(), 5);
-    rig.services->setMeetingRange(MeetingRange::all);
+    rig.services->navigation.setMeetingRange(MeetingRange::all);
     QVERIFY(view.items().isEmpty());
     QCOMPARE(countText(view), u"-"_s);
     QVERIFY(view.monthCalendar());
     QCOMPARE(view.header()->subtitleLabel()->text(), u"上下滚动按月翻页。单击某天查看当天会议，双击新建"_s);
     view.rangeTabs()->tab(MeetingRange::week)->click();
-    QCOMPARE(rig.services->meetingRange(), MeetingRange::week);
+    QCOMPARE(rig.services->navigation.meetingRange(), MeetingRange::week);
     QVERIFY(!view.monthCalendar());
     QCOMPARE(view.rows().size(), 4);
 
@@ -157,7 +156,8 @@ void MeetingsViewTest::rows()
 {
     ViewRig rig;
     MeetingItem item(rig.add(u"周会"_s, at(5, 9, 0), 60));
-    MeetingRow plain(item, 0, [] {}, [] {}, [] {});
+    MeetingRow plain(
+        item, 0, [] {}, [] {}, [] {});
     QCOMPARE(plain.subtitle(), u"工作"_s);
     clockNow = at(5, 9, 0);
     QVERIFY(plain.isRunning());
@@ -171,19 +171,30 @@ void MeetingsViewTest::rows()
 
     item.alarmMinutes = 0;
     item.location = u"3 号会议室"_s;
-    QCOMPARE(MeetingRow(item, 1, [] {}, [] {}, [] {}).subtitle(), u"工作 · 准时提醒 · 3 号会议室"_s);
+    QCOMPARE(MeetingRow(
+                 item, 1, [] {}, [] {}, [] {})
+                 .subtitle(),
+             u"工作 · 准时提醒 · 3 号会议室"_s);
     item.location = QString();
-    QCOMPARE(MeetingRow(item, 3, [] {}, [] {}, [] {}).subtitle(), u"工作 · 准时提醒"_s);
-    MeetingRow three(item, 3, [] {}, [] {}, [] {});
+    QCOMPARE(MeetingRow(
+                 item, 3, [] {}, [] {}, [] {})
+                 .subtitle(),
+             u"工作 · 准时提醒"_s);
+    MeetingRow three(
+        item, 3, [] {}, [] {}, [] {});
     QVERIFY(!three.minutesButton()->isHidden());
     QCOMPARE(three.minutesButton()->text(), u"纪要 3"_s);
-    QCOMPARE(MeetingRow(item, 1, [] {}, [] {}, [] {}).minutesButton()->text(), u"纪要"_s);
+    QCOMPARE(MeetingRow(
+                 item, 1, [] {}, [] {}, [] {})
+                 .minutesButton()
+                 ->text(),
+             u"纪要"_s);
 
     // A read-only meeting: no pencil or trash, double clicks ignored, a
     // menu of the minutes and the calendar application only.
     int edits = 0;
-    MeetingRow readOnly(MeetingItem(rig.add(u"共享例会"_s, at(5, 15), 60, {}, rig.shared)), 0, [&] { ++edits; },
-                        [] {}, [] {});
+    MeetingRow readOnly(
+        MeetingItem(rig.add(u"共享例会"_s, at(5, 15), 60, {}, rig.shared)), 0, [&] { ++edits; }, [] {}, [] {});
     readOnly.resize(600, readOnly.sizeHint().height());
     readOnly.setHover(true);
     QVERIFY(readOnly.editButton()->isHidden());
@@ -196,7 +207,8 @@ void MeetingsViewTest::rows()
         entries << (action->isSeparator() ? u"—"_s : action->text());
     QCOMPARE(entries, (QStringList{u"写会议纪要"_s, u"—"_s, u"在日历应用中打开"_s}));
 
-    MeetingRow writable(MeetingItem(rig.add(u"评审"_s, at(5, 16))), 2, [&] { ++edits; }, [] {}, [] {});
+    MeetingRow writable(
+        MeetingItem(rig.add(u"评审"_s, at(5, 16))), 2, [&] { ++edits; }, [] {}, [] {});
     writable.resize(600, writable.sizeHint().height());
     QTest::mouseDClick(&writable, Qt::LeftButton, {}, QPoint(100, 10));
     QCOMPARE(edits, 1);
@@ -212,7 +224,8 @@ void MeetingsViewTest::rows()
 void MeetingsViewTest::hoverButtonsFade()
 {
     ViewRig rig;
-    MeetingRow row(MeetingItem(rig.add(u"周会"_s, at(5, 10))), 0, [] {}, [] {}, [] {});
+    MeetingRow row(
+        MeetingItem(rig.add(u"周会"_s, at(5, 10))), 0, [] {}, [] {}, [] {});
     row.resize(600, row.sizeHint().height());
     row.show();
     QVERIFY(QTest::qWaitForWindowExposed(&row));
@@ -227,7 +240,7 @@ void MeetingsViewTest::hoverButtonsFade()
     row.setHover(true);
     QVERIFY(row.editButton()->isVisible());
     QVERIFY(row.editButton()->graphicsEffect()); // on its way in
-    row.setHover(false); // nothing showed yet: gone at once
+    row.setHover(false);                         // nothing showed yet: gone at once
     QVERIFY(row.editButton()->isHidden());
     row.setHover(true);
     QTRY_VERIFY(!row.editButton()->graphicsEffect());
@@ -254,8 +267,8 @@ void MeetingsViewTest::longSpanBuildsDaysAsTheyNear()
     for (int day = 5; day < 5 + 29; ++day)
         for (int hour : {9, 11, 14, 16})
             rig.add(u"会议 %1-%2"_s.arg(day).arg(hour), QDateTime(QDate(2026, 3, 1).addDays(day - 1), QTime(hour, 0)));
-    rig.services->setMeetingRange(MeetingRange::month);
-    MeetingsView view(*rig.services);
+    rig.services->navigation.setMeetingRange(MeetingRange::month);
+    MeetingsView view(rig.services->navigation, *rig.calendar, *rig.settings, *rig.engine, rig.notes.get());
     view.resize(900, 700);
     view.show();
     QVERIFY(QTest::qWaitForWindowExposed(&view));
@@ -284,7 +297,7 @@ void MeetingsViewTest::longSpanBuildsDaysAsTheyNear()
 void MeetingsViewTest::statesAndDeletion()
 {
     ViewRig rig;
-    MeetingsView view(*rig.services);
+    MeetingsView view(rig.services->navigation, *rig.calendar, *rig.settings, *rig.engine, rig.notes.get());
     QVERIFY(view.emptyState() && !view.emptyState()->searching());
     QCOMPARE(view.emptyState()->title(), u"这段时间没有会议"_s);
     QVERIFY(view.emptyState()->createButton());
@@ -319,7 +332,7 @@ void MeetingsViewTest::statesAndDeletion()
     QCOMPARE(countText(view), u"-"_s);
     QVERIFY(view.permissionPrompt()->allowButton()->isHidden());
     QCOMPARE(view.permissionPrompt()->folderButton()->text(), u"打开日历文件夹"_s);
-    rig.services->setMeetingRange(MeetingRange::all);
+    rig.services->navigation.setMeetingRange(MeetingRange::all);
     QVERIFY(view.permissionPrompt());
     QVERIFY(!view.monthCalendar());
 }
@@ -335,9 +348,8 @@ void MeetingsViewTest::endToEnd()
     settings->setParseMode(ParseMode::localOnly);
     NetworkMonitor network(false);
     IntentEngine engine(*settings, network);
-    VoiceInput voice(VoiceInput::Backends{});
-    AppServices services(calendar, *settings, network, engine, voice);
-    MeetingsView view(services);
+    Navigation navigation;
+    MeetingsView view(navigation, calendar, *settings, engine, nullptr);
     view.resize(1100, 800);
     view.show();
 
@@ -371,7 +383,7 @@ void MeetingsViewTest::endToEnd()
     QCOMPARE(view.rows().size(), 1);
     QCOMPARE(view.rows().first()->item().title, u"产品评审"_s);
 
-    services.setMeetingRange(MeetingRange::all);
+    navigation.setMeetingRange(MeetingRange::all);
     MonthCalendarView *month = view.monthCalendar();
     QVERIFY(month);
     QCOMPARE(month->currentPage()->filtered(at(6)).size(), 1);
@@ -401,7 +413,7 @@ void MeetingsViewTest::endToEnd()
     QVERIFY(!view.editor());
     cell->popover()->close();
 
-    services.setMeetingRange(MeetingRange::week);
+    navigation.setMeetingRange(MeetingRange::week);
     QCOMPARE(view.rows().size(), 2);
     for (MeetingRow *row : view.rows()) {
         row->setHover(true);
@@ -444,19 +456,25 @@ void MeetingsViewTest::renders()
             widget->setFixedSize(widget->size());
             PreviewRenderer::save(PreviewRenderer::render(widget, dark), name, dark, folder);
         };
-        auto *list = new MeetingsView(*rig.services);
+        auto *list = new MeetingsView(rig.services->navigation, *rig.calendar, *rig.settings, *rig.engine,
+                                      rig.notes.get());
         shoot(list, u"meetings-list"_s);
-        auto *month = new MeetingsView(*rig.services);
-        rig.services->setMeetingRange(MeetingRange::all);
+        auto *month = new MeetingsView(rig.services->navigation, *rig.calendar, *rig.settings, *rig.engine,
+                                       rig.notes.get());
+        rig.services->navigation.setMeetingRange(MeetingRange::all);
         month->resize(1100, 760);
         shoot(month, u"meetings-month"_s);
-        rig.services->setMeetingRange(MeetingRange::week);
+        rig.services->navigation.setMeetingRange(MeetingRange::week);
         ViewRig emptyRig;
-        shoot(new MeetingsView(*emptyRig.services), u"meetings-empty"_s);
+        shoot(new MeetingsView(emptyRig.services->navigation, *emptyRig.calendar, *emptyRig.settings, *emptyRig.engine,
+                               emptyRig.notes.get()),
+              u"meetings-empty"_s);
         emptyRig.store.status = CalendarStore::AuthorizationStatus::NotDetermined;
         emptyRig.calendar->refreshStatus();
-        shoot(new MeetingsView(*emptyRig.services), u"meetings-permission"_s);
-        auto *sheet = new MeetingEditor(*rig.services, nullptr, std::nullopt);
+        shoot(new MeetingsView(emptyRig.services->navigation, *emptyRig.calendar, *emptyRig.settings, *emptyRig.engine,
+                               emptyRig.notes.get()),
+              u"meetings-permission"_s);
+        auto *sheet = new MeetingEditor(*rig.calendar, *rig.settings, *rig.engine, nullptr, std::nullopt);
         sheet->setScrolls(false);
         PreviewRenderer::save(PreviewRenderer::render(sheet, dark), u"editor"_s, dark, folder);
         QVERIFY(QFile::exists(folder + (dark ? u"/meetings-list-dark.png"_s : u"/meetings-list.png"_s)));

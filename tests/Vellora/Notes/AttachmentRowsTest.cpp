@@ -2,6 +2,7 @@
 #include "Writing/AudioRow.h"
 #include "Writing/FileMenu.h"
 #include "Notes/FileRow.h"
+#include "Writing/ImageCache.h"
 #include "Writing/ImageLightbox.h"
 #include "Notes/ImageThumb.h"
 #include "Writing/Scrubber.h"
@@ -74,9 +75,10 @@ void AttachmentRowsTest::audioRowTexts()
     QCOMPARE(stored.playButton()->toolTip(), u"暂停"_s);
     QCOMPARE(stored.scrubber()->progress(), 0.5);
 
-    fakes.last()->fail(); // an unplayable file shows position 0 and is not "playing"
-    QCOMPARE(stored.timeText(), u"00:00 / 02:06"_s);
+    fakes.last()->fail(u"找不到声音输出"_s); // an unplayable file says why and is not "playing"
+    QCOMPARE(stored.timeText(), u"找不到声音输出"_s);
     QCOMPARE(stored.playSymbol(), u"play.fill"_s);
+    QCOMPARE(stored.scrubber()->progress(), 0.0);
 }
 
 void AttachmentRowsTest::seekBarStartsAnotherRecordingFromZero()
@@ -168,7 +170,8 @@ void AttachmentRowsTest::thumbAndLightbox()
     window.resize(900, 600);
     int closed = 0;
     auto *box = new ImageLightbox(url, [&] { ++closed; }, &window);
-    QCOMPARE(box->pictureRect().size(), QSizeF(300, 150)); // never enlarged
+    // The picture is decoded off the window's thread and shown when it arrives.
+    QTRY_COMPARE(box->pictureRect().size(), QSizeF(300, 150)); // never enlarged
     QTest::mouseClick(box, Qt::LeftButton, {}, box->openButtonRect().center().toPoint());
     QCOMPARE(workspace.opened, QList<QUrl>{url});
     QCOMPARE(closed, 0); // opening leaves the viewer open
@@ -188,6 +191,9 @@ void AttachmentRowsTest::renderRows()
     QTemporaryDir dir;
     const QString picture = dir.filePath(u"白板.png"_s);
     testing::whiteboard().save(picture);
+    // Decoded up front, as a page shown a second time finds it: the render
+    // is taken without waiting for the decode.
+    QVERIFY(!ImageCache::image(QUrl::fromLocalFile(picture)).isNull());
     NoteAttachment pdf;
     pdf.originalName = u"评审材料（终版）.pdf"_s;
     pdf.bytes = 1234567;

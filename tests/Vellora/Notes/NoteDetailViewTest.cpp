@@ -1,32 +1,34 @@
-#include "NotesRig.h"
+#include "Notes/NoteDetailView.h"
 #include "Manager/ManagerPages.h"
 #include "markdown/MarkdownText.h"
-#include "Writing/EditorProxy.h"
-#include "Writing/EditorToolbar.h"
-#include "Writing/MarkdownEditor.h"
-#include "Writing/MDListView.h"
-#include "Writing/MarkdownView.h"
 #include "Notes/ModeSwitch.h"
 #include "Notes/NoteDateButton.h"
-#include "Notes/NoteDetailView.h"
+#include "Notes/NoteEditBody.h"
+#include "Notes/NoteReadBody.h"
 #include "Notes/TitleField.h"
+#include "NotesRig.h"
 #include "Services/AIService.h"
 #include "Support/Appearance.h"
 #include "Support/Fmt.h"
 #include "Support/Spinner.h"
 #include "Support/TimerSource.h"
+#include "Writing/EditorProxy.h"
+#include "Writing/EditorToolbar.h"
+#include "Writing/MarkdownEditor.h"
+#include "Writing/MarkdownView.h"
+#include "Writing/MDListView.h"
 
 #include <QClipboard>
+#include <QGuiApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QTcpServer>
-#include <QTcpSocket>
-#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QMimeData>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTest>
 #include <QTimeZone>
 
@@ -156,6 +158,7 @@ private slots:
     void importSnippetLines();
     void topBarInManagerAndInWindow();
     void statusLineNeverClaimsAFailedSave();
+    void renamingABlankRecordRenamesItsHeading();
     void bannerTimersClearOnlyTheirOwnMessage();
     void handOffBannerStaysWhileEditing();
     void tidyUpGuards();
@@ -195,14 +198,14 @@ void NoteDetailViewTest::characterCount()
 {
     QFETCH(QString, markdown);
     QFETCH(int, expected);
-    QCOMPARE(NoteDetailView::characterCount(markdown), expected);
+    QCOMPARE(NoteEditBody::characterCount(markdown), expected);
 }
 
 void NoteDetailViewTest::importSnippetLines()
 {
     NotesRig rig;
     const QString id = seeded(rig, u"正文"_s);
-    NoteDetailView page(*rig.services, *rig.notes, id, {}, false, true);
+    NoteDetailView page(rig.services->navigation, *rig.calendar, rig.services->ai(), *rig.notes, id, {}, false, true);
     const QString in = rig.sandbox.folder(u"in"_s);
     QImage image(8, 8, QImage::Format_RGB32);
     image.fill(Qt::blue);
@@ -211,10 +214,9 @@ void NoteDetailViewTest::importSnippetLines()
     writeFile(in + u"/方案 v2.pdf"_s, "pdf");
     writeFile(in + u"/录音.m4a"_s, "m4a");
 
-    const auto snippet = page.importSnippet({QUrl::fromLocalFile(in + u"/a.png"_s),
-                                             QUrl::fromLocalFile(in + u"/b (2).png"_s),
-                                             QUrl::fromLocalFile(in + u"/方案 v2.pdf"_s),
-                                             QUrl::fromLocalFile(in + u"/录音.m4a"_s)});
+    const auto snippet = page.importSnippet(
+        {QUrl::fromLocalFile(in + u"/a.png"_s), QUrl::fromLocalFile(in + u"/b (2).png"_s),
+         QUrl::fromLocalFile(in + u"/方案 v2.pdf"_s), QUrl::fromLocalFile(in + u"/录音.m4a"_s)});
     QCOMPARE(snippet, u"![](assets/a.png)\n![](<assets/b (2).png>)\n[方案 v2.pdf](<assets/方案 v2.pdf>)"_s);
     QCOMPARE(rig.notes->note(id)->meta.attachments.size(), 4);
 
@@ -230,14 +232,17 @@ void NoteDetailViewTest::topBarInManagerAndInWindow()
     const QString id = seeded(rig, u"正文"_s);
     bool wentBack = false;
     QStringList opened;
-    rig.services->openNoteWindow = [&](const QString &id) { opened << id; };
-    NoteDetailView manager(*rig.services, *rig.notes, id, [&] { wentBack = true; }, false, false);
+    rig.services->navigation.openNoteWindow = [&](const QString &id) { opened << id; };
+    NoteDetailView manager(
+        rig.services->navigation, *rig.calendar, rig.services->ai(), *rig.notes, id, [&] { wentBack = true; }, false,
+        false);
     manager.resize(900, 700);
     QVERIFY(manager.backButton());
     QCOMPARE(manager.topBar()->height(), 48);
     manager.recordMenu()->aboutToShow();
-    QCOMPARE(entries(manager.recordMenu()), (QStringList{u"在新窗口中打开"_s, u"在文件管理器中显示"_s, u"关联会议…"_s,
-                                                         u"把待办加入待办清单"_s, u"导出 PDF…"_s, u"—"_s, u"删除…"_s}));
+    QCOMPARE(entries(manager.recordMenu()),
+             (QStringList{u"在新窗口中打开"_s, u"在文件管理器中显示"_s, u"关联会议…"_s, u"把待办加入待办清单"_s,
+                          u"导出 PDF…"_s, u"—"_s, u"删除…"_s}));
     QCOMPARE(entries(manager.attachmentsMenu()), (QStringList{u"图片…"_s, u"录音…"_s, u"其他文件…"_s}));
     manager.recordMenu()->actions().first()->trigger();
     QCOMPARE(opened, QStringList{id});
@@ -249,7 +254,7 @@ void NoteDetailViewTest::topBarInManagerAndInWindow()
     link.title = u"评审"_s;
     link.start = now;
     rig.notes->update(id, false, [&](MeetingNote &n) { n.meta.meeting = link; });
-    NoteDetailView window(*rig.services, *rig.notes, id, {}, true, false);
+    NoteDetailView window(rig.services->navigation, *rig.calendar, rig.services->ai(), *rig.notes, id, {}, true, false);
     QVERIFY(!window.backButton());
     QCOMPARE(window.topBar()->height(), 64);
     window.recordMenu()->aboutToShow();
@@ -261,19 +266,19 @@ void NoteDetailViewTest::topBarInManagerAndInWindow()
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     QTest::keyClick(&window, Qt::Key_E, Qt::ControlModifier);
     QVERIFY(window.editing());
-    QVERIFY(window.editor());
-    QTest::keyClick(window.editor()->textView(), Qt::Key_R, Qt::ControlModifier);
+    QVERIFY(window.editBody() && window.editBody()->editor());
+    QTest::keyClick(window.editBody()->editor()->textView(), Qt::Key_R, Qt::ControlModifier);
     QVERIFY(!window.editing());
-    QVERIFY(window.markdownView());
+    QVERIFY(window.readBody() && window.readBody()->markdownView());
 }
 
 void NoteDetailViewTest::statusLineNeverClaimsAFailedSave()
 {
     NotesRig rig;
     const QString id = seeded(rig, u"# 周会\n\n- [ ] 写纪要"_s);
-    NoteDetailView page(*rig.services, *rig.notes, id, {}, false, true);
-    QCOMPARE(page.countLabel()->text(), u"9 字"_s);
-    QCOMPARE(page.statusLabel()->text(), u"已自动保存"_s);
+    NoteDetailView page(rig.services->navigation, *rig.calendar, rig.services->ai(), *rig.notes, id, {}, false, true);
+    QCOMPARE(page.editBody()->countLabel()->text(), u"9 字"_s);
+    QCOMPARE(page.editBody()->statusLabel()->text(), u"已自动保存"_s);
 
     // A file where the record's folder should be makes every save fail.
     const QString folder = rig.root + u'/' + id;
@@ -281,12 +286,12 @@ void NoteDetailViewTest::statusLineNeverClaimsAFailedSave()
     QVERIFY(QDir().rename(folder, aside));
     writeFile(folder, "blocker");
     rig.notes->update(id, false, [](MeetingNote &n) { n.meta.tags = {u"甲"_s}; });
-    QCOMPARE(page.statusLabel()->text(), u"保存失败："_s + rig.notes->lastError());
+    QCOMPARE(page.editBody()->statusLabel()->text(), u"保存失败："_s + rig.notes->lastError());
 
     QVERIFY(QFile::remove(folder));
     QVERIFY(QDir().rename(aside, folder));
     rig.notes->flush();
-    QCOMPARE(page.statusLabel()->text(), u"已自动保存"_s);
+    QCOMPARE(page.editBody()->statusLabel()->text(), u"已自动保存"_s);
 }
 
 void NoteDetailViewTest::bannerTimersClearOnlyTheirOwnMessage()
@@ -294,7 +299,7 @@ void NoteDetailViewTest::bannerTimersClearOnlyTheirOwnMessage()
     NotesRig rig;
     const QString id = seeded(rig, u"正文"_s, u"季度/评审"_s);
     ManualTimerSource timers;
-    NoteDetailView page(*rig.services, *rig.notes, id, {}, false, false);
+    NoteDetailView page(rig.services->navigation, *rig.calendar, rig.services->ai(), *rig.notes, id, {}, false, false);
     page.setTimers(&timers);
     const QString out = rig.sandbox.folder(u"out"_s);
     rig.panels.saveAnswers = {QUrl::fromLocalFile(out + u"/一.pdf"_s), QUrl::fromLocalFile(out + u"/二.pdf"_s)};
@@ -327,13 +332,14 @@ void NoteDetailViewTest::handOffBannerStaysWhileEditing()
     NotesRig rig;
     const QString id = seeded(rig, u"- [ ] 甲\n- [ ] 乙\n- [ ] 丙"_s);
     ManualTimerSource timers;
-    NoteDetailView page(*rig.services, *rig.notes, id, {}, false, false);
+    NoteDetailView page(rig.services->navigation, *rig.calendar, rig.services->ai(), *rig.notes, id, {}, false, false);
     page.setTimers(&timers);
     int answer = 3;
     QStringList asked;
     page.importTasks = [&](const QString &id, QObject *context, std::function<void(int)> done) {
         asked << id;
-        QMetaObject::invokeMethod(context, [done, answer] { done(answer); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            context, [done, answer] { done(answer); }, Qt::QueuedConnection);
     };
     page.addTasksToTodos();
     QTRY_COMPARE(page.aiMessage(), (Message{true, u"已加入 3 条待办，可在“待办清单”里查看"_s}));
@@ -354,7 +360,7 @@ void NoteDetailViewTest::tidyUpGuards()
 {
     NotesRig rig;
     const QString id = seeded(rig, u"\n一二三四五六七八九\n\n"_s);
-    NoteDetailView page(*rig.services, *rig.notes, id, {}, false, true);
+    NoteDetailView page(rig.services->navigation, *rig.calendar, rig.services->ai(), *rig.notes, id, {}, false, true);
     page.organize();
     QCOMPARE(page.aiMessage(), (Message{false, u"正文太短，先写点内容再整理"_s}));
     ModelEndpoint unused(rig);
@@ -368,6 +374,34 @@ void NoteDetailViewTest::tidyUpGuards()
     QVERIFY(!page.organizing());
 }
 
+// The heading a blank record starts with is the title's until the user
+// writes one of their own.
+void NoteDetailViewTest::renamingABlankRecordRenamesItsHeading()
+{
+    NotesRig rig;
+    const QString id = rig.notes->create(u"未命名纪要"_s, now)->id;
+    NoteDetailView page(rig.services->navigation, *rig.calendar, rig.services->ai(), *rig.notes, id, {}, false, true);
+    page.show();
+    NoteEditBody *edit = page.editBody();
+    QVERIFY(edit);
+    edit->titleField()->selectAll();
+    type(edit->titleField(), u"周会"_s);
+    QCOMPARE(rig.notes->note(id)->meta.title, u"周会"_s);
+    QCOMPARE(rig.notes->note(id)->markdown, u"# 周会\n\n"_s);
+    QCOMPARE(edit->editor()->text(), u"# 周会\n\n"_s);
+
+    QTest::keyClick(edit->editor()->textView(), Qt::Key_End, Qt::ControlModifier);
+    type(edit->editor()->textView(), u"议程"_s);
+    QTest::keyClick(edit->editor()->textView(), Qt::Key_Home, Qt::ControlModifier);
+    QTest::keyClick(edit->editor()->textView(), Qt::Key_End);
+    type(edit->editor()->textView(), u"（草稿）"_s);
+    QCOMPARE(rig.notes->note(id)->markdown, u"# 周会（草稿）\n\n议程"_s);
+    QTest::keyClick(edit->titleField(), Qt::Key_End);
+    type(edit->titleField(), u"2"_s);
+    QCOMPARE(rig.notes->note(id)->meta.title, u"周会2"_s);
+    QCOMPARE(rig.notes->note(id)->markdown, u"# 周会（草稿）\n\n议程"_s);
+}
+
 void NoteDetailViewTest::tidyUpRefusesAConcurrentEdit()
 {
     NotesRig rig;
@@ -375,14 +409,14 @@ void NoteDetailViewTest::tidyUpRefusesAConcurrentEdit()
     const QString id = seeded(rig, body);
     ModelEndpoint model(rig);
     model.reply = u"## 讨论\n\n会议讨论了首页的信息架构和上线节奏"_s;
-    NoteDetailView page(*rig.services, *rig.notes, id, {}, false, true);
+    NoteDetailView page(rig.services->navigation, *rig.calendar, rig.services->ai(), *rig.notes, id, {}, false, true);
     page.show();
     page.organize();
     QVERIFY(page.organizing());
-    QVERIFY(page.toolbar()->aiButton());
+    QVERIFY(page.editBody()->toolbar()->aiButton());
     page.organize(); // a second click while running does nothing
-    QTest::keyClick(page.editor()->textView(), Qt::Key_End, Qt::ControlModifier);
-    type(page.editor()->textView(), u"。"_s);
+    QTest::keyClick(page.editBody()->editor()->textView(), Qt::Key_End, Qt::ControlModifier);
+    type(page.editBody()->editor()->textView(), u"。"_s);
     QTRY_VERIFY(!page.organizing());
     QCOMPARE(model.requests, 1);
     QCOMPARE(page.aiMessage(), (Message{false, u"整理期间正文有改动，没有替换。可以再点一次"_s}));
@@ -404,14 +438,15 @@ void NoteDetailViewTest::tidyUpReplacesAsOneUndoStep()
     const QString tidied = u"## 讨论\n\n会议讨论了首页的信息架构和上线节奏"_s;
     ModelEndpoint model(rig);
     model.reply = tidied;
-    NoteDetailView page(*rig.services, *rig.notes, id, {}, false, true);
+    NoteDetailView page(rig.services->navigation, *rig.calendar, rig.services->ai(), *rig.notes, id, {}, false, true);
     page.show();
     page.organize();
     QTRY_VERIFY(!page.organizing());
     QVERIFY2(page.aiMessage() && page.aiMessage()->ok, qPrintable(page.aiMessage() ? page.aiMessage()->text : u""_s));
-    QCOMPARE(page.aiMessage()->text, u"已由 "_s + AIService::cloudLabel(rig.settings->llmModel()) + u" 整理完成，按 Ctrl+Z 可恢复原文"_s);
+    QCOMPARE(page.aiMessage()->text,
+             u"已由 "_s + AIService::cloudLabel(rig.settings->llmModel()) + u" 整理完成，按 Ctrl+Z 可恢复原文"_s);
     QCOMPARE(rig.notes->note(id)->markdown.trimmed(), tidied);
-    page.editor()->textView()->undo();
+    page.editBody()->editor()->textView()->undo();
     QCOMPARE(rig.notes->note(id)->markdown, body);
 }
 
@@ -423,7 +458,8 @@ void NoteDetailViewTest::tidyUpWithoutEditorGoesThroughTheStore()
     const QString tidied = u"## 讨论\n\n会议讨论了首页的信息架构和上线节奏"_s;
     ModelEndpoint model(rig);
     model.reply = tidied;
-    auto page = std::make_unique<NoteDetailView>(*rig.services, *rig.notes, id, std::function<void()>(), false, true);
+    auto page = std::make_unique<NoteDetailView>(rig.services->navigation, *rig.calendar, rig.services->ai(),
+                                                 *rig.notes, id, std::function<void()>(), false, true);
     page->organize();
     page.reset(); // the page closes while the model works
     QTRY_COMPARE(rig.notes->note(id)->markdown.trimmed(), tidied);
@@ -438,8 +474,8 @@ void NoteDetailViewTest::endToEnd()
     QWidget host;
     host.resize(960, 720);
     auto *layout = new QVBoxLayout(&host);
-    rig.services->setTab(ManagerTab::notes);
-    rig.services->openNote(id, true);
+    rig.services->navigation.setTab(ManagerTab::notes);
+    rig.services->navigation.openNote(id, true);
     auto *page = qobject_cast<NoteDetailView *>(ManagerPages::make(*rig.services));
     QVERIFY(page);
     layout->addWidget(page);
@@ -447,7 +483,7 @@ void NoteDetailViewTest::endToEnd()
     QVERIFY(QTest::qWaitForWindowExposed(&host));
     QVERIFY(page->editing());
 
-    NoteTextView *view = page->editor()->textView();
+    NoteTextView *view = page->editBody()->editor()->textView();
     view->setFocus();
     QTest::keyClick(view, Qt::Key_End, Qt::ControlModifier);
     type(view, u"\n结论"_s);
@@ -468,14 +504,14 @@ void NoteDetailViewTest::endToEnd()
 
     page->modeSwitch()->readButton()->click();
     QVERIFY(!page->editing());
-    QVERIFY(page->markdownView());
-    QVERIFY(page->markdownView()->source().contains(u"结论"_s));
-    QVERIFY(!page->markdownView()->source().contains(u"# 周会"_s)); // the title heading is not repeated
+    QVERIFY(page->readBody() && page->readBody()->markdownView());
+    QVERIFY(page->readBody()->markdownView()->source().contains(u"结论"_s));
+    QVERIFY(!page->readBody()->markdownView()->source().contains(u"# 周会"_s)); // the title heading is not repeated
     // Tick the task's box in the rendered text: the renderer counts lines
     // from the body, the store's text changes on the task's own line and
     // reaches the disk at once.
     settle();
-    MarkdownView *rendered = page->markdownView();
+    MarkdownView *rendered = page->readBody()->markdownView();
     const MDBlockStack &blocks = rendered->blocks();
     QPoint box;
     for (int i = 0; i < blocks.count(); ++i)
@@ -492,20 +528,23 @@ void NoteDetailViewTest::endToEnd()
     QVERIFY(QFileInfo(rig.sandbox.folder(u"out"_s) + u"/周会.pdf"_s).size() > 1000);
 
     page->backButton()->click();
-    QCOMPARE(rig.services->openNoteID(), std::nullopt);
+    QCOMPARE(rig.services->navigation.openNoteID(), std::nullopt);
 }
 
 void NoteDetailViewTest::renders()
 {
     NotesRig rig;
-    const QString id = seeded(rig, u"# 评审\n\n## 议题\n\n1. 首页信息架构\n2. 上线节奏\n\n- [x] 整理意见\n- [ ] 输出交互稿\n\n"
-                                   "| 事项 | 负责人 |\n| --- | --- |\n| 交互稿 | 设计师 |\n"_s,
-                               u"评审"_s);
+    const QString id = seeded(
+        rig,
+        u"# 评审\n\n## 议题\n\n1. 首页信息架构\n2. 上线节奏\n\n- [x] 整理意见\n- [ ] 输出交互稿\n\n"
+        "| 事项 | 负责人 |\n| --- | --- |\n| 交互稿 | 设计师 |\n"_s,
+        u"评审"_s);
     rig.notes->update(id, false, [](MeetingNote &n) { n.meta.tags = {u"产品"_s, u"评审"_s}; });
     for (const bool dark : {false, true}) {
         Appearance::setOverride(dark);
         const QString look = dark ? u"dark"_s : u"light"_s;
-        NoteDetailView reading(*rig.services, *rig.notes, id, [] {}, false, false);
+        NoteDetailView reading(
+            rig.services->navigation, *rig.calendar, rig.services->ai(), *rig.notes, id, [] {}, false, false);
         reading.resize(960, 720);
         reading.setAIMessage(Message{true, u"已导出 评审.pdf"_s});
         reading.show();
@@ -513,7 +552,8 @@ void NoteDetailViewTest::renders()
         settle();
         QVERIFY(reading.grab().save(looks() + u"/reading-"_s + look + u".png"_s));
 
-        NoteDetailView editing(*rig.services, *rig.notes, id, [] {}, false, true);
+        NoteDetailView editing(
+            rig.services->navigation, *rig.calendar, rig.services->ai(), *rig.notes, id, [] {}, false, true);
         editing.resize(960, 720);
         editing.setAIMessage(Message{false, u"正文太短，先写点内容再整理"_s});
         editing.show();
@@ -521,7 +561,8 @@ void NoteDetailViewTest::renders()
         settle();
         QVERIFY(editing.grab().save(looks() + u"/editing-"_s + look + u".png"_s));
 
-        NoteDetailView window(*rig.services, *rig.notes, id, {}, true, false);
+        NoteDetailView window(rig.services->navigation, *rig.calendar, rig.services->ai(), *rig.notes, id, {}, true,
+                              false);
         window.resize(820, 760);
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));

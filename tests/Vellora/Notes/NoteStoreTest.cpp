@@ -135,7 +135,8 @@ private slots:
     void changeRootStoresOrRemovesPreference();
     void changeRootIntoSubfolder();
     void changeRootFailingKeepsEverything();
-    void moveFailingPartWayReloadsList();
+    void moveFailingPartWayPutsEverythingBack();
+    void moveCompletedBeforeACrashIsSwitchedToAtStart();
 };
 
 void NoteStoreTest::debouncedEditsWriteOncePerPause()
@@ -663,10 +664,10 @@ void NoteStoreTest::changeRootFailingKeepsEverything()
     QCOMPARE(titles(rig.store->notes()), QStringList{u"甲"_s});
 }
 
-void NoteStoreTest::moveFailingPartWayReloadsList()
+void NoteStoreTest::moveFailingPartWayPutsEverythingBack()
 {
     // A named pipe cannot be carried to another file system, so the move
-    // stops at the record that holds one.
+    // stops at the record that holds one; what had moved comes back.
     const QString otherDevice = u"/dev/shm"_s;
     struct stat here {}, there {};
     if (::stat(otherDevice.toLocal8Bit().constData(), &there) != 0)
@@ -678,27 +679,47 @@ void NoteStoreTest::moveFailingPartWayReloadsList()
     for (const QString &title : {u"甲"_s, u"乙"_s, u"丙"_s})
         rig.store->create(title, rig.clock);
     const QStringList order = rig.store->repo().noteIDs(); // the order the move walks
-    const QString blocked = order[1];
-    QCOMPARE(::mkfifo(QFile::encodeName(rig.folder(blocked) + u"/pipe"_s).constData(), 0600), 0);
+    QCOMPARE(::mkfifo(QFile::encodeName(rig.folder(order[1]) + u"/pipe"_s).constData(), 0600), 0);
     QTemporaryDir target(otherDevice + u"/notes-XXXXXX"_s);
 
     rig.store->changeRoot(target.path(), true);
-    QVERIFY(!rig.store->lastError().isEmpty());
+    QVERIFY2(rig.store->lastError().startsWith(u"纪要目录没有移动，所有内容都还在原目录“"_s),
+             qPrintable(rig.store->lastError()));
     QCOMPARE(rig.store->repo().root(), rig.root);
-    QVERIFY(QFileInfo::exists(target.path() + u'/' + order[0]));
-    QStringList listed;
-    for (const MeetingNote &n : rig.store->notes())
-        listed << n.id;
-    listed.sort();
-    QStringList left = rig.store->repo().noteIDs();
-    left.sort();
-    QCOMPARE(listed, left); // the list is what the old folder still holds
-    QVERIFY(!listed.contains(order[0]));
+    QCOMPARE(entries(target.path()), QStringList());
+    QCOMPARE(rig.store->notes().size(), 3);
+    QVERIFY(rig.store->update(order[0], false, [](MeetingNote &n) { n.markdown = u"x"_s; }));
+    QCOMPARE(rig.diskMarkdown(order[0]), u"x"_s);
+}
 
-    // A later change of a moved record cannot bring it back to the old folder.
-    QVERIFY(!rig.store->update(order[0], false, [](MeetingNote &n) { n.markdown = u"x"_s; }));
-    rig.store->flush();
-    QVERIFY(!QFileInfo::exists(rig.folder(order[0])));
+// A move that completed but whose process ended before the store switched
+// to the new folder: the next store switches and says so.
+void NoteStoreTest::moveCompletedBeforeACrashIsSwitchedToAtStart()
+{
+    Rig rig(false);
+    const QString journal = rig.sandbox.folder(u"data"_s) + u"/move.json"_s;
+    const auto reopen = [&](std::optional<QString> at) {
+        NoteStore::Environment env = rig.environment();
+        env.moveJournal = journal;
+        rig.store.reset();
+        rig.store = std::make_unique<NoteStore>(at, env);
+    };
+    rig.preferences->setValue(u"notesFolder"_s, rig.root);
+    reopen(std::nullopt);
+    rig.store->create(u"甲"_s, rig.clock);
+    writeAll(rig.root + u"/todos.json"_s, R"({"version":1,"items":[]})");
+    const QString other = rig.sandbox.folder(u"other"_s);
+    writeAll(other + u"/todos.json"_s, R"({"version":1,"items":[]})");
+    QCOMPARE(rig.store->repo().moveAll(other, journal), 1);
+    rig.store.reset();
+
+    reopen(std::nullopt);
+    QCOMPARE(rig.store->repo().root(), other);
+    QCOMPARE(rig.preferences->value(u"notesFolder"_s).toString(), other);
+    QCOMPARE(titles(rig.store->notes()), QStringList{u"甲"_s});
+    QVERIFY2(rig.store->lastError().contains(other), qPrintable(rig.store->lastError()));
+    QVERIFY(!QFileInfo::exists(journal));
+    QVERIFY(!QFileInfo::exists(rig.root + u"/todos.json"_s)); // merged, then to the Trash
 }
 
 QTEST_GUILESS_MAIN(NoteStoreTest)

@@ -1,6 +1,7 @@
-#include "NotesRig.h"
+#include "Manager/ManagerPages.h"
 #include "Notes/NoteDetailView.h"
 #include "Notes/NoteWindowController.h"
+#include "NotesRig.h"
 #include "Support/Appearance.h"
 
 #include <QTest>
@@ -21,13 +22,15 @@ void NoteWindowsTest::oneWindowPerRecordFollowingItsRecord()
     NotesRig rig;
     const auto first = rig.notes->create(u"周会"_s, QDateTime::currentDateTime());
     const auto second = rig.notes->create(u""_s, QDateTime::currentDateTime());
-    NoteWindowController controller(*rig.services);
-    rig.services->openNoteWindow = [&](const QString &id) { controller.open(id); };
+    NoteWindowController controller(rig.notes.get(), [&](const QString &id, QWidget *parent) {
+        return ManagerPages::notePage(*rig.services, id, {}, true, false, parent);
+    });
+    rig.services->navigation.openNoteWindow = [&](const QString &id) { controller.open(id); };
 
     controller.open(u"no-such-record"_s);
     QCOMPARE(controller.count(), 0);
-    rig.services->openNoteWindow(first->id);
-    rig.services->openNoteWindow(first->id);
+    rig.services->navigation.openNoteWindow(first->id);
+    rig.services->navigation.openNoteWindow(first->id);
     QCOMPARE(controller.count(), 1);
     QWidget *window = controller.window(first->id);
     QVERIFY(QTest::qWaitForWindowExposed(window));

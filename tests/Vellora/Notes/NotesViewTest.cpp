@@ -1,10 +1,10 @@
-#include "NotesRig.h"
+#include "Notes/NotesView.h"
 #include "Notes/MeetingLinkCard.h"
 #include "Notes/MeetingPicker.h"
 #include "Notes/NoteCard.h"
 #include "Notes/NotesEmpty.h"
-#include "Notes/NotesView.h"
 #include "Notes/QuickActions.h"
+#include "NotesRig.h"
 #include "Support/Appearance.h"
 #include "Support/Fmt.h"
 #include "Support/PageHeader.h"
@@ -99,34 +99,34 @@ void NotesViewTest::writeNoteOpensOrCreates()
     f.start = now;
     f.end = now.addSecs(1800);
     const EventRef event = rig.store.addEvent(f);
-    QCOMPARE(rig.services->linkedNoteCount(*event), 0);
+    QCOMPARE(rig.notes->notes(*event).size(), 0);
 
-    rig.services->writeNote(event);
+    rig.services->navigation.writeNote(event);
     QCOMPARE(rig.notes->notes().size(), 1);
     const QString id = rig.notes->notes().first().id;
     QCOMPARE(rig.notes->notes().first().meta.title, u"周会纪要"_s);
-    QCOMPARE(rig.services->openNoteID(), std::optional(id));
-    QVERIFY(rig.services->editOpenNote());
-    QCOMPARE(rig.services->linkedNoteCount(*event), 1);
+    QCOMPARE(rig.services->navigation.openNoteID(), std::optional(id));
+    QVERIFY(rig.services->navigation.editOpenNote());
+    QCOMPARE(rig.notes->notes(*event).size(), 1);
 
-    rig.services->setOpenNoteID(std::nullopt);
-    rig.services->writeNote(event); // the existing record, for reading
+    rig.services->navigation.setOpenNoteID(std::nullopt);
+    rig.services->navigation.writeNote(event); // the existing record, for reading
     QCOMPARE(rig.notes->notes().size(), 1);
-    QCOMPARE(rig.services->openNoteID(), std::optional(id));
-    QVERIFY(!rig.services->editOpenNote());
+    QCOMPARE(rig.services->navigation.openNoteID(), std::optional(id));
+    QVERIFY(!rig.services->navigation.editOpenNote());
 }
 
 void NotesViewTest::newBlankOpensForEditing()
 {
     NotesRig rig;
-    NotesView view(*rig.services);
+    NotesView view(rig.services->navigation, *rig.calendar, *rig.notes);
     view.resize(900, 700);
     view.findChildren<QuickActionTile *>().at(0)->click();
     QCOMPARE(rig.notes->notes().size(), 1);
     const halvero::MeetingNote note = rig.notes->notes().first();
     QCOMPARE(note.meta.title, u"未命名纪要"_s);
-    QCOMPARE(rig.services->openNoteID(), std::optional(note.id));
-    QVERIFY(rig.services->editOpenNote());
+    QCOMPARE(rig.services->navigation.openNoteID(), std::optional(note.id));
+    QVERIFY(rig.services->navigation.editOpenNote());
     QCOMPARE(view.visibleSections(), QStringList{u"今天"_s});
     QCOMPARE(view.header()->countCapsule()->count(), 1);
 }
@@ -134,7 +134,7 @@ void NotesViewTest::newBlankOpensForEditing()
 void NotesViewTest::importsFromThePanel()
 {
     NotesRig rig;
-    NotesView view(*rig.services);
+    NotesView view(rig.services->navigation, *rig.calendar, *rig.notes);
     const QString in = rig.sandbox.folder(u"in"_s);
     writeFile(in + u"/一.md"_s, "# 一\n\n正文");
     writeFile(in + u"/二.md"_s, "# 二\n");
@@ -145,14 +145,14 @@ void NotesViewTest::importsFromThePanel()
     QCOMPARE(rig.panels.openCalls[0].title, u"选择 Markdown 文件，文中引用的本地图片会一并导入"_s);
     QVERIFY(rig.panels.openCalls[0].multiple);
     QVERIFY(rig.panels.openCalls[0].nameFilters.join(u' ').contains(u"*.markdown"_s));
-    QCOMPARE(rig.services->openNoteID(), std::optional(rig.notes->notes().first().id));
-    QVERIFY(!rig.services->editOpenNote());
+    QCOMPARE(rig.services->navigation.openNoteID(), std::optional(rig.notes->notes().first().id));
+    QVERIFY(!rig.services->navigation.editOpenNote());
 
-    rig.services->setOpenNoteID(std::nullopt);
+    rig.services->navigation.setOpenNoteID(std::nullopt);
     rig.panels.openAnswers = {{QUrl::fromLocalFile(in + u"/一.md"_s), QUrl::fromLocalFile(in + u"/二.md"_s)}};
     view.importFiles(true);
     QCOMPARE(rig.notes->notes().size(), 3);
-    QVERIFY(!rig.services->openNoteID()); // several: none opens
+    QVERIFY(!rig.services->navigation.openNoteID()); // several: none opens
 
     view.importFiles(false); // cancelled
     QCOMPARE(rig.notes->notes().size(), 3);
@@ -163,7 +163,7 @@ void NotesViewTest::importsFromThePanel()
 void NotesViewTest::dropImportsMarkdownWithPicturesAndRecordings()
 {
     NotesRig rig;
-    NotesView view(*rig.services);
+    NotesView view(rig.services->navigation, *rig.calendar, *rig.notes);
     const QString in = rig.sandbox.folder(u"in"_s);
     writeFile(in + u"/pic.png"_s, "png bytes");
     writeFile(in + u"/周会.md"_s, "# 周会\n\n![](pic.png)\n");
@@ -192,7 +192,7 @@ void NotesViewTest::dropImportsMarkdownWithPicturesAndRecordings()
     QCOMPARE(meeting->images().size(), 1);
     QVERIFY(meeting->markdown.contains(u"](assets/pic.png)"_s));
     QVERIFY(QFileInfo::exists(rig.notes->repo().root() + u'/' + meeting->id + u"/assets/pic.png"_s));
-    QVERIFY(!rig.services->openNoteID()); // a drop opens nothing
+    QVERIFY(!rig.services->navigation.openNoteID()); // a drop opens nothing
 }
 
 void NotesViewTest::searchAndFilterKeepCards()
@@ -201,7 +201,7 @@ void NotesViewTest::searchAndFilterKeepCards()
     rig.notes->create(u"Q3 规划"_s, now.addSecs(-3600));
     const auto weekly = rig.notes->create(u"周会"_s, now.addDays(-2));
     rig.notes->update(weekly->id, false, [](halvero::MeetingNote &n) { n.meta.tags = {u"交付"_s}; });
-    NotesView view(*rig.services);
+    NotesView view(rig.services->navigation, *rig.calendar, *rig.notes);
     NoteCard *q3 = view.card(rig.notes->notes().first().id);
     QVERIFY(q3);
 
@@ -222,7 +222,7 @@ void NotesViewTest::searchAndFilterKeepCards()
 void NotesViewTest::emptyStates()
 {
     NotesRig rig;
-    NotesView view(*rig.services);
+    NotesView view(rig.services->navigation, *rig.calendar, *rig.notes);
     QCOMPARE(view.header()->countCapsule()->count(), 0);
     QCOMPARE(view.countLabel()->text(), u"0 条"_s);
     QCOMPARE(view.emptyState()->title(), u"还没有会议纪要"_s);
@@ -234,7 +234,7 @@ void NotesViewTest::deletionNeedsConfirmation()
 {
     NotesRig rig;
     const auto note = rig.notes->create(u"周会纪要"_s, now);
-    NotesView view(*rig.services);
+    NotesView view(rig.services->navigation, *rig.calendar, *rig.notes);
     view.show();
 
     view.confirmDelete(*note);
@@ -255,7 +255,7 @@ void NotesViewTest::deletionNeedsConfirmation()
 void NotesViewTest::failuresShowOneAlert()
 {
     NotesRig rig;
-    NotesView view(*rig.services);
+    NotesView view(rig.services->navigation, *rig.calendar, *rig.notes);
     view.show();
     QVERIFY(view.handleDrop({})); // accepted, though nothing in it imports
     rig.notes->importMarkdown(rig.sandbox.folder(u"in"_s) + u"/missing.md"_s);
@@ -271,7 +271,7 @@ void NotesViewTest::failuresShowOneAlert()
     QVERIFY(view.errorAlert() && view.errorAlert()->isVisible());
 
     // A message from before the page existed shows when it opens.
-    NotesView later(*rig.services);
+    NotesView later(rig.services->navigation, *rig.calendar, *rig.notes);
     later.show();
     QTRY_VERIFY(later.errorAlert() && later.errorAlert()->isVisible());
     QCOMPARE(later.errorAlert()->informativeText(), rig.notes->lastError());
@@ -292,7 +292,7 @@ void NotesViewTest::longListBuildsCardsNearTheView()
         rig.notes->changeRoot(rig.root, false);
     }
     QCOMPARE(rig.notes->notes().size(), 150);
-    NotesView view(*rig.services);
+    NotesView view(rig.services->navigation, *rig.calendar, *rig.notes);
     view.resize(960, 800);
     view.show();
     settle();
@@ -369,12 +369,14 @@ void NotesViewTest::render()
     NotesRig rig;
     const auto add = [&](const QString &title, const QDateTime &date, const QString &body) {
         const auto n = rig.notes->create(title, date);
-        rig.notes->update(n->id, false, [&](halvero::MeetingNote &m) { m.markdown = u"# "_s + title + u"\n\n"_s + body; });
+        rig.notes->update(n->id, false,
+                          [&](halvero::MeetingNote &m) { m.markdown = u"# "_s + title + u"\n\n"_s + body; });
         return n->id;
     };
     add(u"下周评审"_s, now.addDays(3), u"评审新版首页的信息架构和纪要功能的范围。"_s);
-    const QString today = add(u"Q3 规划"_s, now.addSecs(-7200),
-                              u"讨论了第三季度的目标、人员安排和交付节奏，确认先做纪要和待办两个功能，录音转写放到下个版本。"_s);
+    const QString today = add(
+        u"Q3 规划"_s, now.addSecs(-7200),
+        u"讨论了第三季度的目标、人员安排和交付节奏，确认先做纪要和待办两个功能，录音转写放到下个版本。"_s);
     rig.notes->update(today, false, [](halvero::MeetingNote &m) {
         m.meta.tags = {u"规划"_s, u"Q3"_s, u"产品"_s, u"交付"_s, u"人员"_s};
         m.meta.meeting = halvero::NoteMeetingLink{u"e"_s, {}, m.meta.date, {}, u"季度规划会"_s};
@@ -400,7 +402,7 @@ void NotesViewTest::render()
     for (const bool dark : {false, true}) {
         Appearance::setOverride(dark);
         const QString suffix = dark ? u"-dark.png"_s : u"-light.png"_s;
-        NotesView view(*rig.services);
+        NotesView view(rig.services->navigation, *rig.calendar, *rig.notes);
         view.resize(960, 1500);
         view.show();
         settle();
@@ -438,7 +440,7 @@ void NotesViewTest::render()
     }
     {
         NotesRig empty;
-        NotesView view(*empty.services);
+        NotesView view(empty.services->navigation, *empty.calendar, *empty.notes);
         view.resize(960, 700);
         view.show();
         settle();

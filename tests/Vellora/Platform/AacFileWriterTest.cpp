@@ -15,6 +15,9 @@ extern "C" {
 #include <cmath>
 #include <csignal>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 using namespace Qt::StringLiterals;
 using namespace vellora;
 
@@ -195,6 +198,34 @@ private slots:
         std::signal(SIGXFSZ, previous);
         QVERIFY(!written);
         QVERIFY(!QFile::exists(full));
+    }
+
+    // Under a file size limit, with the signal it raises left as the system
+    // sets it, the writer's failure is a failed finish, not the death of the
+    // process. A child process runs it, so a death shows as a failure here.
+    void fileSizeLimitFailsTheWriteWithoutKilling()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(u"limited.m4a"_s);
+        const pid_t child = ::fork();
+        QVERIFY(child >= 0);
+        if (child == 0) {
+            std::signal(SIGXFSZ, SIG_DFL);
+            auto writer = AacFileWriter::create(path, {48000, 1});
+            if (!writer)
+                ::_exit(2);
+            feedTone(*writer, {48000, 1}, 3.0);
+            rlimit small{};
+            getrlimit(RLIMIT_FSIZE, &small);
+            small.rlim_cur = 2000;
+            setrlimit(RLIMIT_FSIZE, &small);
+            const bool written = writer->finish();
+            ::_exit(!written && !QFile::exists(path) ? 0 : 1);
+        }
+        int status = 0;
+        QCOMPARE(::waitpid(child, &status, 0), child);
+        QVERIFY2(!WIFSIGNALED(status), qPrintable(u"killed by signal %1"_s.arg(WTERMSIG(status))));
+        QCOMPARE(WEXITSTATUS(status), 0);
     }
 };
 

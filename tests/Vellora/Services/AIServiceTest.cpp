@@ -65,13 +65,13 @@ void AIServiceTest::readiness_data()
     const QString remote = u"https://api.deepseek.com"_s;
     QTest::newRow("cloud ready") << false << u"sk"_s << remote << true << false << true << std::optional<QString>();
     QTest::newRow("rules only") << true << u"sk"_s << remote << true << false << false
-                                << std::optional(u"设置里选了“仅离线”，且 Apple 端侧模型不可用"_s);
+                                << std::optional(u"设置里选了“仅离线”，且 端侧模型不可用"_s);
     QTest::newRow("rules only, on-device usable")
         << true << u"sk"_s << remote << true << true << false << std::optional<QString>();
     QTest::newRow("no key") << false << QString() << remote << true << false << false
                             << std::optional(u"还没有填写大模型 API Key，去“设置 › 大模型”填写"_s);
     QTest::newRow("offline") << false << u"sk"_s << remote << false << false << false
-                             << std::optional(u"当前离线，Apple 端侧模型也不可用"_s);
+                             << std::optional(u"当前离线，端侧模型也不可用"_s);
     QTest::newRow("loopback without key, offline")
         << false << QString() << QString() << false << false << true << std::optional<QString>();
     QTest::newRow("loopback address only in the path")
@@ -137,7 +137,7 @@ void AIServiceTest::articleChain_data()
     QTest::addColumn<QString>("label");
     QTest::addColumn<QString>("error");
     QTest::newRow("cloud answers") << 200 << true << u"周末徒步的收获"_s << u"DeepSeek"_s << QString();
-    QTest::newRow("429, on-device answers") << 429 << true << u"周末徒步的收获"_s << u"Apple 端侧模型"_s << QString();
+    QTest::newRow("429, on-device answers") << 429 << true << u"周末徒步的收获"_s << u"端侧模型"_s << QString();
     QTest::newRow("401, on-device off") << 401 << false << QString() << QString() << u"API Key 无效（401）"_s;
 }
 

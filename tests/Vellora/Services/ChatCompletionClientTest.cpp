@@ -1,4 +1,6 @@
 #include "FakeModelServer.h"
+#include "FloodServer.h"
+#include "PeakMemory.h"
 
 #include "Services/ChatCompletionClient.h"
 
@@ -81,6 +83,7 @@ private slots:
     void goneContextIsNeverCalled();
     void slowOrEndlessRepliesAreCut_data();
     void slowOrEndlessRepliesAreCut();
+    void endlessReplyKeepsMemoryBoundedWhileTheAppIsBusy();
 };
 
 void ChatCompletionClientTest::endpointPath_data()
@@ -344,6 +347,31 @@ void ChatCompletionClientTest::goneContextIsNeverCalled()
     }
     QTest::qWait(100);
     QVERIFY(!called);
+}
+
+void ChatCompletionClientTest::endlessReplyKeepsMemoryBoundedWhileTheAppIsBusy()
+{
+    // The server writes from its own thread; the app's thread is held up
+    // (a layout, a long paint) while the reply streams in.
+    FloodServer server(FloodServer::Framing::chunked, "application/json");
+    if (!PeakMemory::reset())
+        QSKIP("the kernel does not let the peak memory be reset");
+    const qint64 before = PeakMemory::now();
+    QObject context;
+    std::optional<Outcome<QString>> result;
+    clientFor(server.url()).complete(u"系统"_s, u"用户"_s, &context, [&](Outcome<QString> outcome) {
+        result = std::move(outcome);
+    });
+    QTRY_VERIFY(server.flowing());
+    QThread::msleep(500);
+    QTRY_VERIFY_WITH_TIMEOUT(result.has_value(), 10000);
+    QCOMPARE(kindOf(*result), ErrorKind::decoding);
+    QCOMPARE(result->errorDescription(), u"接口返回的数据过多"_s);
+    const qint64 grown = PeakMemory::peak() - before;
+    qInfo("peak memory grew by %.1f MB; the server sent %.1f MB", grown / 1048576.0,
+          server.bytesSent() / 1048576.0);
+    // The cap is 8 MB; what the reply may hold besides is a small window.
+    QVERIFY2(grown < qint64(48) << 20, qPrintable(QString::number(grown >> 20) + u" MB"_s));
 }
 
 QTEST_GUILESS_MAIN(ChatCompletionClientTest)

@@ -1,4 +1,5 @@
 #include "Services/InspirationRecorder.h"
+#include "Platform/MediaInfo.h"
 #include "Platform/SyntheticAudioCapture.h"
 #include "ScriptedRecognizer.h"
 
@@ -115,7 +116,12 @@ private slots:
         QVERIFY(rig.results.isEmpty());
         rig.recognizer->say(u"周末去海边。"_s, true);
         QCOMPARE(rig.results.size(), 1);
-        QCOMPARE(rig.recording(), (Recording{u"周末去海边。"_s, file, 2.85}));
+        // The clock moved 2.85 s, but 123 buffers of 1024 frames at 48 kHz
+        // are what the file plays: its length is the one shown.
+        const std::optional<double> length = MediaInfo::duration(file);
+        QVERIFY(length);
+        QVERIFY2(std::abs(*length - 123 * 1024 / 48000.0) < 0.05, qPrintable(QString::number(*length)));
+        QCOMPARE(rig.recording(), (Recording{u"周末去海边。"_s, file, *length}));
         QVERIFY(QFileInfo(file).size() > 1000);
         QVERIFY(rig.idle());
         QCOMPARE(rig.recorder->transcript(), u"周末去海边。"_s);
@@ -175,7 +181,12 @@ private slots:
         QVERIFY(!rig.recorder->isRecording());
         rig.timers->advance(1.5);
         QCOMPARE(rig.results.size(), 1);
-        QVERIFY(rig.recording().duration >= 180);
+        QVERIFY(rig.recorder->elapsed() >= 180);
+        // No sound reached the file: the length that goes with it is still
+        // the file's, not the clock's.
+        const Recording &made = rig.recording();
+        const std::optional<double> length = made.audio ? MediaInfo::duration(*made.audio) : std::nullopt;
+        QCOMPARE(made.duration, length.value_or(rig.recorder->elapsed()));
     }
 
     void replacedAndCancelledRecordingsLeaveNothing()

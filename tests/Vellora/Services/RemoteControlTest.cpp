@@ -141,13 +141,19 @@ void RemoteControlTest::powerAndArrows()
     QCOMPARE(rig.remote.lastKey(), Key::up);
     QVERIFY(rig.remote.lastKeyAt().has_value());
 
-    // Read alongside the desktop, the power key is left to the desktop alone.
+    // A remote read alongside the desktop still has its power key, also
+    // after the service was stopped and started again.
+    rig.remote.start();
     rig.devices->shared.insert(u"/sys/a"_s);
     rig.devices->attach(u"/sys/a"_s, u"Remote"_s);
     QVERIFY(rig.remote.openedShared());
     rig.take();
     rig.press(power, 0.05);
-    QCOMPARE(rig.take(), QStringList{});
+    QCOMPARE(rig.take(), QStringList{u"power"_s});
+    rig.remote.stop();
+    rig.remote.start();
+    rig.press(power, 0.05);
+    QCOMPARE(rig.take(), QStringList{u"power"_s});
 }
 
 void RemoteControlTest::repeatCadence()

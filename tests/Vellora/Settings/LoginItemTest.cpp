@@ -1,5 +1,5 @@
-#include "Settings/SettingsView.h"
 #include "Platform/LoginItem.h"
+#include "Settings/SettingsView.h"
 #include "Support/SmallSwitch.h"
 
 #include "ManagerRig.h"
@@ -48,6 +48,8 @@ void LoginItemTest::enableWritesAQuotedEntry()
     QVERIFY(text.startsWith(u"[Desktop Entry]\n"_s));
     QVERIFY(text.contains(u"\nType=Application\n"_s));
     QVERIFY(text.contains(u"\nName=澜序\n"_s));
+    // The same icon name the installed desktop entry uses.
+    QVERIFY(text.contains(u"\nIcon=vellora\n"_s));
     QVERIFY(text.contains(u"\nExec=\"/opt/My Apps/vellora\"\n"_s));
     QCOMPARE(LoginItem::disable(), std::nullopt);
     QVERIFY(!QFile::exists(LoginItem::path()));
@@ -90,7 +92,8 @@ void LoginItemTest::hiddenEntryCountsAsOff()
 void LoginItemTest::switchWritesAndRemovesTheEntry()
 {
     test::ManagerRig rig;
-    SettingsView view(*rig.services, {}, false);
+    SettingsView view(*rig.settings, *rig.calendar, rig.network, *rig.engine, *rig.voice, rig.notes.get(), nullptr, {},
+                      false);
     view.program = u"/opt/vellora dir/vellora"_s;
     QVERIFY(!view.loginSwitch()->isChecked());
     view.loginSwitch()->click();
@@ -102,7 +105,8 @@ void LoginItemTest::switchWritesAndRemovesTheEntry()
 
     // A panel opened after the entry was made elsewhere shows it on.
     QVERIFY(!LoginItem::enable(u"/x"_s));
-    SettingsView reopened(*rig.services, {}, LoginItem::isEnabled());
+    SettingsView reopened(*rig.settings, *rig.calendar, rig.network, *rig.engine, *rig.voice, rig.notes.get(), nullptr,
+                          {}, LoginItem::isEnabled());
     QVERIFY(reopened.loginSwitch()->isChecked());
 }
 
@@ -116,7 +120,8 @@ void LoginItemTest::unwritableFolderTurnsTheSwitchBackOff()
     QVERIFY(LoginItem::enable(u"/x"_s).has_value());
 
     test::ManagerRig rig;
-    SettingsView view(*rig.services, {}, false);
+    SettingsView view(*rig.settings, *rig.calendar, rig.network, *rig.engine, *rig.voice, rig.notes.get(), nullptr, {},
+                      false);
     view.loginSwitch()->click();
     QVERIFY(!view.loginSwitch()->isChecked());
     QVERIFY(!view.launchAtLogin());

@@ -1,12 +1,12 @@
 #include "FakeModelServer.h"
 #include "ManagerRig.h"
 
+#include "Platform/FakeKeychain.h"
+#include "Platform/Keychain.h"
 #include "Settings/ParsePipeline.h"
 #include "Settings/ParseStage.h"
 #include "Settings/SettingsCard.h"
 #include "Settings/SettingsView.h"
-#include "Platform/FakeKeychain.h"
-#include "Platform/Keychain.h"
 #include "Support/AppButton.h"
 #include "Support/SmallSwitch.h"
 #include "Support/ThemedLabel.h"
@@ -14,6 +14,7 @@
 #include <QJsonArray>
 #include <QLineEdit>
 #include <QRegularExpression>
+#include <QScrollBar>
 #include <QTcpServer>
 #include <QTest>
 
@@ -35,6 +36,7 @@ private slots:
     void testOutcomes_data();
     void testOutcomes();
     void testShowsItsProgress();
+    void testKeepsThePageStill();
     void closedPortFailsWithTheTransportText();
     void untouchedKeyIsNeverWrittenOrDeleted();
     void editedKeyIsSavedAndRefusalShown();
@@ -103,10 +105,11 @@ void SettingsModelTest::activeStage()
     // The panel shows the same stage and names it in the footnote.
     rig.network.apply(online ? QNetworkInformation::Reachability::Online
                              : QNetworkInformation::Reachability::Disconnected);
-    SettingsView view(*rig.services, {}, false);
+    SettingsView view(*rig.settings, *rig.calendar, rig.network, *rig.engine, *rig.voice, rig.notes.get(), nullptr, {},
+                      false);
     QCOMPARE(view.pipeline()->active(), expected);
-    QVERIFY(view.pipelineCardView()->footnoteLabel()->text().startsWith(u"当前使用"_s
-                                                                         + ParseStages::title(expected) + u'。'));
+    QVERIFY(view.pipelineCardView()->footnoteLabel()->text().startsWith(u"当前使用"_s + ParseStages::title(expected)
+                                                                        + u'。'));
 }
 
 void SettingsModelTest::stageTexts()
@@ -114,10 +117,12 @@ void SettingsModelTest::stageTexts()
     test::ManagerRig rig;
     Keychain::disabled = false;
     rig.network.apply(QNetworkInformation::Reachability::Online);
-    SettingsView view(*rig.services, {}, false);
+    SettingsView view(*rig.settings, *rig.calendar, rig.network, *rig.engine, *rig.voice, rig.notes.get(), nullptr, {},
+                      false);
     ParsePipeline *pipeline = view.pipeline();
     QCOMPARE(pipeline->detailText(ParseStage::cloud), u"未填写 API Key"_s);
-    QCOMPARE(pipeline->detailText(ParseStage::onDevice), OnDeviceLLM::statusText(OnDeviceLLM::Availability::unavailable));
+    QCOMPARE(pipeline->detailText(ParseStage::onDevice),
+             OnDeviceLLM::statusText(OnDeviceLLM::Availability::unavailable));
     QCOMPARE(pipeline->detailText(ParseStage::rules), u"始终可用"_s);
 
     rig.settings->setAPIKey(u"sk-1"_s);
@@ -140,12 +145,17 @@ void SettingsModelTest::stageTexts()
 
     // On this system the switch stays off limits.
     rig.onDevice.state = OnDeviceLLM::Availability::unsupportedSystem;
-    SettingsView linux(*rig.services, {}, false);
+    SettingsView linux(*rig.settings, *rig.calendar, rig.network, *rig.engine, *rig.voice, rig.notes.get(), nullptr, {},
+                       false);
     QVERIFY(!linux.onDeviceSwitch()->isEnabled());
-    // Disabled, it still shows what is stored and follows it.
-    QVERIFY(!linux.onDeviceSwitch()->isChecked());
+    // Without a model it reads off, whatever is stored, and the stored
+    // choice stays.
     rig.settings->setUseOnDeviceModel(true);
-    QVERIFY(linux.onDeviceSwitch()->isChecked());
+    QVERIFY(!linux.onDeviceSwitch()->isChecked());
+    SettingsView again(*rig.settings, *rig.calendar, rig.network, *rig.engine, *rig.voice, rig.notes.get(), nullptr, {},
+                       false);
+    QVERIFY(!again.onDeviceSwitch()->isChecked());
+    QVERIFY(rig.settings->useOnDeviceModel());
 }
 
 void SettingsModelTest::testOutcomes_data()
@@ -175,7 +185,8 @@ void SettingsModelTest::testOutcomes()
     rig.settings->setLlmBaseURL(server.url());
     // Local-only parsing does not stop the test from reaching the endpoint.
     rig.settings->setParseMode(ParseMode::localOnly);
-    SettingsView view(*rig.services, {}, false);
+    SettingsView view(*rig.settings, *rig.calendar, rig.network, *rig.engine, *rig.voice, rig.notes.get(), nullptr, {},
+                      false);
     view.keyField()->setText(u"sk-test"_s);
     emit view.keyField()->textEdited(u"sk-test"_s);
     view.test();
@@ -187,9 +198,46 @@ void SettingsModelTest::testOutcomes()
         QVERIFY(QRegularExpression(u"^连接成功，\\d+ ms$"_s).match(view.testResult()->text).hasMatch());
     QCOMPARE(server.requests.size(), 1);
     QCOMPARE(server.requests.first().headers.value("authorization"), QByteArray("Bearer sk-test"));
-    const QString user = server.requests.first().json().value(u"messages"_s).toArray().at(1).toObject()
-                             .value(u"content"_s).toString();
+    const QString user =
+        server.requests.first().json().value(u"messages"_s).toArray().at(1).toObject().value(u"content"_s).toString();
     QVERIFY(user.contains(SettingsView::sampleSentence));
+}
+
+void SettingsModelTest::testKeepsThePageStill()
+{
+    test::ManagerRig rig;
+    FakeModelServer server;
+    server.answer(401, R"({"error":{"message":"bad key"}})");
+    rig.settings->setLlmBaseURL(server.url());
+    SettingsView view(*rig.settings, *rig.calendar, rig.network, *rig.engine, *rig.voice, rig.notes.get(), nullptr, {},
+                      false);
+    // The overlay's size in the window at its default size.
+    view.resize(1060, 720);
+    view.show();
+    QVERIFY(QTest::qWaitForWindowActive(&view));
+    // A page laid out whole, as after the user has scrolled through it.
+    view.testButton()->updateGeometry();
+    QCoreApplication::processEvents();
+    // The button in the middle of the page, as after scrolling to it.
+    QScrollBar *bar = view.page()->verticalScrollBar();
+    bar->setValue(view.testButton()->mapTo(view.page()->widget(), QPoint(0, 0)).y() - 300);
+    QCoreApplication::processEvents();
+    QWidget *viewport = view.page()->viewport();
+    const auto where = [&] { return view.testButton()->mapTo(viewport, QPoint(0, 0)); };
+    const QPoint before = where();
+    QVERIFY(viewport->rect().contains(before));
+    // Pressed the way a user does, so it has the focus when it turns off.
+    QTest::mouseClick(view.testButton(), Qt::LeftButton);
+    QVERIFY(view.testing());
+    QCoreApplication::processEvents();
+    QCOMPARE(where(), before);
+    QVERIFY(finish(view));
+    QCoreApplication::processEvents();
+    QVERIFY(view.testResult() && !view.testResult()->ok);
+    // The result shows beside the button; nothing above it moves, and the
+    // focus is back on the button for the next press.
+    QCOMPARE(where(), before);
+    QVERIFY(view.testButton()->hasFocus());
 }
 
 void SettingsModelTest::testShowsItsProgress()
@@ -198,7 +246,8 @@ void SettingsModelTest::testShowsItsProgress()
     FakeModelServer server;
     server.response.behaviour = FakeModelServer::Behaviour::stall;
     rig.settings->setLlmBaseURL(server.url());
-    SettingsView view(*rig.services, {}, false);
+    SettingsView view(*rig.settings, *rig.calendar, rig.network, *rig.engine, *rig.voice, rig.notes.get(), nullptr, {},
+                      false);
     view.test();
     QVERIFY(view.testing());
     QCOMPARE(view.testButton()->text(), u"正在测试"_s);
@@ -220,7 +269,8 @@ void SettingsModelTest::closedPortFailsWithTheTransportText()
         port = probe.serverPort();
     }
     rig.settings->setLlmBaseURL(u"http://127.0.0.1:%1"_s.arg(port));
-    SettingsView view(*rig.services, {}, false);
+    SettingsView view(*rig.settings, *rig.calendar, rig.network, *rig.engine, *rig.voice, rig.notes.get(), nullptr, {},
+                      false);
     view.test();
     QVERIFY(finish(view));
     QVERIFY(view.testResult() && !view.testResult()->ok);
@@ -250,7 +300,8 @@ void SettingsModelTest::untouchedKeyIsNeverWrittenOrDeleted()
         test::ManagerRig rig; // reads are off in the rig, as after a failed read
         keychain->items.insert(slot, u"sk-stored"_s);
         rig.settings->setLlmBaseURL(server.url());
-        SettingsView view(*rig.services, {}, false);
+        SettingsView view(*rig.settings, *rig.calendar, rig.network, *rig.engine, *rig.voice, rig.notes.get(), nullptr,
+                          {}, false);
         QVERIFY(view.keyField()->text().isEmpty());
         emit view.keyField()->returnPressed();
         view.test();
@@ -263,7 +314,8 @@ void SettingsModelTest::untouchedKeyIsNeverWrittenOrDeleted()
         qputenv("DEEPSEEK_API_KEY", "sk-from-env");
         keychain->items.clear();
         rig.settings->setLlmBaseURL(server.url());
-        SettingsView view(*rig.services, {}, false);
+        SettingsView view(*rig.settings, *rig.calendar, rig.network, *rig.engine, *rig.voice, rig.notes.get(), nullptr,
+                          {}, false);
         view.test();
         QVERIFY(finish(view));
         QVERIFY(keychain->items.isEmpty());
@@ -277,7 +329,8 @@ void SettingsModelTest::editedKeyIsSavedAndRefusalShown()
     const QString slot = FakeKeychain::slot(QString::fromUtf16(Keychain::service),
                                             QString::fromUtf16(Keychain::apiKeyAccount));
     test::ManagerRig rig;
-    SettingsView view(*rig.services, {}, false);
+    SettingsView view(*rig.settings, *rig.calendar, rig.network, *rig.engine, *rig.voice, rig.notes.get(), nullptr, {},
+                      false);
     view.keyField()->setText(u" sk-typed \n"_s);
     emit view.keyField()->textEdited(view.keyField()->text());
     emit view.keyField()->returnPressed();
@@ -306,7 +359,8 @@ void SettingsModelTest::addressIsTakenWholeNotPerKeystroke()
     FakeModelServer server;
     server.answerContent(uR"({"intent":"create"})"_s);
     rig.settings->setLlmBaseURL(u"https://api.deepseek.com"_s);
-    SettingsView view(*rig.services, {}, false);
+    SettingsView view(*rig.settings, *rig.calendar, rig.network, *rig.engine, *rig.voice, rig.notes.get(), nullptr, {},
+                      false);
     view.resize(900, 700);
     view.show();
     QVERIFY(QTest::qWaitForWindowExposed(&view));

@@ -1,5 +1,5 @@
-#include "Settings/SettingsView.h"
 #include "Services/CalendarService.h"
+#include "Settings/SettingsView.h"
 #include "Support/Appearance.h"
 
 #include "ManagerRig.h"
@@ -32,13 +32,15 @@ void SettingsRendersTest::renders()
     rig.calendar->reload();
     {
         // What the overlay grows in from: the panel drawn before it is shown.
-        SettingsView hidden(*rig.services, {}, false);
+        SettingsView hidden(*rig.settings, *rig.calendar, rig.network, *rig.engine, *rig.voice, rig.notes.get(),
+                            nullptr, {}, false);
         hidden.resize(900, 760);
         QVERIFY(hidden.grab().save(folder + u"/settings-before-shown.png"_s));
     }
     for (bool dark : {false, true}) {
         Appearance::setOverride(dark);
-        SettingsView view(*rig.services, {}, false);
+        SettingsView view(*rig.settings, *rig.calendar, rig.network, *rig.engine, *rig.voice, rig.notes.get(), nullptr,
+                          {}, false);
         view.resize(900, 760);
         view.show();
         QVERIFY(QTest::qWaitForWindowExposed(&view));
@@ -47,7 +49,7 @@ void SettingsRendersTest::renders()
             view.jump(section);
             QTest::qWait(20);
             const QString name = u"/settings-"_s + SettingsSections::rawValue(section) + u'-'
-                                 + (dark ? u"dark"_s : u"light"_s) + u".png"_s;
+                + (dark ? u"dark"_s : u"light"_s) + u".png"_s;
             QVERIFY(view.grab().save(folder + name));
         }
     }

@@ -1,15 +1,15 @@
+#include "Settings/SettingsView.h"
 #include "Manager/AppServices.h"
-#include "Support/SettingRow.h"
+#include "Platform/Permissions.h"
+#include "Services/CalendarService.h"
 #include "Settings/SettingsCard.h"
 #include "Settings/SettingsNavItem.h"
 #include "Settings/SettingsSection.h"
-#include "Settings/SettingsView.h"
-#include "Support/StatusPill.h"
-#include "Platform/Permissions.h"
-#include "Services/CalendarService.h"
-#include "Support/AppNotifications.h"
 #include "Support/Appearance.h"
+#include "Support/AppNotifications.h"
+#include "Support/SettingRow.h"
 #include "Support/SmallSwitch.h"
+#include "Support/StatusPill.h"
 #include "Support/ThemedLabel.h"
 
 #include "ManagerRig.h"
@@ -89,8 +89,8 @@ void SettingsViewTest::sectionTable()
         QCOMPARE(SettingsSections::fromRawValue(SettingsSections::rawValue(section)), section);
         titles.append(SettingsSections::title(section));
     }
-    QCOMPARE(titles, (QStringList{u"通用"_s, u"小球"_s, u"大模型"_s, u"会议"_s, u"语音"_s, u"遥控器"_s, u"权限"_s,
-                                  u"关于"_s}));
+    QCOMPARE(titles,
+             (QStringList{u"通用"_s, u"小球"_s, u"大模型"_s, u"会议"_s, u"语音"_s, u"遥控器"_s, u"权限"_s, u"关于"_s}));
     QCOMPARE(SettingsSections::fromRawValue(u"General"_s), std::nullopt);
 }
 
@@ -98,13 +98,13 @@ void SettingsViewTest::sectionInView_data()
 {
     QTest::addColumn<SectionTops>("tops");
     QTest::addColumn<SettingsSection>("expected");
-    QTest::newRow("at rest: general at 40") << SectionTops{{SettingsSection::general, 40},
-                                                           {SettingsSection::ball, 900}}
-                                            << SettingsSection::general;
-    QTest::newRow("two above the line: the later one")
-        << SectionTops{{SettingsSection::general, -800}, {SettingsSection::ball, -200}, {SettingsSection::model, 120},
-                       {SettingsSection::meetings, 121}}
-        << SettingsSection::model;
+    QTest::newRow("at rest: general at 40")
+        << SectionTops{{SettingsSection::general, 40}, {SettingsSection::ball, 900}} << SettingsSection::general;
+    QTest::newRow("two above the line: the later one") << SectionTops{{SettingsSection::general, -800},
+                                                                      {SettingsSection::ball, -200},
+                                                                      {SettingsSection::model, 120},
+                                                                      {SettingsSection::meetings, 121}}
+                                                       << SettingsSection::model;
     QTest::newRow("none reported") << SectionTops{} << SettingsSection::general;
     QTest::newRow("only a later one, missing ones skipped")
         << SectionTops{{SettingsSection::voice, 10}, {SettingsSection::about, 500}} << SettingsSection::voice;
@@ -125,8 +125,7 @@ void SettingsViewTest::controlsStoreAtOnce_data()
     QTest::newRow("no alarm") << u"defaultAlarmMinutes"_s << QVariant(-1);
     QTest::newRow("system default calendar") << u"defaultCalendarID"_s << QVariant(QString());
     QTest::newRow("duration") << u"defaultDuration"_s << QVariant(90);
-    QTest::newRow("muted calendars keep unlisted ids") << u"mutedCalendarIDs"_s
-                                                       << QVariant(QStringList{u"gone"_s});
+    QTest::newRow("muted calendars keep unlisted ids") << u"mutedCalendarIDs"_s << QVariant(QStringList{u"gone"_s});
     QTest::newRow("ball colour") << u"ballColor"_s << QVariant(u"#2F6B5E"_s);
     QTest::newRow("ball visible") << u"ballVisible"_s << QVariant(false);
 }
@@ -140,7 +139,8 @@ void SettingsViewTest::controlsStoreAtOnce()
     rig.calendar->reload();
     rig.settings->setDefaultCalendarID(u"work"_s);
     rig.settings->setMutedCalendarIDs({u"gone"_s});
-    SettingsView view(*rig.services, {}, false);
+    SettingsView view(*rig.settings, *rig.calendar, rig.network, *rig.engine, *rig.voice, rig.notes.get(), nullptr, {},
+                      false);
 
     QWidget *meetings = view.sectionView(SettingsSection::meetings);
     if (key == u"calendarChoice"_s)
@@ -189,7 +189,8 @@ void SettingsViewTest::controlsStoreAtOnce()
 void SettingsViewTest::footnoteFollowsTheCalendarChoice()
 {
     test::ManagerRig rig;
-    SettingsView view(*rig.services, {}, false);
+    SettingsView view(*rig.settings, *rig.calendar, rig.network, *rig.engine, *rig.voice, rig.notes.get(), nullptr, {},
+                      false);
     SettingsCard *card = view.defaultsCardView();
     QCOMPARE(card->footnoteLabel()->text(), u"询问时默认日历排在第一个并预选，回答“好”或“默认”即可"_s);
     choose(menuOfRow(card, 1), u"useDefault"_s);
@@ -204,7 +205,8 @@ void SettingsViewTest::footnoteFollowsTheCalendarChoice()
 void SettingsViewTest::calendarMenuAndReminderLines()
 {
     test::ManagerRig rig;
-    SettingsView view(*rig.services, {}, false);
+    SettingsView view(*rig.settings, *rig.calendar, rig.network, *rig.engine, *rig.voice, rig.notes.get(), nullptr, {},
+                      false);
     // Without calendars: only the default entry and the two switches.
     QCOMPARE(menuOfRow(view.defaultsCardView(), 0)->count(), 1);
     QCOMPARE(menuOfRow(view.defaultsCardView(), 0)->itemText(0), u"跟随系统"_s);
@@ -227,7 +229,8 @@ void SettingsViewTest::clickLocksTheFollowingForAMoment()
 {
     test::ManagerRig rig;
     ManualClock clock;
-    SettingsView view(*rig.services, {}, false, clock.clock());
+    SettingsView view(*rig.settings, *rig.calendar, rig.network, *rig.engine, *rig.voice, rig.notes.get(), nullptr, {},
+                      false, clock.clock());
     view.resize(900, 700);
     view.show();
     QVERIFY(QTest::qWaitForWindowExposed(&view));
@@ -269,7 +272,8 @@ void SettingsViewTest::remoteStepsStopAtTheEnds()
 {
     test::ManagerRig rig;
     ManualClock clock;
-    SettingsView view(*rig.services, {}, false, clock.clock());
+    SettingsView view(*rig.settings, *rig.calendar, rig.network, *rig.engine, *rig.voice, rig.notes.get(), nullptr, {},
+                      false, clock.clock());
     view.resize(900, 700);
     // A step back from the first section changes nothing and locks nothing.
     emit AppNotifications::shared().remoteSettingsStep(-1);
@@ -294,7 +298,8 @@ void SettingsViewTest::reactivationRebuildsThePermissions()
 {
     test::ManagerRig rig;
     ScopedFakePermissions permissions;
-    SettingsView view(*rig.services, {}, false);
+    SettingsView view(*rig.settings, *rig.calendar, rig.network, *rig.engine, *rig.voice, rig.notes.get(), nullptr, {},
+                      false);
     QPointer<SettingsCard> before = view.permissionCardView();
     QCOMPARE(view.refresh(), 0);
     view.reactivate();
@@ -314,7 +319,8 @@ void SettingsViewTest::permissionRechecksSayWhatIsMissing()
     rig.store.statusAfterRequest = CalendarStore::AuthorizationStatus::Denied;
     rig.store.folder = u"/tmp/cal"_s;
     rig.calendar->refreshStatus();
-    SettingsView view(*rig.services, {}, false);
+    SettingsView view(*rig.settings, *rig.calendar, rig.network, *rig.engine, *rig.voice, rig.notes.get(), nullptr, {},
+                      false);
 
     const auto row = [&](const QString &title) { return view.permissionCardView()->findChild<SettingRow *>(title); };
     const auto press = [&](const QString &title) {

@@ -43,6 +43,8 @@ private slots:
     void twoFoldersSharingARecordIDStayApart();
     void unreadableFileIsReportedAndKept();
     void failedMinutesWriteIsReportedAndNotUndone();
+    void tickCutOffBeforeItsLineIsJudgedByTheLine_data();
+    void tickCutOffBeforeItsLineIsJudgedByTheLine();
     void twinLinesImportOnce();
     void movedFolderCarriesTheList();
 };
@@ -245,6 +247,68 @@ void TodoStoreTest::failedMinutesWriteIsReportedAndNotUndone()
     rig.store->update(rig.store->items().first().id, [&](TodoItem &item) { item.completed = rig.clock; });
     rig.timers.advance(1);
     QVERIFY(!rig.store->items().first().done);
+}
+
+// A tick saved in the to-do list whose line was never written (the write
+// failed, then the app went away without a retry, as after a crash): the
+// next start finishes it into the line, however soon after the last minutes
+// save it came and whatever else changed in the file since, unless the line
+// itself changed.
+void TodoStoreTest::tickCutOffBeforeItsLineIsJudgedByTheLine_data()
+{
+    QTest::addColumn<QString>("markdown");
+    QTest::addColumn<bool>("untick");      // the cut-off change unticks a ticked to-do
+    QTest::addColumn<QString>("outside");  // the file as another editor left it meanwhile
+    QTest::addColumn<QString>("expected"); // the file after the next start
+    QTest::addColumn<bool>("done");
+
+    QTest::newRow("tick") << u"- [ ] 发周报\n"_s << false << QString() << u"- [x] 发周报\n"_s << true;
+    QTest::newRow("untick") << u"- [ ] 发周报\n"_s << true << QString() << u"- [ ] 发周报\n"_s << false;
+    QTest::newRow("another line edited later")
+        << u"- [ ] 发周报\n- [x] 订会议室\n"_s << false << u"- [ ] 发周报\n- [ ] 订会议室\n"_s
+        << u"- [x] 发周报\n- [ ] 订会议室\n"_s << true;
+    QTest::newRow("the line itself changed")
+        << u"- [ ] 发周报\n"_s << false << u"- [ ] 发月报\n"_s << u"- [ ] 发月报\n"_s << true;
+}
+
+void TodoStoreTest::tickCutOffBeforeItsLineIsJudgedByTheLine()
+{
+    QFETCH(QString, markdown);
+    QFETCH(bool, untick);
+    QFETCH(QString, outside);
+    QFETCH(QString, expected);
+    QFETCH(bool, done);
+    TodosRig rig;
+    const MeetingNote note = rig.addNote(u"周会"_s, rig.clock, markdown);
+    QCOMPARE(rig.importTasks(note.id), 1);
+    const QString id = rig.store->items().first().id;
+    if (untick) {
+        rig.store->toggle(id);
+        rig.timers.advance(1);
+    }
+    const QString folder = *rig.notes->repo().folder(note.id);
+    const QString file = rig.noteFile(note.id);
+    const QString aside = rig.sandbox.folder(u"aside"_s) + u"/record"_s;
+    const QString before = rig.onDisk(note.id);
+
+    // Within the same second as the record's last save.
+    QVERIFY(QDir().rename(folder, aside));
+    write(folder, "in the way");
+    rig.store->toggle(id);
+    QCOMPARE(rig.savedTodos().first().done, !untick);
+    rig.store.reset();
+    rig.notes.reset();
+    QVERIFY(QFile::remove(folder));
+    QVERIFY(QDir().rename(aside, folder));
+    if (!outside.isEmpty())
+        write(file, outside.toUtf8());
+
+    rig.makeNotes();
+    rig.makeStore();
+    rig.timers.advance(1);
+    QCOMPARE(rig.onDisk(note.id), expected);
+    QCOMPARE(rig.store->items().first().done, done);
+    QCOMPARE(rig.savedTodos().first().done, done);
 }
 
 void TodoStoreTest::twinLinesImportOnce()

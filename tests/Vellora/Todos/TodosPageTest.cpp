@@ -1,13 +1,10 @@
 #include "TodosRig.h"
 
-#include "Writing/EditorProxy.h"
-#include "Writing/MarkdownEditor.h"
-#include "Writing/NoteTextView.h"
 #include "Platform/CommandRecognizer.h"
 #include "Platform/SyntheticAudioCapture.h"
 #include "Services/VoiceRouter.h"
-#include "Support/Appearance.h"
 #include "Support/AppButton.h"
+#include "Support/Appearance.h"
 #include "Support/Fmt.h"
 #include "Support/PageHeader.h"
 #include "Todos/NoteTaskPicker.h"
@@ -15,6 +12,10 @@
 #include "Todos/TodoControls.h"
 #include "Todos/TodoRow.h"
 #include "Todos/TodosView.h"
+#include "Manager/ManagerRoot.h"
+#include "Writing/EditorProxy.h"
+#include "Writing/MarkdownEditor.h"
+#include "Writing/NoteTextView.h"
 
 #include <QDir>
 #include <QLabel>
@@ -74,6 +75,8 @@ private slots:
     void initTestCase();
     void cleanup() { Appearance::setOverride(std::nullopt); }
     void importTickAndUntickEndToEnd();
+    void pickerGoesWithItsPage();
+    void draftRowsKeepTheirSizeAfterTheListChanges();
     void rowMenusAndEditing();
     void pageKeepsRowsAndToasts();
     void changesAnimateUnlessMotionIsReduced();
@@ -96,7 +99,8 @@ void TodosPageTest::importTickAndUntickEndToEnd()
     TodosRig rig;
     const QDateTime monday = *Fmt::cal().date(2026, 3, 2, 10, 0);
     const MeetingNote note = rig.addNote(u"交互评审"_s, monday, u"- [ ] 整理评审意见\n- [ ] 明天发交互稿\n"_s);
-    TodosView page(rig.makeServices(), *rig.store);
+    AppServices &hub = rig.makeServices();
+    TodosView page(hub.navigation, hub.voice, *rig.store);
     page.resize(900, 800);
     page.show();
 
@@ -131,6 +135,70 @@ void TodosPageTest::importTickAndUntickEndToEnd()
     QVERIFY(QTest::qWaitFor([&] { return page.toast() == u"“纪要”里没有新的待办"_s; }, 15000));
 }
 
+// The tray menu and the ball's fan change the tab while the minutes picker
+// is open over the window: the picker must not outlive the page it would
+// hand its choice to.
+void TodosPageTest::pickerGoesWithItsPage()
+{
+    TodosRig rig;
+    rig.addNote(u"交互评审"_s, *Fmt::cal().date(2026, 3, 2, 10, 0), u"- [ ] 整理评审意见\n"_s);
+    AppServices &services = rig.makeServices();
+    services.navigation.setTab(ManagerTab::todos);
+    ManagerRoot root(services);
+    root.resize(1060, 720);
+    root.show();
+    auto *page = qobject_cast<TodosView *>(root.page());
+    QVERIFY(page);
+    QTest::mouseClick(page->composer()->linkButton(), Qt::LeftButton);
+    QPointer<NoteTaskPicker> picker = page->picker();
+    QVERIFY(picker && picker->isVisible());
+    QPointer<QWidget> old = page;
+
+    services.navigation.setTab(ManagerTab::meetings);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(!old);
+    if (picker && picker->isVisible() && !picker->rowWidgets().isEmpty())
+        picker->rowWidgets().first()->click();
+    QTRY_VERIFY(!picker);
+    QVERIFY(services.todos()->items().isEmpty());
+}
+
+// Rows kept across a change of the draft list still take the room they ask
+// for when they grow later: a long title pushes the next row down.
+void TodosPageTest::draftRowsKeepTheirSizeAfterTheListChanges()
+{
+    TodosRig rig;
+    AppServices &services = rig.makeServices();
+    TodoComposer composer(*rig.store, services.voice, {}, [] {}, [](const QString &) {});
+    composer.resize(520, composer.sizeHint().height());
+    composer.show();
+    rig.store->setDrafts({TodoDraft(u"一"_s, TodoOwner::me, std::nullopt, std::nullopt, false, std::nullopt),
+                          TodoDraft(u"二"_s, TodoOwner::me, std::nullopt, std::nullopt, false, std::nullopt),
+                          TodoDraft(u"三"_s, TodoOwner::me, std::nullopt, std::nullopt, false, std::nullopt)});
+    for (int round = 0; round < 3; ++round)
+        rig.store->setDrafts(rig.store->drafts().mid(0, 2)
+                             + QList<TodoDraft>{TodoDraft(u"新"_s + QString::number(round), TodoOwner::me,
+                                                          std::nullopt, std::nullopt, false, std::nullopt)});
+    const auto rowOf = [&](const QString &title) -> QWidget * {
+        for (QPlainTextEdit *edit : composer.findChildren<QPlainTextEdit *>())
+            if (edit->toPlainText() == title)
+                return edit->parentWidget();
+        return nullptr;
+    };
+    QWidget *first = rowOf(u"一"_s);
+    QWidget *second = rowOf(u"二"_s);
+    QVERIFY(first && second);
+    composer.resize(520, composer.sizeHint().height());
+    QTRY_VERIFY(first->geometry().bottom() < second->geometry().top());
+    const int before = first->height();
+
+    const QString longTitle = QString(u"把第三季度的预算表和合同条款一起整理好发给财务"_s).repeated(3);
+    rig.store->editDraft(rig.store->drafts().first().id, [&](TodoDraft &draft) { draft.title = longTitle; });
+    composer.resize(520, composer.sizeHint().height());
+    QTRY_VERIFY(first->height() > before);
+    QTRY_VERIFY(first->geometry().bottom() < second->geometry().top());
+}
+
 void TodosPageTest::rowMenusAndEditing()
 {
     TodosRig rig;
@@ -151,12 +219,15 @@ void TodosPageTest::rowMenusAndEditing()
         return entries(menu);
     };
     // Five entries besides the dividers without a live source, six with one.
-    QCOMPARE(menuOf(items[0]), (QStringList{u"标记为完成"_s, u"修改内容"_s, u"-"_s, u"我负责"_s,
-                                            u"别人交付给我…(off)"_s, u"-"_s, u"删除"_s}));
-    QCOMPARE(menuOf(items[1]), (QStringList{u"标记为完成"_s, u"修改内容"_s, u"-"_s, u"我负责(off)"_s,
-                                            u"别人交付给我…"_s, u"-"_s, u"删除"_s}));
-    QCOMPARE(menuOf(linked), (QStringList{u"标记为完成"_s, u"修改内容"_s, u"-"_s, u"我负责(off)"_s,
-                                          u"别人交付给我…"_s, u"-"_s, u"打开来源纪要"_s, u"-"_s, u"删除"_s}));
+    QCOMPARE(
+        menuOf(items[0]),
+        (QStringList{u"标记为完成"_s, u"修改内容"_s, u"-"_s, u"我负责"_s, u"别人交付给我…(off)"_s, u"-"_s, u"删除"_s}));
+    QCOMPARE(
+        menuOf(items[1]),
+        (QStringList{u"标记为完成"_s, u"修改内容"_s, u"-"_s, u"我负责(off)"_s, u"别人交付给我…"_s, u"-"_s, u"删除"_s}));
+    QCOMPARE(menuOf(linked),
+             (QStringList{u"标记为完成"_s, u"修改内容"_s, u"-"_s, u"我负责(off)"_s, u"别人交付给我…"_s, u"-"_s,
+                          u"打开来源纪要"_s, u"-"_s, u"删除"_s}));
     TodoRow gone(items[1], *rig.store, {}, [](const QString &) {});
     QVERIFY(!gone.sourceButton()->isEnabled());
     QVERIFY(gone.sourceButton()->isVisible() || !gone.sourceButton()->isHidden());
@@ -185,15 +256,16 @@ void TodosPageTest::pageKeepsRowsAndToasts()
 {
     TodosRig rig;
     for (int i = 0; i < 40; ++i)
-        rig.store->setDrafts(rig.store->drafts()
-                             + QList<TodoDraft>{TodoDraft(u"事项 "_s + QString::number(i), TodoOwner::others,
-                                                          u"人"_s + QString::number(i % 7), std::nullopt, false,
-                                                          std::nullopt)});
+        rig.store->setDrafts(
+            rig.store->drafts()
+            + QList<TodoDraft>{TodoDraft(u"事项 "_s + QString::number(i), TodoOwner::others,
+                                         u"人"_s + QString::number(i % 7), std::nullopt, false, std::nullopt)});
     QSet<QUuid> all;
     for (const TodoDraft &draft : rig.store->drafts())
         all.insert(draft.id);
     rig.store->confirmDrafts(all);
-    TodosView page(rig.makeServices(), *rig.store);
+    AppServices &hub = rig.makeServices();
+    TodosView page(hub.navigation, hub.voice, *rig.store);
     page.resize(900, 700);
     page.show();
     QVERIFY(QTest::qWaitForWindowExposed(&page));
@@ -252,7 +324,8 @@ void TodosPageTest::changesAnimateUnlessMotionIsReduced()
         all.insert(draft.id);
     rig.store->confirmDrafts(all);
     const QList<TodoItem> items = rig.store->items();
-    TodosView page(rig.makeServices(), *rig.store);
+    AppServices &hub = rig.makeServices();
+    TodosView page(hub.navigation, hub.voice, *rig.store);
     page.resize(900, 800);
     page.show();
     QVERIFY(QTest::qWaitForWindowExposed(&page));
@@ -314,7 +387,8 @@ void TodosPageTest::composerDictation()
     TodosRig rig;
     Voice voice(u"words"_s);
     AppServices &services = rig.makeServices(std::move(voice.input));
-    TodoComposer composer(*rig.store, services.voice, {}, [] {}, [](const QString &) {});
+    TodoComposer composer(
+        *rig.store, services.voice, {}, [] {}, [](const QString &) {});
     composer.show();
     QVERIFY(composer.voiceRoute());
     QCOMPARE(VoiceRouter::shared().top().has_value(), true);
@@ -340,7 +414,8 @@ void TodosPageTest::composerDictation()
     composer.togglePicked(rig.store->drafts()[1].id);
     QCOMPARE(composer.addButton()->text(), u"添加 2 条"_s);
     QString added;
-    TodoComposer page(*rig.store, services.voice, {}, [] {}, [&](const QString &text) { added = text; });
+    TodoComposer page(
+        *rig.store, services.voice, {}, [] {}, [&](const QString &text) { added = text; });
     page.togglePicked(rig.store->drafts()[1].id);
     page.confirm();
     QCOMPARE(added, u"已添加 2 条待办"_s);
@@ -374,7 +449,8 @@ void TodosPageTest::composerOutlivedByItsDictation()
     TodosRig rig;
     Voice voice(u"words"_s);
     AppServices &services = rig.makeServices(std::move(voice.input));
-    auto *composer = new TodoComposer(*rig.store, services.voice, {}, [] {}, [](const QString &) {});
+    auto *composer = new TodoComposer(
+        *rig.store, services.voice, {}, [] {}, [](const QString &) {});
     composer->show();
     composer->toggleVoice();
     QTRY_VERIFY_WITH_TIMEOUT(!services.voice.transcript().isEmpty(), 10000);
@@ -429,11 +505,13 @@ void TodosPageTest::renders()
         const QString look = dark ? u"dark"_s : u"light"_s;
         TodosRig rig;
         Fmt::setClock([] { return QDateTime::currentDateTime(); });
-        const MeetingNote note = rig.addNote(u"交互评审"_s, Fmt::cal().addingDays(-1, rig.clock),
-                                             u"- [ ] 整理评审意见\n- [ ] 明天发交互稿\n- [ ] 约法务\n- [ ] 更新排期\n- [x] 订会议室\n"_s);
+        const MeetingNote note = rig.addNote(
+            u"交互评审"_s, Fmt::cal().addingDays(-1, rig.clock),
+            u"- [ ] 整理评审意见\n- [ ] 明天发交互稿\n- [ ] 约法务\n- [ ] 更新排期\n- [x] 订会议室\n"_s);
         rig.addNote(u"周会"_s, Fmt::cal().addingDays(-3, rig.clock), u"- [x] 已办\n"_s);
         {
-            TodosView empty(rig.makeServices(), *rig.store);
+            AppServices &hub = rig.makeServices();
+            TodosView empty(hub.navigation, hub.voice, *rig.store);
             empty.resize(900, 700);
             empty.show();
             QTest::qWait(20);
@@ -441,9 +519,11 @@ void TodosPageTest::renders()
         }
         QCOMPARE(rig.recognize(u"明天下午3点前提交报告；财务周五前把报销单发我；整理评审意见"_s), 3);
         QList<TodoDraft> old;
-        old << TodoDraft(u"提交 Q4 预算表"_s, TodoOwner::me, std::nullopt, Fmt::cal().addingDays(-2, Fmt::cal().startOfDay(rig.clock)), false, std::nullopt)
+        old << TodoDraft(u"提交 Q4 预算表"_s, TodoOwner::me, std::nullopt,
+                         Fmt::cal().addingDays(-2, Fmt::cal().startOfDay(rig.clock)), false, std::nullopt)
             << TodoDraft(u"确认合同条款"_s, TodoOwner::others, u"法务"_s, std::nullopt, false, std::nullopt)
-            << TodoDraft(u"补齐性能测试用例"_s, TodoOwner::me, std::nullopt, Fmt::cal().addingDays(5, rig.clock), true, std::nullopt);
+            << TodoDraft(u"补齐性能测试用例"_s, TodoOwner::me, std::nullopt, Fmt::cal().addingDays(5, rig.clock), true,
+                         std::nullopt);
         const QList<TodoDraft> keep = rig.store->drafts();
         rig.store->setDrafts(old);
         QSet<QUuid> ids;
@@ -454,7 +534,7 @@ void TodosPageTest::renders()
         rig.store->toggle(rig.store->items()[1].id);
         rig.store->setDrafts(keep);
 
-        TodosView page(*rig.services, *rig.store);
+        TodosView page(rig.services->navigation, *rig.voice, *rig.store);
         page.resize(900, 1300);
         page.show();
         QTest::qWait(50);

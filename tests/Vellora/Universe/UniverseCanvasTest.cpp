@@ -73,6 +73,7 @@ class UniverseCanvasTest : public QObject {
 private slots:
     void hoverSetsKeyAndCursor();
     void clicksPinAndUnpin();
+    void smallerGraphBeforeItsFirstFrame();
     void animatesOnlyWhenItMay();
     void texturesArriveForTheCurrentRequestOnly();
     void framesRedrawOnlyWhatMoves();
@@ -118,6 +119,26 @@ void UniverseCanvasTest::clicksPinAndUnpin()
     click(&rig.canvas, QPointF(5, 5)); // empty space
     QCOMPARE(rig.canvas.pinnedKey(), std::nullopt);
     QCOMPARE(pinned.count(), 5);
+}
+
+// A kind toggle or a rebuild hands over fewer words; the pointer may move
+// before the next frame is drawn, over where a word that is gone was.
+void UniverseCanvasTest::smallerGraphBeforeItsFirstFrame()
+{
+    Rig rig;
+    const QPointF gone = rig.at(u"会议"_s);
+    halvero::KnowledgeGraph fewer = rig.canvas.graph();
+    fewer.nodes = fewer.nodes.mid(0, 1);
+    fewer.edges.clear();
+    rig.canvas.setGraph(fewer);
+    send(&rig.canvas, QEvent::MouseMove, gone);
+    QCOMPARE(rig.canvas.hoveredKey(), std::nullopt);
+    click(&rig.canvas, gone);
+    QCOMPARE(rig.canvas.pinnedKey(), std::nullopt);
+
+    rig.canvas.grab();
+    send(&rig.canvas, QEvent::MouseMove, rig.at(u"ai"_s));
+    QCOMPARE(rig.canvas.hoveredKey(), std::optional(u"ai"_s));
 }
 
 void UniverseCanvasTest::animatesOnlyWhenItMay()

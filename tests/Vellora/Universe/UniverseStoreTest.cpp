@@ -4,8 +4,12 @@
 #include "Services/CalendarService.h"
 #include "Support/TimerSource.h"
 
+#include <QCoreApplication>
 #include <QSignalSpy>
 #include <QTest>
+#include <QThread>
+
+#include <atomic>
 
 #include <ctime>
 
@@ -28,6 +32,12 @@ struct Rig {
     QList<halvero::Inspiration> ideas;
     QList<halvero::DuoNote> duo;
     QHash<QString, QString> duoFiles;
+    // Where the free notes' texts were read.
+    struct Reads {
+        std::atomic<int> onMain = 0;
+        std::atomic<int> elsewhere = 0;
+    };
+    std::shared_ptr<Reads> reads = std::make_shared<Reads>();
     FakeCalendarStore calendarStore;
     StoreCalendarRef work;
     std::unique_ptr<CalendarService> calendar;
@@ -45,10 +55,15 @@ struct Rig {
         sources.notes = [this] { return notes; };
         sources.inspirations = [this] { return ideas; };
         sources.duoNotes = [this] { return duo; };
-        sources.duoText = [this](const QString &id) -> std::optional<QString> {
-            if (!duoFiles.contains(id))
-                return std::nullopt;
-            return duoFiles.value(id);
+        sources.duoText = [this] {
+            return UniverseStore::TextReader(
+                [files = duoFiles, reads = reads](const QString &id) -> std::optional<QString> {
+                    (QThread::currentThread() == QCoreApplication::instance()->thread() ? reads->onMain
+                                                                                        : reads->elsewhere)++;
+                    if (!files.contains(id))
+                        return std::nullopt;
+                    return files.value(id);
+                });
         };
         sources.events = [this](const QDateTime &from, const QDateTime &to) { return calendar->events(from, to); };
         store = std::make_unique<UniverseStore>(sources, UniverseStore::Environment{[this] { return now; }, &timers});
@@ -231,6 +246,29 @@ private slots:
         QCOMPARE(building.count(), 2); // on once, off once
         QVERIFY(rig.store->graph() == KnowledgeGraph::build(rig.store->documents(2026), UniverseStore::maxNodes));
         QVERIFY(rig.store->graph().docs.contains(u"insp:i"_s));
+    }
+
+    // A refresh, which runs on the window's thread, never reads a free
+    // note's file: the build reads the whole texts on its own thread, and
+    // the graph has their words.
+    void freeNotesAreReadOffTheMainThread()
+    {
+        Rig rig;
+        rig.duo.append({u"长文.md"_s, u"长文"_s, u"开头"_s, local(2026, 3, 1), local(2026, 3, 1), 2, false});
+        rig.duoFiles.insert(u"长文.md"_s, u"# 长文\n\n开头\n\n"_s + u"量子计算的纠错方案。"_s.repeated(30));
+        rig.store->setActive(true);
+        rig.store->refresh();
+        rig.settle();
+        QCOMPARE(rig.reads->onMain.load(), 0);
+        QVERIFY(rig.reads->elsewhere.load() > 0);
+        QVERIFY(rig.store->graph() == KnowledgeGraph::build(rig.store->documents(2026), UniverseStore::maxNodes));
+        QVERIFY(!rig.store->graph().isEmpty());
+
+        // The same listing again: nothing is read and nothing is built.
+        const int reads = rig.reads->elsewhere.load();
+        rig.store->refresh();
+        QCOMPARE(rig.store->generation(), 1);
+        QCOMPARE(rig.reads->elsewhere.load(), reads);
     }
 
     void debounceWhileShownAndAway()

@@ -1,6 +1,7 @@
 // The universe page and its side panel, offscreen: search, hints, routing,
 // chips, the year switcher, the month chart, the pin across new graphs, and
 // renders to look at.
+#include "Universe/UniverseView.h"
 #include "../Duo/support/DuoRig.h"
 #include "knowledge/KnowledgeDemo.h"
 #include "Support/Appearance.h"
@@ -15,7 +16,6 @@
 #include "Universe/NebulaTextures.h"
 #include "Universe/UniverseCanvas.h"
 #include "Universe/UniverseDetail.h"
-#include "Universe/UniverseView.h"
 
 #include "support/UniverseRig.h"
 
@@ -62,7 +62,8 @@ struct PageRig {
         for (KnowledgeDoc doc : halvero::KnowledgeDemo::records(2026, records))
             lists.add(doc);
         store = lists.store();
-        view = std::make_unique<UniverseView>(*hub.services, *store, true, nullptr, [this] { return now; });
+        view = std::make_unique<UniverseView>(hub.services->navigation, *hub.settings, hub.duo.get(), *store, true,
+                                              nullptr, [this] { return now; });
         view->resize(1180, 820);
     }
     ~PageRig() { Fmt::setClock({}); }
@@ -189,32 +190,32 @@ void UniverseViewTest::openRoutesRecords()
     const auto doc = [](const QString &id) { return KnowledgeDoc(id, Kind::note, u"t"_s, test::day(1, 1), {}, {}); };
 
     rig.view->open(doc(u"note:2026-03-05 周会:附"_s));
-    QCOMPARE(services.tab(), ManagerTab::notes);
-    QCOMPARE(services.openNoteID(), std::optional(u"2026-03-05 周会:附"_s));
-    QVERIFY(!services.editOpenNote());
+    QCOMPARE(services.navigation.tab(), ManagerTab::notes);
+    QCOMPARE(services.navigation.openNoteID(), std::optional(u"2026-03-05 周会:附"_s));
+    QVERIFY(!services.navigation.editOpenNote());
 
     rig.view->open(doc(u"insp:abc"_s));
-    QCOMPARE(services.tab(), ManagerTab::inspirations);
-    QCOMPARE(services.focusInspiration(), std::optional(u"abc"_s));
+    QCOMPARE(services.navigation.tab(), ManagerTab::inspirations);
+    QCOMPARE(services.navigation.focusInspiration(), std::optional(u"abc"_s));
 
     rig.hub.duo->create();
     const QString duoID = rig.hub.duo->selected().value_or(QString());
     rig.hub.duo->create();
     QVERIFY(rig.hub.duo->selected() != std::optional(duoID));
-    services.setTab(ManagerTab::universe);
+    services.navigation.setTab(ManagerTab::universe);
     rig.view->open(doc(u"duo:"_s + duoID));
-    QCOMPARE(services.tab(), ManagerTab::duo);
+    QCOMPARE(services.navigation.tab(), ManagerTab::duo);
     QCOMPARE(rig.hub.duo->selected(), std::optional(duoID));
 
-    services.setMeetingRange(MeetingRange::week);
+    services.navigation.setMeetingRange(MeetingRange::week);
     rig.view->open(doc(u"meeting:站会"_s));
-    QCOMPARE(services.tab(), ManagerTab::meetings);
-    QCOMPARE(services.meetingRange(), MeetingRange::all);
+    QCOMPARE(services.navigation.tab(), ManagerTab::meetings);
+    QCOMPARE(services.navigation.meetingRange(), MeetingRange::all);
 
-    services.setTab(ManagerTab::universe);
+    services.navigation.setTab(ManagerTab::universe);
     for (const QString &bad : {u"note"_s, u":abc"_s, u"insp:"_s})
         rig.view->open(doc(bad));
-    QCOMPARE(services.tab(), ManagerTab::universe);
+    QCOMPARE(services.navigation.tab(), ManagerTab::universe);
 }
 
 void UniverseViewTest::lastKindStaysOn()
@@ -368,9 +369,11 @@ void UniverseViewTest::overviewCountsMaterial()
 {
     KnowledgeGraph graph;
     for (int i = 0; i < 5; ++i)
-        graph.docs.insert(u"insp:"_s + QString::number(i),
-                          KnowledgeDoc(u"insp:"_s + QString::number(i), Kind::inspiration, u"想法"_s, test::day(2, 1), {}, {}));
-    graph.docs.insert(u"meeting:周会"_s, KnowledgeDoc(u"meeting:周会"_s, Kind::meeting, u"周会"_s, test::day(3, 5), {}, {}, 40));
+        graph.docs.insert(
+            u"insp:"_s + QString::number(i),
+            KnowledgeDoc(u"insp:"_s + QString::number(i), Kind::inspiration, u"想法"_s, test::day(2, 1), {}, {}));
+    graph.docs.insert(u"meeting:周会"_s,
+                      KnowledgeDoc(u"meeting:周会"_s, Kind::meeting, u"周会"_s, test::day(3, 5), {}, {}, 40));
     graph.nodes = rankedGraph(40).nodes;
     graph.edges = QList<KnowledgeGraph::Edge>(62);
     UniverseDetail panel([](std::optional<QString>) {}, [](const KnowledgeDoc &) {});
@@ -461,7 +464,8 @@ void UniverseViewTest::keptLooksFollowState()
     // A new size or the doubled ratio is drawn afresh, like a row that
     // never drew before.
     const auto fresh = [&panel, row](double ratio) {
-        DocRow other(row->doc(), [] {}, &panel);
+        DocRow other(
+            row->doc(), [] {}, &panel);
         other.resize(row->size());
         QImage image(row->size() * ratio, QImage::Format_ARGB32_Premultiplied);
         image.setDevicePixelRatio(ratio);

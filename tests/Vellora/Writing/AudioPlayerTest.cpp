@@ -160,20 +160,31 @@ void AudioPlayerTest::unplayableFileStopsPlayingAndRetries()
 {
     FakeMediaPlaybackFactory fakes;
     AudioPlayer player(fakes.factory());
+    AudioChip chip(first, 6, nullptr, &player);
+    AudioChip other(second, 9, nullptr, &player);
+    QSignalSpy failure(&player, &AudioPlayer::failureChanged);
     player.toggle(first);
-    fakes.last()->fail();
+    fakes.last()->fail(u"找不到声音输出"_s);
     QVERIFY(!player.playing());
     QCOMPARE(player.time(), 0.0);
     QVERIFY(player.isCurrent(first));
-
-    AudioChip chip(first, std::nullopt, nullptr, &player);
+    // The chip that was clicked says why; the others keep their lengths.
+    QCOMPARE(player.failure(), u"找不到声音输出"_s);
+    QCOMPARE(failure.size(), 1);
     QCOMPARE(chip.symbol(), u"play.fill"_s);
-    QCOMPARE(chip.timeText(), u"录音"_s);
+    QCOMPARE(chip.timeText(), u"找不到声音输出"_s);
+    QCOMPARE(other.timeText(), u"9秒"_s);
 
     player.toggle(first); // tries the file again instead of "resuming" nothing
     QCOMPARE(fakes.made.size(), 2);
     QVERIFY(player.playing());
     QVERIFY(fakes.last()->playing);
+    QCOMPARE(player.failure(), QString());
+    QCOMPARE(chip.timeText(), u"00:00"_s);
+    fakes.last()->fail();
+    player.stop();
+    QCOMPARE(player.failure(), QString());
+    QCOMPARE(chip.timeText(), u"6秒"_s);
 }
 
 void AudioPlayerTest::chipTexts()

@@ -175,7 +175,7 @@ void EditorProxyTest::readOnlyViewRefuses()
     proxy.textView = &view;
     proxy.wrap(u"**"_s, std::nullopt, u"粗体"_s);
     proxy.insertLink();
-    QVERIFY(proxy.replaceAll(u"x"_s));
+    QVERIFY(!proxy.replaceAll(u"x"_s));
     QCOMPARE(view.plainText(), u"abc"_s);
     QCOMPARE(view.textCursor().selectionStart(), 1);
     QCOMPARE(view.textCursor().selectionEnd(), 2);

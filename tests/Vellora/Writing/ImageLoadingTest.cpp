@@ -1,15 +1,27 @@
 #include "Writing/ImageCache.h"
+#include "Writing/MDImageView.h"
 #include "Platform/ImageDecoder.h"
 #include "Platform/RemoteImageLoader.h"
+#include "records/DuoNotes.h"
+#include "FloodServer.h"
+#include "PeakMemory.h"
 
 #include <QBuffer>
+#include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QTest>
 
 #include <libheif/heif.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <thread>
 
 using namespace vellora;
 using namespace Qt::StringLiterals;
@@ -66,6 +78,8 @@ QByteArray http(const QByteArray &status, const QByteArray &body, const QByteArr
 
 } // namespace
 
+Q_DECLARE_METATYPE(FloodServer::Framing)
+
 class ImageLoadingTest : public QObject {
     Q_OBJECT
 
@@ -76,6 +90,12 @@ private slots:
     void remoteLoads_data();
     void remoteLoads();
     void remoteRefusesLocalHostsByDefault();
+    void endlessPictureKeepsMemoryBoundedWhileTheAppIsBusy_data();
+    void endlessPictureKeepsMemoryBoundedWhileTheAppIsBusy();
+    void everySpellingOfOneFileSharesOneDecodedPicture();
+    void linksToWhatIsNotAFileNeverBlock_data();
+    void linksToWhatIsNotAFileNeverBlock();
+    void localPicturesDecodeOffTheWindowThread();
 };
 
 void ImageLoadingTest::cacheDecodesANewerFileAfresh()
@@ -92,7 +112,7 @@ void ImageLoadingTest::cacheDecodesANewerFileAfresh()
     file.setFileTime(QDateTime::currentDateTime().addSecs(10), QFileDevice::FileModificationTime);
     file.close();
     QCOMPARE(ImageCache::image(url).pixelColor(0, 0), QColor(Qt::blue));
-    QCOMPARE(ImageCache::key(u"/a.png"_s, 1765432123.25), u"/a.png#1765432123.25"_s);
+    QCOMPARE(ImageCache::key(u"/a.png"_s, 2048, 1765432123250), u"/a.png#2048#1765432123250"_s);
 }
 
 void ImageLoadingTest::cacheKeepsNothingForUnreadableFiles()
@@ -212,6 +232,148 @@ void ImageLoadingTest::remoteRefusesLocalHostsByDefault()
         QVERIFY2(!RemoteImageLoader::isPublicAddress(QHostAddress(QString::fromLatin1(address))), address);
     QVERIFY(RemoteImageLoader::isPublicAddress(QHostAddress(u"93.184.216.34"_s)));
     QVERIFY(RemoteImageLoader::isPublicAddress(QHostAddress(u"2606:2800:220:1::1"_s)));
+}
+
+void ImageLoadingTest::endlessPictureKeepsMemoryBoundedWhileTheAppIsBusy_data()
+{
+    QTest::addColumn<FloodServer::Framing>("framing");
+    QTest::newRow("until the connection ends") << FloodServer::Framing::plain;
+    QTest::newRow("chunked") << FloodServer::Framing::chunked;
+}
+
+void ImageLoadingTest::endlessPictureKeepsMemoryBoundedWhileTheAppIsBusy()
+{
+    QFETCH(FloodServer::Framing, framing);
+    // The server writes from its own thread; the window's thread is held up
+    // (a layout, a decode) while the picture streams in.
+    FloodServer server(framing, "image/png");
+    RemoteImageLoader loader;
+    loader.setHostRule([](const QHostAddress &) { return true; });
+    if (!PeakMemory::reset())
+        QSKIP("the kernel does not let the peak memory be reset");
+    const qint64 before = PeakMemory::now();
+    std::optional<QImage> result;
+    QObject context;
+    loader.load(QUrl(server.url(u"/endless.png"_s)), &context, [&](QImage image) { result = image; });
+    QTRY_VERIFY(server.flowing());
+    QThread::msleep(500);
+    QTRY_VERIFY_WITH_TIMEOUT(result.has_value(), 10000);
+    QVERIFY(result->isNull());
+    const qint64 grown = PeakMemory::peak() - before;
+    qInfo("peak memory grew by %.1f MB; the server sent %.1f MB", grown / 1048576.0,
+          server.bytesSent() / 1048576.0);
+    // The cap is 10 MB; what the reply may hold besides is a small window.
+    QVERIFY2(grown < qint64(48) << 20, qPrintable(QString::number(grown >> 20) + u" MB"_s));
+}
+
+void ImageLoadingTest::everySpellingOfOneFileSharesOneDecodedPicture()
+{
+    QTemporaryDir dir;
+    const QString root = dir.filePath(u"notes"_s);
+    QDir().mkpath(root + u"/assets"_s);
+    const QString path = root + u"/assets/白板 1.png"_s;
+    QVERIFY(filled(Qt::red, 400, 300).save(path));
+    QVERIFY(QFile::link(path, root + u"/link.png"_s));
+    const halvero::DuoNoteRepository repo(root);
+    const QStringList spellings = {
+        u"assets/白板 1.png"_s,
+        u"assets/白板%201.png"_s,
+        u"./assets/白板 1.png"_s,
+        u"assets/../assets/白板 1.png"_s,
+        path,
+        QUrl::fromLocalFile(path).toString(QUrl::FullyEncoded),
+        u"file://"_s + root + u"/assets/白板%201.png"_s,
+        u"link.png"_s,
+    };
+    ImageCache::clear();
+    QSet<qint64> copies;
+    for (const QString &source : spellings) {
+        const QImage image = ImageCache::image(repo.resolve(source));
+        QVERIFY2(!image.isNull(), qPrintable(source));
+        copies.insert(image.cacheKey());
+    }
+    qInfo("%d spellings, %d decoded copies of %.1f MB each", int(spellings.size()), int(copies.size()),
+          400 * 300 * 4 / 1048576.0);
+    QCOMPARE(copies.size(), 1);
+}
+
+void ImageLoadingTest::linksToWhatIsNotAFileNeverBlock_data()
+{
+    QTest::addColumn<QString>("source"); // "<pipe>" stands for the pipe's absolute path
+    QTest::newRow("pipe, absolute") << u"<pipe>"_s;
+    QTest::newRow("pipe, ../") << u"../outside/pipe.png"_s;
+    QTest::newRow("pipe, file://") << u"file://<pipe>"_s;
+    QTest::newRow("link to the pipe") << u"link.png"_s;
+    QTest::newRow("terminal multiplexer") << u"/dev/ptmx"_s;
+    QTest::newRow("folder") << u"assets"_s;
+}
+
+void ImageLoadingTest::linksToWhatIsNotAFileNeverBlock()
+{
+    QFETCH(QString, source);
+    QTemporaryDir dir;
+    const QString root = dir.filePath(u"notes"_s);
+    QDir().mkpath(root + u"/assets"_s);
+    QDir().mkpath(dir.filePath(u"outside"_s));
+    const QString pipe = dir.filePath(u"outside/pipe.png"_s);
+    QCOMPARE(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    QVERIFY(QFile::link(pipe, root + u"/link.png"_s));
+    source.replace(u"<pipe>"_s, pipe);
+    const halvero::DuoNoteRepository repo(root);
+    MDContext ctx;
+    ctx.resolve = [&repo](const QString &target) -> std::optional<QUrl> { return repo.resolve(target); };
+
+    // Releases any reader stuck on the pipe after a while, so that a build
+    // which opens it fails here instead of hanging.
+    std::atomic<bool> done{false};
+    std::thread release([&] {
+        for (int i = 0; !done; ++i) {
+            QThread::msleep(10);
+            const int fd = i < 300 ? -1 : ::open(QFile::encodeName(pipe).constData(), O_WRONLY | O_NONBLOCK);
+            if (fd >= 0)
+                ::close(fd);
+        }
+    });
+    QElapsedTimer timer;
+    timer.start();
+    const QImage direct = ImageCache::image(repo.resolve(source)); // as the PDF export reads it
+    MDImageView view(u""_s, source, ctx);
+    view.layout(600);
+    QTRY_COMPARE_WITH_TIMEOUT(view.state(), MDImageView::State::missing, 2000);
+    const qint64 elapsed = timer.elapsed();
+    done = true;
+    release.join();
+    QVERIFY2(elapsed < 1000, qPrintable(QString::number(elapsed) + u" ms"_s));
+    QVERIFY(direct.isNull());
+    QCOMPARE(view.missingText(), u"图片链接指向的不是文件："_s + source);
+}
+
+void ImageLoadingTest::localPicturesDecodeOffTheWindowThread()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(u"大图.png"_s);
+    QVERIFY(filled(Qt::blue, 1600, 1200).save(path));
+    ImageCache::clear();
+    MDContext ctx;
+    ctx.resolve = [](const QString &source) -> std::optional<QUrl> { return QUrl::fromLocalFile(source); };
+
+    MDImageView view(u""_s, path, ctx);
+    int changes = 0;
+    view.onChange = [&] { ++changes; };
+    // The spinner holds the place while the picture decodes elsewhere.
+    QCOMPARE(view.state(), MDImageView::State::loading);
+    QCOMPARE(view.layout(600), MDImageView::spinnerBox);
+    QTRY_COMPARE(view.state(), MDImageView::State::local);
+    QCOMPARE(changes, 1);
+    QCOMPARE(view.layout(600), 450.0);
+
+    // A second view of the picture finds it decoded; the PDF export reads
+    // it at once, whatever the cache holds.
+    MDImageView again(u""_s, path, ctx);
+    QCOMPARE(again.state(), MDImageView::State::local);
+    ImageCache::clear();
+    MDImageView printed(u""_s, path, ctx, true);
+    QCOMPARE(printed.state(), MDImageView::State::local);
 }
 
 QTEST_MAIN(ImageLoadingTest)

@@ -16,7 +16,10 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-// A record folder with the sample's picture, resolving sources inside it.
+// A record folder with the sample's pictures, resolving sources inside it.
+// The pictures are decoded up front, as a page shown a second time finds
+// them; the spinner that holds their place until then is tested with the
+// image cache.
 struct Record {
     QTemporaryDir dir;
     MDContext ctx;
@@ -28,6 +31,8 @@ struct Record {
         QDir(dir.path()).mkpath(u"assets"_s);
         testing::whiteboard().save(dir.filePath(u"assets/白板.png"_s));
         testing::whiteboard(200, 100).save(dir.filePath(u"assets/small.png"_s));
+        for (const char *name : {"assets/白板.png", "assets/small.png"})
+            ImageCache::image(QUrl::fromLocalFile(dir.filePath(QString::fromUtf8(name))));
         ctx.folder = dir.path();
         ctx.resolve = [this](const QString &source) -> std::optional<QUrl> {
             const QUrl url(source);

@@ -5,6 +5,7 @@
 // and the desktop are fakes the test can read.
 #include "../../../Halvero/support/TrashSandbox.h"
 #include "Duo/DuoStore.h"
+#include "Duo/RudeveruFlow.h"
 #include "Manager/AppServices.h"
 #include "Platform/FakeCalendarStore.h"
 #include "Platform/FakeFilePanels.h"
@@ -93,6 +94,11 @@ struct DuoPageRig : DuoRig {
         services = std::make_unique<AppServices>(*calendar, *settings, network, *engine, *voice, nullptr, duo.get());
         FilePanels::setShared(&panels);
         Workspace::setShared(&workspace);
+    }
+    // What the window hands the page and the writer to draw on.
+    RudeveruFlow::Sources articleSources()
+    {
+        return [this] { return services->articleSources(); };
     }
     ~DuoPageRig()
     {

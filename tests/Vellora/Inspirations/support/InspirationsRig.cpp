@@ -16,6 +16,7 @@ std::unique_ptr<InspirationStore> InspirationsRig::makeStore()
     InspirationStore::Environment environment;
     environment.clock = [this] { return now; };
     environment.stopPlaying = [this](const QString &path) { stopped.append(path); };
+    environment.recordings = dir.path();
     return std::make_unique<InspirationStore>(root(), *ai, environment);
 }
 

@@ -16,7 +16,7 @@ namespace vellora::test {
 // An idea store on a temporary minutes folder, with its AI service reading
 // the settings of a model rig (a loopback model server, no key, online), a
 // fixed clock, a Trash inside the folder and a player that only notes what
-// it was asked to stop.
+// it was asked to stop. Recordings wait to be filed in the temporary folder.
 struct InspirationsRig {
     InspirationsRig();
 

@@ -115,10 +115,12 @@ struct UniverseSourceLists {
         sources.notes = [this] { return notes; };
         sources.inspirations = [this] { return ideas; };
         sources.duoNotes = [this] { return duo; };
-        sources.duoText = [this](const QString &id) -> std::optional<QString> {
-            if (!duoText.contains(id))
-                return std::nullopt;
-            return duoText.value(id);
+        sources.duoText = [this] {
+            return UniverseStore::TextReader([files = duoText](const QString &id) -> std::optional<QString> {
+                if (!files.contains(id))
+                    return std::nullopt;
+                return files.value(id);
+            });
         };
         return std::make_unique<UniverseStore>(sources, UniverseStore::Environment{[this] { return now; }, nullptr});
     }

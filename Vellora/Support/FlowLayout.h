@@ -7,7 +7,7 @@ namespace vellora {
 
 // Items in reading order, wrapping onto a new line when the next one would
 // pass the right edge. Every item keeps its ideal size; one wider than the
-// line sits alone on its line.
+// line sits alone on its line, and a shorter one on the middle of its line.
 class FlowLayout : public QLayout {
     Q_OBJECT
 public:

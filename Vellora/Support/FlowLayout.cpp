@@ -1,4 +1,4 @@
-#include "Bubble/FlowLayout.h"
+#include "Support/FlowLayout.h"
 
 #include <QWidget>
 
@@ -62,6 +62,15 @@ QSize FlowLayout::walk(const QRect &bounds, bool place) const
 {
     int x = 0, y = 0, lineHeight = 0, used = 0;
     bool any = false;
+    // The items of the line being filled, placed once its height is known so
+    // that a shorter one sits on the line's middle.
+    QList<std::pair<QLayoutItem *, QRect>> line;
+    const auto closeLine = [&] {
+        if (place)
+            for (const auto &[item, box] : line)
+                item->setGeometry(box.translated(0, (lineHeight - box.height()) / 2));
+        line.clear();
+    };
     for (QLayoutItem *item : m_items) {
         if (item->isEmpty())
             continue;
@@ -72,16 +81,17 @@ QSize FlowLayout::walk(const QRect &bounds, bool place) const
         if (bounds.width() > 0 && size.width() > bounds.width())
             size.setWidth(bounds.width());
         if (x > 0 && x + size.width() > bounds.width()) {
+            closeLine();
             y += lineHeight + m_spacing;
             x = 0;
             lineHeight = 0;
         }
-        if (place)
-            item->setGeometry(QRect(QPoint(bounds.x() + x, bounds.y() + y), size));
+        line.append({item, QRect(QPoint(bounds.x() + x, bounds.y() + y), size)});
         lineHeight = std::max(lineHeight, size.height());
         used = std::max(used, x + size.width());
         x += size.width() + m_spacing;
     }
+    closeLine();
     if (!any)
         return QSize(0, 0);
     return QSize(std::min(bounds.width(), used), y + lineHeight);
