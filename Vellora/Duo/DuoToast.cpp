@@ -4,6 +4,7 @@
 #include "Support/Appearance.h"
 #include "Support/Easing.h"
 #include "Support/IconButton.h"
+#include "Support/Spinner.h"
 #include "Support/Symbols.h"
 #include "Support/Theme.h"
 
@@ -60,6 +61,10 @@ void DuoToast::follow()
 {
     const int travel = m_top + height();
     move(m_centreX - width() / 2, m_top - int(std::lround(travel * (1 - m_shown))));
+    // The spinner is a child and does not fade with the capsule: it shows
+    // once the capsule mostly has.
+    if (m_spinner)
+        m_spinner->setVisible(m_busy && m_shown > 0.6);
     update();
 }
 
@@ -115,6 +120,33 @@ void DuoToast::setMessage(bool ok, const QString &text)
     update();
 }
 
+void DuoToast::setBusy(bool busy)
+{
+    m_busy = busy;
+    if (busy && !m_spinner) {
+        const int side = int(std::lround(signRect().width()));
+        m_spinner = new Spinner({.side = side, .inset = 1.5, .lineWidth = 1.6, .colour = Theme::text2()}, this);
+    }
+    if (m_spinner) {
+        m_spinner->move(signRect().topLeft().toPoint());
+        m_spinner->setVisible(busy && m_shown > 0.6);
+    }
+    update();
+}
+
+QRectF DuoToast::signRect() const
+{
+    const double side = symbolSide(Theme::caption().pixelSize());
+    return QRectF(shadowRoom + paddingX, height() / 2.0 - side / 2, side, side);
+}
+
+void DuoToast::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    if (m_spinner)
+        m_spinner->move(signRect().topLeft().toPoint());
+}
+
 QSize DuoToast::sizeHint() const
 {
     const QFontMetricsF metrics(Theme::caption());
@@ -147,8 +179,9 @@ void DuoToast::paintEvent(QPaintEvent *)
 
     const double side = symbolSide(Theme::caption().pixelSize());
     const QRectF symbol(capsule.left() + paddingX, capsule.center().y() - side / 2, side, side);
-    Symbols::paint(painter, symbol, m_ok ? u"checkmark.circle"_s : u"exclamationmark.triangle"_s,
-                   m_ok ? Theme::positive().color() : Theme::negative().color());
+    if (!m_busy)
+        Symbols::paint(painter, symbol, m_ok ? u"checkmark.circle"_s : u"exclamationmark.triangle"_s,
+                       m_ok ? Theme::positive().color() : Theme::negative().color());
     painter.setFont(Theme::caption());
     painter.setPen(Theme::text2().color());
     painter.drawText(QRectF(symbol.right() + gap, capsule.top(), capsule.right() - paddingX - symbol.right() - gap + 1,

@@ -7,6 +7,8 @@
 
 namespace vellora {
 
+class Spinner;
+
 // The short result message over the free-notes editor area: a capsule with
 // a tick or a warning sign. The page places it and decides when it goes; it
 // slides in from the top edge and back out, fading, unless motion is reduced.
@@ -21,6 +23,10 @@ public:
     // A new text while shown takes the capsule to its new size over the
     // toast's time; the text itself changes at once.
     void setMessage(bool ok, const QString &text);
+    // A job still running (a PDF being written): the spinner turns where
+    // the sign would be, until the result's message replaces it.
+    void setBusy(bool busy);
+    bool busy() const { return m_busy; }
     // Where it rests once in, by the centre of its top edge; above that,
     // off the top edge, it comes from.
     void setResting(int centreX, int top);
@@ -33,11 +39,15 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
     void follow();
+    QRectF signRect() const;
 
     bool m_ok = true;
+    bool m_busy = false;
+    Spinner *m_spinner = nullptr;
     QString m_text;
     int m_centreX = 0;
     int m_top = 0;

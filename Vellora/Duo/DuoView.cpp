@@ -862,6 +862,7 @@ void DuoView::hideEvent(QHideEvent *event)
 
 void DuoView::show(bool ok, const QString &text)
 {
+    m_toast->setBusy(false);
     m_toast->setMessage(ok, text);
     m_toast->present();
     placeOverlays();
@@ -962,6 +963,13 @@ void DuoView::exportPDF(const halvero::DuoNote &note)
     // The export goes on after this returns; its own copy of the repository
     // keeps resolving pictures in this folder even if the folder changes.
     const DuoNoteRepository repo = m_store.repo();
+    // The page stays usable while the document is drawn; the toast turns
+    // until the result replaces it.
+    m_toast->setMessage(true, u"正在导出 PDF…"_s);
+    m_toast->setBusy(true);
+    m_toast->present();
+    placeOverlays();
+    emit toastChanged();
     NotePDFExporter::exportMarkdown(
         m_store.text(), note.title,
         [repo](const QString &source) -> std::optional<QUrl> {

@@ -2,6 +2,7 @@
 
 #include "Support/ContinuousCorners.h"
 #include "Support/IconButton.h"
+#include "Support/Spinner.h"
 #include "Support/Symbols.h"
 #include "Support/Theme.h"
 #include "Support/ThemedLabel.h"
@@ -21,12 +22,17 @@ AIBanner::AIBanner(const Message &message, std::function<void()> onClose, QWidge
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(12, 8, 12, 8);
     row->setSpacing(8);
-    auto *icon = new QLabel;
-    const DynamicColor tint = m_ok ? Theme::positive() : Theme::negative();
-    icon->setPixmap(Symbols::pixmap(m_ok ? u"checkmark.circle"_s : u"exclamationmark.triangle"_s, symbolSide(12),
-                                    tint.color(), devicePixelRatioF()));
-    icon->setObjectName(m_ok ? u"checkmark.circle"_s : u"exclamationmark.triangle"_s);
-    row->addWidget(icon, 0, Qt::AlignVCenter);
+    if (message.busy) {
+        auto *spinner = new Spinner({.side = int(symbolSide(12)), .inset = 1.5, .colour = Theme::text2()});
+        row->addWidget(spinner, 0, Qt::AlignVCenter);
+    } else {
+        auto *icon = new QLabel;
+        const DynamicColor tint = m_ok ? Theme::positive() : Theme::negative();
+        icon->setPixmap(Symbols::pixmap(m_ok ? u"checkmark.circle"_s : u"exclamationmark.triangle"_s,
+                                        symbolSide(12), tint.color(), devicePixelRatioF()));
+        icon->setObjectName(m_ok ? u"checkmark.circle"_s : u"exclamationmark.triangle"_s);
+        row->addWidget(icon, 0, Qt::AlignVCenter);
+    }
     auto *text = new ThemedLabel(message.text, Theme::caption(), Theme::text2());
     text->setTextFormat(Qt::PlainText);
     text->setWordWrap(true);

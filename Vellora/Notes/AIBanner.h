@@ -18,6 +18,7 @@ public:
     struct Message {
         bool ok = false;
         QString text;
+        bool busy = false; // still running: a spinner in place of the sign
         bool operator==(const Message &) const = default;
     };
 

@@ -494,6 +494,8 @@ void NoteDetailView::exportPDF()
         return;
     const QString path = url->toLocalFile();
     QPointer<NoteDetailView> page(this);
+    // The page stays usable while the document is drawn.
+    setAIMessage(AIMessage{true, u"正在导出 PDF…"_s, true});
     NotePDFExporter::exportNote(
         *note, m_store.resolver(note->id), &m_store, path, &m_store, [page, path](std::optional<QString> error) {
             if (!error)

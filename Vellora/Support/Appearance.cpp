@@ -21,8 +21,15 @@ Appearance::Appearance()
         app->installEventFilter(this);
 }
 
+namespace {
+// The look a thread was told to draw in, before the window's.
+thread_local std::optional<bool> threadOverride;
+} // namespace
+
 bool Appearance::isDark()
 {
+    if (threadOverride)
+        return *threadOverride;
     const Appearance &self = shared();
     if (self.m_override)
         return *self.m_override;
@@ -58,6 +65,23 @@ void Appearance::setOverride(std::optional<bool> dark)
     Appearance &self = shared();
     self.m_override = dark;
     emit self.changed();
+}
+
+ScopedAppearance::ScopedAppearance(bool dark, Reach reach)
+    : m_reach(reach), m_before(reach == Reach::thisThread ? threadOverride : Appearance::overridden())
+{
+    if (reach == Reach::thisThread)
+        threadOverride = dark;
+    else
+        Appearance::setOverride(dark);
+}
+
+ScopedAppearance::~ScopedAppearance()
+{
+    if (m_reach == Reach::thisThread)
+        threadOverride = m_before;
+    else
+        Appearance::setOverride(m_before);
 }
 
 bool Appearance::eventFilter(QObject *watched, QEvent *event)

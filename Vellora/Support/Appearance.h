@@ -40,15 +40,21 @@ private:
 };
 
 // Draws in one look for as long as it lives (a PDF is always light), then
-// puts back what was there before.
+// puts back what was there before. `everywhere` turns the whole window, as
+// snapshot renders want; `thisThread` only what the calling thread resolves,
+// so that a document drawn beside the window is light while the window keeps
+// its look.
 class ScopedAppearance {
 public:
-    explicit ScopedAppearance(bool dark) : m_before(Appearance::overridden()) { Appearance::setOverride(dark); }
-    ~ScopedAppearance() { Appearance::setOverride(m_before); }
+    enum class Reach { everywhere, thisThread };
+
+    explicit ScopedAppearance(bool dark, Reach reach = Reach::everywhere);
+    ~ScopedAppearance();
     ScopedAppearance(const ScopedAppearance &) = delete;
     ScopedAppearance &operator=(const ScopedAppearance &) = delete;
 
 private:
+    Reach m_reach;
     std::optional<bool> m_before;
 };
 

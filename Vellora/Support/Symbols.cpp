@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QHash>
 #include <QBuffer>
+#include <QMutex>
 #include <QPainter>
 #include <QSvgRenderer>
 
@@ -27,10 +28,13 @@ const QString &prefix()
     return path;
 }
 
-// The icon's source, with its stroke colour left open for the tint.
+// The icon's source, with its stroke colour left open for the tint. PDF
+// pages are drawn off the main thread, so the cache is shared under a lock.
 QByteArray source(const QString &name)
 {
     static QHash<QString, QByteArray> cache;
+    static QMutex lock;
+    const QMutexLocker locked(&lock);
     const auto it = cache.constFind(name);
     if (it != cache.constEnd())
         return *it;

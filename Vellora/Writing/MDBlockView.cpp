@@ -210,7 +210,7 @@ public:
             const QRectF bar(origin.x() + 10, origin.y() + 10, 3, m_height - 20);
             painter.fillPath(continuousRoundedRect(bar, 1.5), accent.color(0.55).color());
             painter.restore();
-            m_blocks.paint(painter, origin + QPointF(leadingInset(), 10));
+            paintBlocks(painter, origin + QPointF(leadingInset(), 10));
             return;
         }
         const QPainterPath shape = continuousRoundedRect(panel.adjusted(0.5, 0.5, -0.5, -0.5), 10);
@@ -227,7 +227,7 @@ public:
         if (m_rest)
             m_rest->paint(painter, QPointF(origin.x() + 14 + m_restLeft, baseline - m_rest->firstBaseline()));
         if (m_blocks.count() > 0)
-            m_blocks.paint(painter, origin + QPointF(14, 10 + m_headerHeight + 8));
+            paintBlocks(painter, origin + QPointF(14, 10 + m_headerHeight + 8));
     }
 
     MDHit hit(QPointF point) override
@@ -255,6 +255,16 @@ public:
 
 private:
     static double leadingInset() { return 10 + 3 + 12; }
+
+    // The blocks that reach into the clip: a quote taller than a page is
+    // printed one slice per page.
+    void paintBlocks(QPainter &painter, QPointF origin) const
+    {
+        if (!painter.hasClipping())
+            return m_blocks.paint(painter, origin);
+        const QRectF clip = painter.clipBoundingRect();
+        m_blocks.paint(painter, origin, clip.top(), clip.bottom());
+    }
 
     std::optional<Callout> m_callout;
     MDBlockStack m_blocks;

@@ -42,13 +42,17 @@ MDImageView::MDImageView(const QString &alt, const QString &src, const MDContext
             m_state = State::local;
     } else if (url && url->isValid() && !url->isEmpty()) {
         m_state = State::loading;
-        RemoteImageLoader::shared().load(*url, m_guard.get(), [this](QImage image) {
-            m_image = std::move(image);
-            m_state = m_image.isNull() ? State::missing : State::remote;
-            if (m_state == State::missing)
-                m_missing.reset();
-            changed();
-        });
+        // A printed page is drawn once, off the main thread: a picture the
+        // export could not fetch beforehand would arrive too late.
+        if (!printMode) {
+            RemoteImageLoader::shared().load(*url, m_guard.get(), [this](QImage image) {
+                m_image = std::move(image);
+                m_state = m_image.isNull() ? State::missing : State::remote;
+                if (m_state == State::missing)
+                    m_missing.reset();
+                changed();
+            });
+        }
     }
     if (!alt.isEmpty())
         m_caption = std::make_unique<MDText>(alt, MDText::Style{Theme::caption(), Theme::text3().color()});

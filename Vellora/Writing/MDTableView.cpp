@@ -94,9 +94,15 @@ void MDTableView::paint(QPainter &painter, QPointF origin) const
     const QPointF gridOrigin = origin - QPointF(m_scroll, 0);
     const QRectF grid(gridOrigin, QSizeF(gridWidth(), m_height));
     const QPainterPath shape = continuousRoundedRect(grid, radius);
+    // Rows outside the clip are left out: a table taller than a page is
+    // printed one slice per page.
+    const QRectF band = painter.hasClipping() ? painter.clipBoundingRect() : QRectF();
     painter.setClipPath(shape, Qt::IntersectClip);
     for (size_t r = 0; r < m_rows.size(); ++r) {
         const Row &row = m_rows[r];
+        if (band.isValid()
+            && (grid.top() + row.top > band.bottom() || grid.top() + row.top + row.height < band.top() - 1))
+            continue;
         if (r == 0)
             painter.fillRect(QRectF(grid.left(), grid.top(), grid.width(), row.height), Theme::raised().color());
         else

@@ -105,7 +105,9 @@ void MDText::paint(QPainter &painter, QPointF origin) const
         selected.setBackground(Theme::selection().color());
         selections.append({m_selection.first, m_selection.second - m_selection.first, selected});
     }
-    m_layout->draw(&painter, origin, selections);
+    // Only the lines inside the clip: a PDF page shows one slice of a tall
+    // text, and its writer would keep every glyph drawn outside it.
+    m_layout->draw(&painter, origin, selections, painter.hasClipping() ? painter.clipBoundingRect() : QRectF());
     painter.restore();
 }
 

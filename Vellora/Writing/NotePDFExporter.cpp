@@ -5,6 +5,7 @@
 #include "Writing/MDBlockView.h"
 #include "Writing/MDImageView.h"
 #include "Writing/MDListView.h"
+#include "Writing/PDFDocument.h"
 #include "Writing/PDFPageViews.h"
 #include "Platform/ImageDecoder.h"
 #include "Platform/RemoteImageLoader.h"
@@ -15,16 +16,16 @@
 #include <QDir>
 #include <QFile>
 #include <QFontMetricsF>
-#include <QPageLayout>
-#include <QPageSize>
+#include <QFutureWatcher>
 #include <QPainter>
-#include <QPdfWriter>
 #include <QPointer>
 #include <QRegularExpression>
 #include <QSaveFile>
 #include <QSet>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QUuid>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <cmath>
 
@@ -78,11 +79,12 @@ MDContext printContext(NotePDFExporter::Resolve resolve)
     return ctx;
 }
 
-// Downloads one source after the other; the run owns itself through the
-// loader's callbacks and ends with `done`.
+// Fetches every web picture of a text at once and ends when each has come
+// back or the one deadline of the whole run has passed, whichever is first;
+// the run owns itself through the loader's callbacks.
 struct DownloadRun {
-    QStringList sources;
-    int next = 0;
+    int pending = 0;
+    bool finished = false;
     QString folder;
     QPointer<QObject> context;
     QHash<QString, QUrl> map;
@@ -91,6 +93,9 @@ struct DownloadRun {
 
 void finishRun(const std::shared_ptr<DownloadRun> &run)
 {
+    if (run->finished || !run->context)
+        return;
+    run->finished = true;
     // Always later, never inside the caller: a caller may still be setting up.
     QMetaObject::invokeMethod(
         run->context.data(),
@@ -101,31 +106,19 @@ void finishRun(const std::shared_ptr<DownloadRun> &run)
         Qt::QueuedConnection);
 }
 
-void downloadNext(const std::shared_ptr<DownloadRun> &run)
+void keepDownload(DownloadRun &run, const QString &source, const QUrl &url, const std::optional<QByteArray> &bytes)
 {
-    if (!run->context)
+    if (!bytes || run.folder.isEmpty() || ImageDecoder::decodeData(*bytes).isNull())
         return;
-    if (run->next >= run->sources.size())
-        return finishRun(run);
-    const QString source = run->sources[run->next++];
-    const QUrl url(source, QUrl::StrictMode);
-    const QString scheme = url.scheme().toLower();
-    if (!url.isValid() || (scheme != u"http" && scheme != u"https"))
-        return downloadNext(run);
-    RemoteImageLoader::shared().fetch(url, run->context, [run, source, url](std::optional<QByteArray> bytes) {
-        if (bytes && !ImageDecoder::decodeData(*bytes).isNull()) {
-            const QString path = QDir(run->folder).filePath(NotePDFExporter::downloadName(url));
-            QFile file(path);
-            if (!run->folder.isEmpty() && file.open(QIODevice::WriteOnly) && file.write(*bytes) == bytes->size()) {
-                file.close();
-                run->map.insert(source, QUrl::fromLocalFile(path));
-            } else {
-                file.close();
-                QFile::remove(path);
-            }
-        }
-        downloadNext(run);
-    });
+    const QString path = QDir(run.folder).filePath(NotePDFExporter::downloadName(url));
+    QFile file(path);
+    if (file.open(QIODevice::WriteOnly) && file.write(*bytes) == bytes->size()) {
+        file.close();
+        run.map.insert(source, QUrl::fromLocalFile(path));
+    } else {
+        file.close();
+        QFile::remove(path);
+    }
 }
 
 // A private folder for the downloads of one export, gone with the last
@@ -136,67 +129,21 @@ std::shared_ptr<QTemporaryDir> downloadFolder()
     return dir;
 }
 
-// One character of a font's Unicode map, read back as its unified ideograph
-// when it is a Kangxi radical (same glyph, same byte length).
-void unifyCode(QByteArray &pdf, qsizetype at)
+// Any failure of a drawing, as the text the user sees.
+std::optional<QString> renderCatching(const QList<NotePDFExporter::Piece> &pieces, const QString &title,
+                                      const QString &path)
 {
-    bool ok = false;
-    const uint code = pdf.mid(at, 4).toUInt(&ok, 16);
-    if (!ok || code < 0x2E80 || code > 0x2FDF)
-        return;
-    const QString unified = QString(QChar(char16_t(code))).normalized(QString::NormalizationForm_KC);
-    if (unified.size() != 1 || unified[0].unicode() == code)
-        return;
-    const QByteArray hex = QByteArray::number(unified[0].unicode(), 16).toUpper().rightJustified(4, '0');
-    pdf.replace(at, 4, hex);
+    try {
+        NotePDFExporter::render(pieces, title, path);
+        return std::nullopt;
+    } catch (const NotePDFExporter::ExportError &e) {
+        return e.message();
+    } catch (...) {
+        return NotePDFExporter::ExportError().message();
+    }
 }
 
 } // namespace
-
-void NotePDFExporter::mendUnicodeMaps(QByteArray &pdf)
-{
-    // The writer maps each glyph back to the lowest code point that shows it,
-    // and the CJK fonts draw radicals such as U+2F49 and the ideograph 月
-    // with one glyph: the copied or searched text would be radicals. Every
-    // destination code of the maps is rewritten in place, so no offset of
-    // the file moves.
-    qsizetype from = 0;
-    while ((from = pdf.indexOf("begincmap", from)) >= 0) {
-        const qsizetype end = pdf.indexOf("endcmap", from);
-        if (end < 0)
-            return;
-        enum class Section { none, chars, ranges } section = Section::none;
-        qsizetype line = from;
-        while (line < end) {
-            qsizetype next = pdf.indexOf('\n', line);
-            if (next < 0 || next > end)
-                next = end;
-            const QByteArray text = pdf.mid(line, next - line).trimmed();
-            if (text.endsWith("beginbfchar"))
-                section = Section::chars;
-            else if (text.endsWith("beginbfrange"))
-                section = Section::ranges;
-            else if (text.startsWith("end"))
-                section = Section::none;
-            else if (section != Section::none && text.startsWith('<')) {
-                // Tokens "<XXXX>" of the line; the first one (chars) or two
-                // (ranges) are glyphs, the rest are what they show.
-                QList<qsizetype> codes;
-                for (qsizetype i = pdf.indexOf('<', line); i >= 0 && i < next; i = pdf.indexOf('<', i + 1))
-                    if (i + 5 < next && pdf[i + 5] == '>')
-                        codes << i + 1;
-                const int glyphs = section == Section::chars ? 1 : 2;
-                const bool single = section == Section::chars || codes.size() != 3
-                                    || pdf.mid(codes[0], 4) == pdf.mid(codes[1], 4);
-                if (single)
-                    for (int k = glyphs; k < codes.size(); ++k)
-                        unifyCode(pdf, codes[k]);
-            }
-            line = next + 1;
-        }
-        from = end;
-    }
-}
 
 QString NotePDFExporter::ExportError::message() const
 {
@@ -233,26 +180,22 @@ void NotePDFExporter::exportNote(const MeetingNote &note, Resolve resolve, const
 {
     auto folder = downloadFolder();
     QPointer<const QObject> guard(owner);
+    QPointer<QObject> target(context);
     downloadRemoteImages(
         note.markdown, folder->isValid() ? folder->path() : QString(), context,
-        [note, resolve = std::move(resolve), guard, path, folder, done = std::move(done)](QHash<QString, QUrl> map) mutable {
-            std::optional<QString> error;
+        [note, resolve = std::move(resolve), guard, target, path, folder, done = std::move(done)](
+            QHash<QString, QUrl> map) mutable {
             if (!guard) {
-                error = ExportError().message();
-            } else {
-                const Resolve combined = [map, resolve, guard](const QString &source) -> std::optional<QUrl> {
-                    if (const auto it = map.constFind(source); it != map.constEnd())
-                        return *it;
-                    return guard && resolve ? resolve(source) : std::nullopt;
-                };
-                try {
-                    render(buildPieces(note, combined), note.meta.title, path);
-                } catch (const ExportError &e) {
-                    error = e.message();
-                }
+                folder->remove();
+                return done(ExportError().message());
             }
-            folder->remove();
-            done(error);
+            const Resolve combined = [map, resolve, guard](const QString &source) -> std::optional<QUrl> {
+                if (const auto it = map.constFind(source); it != map.constEnd())
+                    return *it;
+                return guard && resolve ? resolve(source) : std::nullopt;
+            };
+            renderInBackground([note, combined] { return buildPieces(note, combined); }, note.meta.title, path,
+                               folder, target, std::move(done));
         });
 }
 
@@ -260,38 +203,87 @@ void NotePDFExporter::exportMarkdown(const QString &markdown, const QString &tit
                                      const QString &path, QObject *context, Done done)
 {
     auto folder = downloadFolder();
-    downloadRemoteImages(markdown, folder->isValid() ? folder->path() : QString(), context,
-                         [markdown, title, resolve = std::move(resolve), path, folder,
-                          done = std::move(done)](QHash<QString, QUrl> map) {
-                             const Resolve combined = [map, resolve](const QString &source) -> std::optional<QUrl> {
-                                 if (const auto it = map.constFind(source); it != map.constEnd())
-                                     return *it;
-                                 return resolve ? resolve(source) : std::nullopt;
-                             };
-                             std::optional<QString> error;
-                             try {
-                                 QList<Piece> pieces = markdownPieces(markdown, printContext(combined), 0);
-                                 if (pieces.isEmpty())
-                                     pieces << viewPiece(new PDFTitleText(title), 0);
-                                 render(pieces, title, path);
-                             } catch (const ExportError &e) {
-                                 error = e.message();
-                             }
-                             folder->remove();
-                             done(error);
-                         });
+    QPointer<QObject> target(context);
+    downloadRemoteImages(
+        markdown, folder->isValid() ? folder->path() : QString(), context,
+        [markdown, title, resolve = std::move(resolve), path, folder, target,
+         done = std::move(done)](QHash<QString, QUrl> map) mutable {
+            const Resolve combined = [map, resolve](const QString &source) -> std::optional<QUrl> {
+                if (const auto it = map.constFind(source); it != map.constEnd())
+                    return *it;
+                return resolve ? resolve(source) : std::nullopt;
+            };
+            const auto build = [markdown, title, combined] {
+                QList<Piece> pieces = markdownPieces(markdown, printContext(combined), 0);
+                if (pieces.isEmpty())
+                    pieces << viewPiece(new PDFTitleText(title), 0);
+                return pieces;
+            };
+            renderInBackground(build, title, path, folder, target, std::move(done));
+        });
+}
+
+void NotePDFExporter::renderInBackground(const std::function<QList<Piece>()> &build, const QString &title,
+                                         const QString &path, std::shared_ptr<QTemporaryDir> folder,
+                                         QObject *context, Done done)
+{
+    // The pieces take their colours and texts as they are made, on the main
+    // thread, in the light look whatever the desktop's; drawing them, the
+    // long part, runs beside the window.
+    auto pieces = std::make_shared<QList<Piece>>();
+    try {
+        const ScopedAppearance light(false, ScopedAppearance::Reach::thisThread);
+        *pieces = build();
+    } catch (...) {
+        folder->remove();
+        return done(ExportError().message());
+    }
+    if (!context) {
+        folder->remove();
+        return;
+    }
+    auto *watcher = new QFutureWatcher<std::optional<QString>>(context);
+    QObject::connect(watcher, &QFutureWatcherBase::finished, context, [watcher, pieces, done = std::move(done)] {
+        watcher->deleteLater();
+        pieces->clear();
+        done(watcher->result());
+    });
+    watcher->setFuture(QtConcurrent::run([pieces, title, path, folder] {
+        const std::optional<QString> error = renderCatching(*pieces, title, path);
+        folder->remove();
+        return error;
+    }));
 }
 
 void NotePDFExporter::downloadRemoteImages(const QString &markdown, const QString &folder, QObject *context,
                                            std::function<void(QHash<QString, QUrl>)> done)
 {
     auto run = std::make_shared<DownloadRun>();
-    run->sources = halvero::Markdown::imageSources(markdown);
-    run->sources.removeDuplicates();
     run->folder = folder;
     run->context = context;
     run->done = std::move(done);
-    downloadNext(run);
+    QStringList sources = halvero::Markdown::imageSources(markdown);
+    sources.removeDuplicates();
+    QList<std::pair<QString, QUrl>> fetches;
+    for (const QString &source : sources) {
+        const QUrl url(source, QUrl::StrictMode);
+        const QString scheme = url.scheme().toLower();
+        if (url.isValid() && (scheme == u"http" || scheme == u"https"))
+            fetches.append({source, url});
+    }
+    if (fetches.isEmpty() || !context)
+        return finishRun(run);
+    run->pending = int(fetches.size());
+    QTimer::singleShot(downloadDeadlineMs, context, [run] { finishRun(run); });
+    for (const auto &[source, url] : fetches) {
+        RemoteImageLoader::shared().fetch(url, context, [run, source, url](std::optional<QByteArray> bytes) {
+            if (run->finished)
+                return;
+            keepDownload(*run, source, url, bytes);
+            if (--run->pending == 0)
+                finishRun(run);
+        });
+    }
 }
 
 QString NotePDFExporter::downloadName(const QUrl &url)
@@ -451,7 +443,7 @@ void NotePDFExporter::drawFooter(QPainter &painter, const QString &title, int pa
 
 void NotePDFExporter::render(const QList<Piece> &pieces, const QString &title, const QString &path)
 {
-    const ScopedAppearance light(false);
+    const ScopedAppearance light(false, ScopedAppearance::Reach::thisThread);
     draw(pieces, title, path);
 }
 
@@ -477,15 +469,11 @@ void NotePDFExporter::draw(const QList<Piece> &pieces, const QString &title, con
     QByteArray pdf;
     QBuffer buffer(&pdf);
     buffer.open(QIODevice::WriteOnly);
+    PDFDocument::TextMaps texts;
     {
-        QPdfWriter writer(&buffer);
-        writer.setResolution(72);
-        writer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(0, 0, 0, 0),
-                                         QPageLayout::Point));
-        writer.setTitle(title);
-        writer.setCreator(u"澜序"_s);
+        PDFDocument document(&buffer, title, u"澜序"_s);
         QPainter painter;
-        if (!painter.begin(&writer)) {
+        if (!painter.begin(&document)) {
             file.cancelWriting();
             throw ExportError();
         }
@@ -494,7 +482,10 @@ void NotePDFExporter::draw(const QList<Piece> &pieces, const QString &title, con
         const int count = int(pages.size());
         for (int p = 0; p < count; ++p) {
             if (p > 0)
-                writer.newPage();
+                document.newPage();
+            // Each placement is drawn under a clip of its slice; the views
+            // draw only what reaches into the clip, so a block taller than a
+            // page costs each page its own slice, not the whole block.
             for (const Placement &placement : pages[p]) {
                 const double s = placement.to - placement.from;
                 painter.save();
@@ -506,8 +497,10 @@ void NotePDFExporter::draw(const QList<Piece> &pieces, const QString &title, con
             drawFooter(painter, title, p + 1, count);
         }
         painter.end();
+        texts = document.textMaps();
     }
-    mendUnicodeMaps(pdf);
+    if (!PDFDocument::rewriteTextMaps(pdf, texts))
+        qWarning("NotePDFExporter: the text maps of the written document were left as Qt wrote them");
     if (file.write(pdf) != pdf.size() || failWhileWriting) {
         file.cancelWriting();
         throw ExportError();

@@ -17,6 +17,7 @@
 #include <optional>
 
 class QPainter;
+class QTemporaryDir;
 
 namespace vellora {
 
@@ -29,7 +30,8 @@ class PDFPageView;
 // measured at the print width, placed on pages that keep headings with what
 // follows and cut over-tall pieces into page-high slices, and drawn as
 // vectors with a footer line on each page. Web pictures are fetched first so
-// that they print.
+// that they print. The drawing runs off the main thread, and every failure
+// of an export comes back as the text of its `done`.
 class NotePDFExporter {
 public:
     static constexpr double pageWidth = 595;
@@ -112,14 +114,18 @@ public:
     static QList<Page> layout(const QList<double> &heights, const QList<double> &gaps, const QSet<int> &keepWithNext);
     static void drawFooter(QPainter &painter, const QString &title, int page, int pages);
 
-    // Makes the text of a written PDF copy and search as the ideographs it
-    // shows.
-    static void mendUnicodeMaps(QByteArray &pdf);
-
     // Tests set it to make a write fail after the document was begun.
     static inline bool failWhileWriting = false;
+    // The web pictures of one export are fetched together and waited for
+    // this long at most, however many there are.
+    static inline int downloadDeadlineMs = 10000;
 
 private:
+    // Builds the pieces on the calling (main) thread in the light look, then
+    // draws and writes them on a worker thread; `done` on the main thread.
+    static void renderInBackground(const std::function<QList<Piece>()> &build, const QString &title,
+                                   const QString &path, std::shared_ptr<QTemporaryDir> folder, QObject *context,
+                                   Done done);
     static void draw(const QList<Piece> &pieces, const QString &title, const QString &path);
 };
 

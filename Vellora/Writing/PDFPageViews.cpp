@@ -90,16 +90,10 @@ double advance(const QString &text, const QFont &font)
 
 } // namespace
 
-PDFPageView::PDFPageView(QWidget *parent) : QWidget(parent)
-{
-    setAttribute(Qt::WA_TranslucentBackground);
-}
-
 double PDFPageView::layoutAt(double width)
 {
-    const double height = std::ceil(draw(nullptr, width));
-    resize(int(std::ceil(width)), int(height));
-    return height;
+    m_width = width;
+    return std::ceil(draw(nullptr, width));
 }
 
 void PDFPageView::paintAt(QPainter &painter, QPointF origin) const
@@ -107,30 +101,17 @@ void PDFPageView::paintAt(QPainter &painter, QPointF origin) const
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
     painter.translate(origin);
-    draw(&painter, width());
+    draw(&painter, m_width);
     painter.restore();
-}
-
-int PDFPageView::heightForWidth(int width) const
-{
-    return int(std::ceil(draw(nullptr, width)));
-}
-
-QSize PDFPageView::sizeHint() const
-{
-    return QSize(491, heightForWidth(491));
-}
-
-void PDFPageView::paintEvent(QPaintEvent *)
-{
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    draw(&painter, width());
 }
 
 // --- header
 
-PDFHeader::PDFHeader(MeetingNote note, QWidget *parent) : PDFPageView(parent), m_note(std::move(note)) {}
+PDFHeader::PDFHeader(MeetingNote note)
+    : m_note(std::move(note)), m_date(Fmt::dateTime(m_note.meta.date)),
+      m_updated(u"更新于 "_s + Fmt::dateTime(m_note.meta.updated))
+{
+}
 
 QString PDFHeader::titleText() const
 {
@@ -149,8 +130,8 @@ double PDFHeader::draw(QPainter *painter, double width) const
     const QFont caption = Theme::caption();
     const QFont meta = Theme::meta();
     const double icon = symbolSide(caption.pixelSize());
-    const QString date = Fmt::dateTime(m_note.meta.date);
-    const QString updated = u"更新于 "_s + Fmt::dateTime(m_note.meta.updated);
+    const QString &date = m_date;
+    const QString &updated = m_updated;
     const double rowHeight = std::max({QFontMetricsF(caption).height(), icon, double(Chip::fixedHeight)});
     double top = title.height() + spacing;
     double x = 0;
@@ -186,9 +167,7 @@ double PDFHeader::draw(QPainter *painter, double width) const
 
 // --- meeting
 
-PDFMeetingCard::PDFMeetingCard(NoteMeetingLink link, QWidget *parent) : PDFPageView(parent), m_link(std::move(link))
-{
-}
+PDFMeetingCard::PDFMeetingCard(NoteMeetingLink link) : m_link(std::move(link)), m_detail(detail(m_link)) {}
 
 QString PDFMeetingCard::detail(const NoteMeetingLink &link)
 {
@@ -213,7 +192,7 @@ double PDFMeetingCard::draw(QPainter *painter, double width) const
     const double textX = padX + barWidth + spacing;
     const double textWidth = std::max(20.0, width - textX - spacing - tagWidth - padX);
     const Wrapped title = wrap(m_link.title, titleFont, textWidth, 2);
-    const Wrapped detailText = wrap(detail(m_link), detailFont, textWidth);
+    const Wrapped detailText = wrap(m_detail, detailFont, textWidth);
     const double column = title.height() + 3 + detailText.height();
     const double inner = std::max(barHeight, column);
     const double height = inner + 2 * padY;
@@ -236,10 +215,7 @@ double PDFMeetingCard::draw(QPainter *painter, double width) const
 
 // --- section title
 
-PDFSectionTitle::PDFSectionTitle(QString title, int count, QWidget *parent)
-    : PDFPageView(parent), m_title(std::move(title)), m_count(count)
-{
-}
+PDFSectionTitle::PDFSectionTitle(QString title, int count) : m_title(std::move(title)), m_count(count) {}
 
 double PDFSectionTitle::draw(QPainter *painter, double) const
 {
@@ -256,8 +232,8 @@ double PDFSectionTitle::draw(QPainter *painter, double) const
 
 // --- attachment row
 
-PDFAttachmentRow::PDFAttachmentRow(NoteAttachment attachment, QWidget *parent)
-    : PDFPageView(parent), m_attachment(std::move(attachment))
+PDFAttachmentRow::PDFAttachmentRow(NoteAttachment attachment)
+    : m_attachment(std::move(attachment)), m_meta(meta(m_attachment))
 {
 }
 
@@ -278,7 +254,7 @@ double PDFAttachmentRow::draw(QPainter *painter, double width) const
     const double textX = padX + badge + spacing;
     const double textWidth = std::max(20.0, width - textX - padX);
     const Wrapped name = wrap(m_attachment.originalName, nameFont, textWidth, 2);
-    const Wrapped metaText = wrap(meta(m_attachment), metaFont, textWidth);
+    const Wrapped metaText = wrap(m_meta, metaFont, textWidth);
     const double column = name.height() + 2 + metaText.height();
     const double height = std::max(badge, column) + 2 * padY;
     if (!painter)

@@ -2,8 +2,8 @@
 
 #include "records/Notes.h"
 
+#include <QPointF>
 #include <QString>
-#include <QWidget>
 
 class QPainter;
 
@@ -13,32 +13,32 @@ namespace vellora {
 // its meeting, the titles of the attachment sections and one attachment row.
 // They are only ever drawn into a PDF page at the print width, in the light
 // look; each paints itself and sizes its height to the width it is given.
-class PDFPageView : public QWidget {
-    Q_OBJECT
-
+// They are plain painters, not widgets, and read no shared state when they
+// draw (dates and sizes are written out when they are made), so that a
+// document is drawn off the main thread.
+class PDFPageView {
 public:
-    explicit PDFPageView(QWidget *parent = nullptr);
+    PDFPageView() = default;
+    virtual ~PDFPageView() = default;
+    PDFPageView(const PDFPageView &) = delete;
+    PDFPageView &operator=(const PDFPageView &) = delete;
 
-    // The height at a width, and the widget resized to it.
+    // The height at a width, which later paints use.
     double layoutAt(double width);
-    // Draws at the laid-out width straight into the painter, so that a PDF
-    // gets vectors (rendering the widget would go through a pixmap).
+    // Draws at the laid-out width straight into the painter, as vectors.
     void paintAt(QPainter &painter, QPointF origin) const;
-    bool hasHeightForWidth() const override { return true; }
-    int heightForWidth(int width) const override;
-    QSize sizeHint() const override;
 
 protected:
-    void paintEvent(QPaintEvent *event) override;
     // Measures (painter null) or draws at the width; returns the height.
     virtual double draw(QPainter *painter, double width) const = 0;
+
+private:
+    double m_width = 0;
 };
 
 class PDFHeader : public PDFPageView {
-    Q_OBJECT
-
 public:
-    explicit PDFHeader(halvero::MeetingNote note, QWidget *parent = nullptr);
+    explicit PDFHeader(halvero::MeetingNote note);
     // The printed title: an empty one has a stand-in.
     QString titleText() const;
 
@@ -47,13 +47,13 @@ protected:
 
 private:
     halvero::MeetingNote m_note;
+    QString m_date;
+    QString m_updated;
 };
 
 class PDFMeetingCard : public PDFPageView {
-    Q_OBJECT
-
 public:
-    explicit PDFMeetingCard(halvero::NoteMeetingLink link, QWidget *parent = nullptr);
+    explicit PDFMeetingCard(halvero::NoteMeetingLink link);
     // Day, time range, place and calendar, as far as the link has them.
     static QString detail(const halvero::NoteMeetingLink &link);
 
@@ -62,13 +62,12 @@ protected:
 
 private:
     halvero::NoteMeetingLink m_link;
+    QString m_detail;
 };
 
 class PDFSectionTitle : public PDFPageView {
-    Q_OBJECT
-
 public:
-    PDFSectionTitle(QString title, int count, QWidget *parent = nullptr);
+    PDFSectionTitle(QString title, int count);
     const QString &title() const { return m_title; }
     int count() const { return m_count; }
 
@@ -81,10 +80,8 @@ private:
 };
 
 class PDFAttachmentRow : public PDFPageView {
-    Q_OBJECT
-
 public:
-    explicit PDFAttachmentRow(halvero::NoteAttachment attachment, QWidget *parent = nullptr);
+    explicit PDFAttachmentRow(halvero::NoteAttachment attachment);
     // Playing time, size and place inside the record folder.
     static QString meta(const halvero::NoteAttachment &attachment);
     const halvero::NoteAttachment &attachment() const { return m_attachment; }
@@ -94,6 +91,7 @@ protected:
 
 private:
     halvero::NoteAttachment m_attachment;
+    QString m_meta;
 };
 
 } // namespace vellora

@@ -1,16 +1,23 @@
 // Printing a long record: a 20-page minutes record with tables, lists and
-// two pictures, from the record to the finished PDF file.
+// two pictures, from the record to the finished PDF file. Then free notes
+// whose blocks are many pages tall, and one with web pictures on servers
+// that never answer. Each run also reports the longest time the main thread
+// went without turning its event loop ("stall_ms").
 #include "Writing/NotePDFExporter.h"
+#include "Platform/RemoteImageLoader.h"
 #include "Notes/NoteStore.h"
 #include "App/Developer/DemoNotes.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
 #include <QSettings>
+#include <QTcpServer>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <benchmark/benchmark.h>
 #include "QtBenchMain.h"
@@ -74,6 +81,75 @@ void BM_ExportTwentyPages(benchmark::State &state)
                               - double(bytes.count("/Type /Pages"));
 }
 BENCHMARK(BM_ExportTwentyPages)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// Exports a free note and measures the main thread's longest pause meanwhile.
+void exportFreeNote(benchmark::State &state, const QString &markdown)
+{
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath(QStringLiteral("free.pdf"));
+    double stall = 0;
+    for (auto _ : state) {
+        QObject context;
+        QEventLoop loop;
+        QElapsedTimer since;
+        since.start();
+        QTimer tick;
+        QObject::connect(&tick, &QTimer::timeout, [&] {
+            stall = std::max(stall, double(since.restart()));
+        });
+        tick.start(5);
+        NotePDFExporter::exportMarkdown(markdown, QStringLiteral("长块"), {}, pdf, &context,
+                                        [&](std::optional<QString>) { loop.quit(); });
+        loop.exec();
+        // An export that ends inside one long callback leaves no tick after it.
+        stall = std::max(stall, double(since.elapsed()));
+    }
+    state.counters["stall_ms"] = stall;
+    state.counters["bytes"] = double(QFileInfo(pdf).size());
+}
+
+void BM_TallCodeBlock(benchmark::State &state)
+{
+    QString code = QStringLiteral("```\n");
+    for (int i = 0; i < state.range(0); ++i)
+        code += QStringLiteral("line %1 of the code block\n").arg(i);
+    exportFreeNote(state, code + QStringLiteral("```"));
+}
+BENCHMARK(BM_TallCodeBlock)->Arg(10000)->Arg(20000)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void BM_TallQuote(benchmark::State &state)
+{
+    QString quote;
+    for (int i = 0; i < state.range(0); ++i)
+        quote += QStringLiteral("> 引用第 %1 行\n>\n").arg(i);
+    exportFreeNote(state, quote);
+}
+BENCHMARK(BM_TallQuote)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void BM_LargeNote(benchmark::State &state)
+{
+    // An ordinary note of about 10 MB: paragraphs, lists and headings.
+    const QString section = QStringLiteral(
+        "## 第 %1 节\n\n会议讨论了**范围**、*节奏*和 `原始文件` 的保存，新版首页的信息架构与上线节奏。\n\n"
+        "- 今天、过去 7 天、过去 30 天\n- 纪要支持 Markdown、图片和录音\n\n");
+    QString note;
+    for (int i = 0; note.size() * 2 < 10 * 1000 * 1000; ++i)
+        note += section.arg(i);
+    exportFreeNote(state, note);
+}
+BENCHMARK(BM_LargeNote)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void BM_SilentWebPictures(benchmark::State &state)
+{
+    QTcpServer silent;
+    silent.listen(QHostAddress::LocalHost);
+    RemoteImageLoader::shared().setHostRule([](const QHostAddress &) { return true; });
+    QString markdown;
+    for (int i = 0; i < state.range(0); ++i)
+        markdown += QStringLiteral("![图](http://127.0.0.1:%1/%2.png)\n\n").arg(silent.serverPort()).arg(i);
+    exportFreeNote(state, markdown);
+}
+BENCHMARK(BM_SilentWebPictures)->Arg(4)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 } // namespace
 

@@ -199,8 +199,12 @@ void DuoViewTest::endToEnd()
     rig.panels.saveAnswers.append(QUrl::fromLocalFile(pdf));
     view.exportPDF(*view.current());
     QCOMPARE(rig.panels.saveCalls.last().fileName, u"周会.pdf"_s);
+    // The document is drawn off the main thread; meanwhile the toast turns.
+    QVERIFY(view.toast()->busy());
+    QCOMPARE(view.toast()->text(), u"正在导出 PDF…"_s);
+    view.toast()->grab().save(u"duo-toast-exporting.png"_s);
     QTRY_COMPARE_WITH_TIMEOUT(view.toast()->text(), u"已导出 周会.pdf"_s, 20000);
-    QVERIFY(view.toast()->ok());
+    QVERIFY(view.toast()->ok() && !view.toast()->busy());
     QFile written(pdf);
     QVERIFY(written.open(QIODevice::ReadOnly));
     QVERIFY(written.read(5) == "%PDF-");

@@ -10,6 +10,7 @@
 #include "Services/AIService.h"
 #include "Support/Appearance.h"
 #include "Support/Fmt.h"
+#include "Support/Spinner.h"
 #include "Support/TimerSource.h"
 #include "Writing/EditorProxy.h"
 #include "Writing/EditorToolbar.h"
@@ -305,6 +306,9 @@ void NoteDetailViewTest::bannerTimersClearOnlyTheirOwnMessage()
 
     page.exportPDF();
     QCOMPARE(rig.panels.saveCalls.last().fileName, u"季度-评审.pdf"_s);
+    // The document is drawn off the main thread; meanwhile the banner turns.
+    QCOMPARE(page.aiMessage(), (Message{true, u"正在导出 PDF…"_s, true}));
+    QVERIFY(page.banner() && page.banner()->findChild<Spinner *>());
     QTRY_COMPARE(page.aiMessage(), (Message{true, u"已导出 一.pdf"_s}));
     QCOMPARE(rig.workspace.revealed.last(), QList<QUrl>{QUrl::fromLocalFile(out + u"/一.pdf"_s)});
     timers.advance(2);
@@ -376,7 +380,7 @@ void NoteDetailViewTest::renamingABlankRecordRenamesItsHeading()
 {
     NotesRig rig;
     const QString id = rig.notes->create(u"未命名纪要"_s, now)->id;
-    NoteDetailView page(*rig.services, *rig.notes, id, {}, false, true);
+    NoteDetailView page(rig.services->navigation, *rig.calendar, rig.services->ai(), *rig.notes, id, {}, false, true);
     page.show();
     NoteEditBody *edit = page.editBody();
     QVERIFY(edit);

@@ -14,8 +14,8 @@
 #include <QJsonArray>
 #include <QLineEdit>
 #include <QRegularExpression>
-#include <QTcpServer>
 #include <QScrollBar>
+#include <QTcpServer>
 #include <QTest>
 
 using namespace vellora;
@@ -152,7 +152,8 @@ void SettingsModelTest::stageTexts()
     // choice stays.
     rig.settings->setUseOnDeviceModel(true);
     QVERIFY(!linux.onDeviceSwitch()->isChecked());
-    SettingsView again(*rig.services, {}, false);
+    SettingsView again(*rig.settings, *rig.calendar, rig.network, *rig.engine, *rig.voice, rig.notes.get(), nullptr, {},
+                       false);
     QVERIFY(!again.onDeviceSwitch()->isChecked());
     QVERIFY(rig.settings->useOnDeviceModel());
 }
@@ -208,7 +209,8 @@ void SettingsModelTest::testKeepsThePageStill()
     FakeModelServer server;
     server.answer(401, R"({"error":{"message":"bad key"}})");
     rig.settings->setLlmBaseURL(server.url());
-    SettingsView view(*rig.services, {}, false);
+    SettingsView view(*rig.settings, *rig.calendar, rig.network, *rig.engine, *rig.voice, rig.notes.get(), nullptr, {},
+                      false);
     // The overlay's size in the window at its default size.
     view.resize(1060, 720);
     view.show();

@@ -4,11 +4,15 @@
 #include "Writing/NotePDFExporter.h"
 #include "Writing/PDFPageViews.h"
 #include "App/Developer/DemoNotes.h"
+#include "Platform/RemoteImageLoader.h"
+#include "Support/Appearance.h"
 #include "Support/Fmt.h"
 
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QImage>
 #include <QProcess>
+#include <QTcpServer>
 #include <QTest>
 #include <QTimeZone>
 
@@ -44,6 +48,27 @@ std::optional<QString> exportNow(const MeetingNote &note, NoteStore &store, cons
     });
     loop.exec();
     return result;
+}
+
+std::optional<QString> exportMarkdownNow(const QString &markdown, const QString &path,
+                                         NotePDFExporter::Resolve resolve = {})
+{
+    QObject context;
+    std::optional<QString> result = u"<never finished>"_s;
+    QEventLoop loop;
+    NotePDFExporter::exportMarkdown(markdown, u"导出"_s, std::move(resolve), path, &context,
+                                    [&](std::optional<QString> error) {
+                                        result = error;
+                                        loop.quit();
+                                    });
+    loop.exec();
+    return result;
+}
+
+QString withoutSpace(QString text)
+{
+    text.remove(QRegularExpression(u"\\s+"_s));
+    return text;
 }
 
 // The gaps of the pieces, and which keep with the next.
@@ -86,6 +111,13 @@ private slots:
     void titleOnlyIsOnePage();
     void emptyFreeNotePrintsItsTitle();
     void failuresKeepTheOldFile();
+    void textReadsBackAsWritten_data();
+    void textReadsBackAsWritten();
+    void darkDesktopPrintsTheSamePage();
+    void anyFailureIsTheExportsText();
+    void tallBlocksArePaintedASliceAPage_data();
+    void tallBlocksArePaintedASliceAPage();
+    void webPicturesShareOneDeadline();
 
 private:
     QTemporaryDir m_temp;
@@ -348,6 +380,154 @@ void NotePDFExporterTest::failuresKeepTheOldFile()
     QVERIFY(old.open(QIODevice::ReadOnly));
     QCOMPARE(old.readAll(), QByteArray("the user's file"));
     QCOMPARE(QDir(QFileInfo(pdf).path()).entryList(QDir::Files), QStringList{u"a.pdf"_s});
+}
+
+void NotePDFExporterTest::textReadsBackAsWritten_data()
+{
+    QTest::addColumn<QString>("markdown");
+    QTest::addColumn<QStringList>("expected");
+    // Ideographs whose glyphs the CJK fonts share with radicals, digits after
+    // Latin letters (tabular digits are reached only through shaping),
+    // full-width punctuation, and every kind of block and run.
+    QTest::newRow("radicals") << u"首页 见 门 言 车 长 马 鱼 龙 齐 风 飞 食 金\n\n整理评审意见"_s
+                              << QStringList{u"首页见门言车长马鱼龙齐风飞食金"_s, u"整理评审意见"_s};
+    QTest::newRow("digits") << u"# Q4 规划\n\n目标 #Q4 规划，A1 区 2027 年"_s
+                            << QStringList{u"Q4规划"_s, u"目标#Q4规划，A1区2027年"_s};
+    QTest::newRow("punctuation") << u"问：“可以吗？”（是的）！【注】《指南》、；……"_s
+                                 << QStringList{u"问：“可以吗？”（是的）！【注】《指南》、；……"_s};
+    QTest::newRow("code") << u"```swift\nlet total = items.count * 2027 // 首页\nprint(\"Q4\")\n```"_s
+                          << QStringList{u"swift"_s, u"lettotal=items.count*2027//首页"_s, u"print(\"Q4\")"_s};
+    QTest::newRow("table") << u"| 门店 | 金额 |\n| --- | ---: |\n| A1 首页 | 2027 |"_s
+                           << QStringList{u"门店"_s, u"金额"_s, u"A1首页"_s, u"2027"_s};
+    QTest::newRow("tasks") << u"- [ ] 确认首页 Q4\n- [x] 整理评审意见"_s
+                           << QStringList{u"确认首页Q4"_s, u"整理评审意见"_s};
+    QTest::newRow("runs") << u"**粗体 Q4 页** 和 *斜体 A1 见*，`code 2027 门`"_s
+                          << QStringList{u"粗体Q4页和斜体A1见，code2027门"_s};
+    QTest::newRow("emoji") << u"完成 🎉 好 👍🏽"_s << QStringList{u"完成🎉好👍🏽"_s};
+}
+
+void NotePDFExporterTest::textReadsBackAsWritten()
+{
+    QFETCH(QString, markdown);
+    QFETCH(QStringList, expected);
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath(u"text.pdf"_s);
+    QCOMPARE(exportMarkdownNow(markdown, pdf), std::nullopt);
+    const QString text = withoutSpace(poppler(u"pdftotext"_s, {pdf, u"-"_s}));
+    for (const QString &line : expected)
+        QVERIFY2(text.contains(line), qPrintable(line + u" missing in: "_s + text));
+    for (const QChar c : text)
+        QVERIFY2(c.unicode() < 0x2E80 || c.unicode() > 0x2FDF, qPrintable(u"a radical in: "_s + text));
+}
+
+void NotePDFExporterTest::darkDesktopPrintsTheSamePage()
+{
+    // Every colour a body can take: text, inline code, links, quotes,
+    // callouts, code, tables, tasks, a picture placeholder.
+    const QString markdown = u"# 标题\n\n正文 `code` 和 [链接](https://example.com)。\n\n> 引用\n\n"
+                             "> [!NOTE] 提醒\n\n```\nlet x = 1\n```\n\n| 甲 | 乙 |\n| --- | --- |\n| 1 | 2 |\n\n"
+                             "- [ ] 待办\n- [x] 完成\n\n---\n\n![图](missing.png)"_s;
+    QTemporaryDir dir;
+    QList<QImage> pages;
+    for (const bool dark : {false, true}) {
+        Appearance::setOverride(dark);
+        const QString pdf = dir.filePath(dark ? u"dark.pdf"_s : u"light.pdf"_s);
+        const auto error = exportMarkdownNow(markdown, pdf);
+        Appearance::setOverride(std::nullopt);
+        QCOMPARE(error, std::nullopt);
+        const QString prefix = dir.filePath(dark ? u"dark"_s : u"light"_s);
+        QProcess render;
+        render.start(u"pdftoppm"_s, {u"-r"_s, u"30"_s, u"-f"_s, u"1"_s, u"-l"_s, u"1"_s, u"-png"_s,
+                                     u"-singlefile"_s, pdf, prefix});
+        QVERIFY(render.waitForFinished(30000) && render.exitCode() == 0);
+        pages << QImage(prefix + u".png"_s);
+        QVERIFY(!pages.last().isNull());
+    }
+    QCOMPARE(pages[1], pages[0]);
+    // And it is the light look: the body text is dark on the white page.
+    const QImage &page = pages[0];
+    int darkest = 255;
+    for (int y = 0; y < page.height(); ++y)
+        for (int x = 0; x < page.width(); ++x)
+            darkest = std::min(darkest, qGray(page.pixel(x, y)));
+    QVERIFY2(darkest < 100, qPrintable(QString::number(darkest)));
+}
+
+void NotePDFExporterTest::anyFailureIsTheExportsText()
+{
+    // A resolver that throws what no export expects: the export fails with
+    // its text instead of ending the process from a queued call.
+    QTemporaryDir dir;
+    const auto throwing = [](const QString &) -> std::optional<QUrl> { throw std::runtime_error("resolver"); };
+    QCOMPARE(exportMarkdownNow(u"![图](a.png)"_s, dir.filePath(u"a.pdf"_s), throwing), u"无法创建 PDF 文件"_s);
+    QVERIFY(!QFile::exists(dir.filePath(u"a.pdf"_s)));
+}
+
+void NotePDFExporterTest::tallBlocksArePaintedASliceAPage_data()
+{
+    QTest::addColumn<QString>("markdown");
+    QString code = u"```\n"_s;
+    QString table = u"| 序号 | 内容 |\n| --- | --- |\n"_s;
+    QString quote;
+    for (int i = 0; i < 10000; ++i) {
+        code += u"line %1 of the code block\n"_s.arg(i);
+        if (i < 3000) {
+            table += u"| %1 | 第 %1 行 |\n"_s.arg(i);
+            quote += u"> 引用第 %1 行\n>\n"_s.arg(i);
+        }
+    }
+    QTest::newRow("code") << code + u"```"_s;
+    QTest::newRow("table") << table;
+    QTest::newRow("quote") << quote;
+}
+
+void NotePDFExporterTest::tallBlocksArePaintedASliceAPage()
+{
+    // A block of many pages: each page gets its own slice of the block, so
+    // the document grows with the text, not with the text times its pages
+    // (every glyph drawn, clipped or not, is written into the page).
+    QFETCH(QString, markdown);
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath(u"tall.pdf"_s);
+    QElapsedTimer clock;
+    clock.start();
+    QCOMPARE(exportMarkdownNow(markdown, pdf), std::nullopt);
+    const qint64 ms = clock.elapsed();
+    const int pages = QRegularExpression(u"Pages: +(\\d+)"_s).match(poppler(u"pdfinfo"_s, {pdf})).captured(1).toInt();
+    QVERIFY2(pages > 20, qPrintable(QString::number(pages)));
+    const qint64 bytes = QFileInfo(pdf).size();
+    QVERIFY2(bytes < markdown.size() * 6 + 200000,
+             qPrintable(u"%1 bytes for %2 pages of %3 characters"_s.arg(bytes).arg(pages).arg(markdown.size())));
+    // Loose, for a loaded machine: the whole-block painting took minutes.
+    QVERIFY2(ms < 30000, qPrintable(QString::number(ms)));
+}
+
+void NotePDFExporterTest::webPicturesShareOneDeadline()
+{
+    // Servers that take the connection and never answer: the pictures are
+    // waited for together, up to one deadline, not one after another.
+    QTcpServer silent;
+    QVERIFY(silent.listen(QHostAddress::LocalHost));
+    RemoteImageLoader &loader = RemoteImageLoader::shared();
+    const RemoteImageLoader::Limits limits = loader.limits();
+    RemoteImageLoader::Limits slow = limits;
+    slow.timeoutMs = 8000;
+    loader.setLimits(slow);
+    loader.setHostRule([](const QHostAddress &) { return true; });
+    NotePDFExporter::downloadDeadlineMs = 1000;
+    QString markdown;
+    for (int i = 0; i < 4; ++i)
+        markdown += u"![图%1](http://127.0.0.1:%2/%1.png)\n\n"_s.arg(i).arg(silent.serverPort());
+    QTemporaryDir dir;
+    QElapsedTimer clock;
+    clock.start();
+    const auto error = exportMarkdownNow(markdown, dir.filePath(u"web.pdf"_s));
+    const qint64 ms = clock.elapsed();
+    NotePDFExporter::downloadDeadlineMs = 10000;
+    loader.setLimits(limits);
+    loader.setHostRule(&RemoteImageLoader::isPublicAddress);
+    QCOMPARE(error, std::nullopt);
+    QVERIFY2(ms >= 900 && ms < 6000, qPrintable(QString::number(ms)));
 }
 
 QTEST_MAIN(NotePDFExporterTest)
