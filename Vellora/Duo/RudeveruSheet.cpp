@@ -588,7 +588,15 @@ QWidget *RudeveruSheet::buildRecordArea()
     m_liveText->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     textRow->addWidget(m_liveText, 1, Qt::AlignBottom);
     m_liveCursor = new BlinkingCursor;
-    textRow->addWidget(m_liveCursor, 0, Qt::AlignBottom);
+    // The text's last line keeps its line spacing below it; the cursor
+    // stands on that line, not under it.
+    auto *cursorColumn = new QVBoxLayout;
+    cursorColumn->setContentsMargins(0, 0, 0, 0);
+    cursorColumn->setSpacing(0);
+    cursorColumn->addStretch(1);
+    cursorColumn->addWidget(m_liveCursor);
+    cursorColumn->addSpacing(int(dictationLineSpacing));
+    textRow->addLayout(cursorColumn);
     m_liveScroll->setWidget(content);
     // setWidget turns the fill on; the box underneath draws the background.
     content->setAutoFillBackground(false);
