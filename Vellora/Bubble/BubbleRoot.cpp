@@ -352,21 +352,10 @@ const QImage &BubbleRoot::shadow(const QSize &size)
     const QRectF outline(margin, margin, cardWidth + tail, size.height() - 2 * margin);
 
     // Two layers: a wide soft one 6 points down and a tight one 1 point down.
-    auto layer = [&](double alpha, int blur, double dy) {
-        QImage image(size * ratio, QImage::Format_ARGB32_Premultiplied);
-        image.setDevicePixelRatio(ratio);
-        image.fill(Qt::transparent);
-        {
-            QPainter painter(&image);
-            painter.setRenderHint(QPainter::Antialiasing);
-            painter.fillPath(shape.path(outline.translated(0, dy)), QColor(0, 0, 0, int(255 * alpha)));
-        }
-        blurAlpha(image, int(blur * ratio));
-        return image;
-    };
-    m_shadow = layer(0.10, 12, 6);
+    const QPainterPath path = shape.path(outline);
+    m_shadow = shadowOf(path, size, ratio, 0.10, 12, QPointF(0, 6));
     QPainter painter(&m_shadow);
-    painter.drawImage(QPointF(0, 0), layer(0.06, 1, 1));
+    painter.drawImage(QPointF(0, 0), shadowOf(path, size, ratio, 0.06, 1, QPointF(0, 1)));
     return m_shadow;
 }
 
