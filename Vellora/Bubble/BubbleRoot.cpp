@@ -16,6 +16,7 @@
 #include <QEvent>
 #include <QGraphicsOpacityEffect>
 #include <QLayout>
+#include <QLineEdit>
 #include <QPainter>
 
 #include <cmath>
@@ -46,6 +47,10 @@ BubbleRoot::BubbleRoot(AssistantModel *model, VoiceInput *voice, std::function<v
             if (auto *effect = qobject_cast<QGraphicsOpacityEffect *>(m_card->graphicsEffect()))
                 effect->setOpacity(t);
         placeCard();
+        if (!m_leavingPicture.isNull()) {
+            m_leavingOpacity = 1 - t;
+            update();
+        }
     });
     m_leaveAnimation.setDuration(300);
     m_leaveAnimation.setEasingCurve(bubbleEasing());
@@ -70,6 +75,13 @@ BubbleRoot::BubbleRoot(AssistantModel *model, VoiceInput *voice, std::function<v
         // opacity effect draw without their cursor.
         if (m_card)
             m_card->setGraphicsEffect(nullptr);
+        if (!m_leavingPicture.isNull()) {
+            m_leavingPicture = QPixmap();
+            update();
+            // The window may give back the room the old picture needed.
+            m_reported = QSize();
+            reportSize();
+        }
     });
 
     if (model) {
@@ -161,14 +173,16 @@ void BubbleRoot::rebuild()
         return;
     if (!m_card && !has)
         return;
-    // A card replaced by another goes at once, the new one fading in over it;
-    // a card whose bubble was cleared fades out where it stands, keeping the
-    // outline's size while the window fades too.
+    // A card replaced by another fades out as the picture it last showed,
+    // over which the new one fades in; a card whose bubble was cleared fades
+    // out where it stands, keeping the outline's size while the window fades
+    // too.
     if (m_leaving) {
         m_leaveAnimation.stop();
         m_leaving->deleteLater();
         m_leaving = nullptr;
     }
+    finishChange();
     if (m_card) {
         if (!has && !Motion::reduced()) {
             m_leaving = m_card;
@@ -176,13 +190,14 @@ void BubbleRoot::rebuild()
             m_card->setGraphicsEffect(effect);
             m_leaveAnimation.start();
         } else {
+            if (has && !Motion::reduced() && isVisible())
+                takeLeavingPicture();
             m_card->hide();
             m_card->deleteLater();
         }
         m_card = nullptr;
     }
     m_cardToken = token;
-    m_cardAnimation.stop();
     if (has) {
         m_card = makeCard(*m_model->bubble());
         m_card->setFixedWidth(cardWidth);
@@ -191,7 +206,13 @@ void BubbleRoot::rebuild()
             effect->setOpacity(0);
             m_card->setGraphicsEffect(effect);
             m_cardRise = 6;
-            m_cardAnimation.start();
+            // A replacing card waits until its window has room for it: the
+            // window system resizes later than asked, and until then the old
+            // picture is all there is to see.
+            if (m_leavingPicture.isNull())
+                m_cardAnimation.start();
+            else
+                m_changeWaiting = true;
         } else {
             m_cardRise = 0;
         }
@@ -203,16 +224,61 @@ void BubbleRoot::rebuild()
     update();
 }
 
-void BubbleRoot::settle()
+void BubbleRoot::takeLeavingPicture()
 {
+    // Typed text belongs to the card that is going; it is not carried into
+    // its last picture.
+    for (QLineEdit *field : m_card->findChildren<QLineEdit *>())
+        field->clear();
+    const QRect area = QRect(m_origin, measure()).intersected(rect());
+    if (area.isEmpty())
+        return;
+    m_leavingPicture = grab(area);
+    m_leavingAt = mapToGlobal(area.topLeft());
+    m_leavingOpacity = 1;
+}
+
+void BubbleRoot::startChange()
+{
+    if (!m_changeWaiting)
+        return;
+    m_changeWaiting = false;
+    m_cardAnimation.start();
+}
+
+void BubbleRoot::finishChange()
+{
+    startChange();
     if (m_cardAnimation.state() == QAbstractAnimation::Running)
         m_cardAnimation.setCurrentTime(m_cardAnimation.duration());
+    m_cardAnimation.stop();
+    if (m_card)
+        m_card->setGraphicsEffect(nullptr);
+}
+
+QRect BubbleRoot::leavingArea() const
+{
+    if (m_leavingPicture.isNull())
+        return {};
+    return QRect(m_leavingAt, m_leavingPicture.deviceIndependentSize().toSize());
+}
+
+void BubbleRoot::setBubbleOrigin(QPoint origin)
+{
+    if (origin == m_origin)
+        return;
+    m_origin = origin;
+    placeCard();
+    update();
+}
+
+void BubbleRoot::settle()
+{
+    finishChange();
     if (m_leaveAnimation.state() == QAbstractAnimation::Running)
         m_leaveAnimation.setCurrentTime(m_leaveAnimation.duration());
     if (m_tailAnimation.state() == QAbstractAnimation::Running)
         m_tailAnimation.setCurrentTime(m_tailAnimation.duration());
-    if (m_card)
-        m_card->setGraphicsEffect(nullptr);
 }
 
 QSize BubbleRoot::measure() const
@@ -229,8 +295,8 @@ void BubbleRoot::placeCard()
         return;
     const bool onRight = m_model && m_model->bubbleOnRight();
     const QSize size = measure();
-    m_card->setGeometry(margin + (onRight ? tail : 0), margin + int(std::round(m_cardRise)), cardWidth,
-                        size.height() - 2 * margin);
+    m_card->setGeometry(m_origin.x() + margin + (onRight ? tail : 0), m_origin.y() + margin + int(std::round(m_cardRise)),
+                        cardWidth, size.height() - 2 * margin);
 }
 
 void BubbleRoot::reportSize()
@@ -286,21 +352,10 @@ const QImage &BubbleRoot::shadow(const QSize &size)
     const QRectF outline(margin, margin, cardWidth + tail, size.height() - 2 * margin);
 
     // Two layers: a wide soft one 6 points down and a tight one 1 point down.
-    auto layer = [&](double alpha, int blur, double dy) {
-        QImage image(size * ratio, QImage::Format_ARGB32_Premultiplied);
-        image.setDevicePixelRatio(ratio);
-        image.fill(Qt::transparent);
-        {
-            QPainter painter(&image);
-            painter.setRenderHint(QPainter::Antialiasing);
-            painter.fillPath(shape.path(outline.translated(0, dy)), QColor(0, 0, 0, int(255 * alpha)));
-        }
-        blurAlpha(image, int(blur * ratio));
-        return image;
-    };
-    m_shadow = layer(0.10, 12, 6);
+    const QPainterPath path = shape.path(outline);
+    m_shadow = shadowOf(path, size, ratio, 0.10, 12, QPointF(0, 6));
     QPainter painter(&m_shadow);
-    painter.drawImage(QPointF(0, 0), layer(0.06, 1, 1));
+    painter.drawImage(QPointF(0, 0), shadowOf(path, size, ratio, 0.06, 1, QPointF(0, 1)));
     return m_shadow;
 }
 
@@ -309,13 +364,24 @@ void BubbleRoot::paintEvent(QPaintEvent *)
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const QSize size = measure();
-    const bool onRight = m_model && m_model->bubbleOnRight();
-    painter.drawImage(QPointF(0, 0), shadow(size));
-    const QRectF outline(margin, margin, cardWidth + tail, size.height() - 2 * margin);
-    const QPainterPath path = BubbleShape{onRight, m_tailY, radius}.path(outline);
-    painter.fillPath(path, Theme::surface().color());
-    painter.setPen(QPen(Theme::hairline().color(), 1));
-    painter.drawPath(path);
+    // Until the window has grown to hold the new bubble, the old picture
+    // alone is drawn, which is just what was there before.
+    const bool inPlace = rect().contains(QRect(m_origin, size));
+    if (m_changeWaiting && inPlace)
+        QMetaObject::invokeMethod(this, &BubbleRoot::startChange, Qt::QueuedConnection);
+    if (inPlace || m_leavingPicture.isNull()) {
+        const bool onRight = m_model && m_model->bubbleOnRight();
+        painter.drawImage(QPointF(m_origin), shadow(size));
+        const QRectF outline(m_origin.x() + margin, m_origin.y() + margin, cardWidth + tail, size.height() - 2 * margin);
+        const QPainterPath path = BubbleShape{onRight, m_tailY, radius}.path(outline);
+        painter.fillPath(path, Theme::surface().color());
+        painter.setPen(QPen(Theme::hairline().color(), 1));
+        painter.drawPath(path);
+    }
+    if (!m_leavingPicture.isNull()) {
+        painter.setOpacity(m_leavingOpacity);
+        painter.drawPixmap(mapFromGlobal(m_leavingAt), m_leavingPicture);
+    }
 }
 
 } // namespace vellora

@@ -3,6 +3,7 @@
 #include "Assistant/AssistantModel.h"
 
 #include <QImage>
+#include <QPixmap>
 #include <QPointer>
 #include <QVariantAnimation>
 #include <QWidget>
@@ -16,7 +17,8 @@ class VoiceInput;
 // The whole speech bubble inside its window: the card for the model's
 // current content inside the outline whose tail points at the ball, the soft
 // shadow, and the transparent margin that holds it. A new bubble token
-// brings a new card, which fades in rising from a little lower.
+// brings a new card, which fades in rising from a little lower while a
+// picture of the bubble it replaces fades out where it stood.
 class BubbleRoot : public QWidget {
     Q_OBJECT
 public:
@@ -39,6 +41,18 @@ public:
     // Finishes running animations so that a snapshot shows the final state.
     void settle();
 
+    // While one card gives way to another: where the picture of the old
+    // bubble lies, in screen coordinates, so that the window keeps room for
+    // it until it has faded; empty otherwise.
+    QRect leavingArea() const;
+    // Where the bubble's own area begins inside this widget, which is larger
+    // than the bubble while a leaving picture needs room beside it.
+    void setBubbleOrigin(QPoint origin);
+    QPoint bubbleOrigin() const { return m_origin; }
+    // Whether a new card waits for its window to have room for it before its
+    // fade begins.
+    bool changeWaiting() const { return m_changeWaiting; }
+
     QSize sizeHint() const override { return measure(); }
 
 protected:
@@ -52,6 +66,10 @@ private:
     QWidget *makeCard(const BubbleContent &content);
     void placeCard();
     void reportSize();
+    // Pictures the bubble as it stands, without what was typed into it.
+    void takeLeavingPicture();
+    void startChange();
+    void finishChange();
     const QImage &shadow(const QSize &size);
 
     QPointer<AssistantModel> m_model;
@@ -69,6 +87,12 @@ private:
     double m_cardRise = 0;
     QImage m_shadow;
     QString m_shadowKey;
+    QPoint m_origin;
+    // The replaced bubble as it was last seen, and where on screen.
+    QPixmap m_leavingPicture;
+    QPoint m_leavingAt;
+    double m_leavingOpacity = 1;
+    bool m_changeWaiting = false;
 };
 
 } // namespace vellora

@@ -21,6 +21,9 @@ BubbleWindowController::BubbleWindowController(AssistantModel *model, VoiceInput
     m_panel = new FloatingPanel(QSize(340, 200), true);
     // The halo's dust passes beside the tail; it must not paint over the text.
     m_panel->setKeptInFront(true);
+    // A card change resizes the window; until it is repainted at its new
+    // size, the last picture must stay where the user saw it.
+    m_panel->setKeepsPictureInPlace(true);
 
     m_root = new BubbleRoot(model, voice, [this](QSize) { setNeedsLayout(); }, m_panel);
     m_root->setGeometry(0, 0, 340, 200);
@@ -154,11 +157,26 @@ void BubbleWindowController::layout()
         m_model->setBubbleTailY(placed.tailY);
 
     const QRect frame = halvero::BubblePlacement::flipped(placed.frame).toRect();
-    const QSize had = m_panel->size();
-    if (m_revealed && m_panel->isVisible() && (frame.width() > had.width() || frame.height() > had.height()))
-        holdUntil(frame.size());
-    m_panel->setGeometry(frame);
-    m_root->setGeometry(0, 0, frame.width(), frame.height());
+    QRect window = frame;
+    if (m_revealed) {
+        // While a replaced card's picture fades out where it stood, the
+        // window covers it too.
+        window = window.united(m_root->leavingArea());
+        // A window manager moves a window's old picture along with its
+        // corner, and a move is seen before the repaint: a window that
+        // already holds the bubble keeps its place rather than shrink
+        // towards it.
+        const QRect now = m_panel->geometry();
+        if (now.contains(window) && now.topLeft() != window.topLeft())
+            window = now;
+    }
+    if (m_revealed && m_panel->isVisible() && window.size() != m_panel->size())
+        holdUntil(window.size());
+    m_panel->setGeometry(window);
+    m_root->setGeometry(0, 0, window.width(), window.height());
+    m_root->setBubbleOrigin(frame.topLeft() - window.topLeft());
+    // Clicks beside the bubble reach what lies beneath.
+    m_panel->setInputRect(window == frame ? std::nullopt : std::optional<QRect>(frame.translated(-window.topLeft())));
     m_panel->update();
 }
 
@@ -172,8 +190,12 @@ void BubbleWindowController::holdUntil(QSize size)
 
 void BubbleWindowController::windowResized(QSize size)
 {
-    if (m_hold.isActive() && size.width() >= m_holdSize.width() && size.height() >= m_holdSize.height())
-        releaseHold();
+    if (!m_hold.isActive() || size != m_holdSize)
+        return;
+    releaseHold();
+    // Painted now rather than on the next turn: until then the window shows
+    // its old picture at the new place.
+    m_panel->repaint();
 }
 
 void BubbleWindowController::releaseHold()

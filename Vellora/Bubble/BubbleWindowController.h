@@ -33,7 +33,7 @@ public:
     bool shown() const { return m_shown; }
     bool revealed() const { return m_revealed; }
     QSize measured() const { return m_measured; }
-    // Whether a grown bubble still waits for its window to reach the new size.
+    // Whether the bubble still waits for its window to reach its new size.
     bool holding() const { return m_hold.isActive(); }
 
     void present();
@@ -48,8 +48,9 @@ protected:
 private:
     void setClickThrough(bool through);
     // The window system resizes a window later than Qt lays it out: a bubble
-    // that grows paints nothing until the window has its new size, so no card
-    // is ever seen cut off by the old, smaller window.
+    // whose window changes size paints nothing until the window has that
+    // size, so no card is ever seen cut off or out of place; meanwhile the
+    // window shows its last picture where it stood.
     void holdUntil(QSize size);
     void windowResized(QSize size);
     void releaseHold();

@@ -35,6 +35,32 @@ ChipLook look(BubbleAction::Style style, bool hover)
     }
     return {};
 }
+
+QColor mix(const QColor &from, const QColor &to, double t)
+{
+    // Premultiplied, so that a clear fill fades in as its colour rather
+    // than through black.
+    const auto channel = [t](double a, double b) { return a + (b - a) * t; };
+    const double alpha = channel(from.alphaF(), to.alphaF());
+    if (alpha <= 0)
+        return Qt::transparent;
+    const auto premultiplied = [&](double a, double fa, double b, double fb) {
+        return channel(a * fa, b * fb) / alpha;
+    };
+    return QColor::fromRgbF(float(premultiplied(from.redF(), from.alphaF(), to.redF(), to.alphaF())),
+                            float(premultiplied(from.greenF(), from.alphaF(), to.greenF(), to.alphaF())),
+                            float(premultiplied(from.blueF(), from.alphaF(), to.blueF(), to.alphaF())), float(alpha));
+}
+
+ChipLook mix(const ChipLook &from, const ChipLook &to, double t)
+{
+    if (t <= 0)
+        return from;
+    if (t >= 1)
+        return to;
+    return {mix(from.title, to.title, t), mix(from.fill, to.fill, t), mix(from.border, to.border, t),
+            mix(from.note, to.note, t)};
+}
 } // namespace
 
 ChipButton::ChipButton(BubbleAction action, QWidget *parent)
@@ -49,6 +75,27 @@ ChipButton::ChipButton(BubbleAction action, QWidget *parent)
             m_action.handler();
     });
     connect(&Appearance::shared(), &Appearance::changed, this, qOverload<>(&QWidget::update));
+    m_hoverAnimation.setDuration(hoverMs);
+    m_hoverAnimation.setEasingCurve(bubbleEasing());
+    connect(&m_hoverAnimation, &QVariantAnimation::valueChanged, this, [this](const QVariant &value) {
+        m_hoverAmount = value.toDouble();
+        update();
+    });
+}
+
+void ChipButton::setHover(bool hover)
+{
+    m_hover = hover;
+    m_hoverAnimation.stop();
+    const double target = hover ? 1 : 0;
+    if (Motion::reduced() || !isVisible()) {
+        m_hoverAmount = target;
+        update();
+        return;
+    }
+    m_hoverAnimation.setStartValue(m_hoverAmount);
+    m_hoverAnimation.setEndValue(target);
+    m_hoverAnimation.start();
 }
 
 QSize ChipButton::sizeHint() const
@@ -63,15 +110,13 @@ QSize ChipButton::sizeHint() const
 
 void ChipButton::enterEvent(QEnterEvent *event)
 {
-    m_hover = true;
-    update();
+    setHover(true);
     QAbstractButton::enterEvent(event);
 }
 
 void ChipButton::leaveEvent(QEvent *event)
 {
-    m_hover = false;
-    update();
+    setHover(false);
     QAbstractButton::leaveEvent(event);
 }
 
@@ -81,7 +126,7 @@ void ChipButton::paintEvent(QPaintEvent *)
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF bounds(rect());
     m_press->apply(painter, bounds);
-    const ChipLook colours = look(m_action.style, m_hover);
+    const ChipLook colours = mix(look(m_action.style, false), look(m_action.style, true), m_hoverAmount);
     const QPainterPath shape = continuousRoundedRect(bounds, radius);
     painter.fillPath(shape, colours.fill);
     if (colours.border.alpha() > 0) {

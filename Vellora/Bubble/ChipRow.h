@@ -4,6 +4,7 @@
 #include "Bubble/PressStyle.h"
 
 #include <QAbstractButton>
+#include <QVariantAnimation>
 #include <QWidget>
 
 namespace vellora {
@@ -21,7 +22,11 @@ public:
 
     explicit ChipButton(BubbleAction action, QWidget *parent = nullptr);
     const BubbleAction &action() const { return m_action; }
+    static constexpr int hoverMs = 120;
+
     bool hover() const { return m_hover; }
+    // 0 plain ... 1 hovered: the look drawn now, eased towards hover().
+    double hoverAmount() const { return m_hoverAmount; }
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }
 
@@ -31,8 +36,12 @@ protected:
     void leaveEvent(QEvent *event) override;
 
 private:
+    void setHover(bool hover);
+
     BubbleAction m_action;
     bool m_hover = false;
+    double m_hoverAmount = 0;
+    QVariantAnimation m_hoverAnimation;
     PressStyle *m_press;
 };
 

@@ -1,6 +1,7 @@
 #include "Bubble/ReminderView.h"
 
 #include "Bubble/BubbleText.h"
+#include "Bubble/CountdownFigure.h"
 #include "Bubble/CreatedView.h"
 #include "Bubble/PressStyle.h"
 #include "Support/ContinuousCorners.h"
@@ -200,12 +201,14 @@ ReminderView::ReminderView(const MeetingReminder &reminder, std::function<void()
 
     auto *countdownRow = new QHBoxLayout;
     countdownRow->setSpacing(6);
-    m_figure = new BubbleText(QString(), Theme::monospacedDigits(32, QFont::Medium), Theme::text(), 1, this);
-    m_figure->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
+    m_figure = new CountdownFigure(Theme::rounded(32, QFont::Medium), Theme::text(), this);
     m_label = new BubbleText(QString(), Theme::caption(), Theme::text3(), 1, this);
     countdownRow->addWidget(m_figure, 0, Qt::AlignBottom);
+    // The label sits on the figure's baseline.
     auto *labelBox = new QVBoxLayout;
-    labelBox->setContentsMargins(0, 0, 0, 6);
+    const QFontMetricsF figure(Theme::rounded(32, QFont::Medium));
+    const QFontMetricsF label(Theme::caption());
+    labelBox->setContentsMargins(0, 0, 0, std::max(0, int(std::lround(figure.descent() - label.descent()))));
     labelBox->addWidget(m_label);
     countdownRow->addLayout(labelBox, 1);
     countdownRow->setAlignment(labelBox, Qt::AlignBottom);
@@ -273,8 +276,7 @@ void ReminderView::tick()
     const QDateTime now = m_clock();
     const Countdown shown = countdown(secondsUntil(now, m_reminder.start));
     m_figure->setText(shown.figure);
-    m_figure->setFixedWidth(m_figure->sizeHint().width() + 1);
-    m_figure->setStyle(m_figure->textFont(), shown.due ? Theme::alarmText() : Theme::text());
+    m_figure->setColor(shown.due ? Theme::alarmText() : Theme::text());
     m_label->setText(shown.label);
     const QString strip = stripText(now, m_reminder.start);
     if (strip != m_strip) {

@@ -10,6 +10,7 @@
 namespace vellora {
 
 class BubbleText;
+class CountdownFigure;
 class ProgressLine;
 
 // The card of a due meeting reminder: which meeting, how long until it
@@ -49,7 +50,7 @@ private:
     std::function<QDateTime()> m_clock;
     QTimer m_timer;
     QString m_strip;
-    BubbleText *m_figure;
+    CountdownFigure *m_figure;
     BubbleText *m_label;
     ProgressLine *m_progress;
     QList<QWidget *> m_buttons;

@@ -10,6 +10,7 @@
 #include "Platform/FilePanels.h"
 #include "Platform/Workspace.h"
 #include "Support/Appearance.h"
+#include "Support/DropShadow.h"
 #include "Support/IconButton.h"
 #include "Support/PageSheets.h"
 #include "Support/RemoteFocus.h"
@@ -555,6 +556,8 @@ void NoteDetailView::showBanner()
     card->setAttribute(Qt::WA_StyledBackground);
     card->setStyleSheet(u"#floatingBanner { background: %1; border-radius: 8px; }"_s.arg(
         Theme::canvas().color().name(QColor::HexArgb)));
+    // Lifted off the text beneath by a faint shadow.
+    new DropShadow(card, {.radius = 8, .alpha = 0.08, .blur = 8, .offset = {0, 2}});
     m_banner = card;
     placeBanner();
     card->show();

@@ -69,6 +69,14 @@ void FloatingPanel::setInputCircle(QPointF center, double radius)
     applyInputShape();
 }
 
+void FloatingPanel::setInputRect(std::optional<QRect> rect)
+{
+    if (m_inputRect == rect)
+        return;
+    m_inputRect = rect;
+    applyInputShape();
+}
+
 void FloatingPanel::setTakesInput(bool takes)
 {
     if (m_takesInput == takes)
@@ -98,6 +106,8 @@ bool FloatingPanel::inputShapeContains(QPointF local) const
             return inside;
         }
     }
+    if (m_inputRect)
+        return m_inputRect->contains(local.toPoint());
     if (!m_inputCircle)
         return true;
     const QPointF d = local - m_inputCircle->first;
@@ -219,6 +229,35 @@ void FloatingPanel::showEvent(QShowEvent *event)
     QWidget::showEvent(event);
     applyWindowManagerHints();
     applyInputShape();
+    applyPictureGravity();
+}
+
+void FloatingPanel::setKeepsPictureInPlace(bool keeps)
+{
+    if (m_keepsPictureInPlace == keeps)
+        return;
+    m_keepsPictureInPlace = keeps;
+    applyPictureGravity();
+}
+
+void FloatingPanel::applyPictureGravity()
+{
+    if (!testAttribute(Qt::WA_WState_Created))
+        return;
+    xcb_connection_t *c = x11Connection();
+    if (!c)
+        return;
+    // Static gravity keeps the window's pixels fixed to the screen through a
+    // move and resize; a transparent background pixel (the panel is
+    // translucent) clears what the resize uncovers instead of leaving
+    // whatever the server had there. Qt's own choice is north-west gravity
+    // with no background.
+    const uint32_t values[] = {0, m_keepsPictureInPlace ? XCB_GRAVITY_STATIC : XCB_GRAVITY_NORTH_WEST};
+    if (m_keepsPictureInPlace)
+        xcb_change_window_attributes(c, xcb_window_t(winId()), XCB_CW_BACK_PIXEL | XCB_CW_BIT_GRAVITY, values);
+    else
+        xcb_change_window_attributes(c, xcb_window_t(winId()), XCB_CW_BIT_GRAVITY, values + 1);
+    xcb_flush(c);
 }
 
 void FloatingPanel::applyWindowManagerHints()
@@ -271,8 +310,19 @@ void FloatingPanel::applyInputShape()
         xcb_flush(c);
         return;
     }
+    if (m_inputRect) {
+        const double scale = devicePixelRatioF();
+        const QRect device = QRectF(QPointF(m_inputRect->topLeft()) * scale, QSizeF(m_inputRect->size()) * scale).toRect();
+        const xcb_rectangle_t shape{int16_t(device.x()), int16_t(device.y()), uint16_t(std::max(0, device.width())),
+                                    uint16_t(std::max(0, device.height()))};
+        xcb_shape_rectangles(c, XCB_SHAPE_SO_SET, XCB_SHAPE_SK_INPUT, XCB_CLIP_ORDERING_UNSORTED, xcb_window_t(winId()),
+                             0, 0, 1, &shape);
+        m_shapeEmptied = true;
+        xcb_flush(c);
+        return;
+    }
     if (!m_inputCircle) {
-        // Back to the whole window after an empty shape.
+        // Back to the whole window after a shape of our own.
         if (m_shapeEmptied)
             xcb_shape_mask(c, XCB_SHAPE_SO_SET, XCB_SHAPE_SK_INPUT, xcb_window_t(winId()), 0, 0, XCB_NONE);
         m_shapeEmptied = false;

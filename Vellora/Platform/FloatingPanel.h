@@ -24,6 +24,8 @@ public:
     bool ignoresMouseEvents() const { return m_ignoresMouse; }
     // Only this circle of the panel takes clicks; the rest passes through.
     void setInputCircle(QPointF center, double radius);
+    // Only this rectangle of the panel takes clicks (none: the whole panel).
+    void setInputRect(std::optional<QRect> rect);
     // Takes no clicks at all while off, through an empty input shape: unlike
     // setIgnoresMouseEvents this changes no window flag, so a shown panel
     // stays shown.
@@ -32,6 +34,12 @@ public:
     // Whether a click at this local point would reach the panel. On X11 this
     // reads the window's real input shape from the server.
     bool inputShapeContains(QPointF local) const;
+
+    // While the window system moves or resizes the panel, what it shows
+    // stays where it was on the screen, and the parts the new size uncovers
+    // stay clear until the panel paints them; otherwise the old picture
+    // would be seen shifted to the new corner beside a dark band.
+    void setKeepsPictureInPlace(bool keeps);
 
     // Whether a compositing manager runs, so that translucent windows are
     // blended over the desktop; true off X11.
@@ -65,12 +73,15 @@ private:
     void raiseKeptInFront();
     void applyWindowManagerHints();
     void applyInputShape();
+    void applyPictureGravity();
 
     bool m_canKey;
+    bool m_keepsPictureInPlace = false;
     bool m_ignoresMouse = false;
     bool m_takesInput = true;
     bool m_shapeEmptied = false;
     std::optional<std::pair<QPointF, double>> m_inputCircle;
+    std::optional<QRect> m_inputRect;
     QList<QPointer<FloatingPanel>> m_children;
     QPointer<FloatingPanel> m_parentPanel;
 };

@@ -79,6 +79,20 @@ QFont monospacedDigits(double size, QFont::Weight weight)
     return f;
 }
 
+QFont rounded(double size, QFont::Weight weight)
+{
+    QFont f = font(size, weight);
+    // Quicksand (installed by scripts/install-deps) keeps its medium weight
+    // as a family of its own. Chinese text falls through to the interface
+    // font.
+    QStringList families;
+    if (weight == QFont::Medium)
+        families << QStringLiteral("Quicksand Medium");
+    families << QStringLiteral("Quicksand") << f.families();
+    f.setFamilies(families);
+    return f;
+}
+
 QFont meta() { return font(11); }
 QFont caption() { return font(12); }
 QFont body() { return font(13); }

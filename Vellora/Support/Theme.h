@@ -53,6 +53,9 @@ QColor binding();
 // The interface font at a size in points (= logical pixels).
 QFont font(double size, QFont::Weight weight = QFont::Normal);
 QFont monospacedDigits(double size, QFont::Weight weight = QFont::Normal);
+// The interface font in a rounded design, for big figures; the plain
+// interface font where the rounded one is not installed.
+QFont rounded(double size, QFont::Weight weight = QFont::Normal);
 
 QFont meta();
 QFont caption();

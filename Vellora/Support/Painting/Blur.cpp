@@ -1,6 +1,8 @@
 #include "Support/Painting/Blur.h"
 
 #include <QImage>
+#include <QPainter>
+#include <QPainterPath>
 #include <QRect>
 
 #include <algorithm>
@@ -8,6 +10,20 @@
 #include <vector>
 
 namespace vellora {
+
+QImage shadowOf(const QPainterPath &shape, QSize size, double ratio, double alpha, int blur, QPointF offset)
+{
+    QImage image(size * ratio, QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(ratio);
+    image.fill(Qt::transparent);
+    {
+        QPainter painter(&image);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.fillPath(shape.translated(offset), QColor(0, 0, 0, int(255 * alpha)));
+    }
+    blurAlpha(image, int(std::lround(blur * ratio)));
+    return image;
+}
 
 QRect visibleBounds(const QImage &image)
 {

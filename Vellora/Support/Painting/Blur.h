@@ -1,7 +1,10 @@
 #pragma once
 
 class QImage;
+class QPainterPath;
+class QPointF;
 class QRect;
+class QSize;
 
 namespace vellora {
 
@@ -9,6 +12,11 @@ namespace vellora {
 // to a Gaussian of the given radius in pixels. Meant for shadows that are
 // drawn once per outline and then reused.
 void blurAlpha(QImage &image, int radius);
+
+// The soft shadow a shape casts: the shape moved by offset, filled black at
+// the given opacity and blurred by blur points, on a clear picture of size
+// points at the given pixel ratio.
+QImage shadowOf(const QPainterPath &shape, QSize size, double ratio, double alpha, int blur, QPointF offset);
 
 // The smallest rectangle holding every pixel that is not fully clear (how
 // far a blurred picture reaches); empty when every pixel is clear.

@@ -4,6 +4,7 @@
 #include "Bubble/BubbleShape.h"
 #include "Bubble/BubbleText.h"
 #include "Bubble/ChipRow.h"
+#include "Bubble/CountdownFigure.h"
 #include "Bubble/CreatedView.h"
 #include "Bubble/DateBlock.h"
 #include "Support/FlowLayout.h"
@@ -39,6 +40,8 @@ private slots:
     void listeningSwitchesToTyping();
     void inputRowSubmitsAsTyped();
     void chipsWrap();
+    void easedChanges_data();
+    void easedChanges();
     void messageInput();
     void createdTimeLine();
     void dateBlock();
@@ -302,6 +305,49 @@ void BubbleCardsTest::chipsWrap()
     QVERIFY(wide.chips()[1]->sizeHint().width() > 120);
     QCOMPARE(wide.chips()[1]->width(), 120);
     QCOMPARE(FlowLayout(8).sizeFor(200), QSize(0, 0));
+}
+
+void BubbleCardsTest::easedChanges_data()
+{
+    QTest::addColumn<bool>("chip");
+    QTest::addColumn<bool>("reduced");
+    QTest::newRow("chip hover eases") << true << false;
+    QTest::newRow("chip hover, less motion: at once") << true << true;
+    QTest::newRow("countdown rolls") << false << false;
+    QTest::newRow("countdown, less motion: at once") << false << true;
+}
+
+// A chip's hover look and the countdown figure ease into their new state
+// while shown, and switch at once when less motion is wanted.
+void BubbleCardsTest::easedChanges()
+{
+    QFETCH(bool, chip);
+    QFETCH(bool, reduced);
+    Motion::setReduced(reduced);
+    QWidget host;
+    auto *button = new ChipButton(action("工作"), &host);
+    auto *figure = new CountdownFigure(Theme::rounded(32, QFont::Medium), Theme::text(), &host);
+    host.show();
+    if (chip) {
+        QEnterEvent enter(QPointF(4, 4), QPointF(4, 4), QPointF(4, 4));
+        QCoreApplication::sendEvent(button, &enter);
+        QVERIFY(button->hover());
+        QCOMPARE(button->hoverAmount() == 1.0, reduced);
+        QTRY_COMPARE(button->hoverAmount(), 1.0);
+        QEvent leave(QEvent::Leave);
+        QCoreApplication::sendEvent(button, &leave);
+        QVERIFY(!button->hover());
+        QTRY_COMPARE(button->hoverAmount(), 0.0);
+    } else {
+        // The first figure has nothing to roll from.
+        figure->setText(QStringLiteral("0:01"));
+        QVERIFY(!figure->rolling());
+        figure->setText(QStringLiteral("现在"));
+        QCOMPARE(figure->text(), QStringLiteral("现在"));
+        QCOMPARE(figure->rolling(), !reduced);
+        QTRY_VERIFY(!figure->rolling());
+    }
+    Motion::setReduced(false);
 }
 
 void BubbleCardsTest::messageInput()

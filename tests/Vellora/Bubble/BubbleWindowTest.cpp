@@ -4,8 +4,11 @@
 #include "geometry/BubblePlacement.h"
 #include "Platform/FloatingPanel.h"
 #include "Services/VoiceInput.h"
+#include "Support/Appearance.h"
 
 #include <QGuiApplication>
+#include <QLineEdit>
+#include <QPointer>
 #include <QScreen>
 #include <QWindow>
 #include <QTest>
@@ -25,7 +28,9 @@ private slots:
     void fadesOutAndComesBack();
     void clicksPassThroughUnlessRevealed();
     void ignoresLayoutWhileHidden();
-    void grownCardWaitsForItsWindow();
+    void changedCardWaitsForItsWindow();
+    void replacedCard_data();
+    void replacedCard();
 
 private:
     MessageBubble message(const QString &text) const;
@@ -56,6 +61,7 @@ void BubbleWindowTest::init()
 
 void BubbleWindowTest::cleanup()
 {
+    Motion::setReduced(false);
     bubble.reset();
     ball.reset();
     model.reset();
@@ -137,19 +143,17 @@ void BubbleWindowTest::ignoresLayoutWhileHidden()
     QVERIFY(!bubble->panel()->isVisible());
 }
 
-void BubbleWindowTest::grownCardWaitsForItsWindow()
+void BubbleWindowTest::changedCardWaitsForItsWindow()
 {
     model->show(BubbleContent{message(QStringLiteral("短"))});
     QTRY_VERIFY(bubble->revealed());
     QTRY_VERIFY(!bubble->holding());
     const int small = bubble->panel()->height();
 
-    // A taller card: nothing is painted until the window system has made the
-    // window tall enough, then it is painted whole.
+    // Nothing is painted at a size the window system has not yet given the
+    // window; once it has, the bubble is painted whole.
     int paintedAt = 0;
     QWindow *window = bubble->panel()->windowHandle();
-    int reported = window->height();
-    connect(window, &QWindow::heightChanged, this, [&](int height) { reported = height; });
     struct PaintWatch : QObject {
         std::function<void()> painted;
         bool eventFilter(QObject *, QEvent *event) override
@@ -160,7 +164,7 @@ void BubbleWindowTest::grownCardWaitsForItsWindow()
         }
     } watch;
     watch.painted = [&] {
-        QVERIFY2(bubble->panel()->height() <= reported, "painted taller than the window system's window");
+        QVERIFY2(bubble->panel()->size() == window->size(), "painted at a size the window does not have yet");
         ++paintedAt;
     };
     bubble->root()->installEventFilter(&watch);
@@ -170,10 +174,58 @@ void BubbleWindowTest::grownCardWaitsForItsWindow()
     QVERIFY(bubble->panel()->updatesEnabled());
     QTRY_VERIFY(paintedAt > 0);
 
-    // Shrinking needs no wait.
+    // Shrinking waits the same way, once the taller card's picture has faded.
     model->show(BubbleContent{message(QStringLiteral("短"))});
     QTRY_COMPARE(bubble->panel()->height(), small);
-    QVERIFY(!bubble->holding());
+    QTRY_VERIFY(!bubble->holding());
+}
+
+void BubbleWindowTest::replacedCard_data()
+{
+    QTest::addColumn<bool>("reduced");
+    QTest::newRow("fades out, then makes room") << false;
+    QTest::newRow("reduced motion: at once") << true;
+}
+
+// The card a new token replaces leaves as its last picture, fading where it
+// stood while the window keeps room for it; the new card's fade waits until
+// its window has its size. Less motion switches at once.
+void BubbleWindowTest::replacedCard()
+{
+    QFETCH(bool, reduced);
+    Motion::setReduced(reduced);
+    MessageBubble tall = message(QString(200, QChar(u'长')));
+    tall.allowsInput = true;
+    model->show(BubbleContent{tall});
+    QTRY_VERIFY(bubble->revealed());
+    QTRY_VERIFY(!bubble->holding());
+    BubbleRoot *root = bubble->root();
+    root->settle();
+    const QRect before = bubble->panel()->geometry();
+    QPointer<QLineEdit> field = root->card()->findChild<QLineEdit *>();
+    QVERIFY(field);
+    field->setText(QStringLiteral("打了一半"));
+
+    model->show(BubbleContent{message(QStringLiteral("短"))});
+    root->rebuild();
+    if (reduced) {
+        QVERIFY(root->leavingArea().isEmpty());
+        QVERIFY(!root->changeWaiting());
+        QVERIFY(!root->card()->graphicsEffect());
+    } else {
+        // What was typed is not carried into the old card's last picture.
+        QVERIFY(field && field->text().isEmpty());
+        QCOMPARE(root->leavingArea(), before);
+        QVERIFY(root->changeWaiting());
+        QTRY_VERIFY(!root->changeWaiting());
+        // The window holds the old picture until it has faded...
+        QTest::qWait(100);
+        QCOMPARE(bubble->panel()->geometry(), before);
+        QTRY_VERIFY(root->leavingArea().isEmpty());
+    }
+    // ...and then fits the new bubble.
+    QTRY_COMPARE(bubble->panel()->size(), root->measure());
+    QCOMPARE(bubble->panel()->pos(), before.topLeft());
 }
 
 QTEST_MAIN(BubbleWindowTest)
