@@ -415,7 +415,15 @@ void NoteStoreTest::outsideEditsAreKeptBeforeSaving()
     // Another program writes the file (same size, so only the contents tell).
     QByteArray outside = readAll(path);
     outside[outside.size() - 2] = outside[outside.size() - 2] == 'x' ? 'y' : 'x';
+    const QDateTime ownWrite = QFileInfo(path).lastModified();
     writeAll(path, outside);
+    // File times move in clock ticks, so a write this soon after the store's
+    // may carry the same time; another program's edit comes later than that.
+    {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadWrite)
+                && file.setFileTime(ownWrite.addSecs(2), QFileDevice::FileModificationTime));
+    }
     rig.store->update(id, true, [](MeetingNote &n) { n.markdown += u"二"_s; });
     rig.timers.advance(1);
 
