@@ -38,6 +38,7 @@ private slots:
     void replacementTemplates_data();
     void replacementTemplates();
     void interpreterAgreesWithMachineCode();
+    void shortcutsChangeNoMatch();
     void longBacktrackingInput();
 };
 
@@ -57,8 +58,8 @@ void RegexCacheTest::lineEnds_data()
     QTest::newRow("empty matches step over CRLF") << u"x?"_s << u"a\r\nb"_s << u"0-0 1-1 3-3 4-4"_s;
     QTest::newRow("empty matches step over a pair") << u"x?"_s << u"👍"_s << u"0-0 2-2"_s;
     // `.` stops at every line end: CR, LF, VT, FF, NEL, LS, PS.
-    QTest::newRow(". stops at line ends") << u".+"_s << u"a\rb\vc\fd\u0085e\u2028f\u2029g"_s
-                                         << u"0-1 2-3 4-5 6-7 8-9 10-11 12-13"_s;
+    QTest::newRow(". stops at line ends")
+        << u".+"_s << u"a\rb\vc\fd\u0085e\u2028f\u2029g"_s << u"0-1 2-3 4-5 6-7 8-9 10-11 12-13"_s;
     QTest::newRow("trailing blanks before CRLF") << u"[ \\t]+$"_s << u"ab \t\r\n"_s << u"2-4"_s;
 }
 
@@ -131,6 +132,46 @@ void RegexCacheTest::interpreterAgreesWithMachineCode()
         RegexCache::setInterpreterOnly(false);
         QCOMPARE(interpreted, machine);
         QVERIFY2(machine.startsWith(u"yes"_s), qPrintable(pattern));
+    }
+}
+
+void RegexCacheTest::shortcutsChangeNoMatch()
+{
+    // A lazy group from the start ends where the rest first matches, and a
+    // pattern opening with many words is searched for by their first
+    // characters: each must match as the same pattern spelled so that it is
+    // run as written ("(?:^)", "(?:)" in front).
+    const QList<std::pair<QString, QStringList>> cases = {
+        {u"^(?=.*$)(.*?)(推迟|延后|晚)了?(\\d+)(分钟|小时)(.*)$"_s,
+         {u"会议推迟10分钟吧"_s, u"推迟5分钟"_s, u"晚晚了3小时"_s, u"会议推迟5分钟\n"_s, u"会议推迟5分钟\r\n"_s,
+          u"会议\n推迟5分钟"_s, u"会议推迟5分钟\n\r"_s, u"推迟\u2028推迟5分钟"_s, u"会议推迟"_s, QString()}},
+        {u"^(?=.*$)(.+?)(取消|删掉)(了|吧)*[。.!！]?$"_s,
+         {u"取消"_s, u"会取消了。"_s, u"👍取消"_s, u"\n取消"_s, u"会议取消\r\n"_s, u"取消取消"_s}},
+        {u"^(.*?)(?:的)?(?:时间)?(?:改一下|调一下)"_s,
+         {u"会议的时间改一下"_s, u"会\n的时间改一下"_s, u"时间调一下\n后面"_s, u"改一下"_s, u"\u2029改一下"_s}},
+        {u"(?<!不)(取消|关掉|删掉)(设置?)?(提醒|闹钟)"_s,
+         {u"不取消提醒"_s, u"请关掉闹钟"_s, u"删掉设置提醒和取消提醒"_s, u"提醒"_s}},
+        {u"(?:的)?(?:标题|名字|主题)(?:改成|叫)(.+)"_s, {u"把会议的标题改成周会"_s, u"名字叫"_s, u"的的主题叫x"_s}},
+        {u"(下下|下个|下|这)?(周|星期)([一二三])"_s, {u"下下周一和这星期三"_s, u"周五"_s, u"星期二\r\n下周三"_s}},
+        {u"(?<=[点时])([一二三四五]+)分?"_s, {u"三点二十五分"_s, u"五时"_s, u"两点"_s}},
+        // Another way in after a `|` outside every group.
+        {u"(提醒|闹钟)关|(取消|关掉|删掉)了"_s, {u"删掉了"_s, u"闹钟关了"_s, u"关了"_s}},
+        // A lone surrogate is read as U+FFFD.
+        {u"(\uFFFD了|a了|b了)"_s, {QString(QChar(0xD800)) + u"了"_s, u"c了"_s}},
+    };
+    for (const auto &[pattern, texts] : cases) {
+        const QString asWritten = pattern.startsWith(u'^') ? u"(?:^)"_s + pattern.mid(1) : u"(?:)"_s + pattern;
+        bool matched = false;
+        bool missed = false;
+        for (const QString &text : texts) {
+            const QString expected = everything(asWritten, text);
+            QCOMPARE(everything(pattern, text), expected);
+            RegexCache::setInterpreterOnly(true);
+            QCOMPARE(everything(pattern, text), expected);
+            RegexCache::setInterpreterOnly(false);
+            (expected.startsWith(u"yes"_s) ? matched : missed) = true;
+        }
+        QVERIFY2(matched && missed, qPrintable(pattern));
     }
 }
 
