@@ -58,6 +58,12 @@ void replace(QWidget *old, QWidget *fresh)
     old->hide();
     old->deleteLater();
     layout->insertWidget(index, fresh);
+    // A widget added to a shown layout shows only on a later turn; until
+    // then the page is measured without it, the scroll area cuts the page
+    // that much shorter, and the next layout request (any label that changes
+    // its text) makes the page jump back.
+    if (holder->isVisible() && !(fresh->isHidden() && fresh->testAttribute(Qt::WA_WState_ExplicitShowHide)))
+        fresh->show();
 }
 
 void styleField(QWidget *field)

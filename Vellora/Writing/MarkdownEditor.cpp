@@ -4,6 +4,7 @@
 #include "Writing/MarkdownHighlighter.h"
 #include "Support/AccentStore.h"
 #include "Support/Appearance.h"
+#include "Support/ThinScrollBar.h"
 #include "text/Text.h"
 
 #include <QPalette>
@@ -27,7 +28,7 @@ MarkdownEditor::MarkdownEditor(EditorProxy *proxy, NoteTextView::ImportFiles imp
     m_view->setFrameShape(QFrame::NoFrame);
     m_view->viewport()->setAutoFillBackground(false);
     m_view->setAutoFillBackground(false);
-    m_view->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    ThinScrollBar::apply(m_view);
     m_view->setFont(MarkdownHighlighter::bodyFont());
     m_view->setAccessibleName(u"纪要正文"_s);
     m_view->importFiles = std::move(importFiles);

@@ -36,6 +36,7 @@ private slots:
     void testOutcomes_data();
     void testOutcomes();
     void testShowsItsProgress();
+    void testKeepsThePageStill_data();
     void testKeepsThePageStill();
     void closedPortFailsWithTheTransportText();
     void untouchedKeyIsNeverWrittenOrDeleted();
@@ -203,8 +204,17 @@ void SettingsModelTest::testOutcomes()
     QVERIFY(user.contains(SettingsView::sampleSentence));
 }
 
+void SettingsModelTest::testKeepsThePageStill_data()
+{
+    QTest::addColumn<bool>("laidOutWhole");
+    // Scrolled to the button right after the page opened.
+    QTest::newRow("freshly shown page") << false;
+    QTest::newRow("page laid out whole") << true;
+}
+
 void SettingsModelTest::testKeepsThePageStill()
 {
+    QFETCH(bool, laidOutWhole);
     test::ManagerRig rig;
     FakeModelServer server;
     server.answer(401, R"({"error":{"message":"bad key"}})");
@@ -215,9 +225,11 @@ void SettingsModelTest::testKeepsThePageStill()
     view.resize(1060, 720);
     view.show();
     QVERIFY(QTest::qWaitForWindowActive(&view));
-    // A page laid out whole, as after the user has scrolled through it.
-    view.testButton()->updateGeometry();
-    QCoreApplication::processEvents();
+    if (laidOutWhole) {
+        // As after something on the page asked for a new layout.
+        view.testButton()->updateGeometry();
+        QCoreApplication::processEvents();
+    }
     // The button in the middle of the page, as after scrolling to it.
     QScrollBar *bar = view.page()->verticalScrollBar();
     bar->setValue(view.testButton()->mapTo(view.page()->widget(), QPoint(0, 0)).y() - 300);

@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QPainter>
+#include <QScrollBar>
 #include <QShortcut>
 #include <QSignalSpy>
 #include <QTest>
@@ -101,6 +102,7 @@ private slots:
     void returnStartsParagraphWithFormat();
     void toolbarWithoutAIAndWhileBusy();
     void autofocusPutsCaretAtEnd();
+    void thinScrollBarOnlyWhenTheTextOverflows();
     void revisionsKeepOrClearHistory();
     void snapshots_data();
     void snapshots();
@@ -260,6 +262,21 @@ void MarkdownEditorTest::autofocusPutsCaretAtEnd()
     QTRY_VERIFY(editor.textView()->hasFocus());
     QCOMPARE(editor.textView()->textCursor().position(), 7);
     QCOMPARE(proxy.textView.data(), editor.textView());
+}
+
+// The editor's bar is the pages' own thin one, without arrow buttons, and
+// only while the text is taller than the view.
+void MarkdownEditorTest::thinScrollBarOnlyWhenTheTextOverflows()
+{
+    Page page(u"# 短\n一行"_s);
+    page.resize(640, 420);
+    page.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&page));
+    QScrollBar *bar = page.view()->verticalScrollBar();
+    QTRY_VERIFY(!bar->isVisible());
+    page.editor->setText(QStringList(80, u"很长的一行"_s).join(u'\n'));
+    QTRY_VERIFY(bar->isVisible());
+    QVERIFY2(bar->width() <= 8, qPrintable(QString::number(bar->width())));
 }
 
 void MarkdownEditorTest::revisionsKeepOrClearHistory()
