@@ -130,6 +130,9 @@ void FoggyBall::paint(QPainter &painter, QPointF center) const
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
     if (misty) {
         fogSprites.halo.draw(painter, center);
+        // The wisps fade out inside their pictures: antialiasing a turned
+        // picture's edges changes no pixel but costs Qt's slow coverage path.
+        painter.setRenderHint(QPainter::Antialiasing, false);
         for (int i = 0; i < 3; ++i) {
             const double A = 2.1 * i + (0.13 + 0.05 * i) * t;
             painter.save();
@@ -138,6 +141,7 @@ void FoggyBall::paint(QPainter &painter, QPointF center) const
             fogSprites.wisps[size_t(i)].draw(painter, {});
             painter.restore();
         }
+        painter.setRenderHint(QPainter::Antialiasing);
     }
     BallSphere sphere;
     sphere.size = s;

@@ -2,6 +2,7 @@
 
 #include "Support/Appearance.h"
 #include "Support/Easing.h"
+#include "Support/FreedMemory.h"
 #include "Support/Painting/PoolDraw.h"
 #include "Universe/FoggyBall.h"
 #include "Universe/NebulaTextures.h"
@@ -118,6 +119,17 @@ UniverseCanvas::UniverseCanvas(GalaxyClock::Now now, QWidget *parent)
     setAttribute(Qt::WA_OpaquePaintEvent);
     m_timer.setTimerType(Qt::PreciseTimer);
     m_timer.setInterval(frameInterval);
+    // A page left for a while gives its textures back too; one left only
+    // for a glance at another finds them still there.
+    m_texturesIdle.setSingleShot(true);
+    m_texturesIdle.setInterval(texturesKeptHidden);
+    connect(&m_texturesIdle, &QTimer::timeout, this, [this] {
+        if (isVisible())
+            return;
+        m_clock->textures.reset();
+        m_clock->loadingKey.reset();
+        returnFreedMemory();
+    });
     connect(&m_timer, &QTimer::timeout, this, [this] {
         // Nobody announces a change of the motion preference; notice it here.
         if (Motion::reduced())
@@ -416,6 +428,7 @@ void UniverseCanvas::showEvent(QShowEvent *event)
         m_watchedWindow = top;
         top->installEventFilter(this);
     }
+    m_texturesIdle.stop();
     requestTextures();
     updateTimer();
 }
@@ -425,6 +438,7 @@ void UniverseCanvas::hideEvent(QHideEvent *event)
     QWidget::hideEvent(event);
     updateTimer();
     releasePictures();
+    m_texturesIdle.start();
 }
 
 qint64 UniverseCanvas::pictureBytes() const
@@ -459,6 +473,7 @@ void UniverseCanvas::releasePictures()
     m_afterimageFading.reset();
     m_moving = QRectF();
     m_drawnParallax.reset();
+    returnFreedMemory();
 }
 
 bool UniverseCanvas::eventFilter(QObject *watched, QEvent *event)

@@ -34,6 +34,8 @@ class UniverseCanvas : public QWidget {
 
 public:
     static constexpr int frameInterval = 1000 / 24;
+    // Milliseconds a hidden canvas keeps its textures.
+    static constexpr int texturesKeptHidden = 30000;
 
     explicit UniverseCanvas(GalaxyClock::Now now = {}, QWidget *parent = nullptr);
     ~UniverseCanvas() override;
@@ -182,6 +184,7 @@ private:
     GalaxyClock::Now m_now;
     std::unique_ptr<GalaxyClock> m_clock;
     QTimer m_timer;
+    QTimer m_texturesIdle;
     QPointer<QWidget> m_watchedWindow;
 
     // Per-size pictures, so a frame only blits and transforms them.
