@@ -22,6 +22,7 @@
 #include "Support/PageSheets.h"
 #include "Support/RemoteFocus.h"
 #include "Support/SearchField.h"
+#include "Support/IconButton.h"
 #include "Support/Symbols.h"
 #include "Support/Theme.h"
 #include "Support/ThinScrollBar.h"
@@ -123,7 +124,9 @@ protected:
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
         double y = 80;
-        Symbols::paint(painter, QRectF((width() - 28) / 2.0, y, 28, 28), u"sparkles"_s,
+        // The symbol of a 26-point glyph, centred on its 30-point line.
+        const double side = symbolSide(26);
+        Symbols::paint(painter, QRectF((width() - side) / 2.0, y + (30 - side) / 2, side, side), u"sparkles"_s,
                        AccentStore::shared().color(1).color());
         y += 30 + 10;
         const double titleHeight = QFontMetricsF(Theme::title()).height();

@@ -35,7 +35,7 @@ GlintSprites::Glint GlintSprites::make(Shape shape, const QColor &colour, double
     // Room for the radius, the antialiased edge and the phase.
     const int reach = (radius64 + 63) / 64 + 1;
     const quint64 key = (quint64(shape == Shape::dot) << 60) | (quint64(colour.rgb() & 0xFFFFFF) << 32)
-                        | (quint64(radius64) << 8) | quint64(phaseX << 4) | quint64(phaseY);
+        | (quint64(radius64) << 8) | quint64(phaseX << 4) | quint64(phaseY);
     Glint glint;
     glint.at = QPoint(int(wholeX) - reach, int(wholeY) - reach);
     glint.opacity = opacity;
@@ -91,7 +91,8 @@ void GlintSprites::frameDone()
     constexpr quint64 sweepEvery = 24;
     ++m_frame;
     if (m_frame % sweepEvery == 0)
-        m_sprites.removeIf([this](const QHash<quint64, Entry>::iterator &it) { return it->used + keptFrames < m_frame; });
+        m_sprites.removeIf(
+            [this](const QHash<quint64, Entry>::iterator &it) { return it->used + keptFrames < m_frame; });
 }
 
 void GlintSprites::draw(QPainter &painter, const QList<Glint> &glints, double ratio, const QRectF &view)

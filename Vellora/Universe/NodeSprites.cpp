@@ -24,8 +24,7 @@ enum Kind : quint64 { haloKind = 1, labelKind = 2, boldLabelKind = 3 };
 quint64 packed(Kind kind, int node, qint64 step, double ratio)
 {
     const auto ratioStep = quint64(std::lround(ratio * 4)) & 0xff;
-    return (quint64(kind) << 60) | (ratioStep << 52) | ((quint64(node) & 0xffffff) << 28)
-           | (quint64(step) & 0xfffffff);
+    return (quint64(kind) << 60) | (ratioStep << 52) | ((quint64(node) & 0xffffff) << 28) | (quint64(step) & 0xfffffff);
 }
 
 // `source` resampled into a picture of `pixels` (device pixels, fractional)

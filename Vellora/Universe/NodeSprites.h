@@ -45,7 +45,7 @@ public:
 private:
     struct Entry {
         QImage image;
-        QSizeF shown; // points
+        QSizeF shown;     // points
         quint64 used = 0; // the frame that last drew it
     };
     const Entry &find(quint64 key, const std::function<Entry()> &make);

@@ -176,12 +176,7 @@ void BM_CanvasOnly(benchmark::State &state)
         }
     }
 }
-BENCHMARK(BM_CanvasOnly)
-    ->Arg(0)
-    ->Arg(1)
-    ->MeasureProcessCPUTime()
-    ->Iterations(frames())
-    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CanvasOnly)->Arg(0)->Arg(1)->MeasureProcessCPUTime()->Iterations(frames())->Unit(benchmark::kMillisecond);
 
 void BM_TextureBuild(benchmark::State &state)
 {
