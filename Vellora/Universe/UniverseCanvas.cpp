@@ -9,6 +9,7 @@
 #include "Universe/NebulaTextures.h"
 #include "Universe/UniverseStyle.h"
 
+#include <QCoreApplication>
 #include <QEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -138,7 +139,12 @@ UniverseCanvas::UniverseCanvas(GalaxyClock::Now now, QWidget *parent)
     });
 }
 
-UniverseCanvas::~UniverseCanvas() = default;
+UniverseCanvas::~UniverseCanvas()
+{
+    // The manager deletes a page it leaves: once the page and the pictures
+    // and textures it held are gone, the freed memory goes back as well.
+    QTimer::singleShot(0, QCoreApplication::instance(), [] { returnFreedMemory(); });
+}
 
 void UniverseCanvas::setGraph(const KnowledgeGraph &graph)
 {
