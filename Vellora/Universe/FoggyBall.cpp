@@ -97,11 +97,14 @@ const Sprites &sprites(const BallColor &fog, double ratio)
     if (cache.key == key)
         return cache;
     cache.key = key;
-    cache.halo = gradientCircle(1.9 * s, ratio, [&](QRadialGradient &g) {
-        g.setColorAt(0, rgba(fog, 0.32));
-        g.setColorAt(0.5, rgba(fog, 0.1));
-        g.setColorAt(1, rgba(fog, 0));
-    }, 0.3 * s);
+    cache.halo = gradientCircle(
+        1.9 * s, ratio,
+        [&](QRadialGradient &g) {
+            g.setColorAt(0, rgba(fog, 0.32));
+            g.setColorAt(0.5, rgba(fog, 0.1));
+            g.setColorAt(1, rgba(fog, 0));
+        },
+        0.3 * s);
     for (int i = 0; i < 3; ++i)
         cache.wisps[size_t(i)] = blurredEllipse(fog, 0.11, QSizeF((2.2 + 0.4 * i) * s, 0.8 * s), 16, ratio);
     cache.mist = blurredEllipse(fog, 0.2, QSizeF(1.3 * s, 0.3 * s), 7, ratio);
@@ -130,6 +133,9 @@ void FoggyBall::paint(QPainter &painter, QPointF center) const
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
     if (misty) {
         fogSprites.halo.draw(painter, center);
+        // The wisps fade out inside their pictures: antialiasing a turned
+        // picture's edges changes no pixel but costs Qt's slow coverage path.
+        painter.setRenderHint(QPainter::Antialiasing, false);
         for (int i = 0; i < 3; ++i) {
             const double A = 2.1 * i + (0.13 + 0.05 * i) * t;
             painter.save();
@@ -138,6 +144,7 @@ void FoggyBall::paint(QPainter &painter, QPointF center) const
             fogSprites.wisps[size_t(i)].draw(painter, {});
             painter.restore();
         }
+        painter.setRenderHint(QPainter::Antialiasing);
     }
     BallSphere sphere;
     sphere.size = s;
@@ -153,7 +160,8 @@ void FoggyBall::paint(QPainter &painter, QPointF center) const
     face.paint(painter, center);
     fogSprites.veil[misty ? 1 : 0].draw(painter, center);
     if (misty)
-        fogSprites.mist.draw(painter, center + QPointF(0.35 * s * std::sin(0.21 * t), 0.18 * s + 0.08 * s * std::cos(0.273 * t)));
+        fogSprites.mist.draw(
+            painter, center + QPointF(0.35 * s * std::sin(0.21 * t), 0.18 * s + 0.08 * s * std::cos(0.273 * t)));
     painter.restore();
 }
 

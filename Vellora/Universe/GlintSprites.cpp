@@ -35,12 +35,13 @@ GlintSprites::Glint GlintSprites::make(Shape shape, const QColor &colour, double
     // Room for the radius, the antialiased edge and the phase.
     const int reach = (radius64 + 63) / 64 + 1;
     const quint64 key = (quint64(shape == Shape::dot) << 60) | (quint64(colour.rgb() & 0xFFFFFF) << 32)
-                        | (quint64(radius64) << 8) | quint64(phaseX << 4) | quint64(phaseY);
+        | (quint64(radius64) << 8) | quint64(phaseX << 4) | quint64(phaseY);
     Glint glint;
     glint.at = QPoint(int(wholeX) - reach, int(wholeY) - reach);
     glint.opacity = opacity;
-    if (const auto found = m_sprites.constFind(key); found != m_sprites.cend()) {
-        glint.sprite = *found;
+    if (const auto found = m_sprites.find(key); found != m_sprites.end()) {
+        found->used = m_frame;
+        glint.sprite = found->sprite;
         return glint;
     }
     if (m_sprites.size() >= most)
@@ -69,8 +70,29 @@ GlintSprites::Glint GlintSprites::make(Shape shape, const QColor &colour, double
         }
         painter.drawEllipse(centre, r, r);
     }
-    glint.sprite = *m_sprites.insert(key, sprite);
+    m_sprites.insert(key, {sprite, m_frame});
+    glint.sprite = sprite;
     return glint;
+}
+
+qint64 GlintSprites::bytes() const
+{
+    qint64 total = 0;
+    for (const Entry &entry : m_sprites)
+        total += entry.sprite.sizeInBytes();
+    return total;
+}
+
+void GlintSprites::frameDone()
+{
+    // Frames a picture is kept unused, and how often the unused ones are
+    // looked for.
+    constexpr quint64 keptFrames = 48;
+    constexpr quint64 sweepEvery = 24;
+    ++m_frame;
+    if (m_frame % sweepEvery == 0)
+        m_sprites.removeIf(
+            [this](const QHash<quint64, Entry>::iterator &it) { return it->used + keptFrames < m_frame; });
 }
 
 void GlintSprites::draw(QPainter &painter, const QList<Glint> &glints, double ratio, const QRectF &view)

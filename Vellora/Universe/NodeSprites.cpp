@@ -14,14 +14,17 @@ constexpr double haloSteps = 2;
 constexpr double labelSteps = 128;
 // Beyond this many pictures the oldest galaxy positions are forgotten.
 constexpr qsizetype capacity = 4096;
+// Frames a picture is kept unused (two seconds of animation), and how often
+// the unused ones are looked for.
+constexpr quint64 keptFrames = 48;
+constexpr quint64 sweepEvery = 24;
 
 enum Kind : quint64 { haloKind = 1, labelKind = 2, boldLabelKind = 3 };
 
 quint64 packed(Kind kind, int node, qint64 step, double ratio)
 {
     const auto ratioStep = quint64(std::lround(ratio * 4)) & 0xff;
-    return (quint64(kind) << 60) | (ratioStep << 52) | ((quint64(node) & 0xffffff) << 28)
-           | (quint64(step) & 0xfffffff);
+    return (quint64(kind) << 60) | (ratioStep << 52) | ((quint64(node) & 0xffffff) << 28) | (quint64(step) & 0xfffffff);
 }
 
 // `source` resampled into a picture of `pixels` (device pixels, fractional)
@@ -50,11 +53,31 @@ QPointF NodeSprites::snapped(QPointF p, double ratio)
 
 const NodeSprites::Entry &NodeSprites::find(quint64 key, const std::function<Entry()> &make)
 {
-    if (auto found = m_sprites.constFind(key); found != m_sprites.cend())
+    if (auto found = m_sprites.find(key); found != m_sprites.end()) {
+        found->used = m_frame;
         return *found;
+    }
     if (m_sprites.size() >= capacity)
         m_sprites.clear();
-    return *m_sprites.insert(key, make());
+    Entry entry = make();
+    entry.used = m_frame;
+    return *m_sprites.insert(key, std::move(entry));
+}
+
+qint64 NodeSprites::bytes() const
+{
+    qint64 total = 0;
+    for (const Entry &entry : m_sprites)
+        total += entry.image.sizeInBytes();
+    return total;
+}
+
+void NodeSprites::frameDone()
+{
+    ++m_frame;
+    if (m_frame % sweepEvery != 0)
+        return;
+    m_sprites.removeIf([this](const QHash<quint64, Entry>::iterator &it) { return it->used + keptFrames < m_frame; });
 }
 
 NodeSprites::Sprite NodeSprites::halo(int node, QPointF p, double H, double ratio, const Source &source)

@@ -33,6 +33,11 @@ public:
     Sprite label(int node, bool bold, double x, double top, double scale, double ratio, const Source &source);
     void clear() { m_sprites.clear(); }
     qsizetype size() const { return m_sprites.size(); }
+    qint64 bytes() const;
+    // Marks the end of a frame. A word on its orbit passes through many
+    // sizes and comes back to them only after a turn: pictures no frame of
+    // the last two seconds used are dropped rather than kept for it.
+    void frameDone();
 
     // Rounds a point to the device pixel grid.
     static QPointF snapped(QPointF p, double ratio);
@@ -40,11 +45,13 @@ public:
 private:
     struct Entry {
         QImage image;
-        QSizeF shown; // points
+        QSizeF shown;     // points
+        quint64 used = 0; // the frame that last drew it
     };
     const Entry &find(quint64 key, const std::function<Entry()> &make);
 
     QHash<quint64, Entry> m_sprites;
+    quint64 m_frame = 0;
 };
 
 } // namespace vellora

@@ -2,26 +2,25 @@
 
 #include "Support/Appearance.h"
 #include "Support/Easing.h"
+#include "Support/FreedMemory.h"
 #include "Support/Painting/PoolDraw.h"
 #include "Support/Painting/StrokeRaster.h"
 #include "Universe/FoggyBall.h"
 #include "Universe/NebulaTextures.h"
 #include "Universe/UniverseStyle.h"
 
+#include <QCoreApplication>
 #include <QEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPaintEvent>
 #include <QRadialGradient>
-#include <QSemaphore>
-#include <QThread>
 #include <QThreadPool>
 #include <QWindow>
 
 #include <algorithm>
 #include <array>
-#include <atomic>
 #include <cmath>
 #include <functional>
 #include <numbers>
@@ -112,44 +111,6 @@ void strokeCurrent(QPainter &painter, StrokeRaster *raster, const QPolygonF &lin
     }
 }
 
-// A frame is drawn as this many horizontal bands, each on a thread of
-// Qt's pool: its hundreds of fills are small work each, and a frame on one
-// thread takes longer than the frame interval.
-constexpr int frameBands = 12;
-// Points of frame a band's painter sees beyond its band on either side.
-constexpr int bandMargin = 4;
-
-// Runs band(0) … band(count − 1) on the pool's free threads and waits. Pool
-// threads also fill in place where Qt's raster engine would hand a tall fill
-// to the pool and wait. Only with no free thread does this thread draw.
-void drawBands(int count, const std::function<void(int)> &band)
-{
-    QThreadPool *pool = QThreadPool::globalInstance();
-    if (count <= 1 || pool->contains(QThread::currentThread())) {
-        drawOnPool([&] {
-            for (int i = 0; i < count; ++i)
-                band(i);
-        });
-        return;
-    }
-    std::atomic<int> next{0};
-    QSemaphore done;
-    const auto work = [&] {
-        for (int i = next.fetch_add(1); i < count; i = next.fetch_add(1))
-            band(i);
-        done.release();
-    };
-    const int helpers = std::min(count, std::max(1, pool->maxThreadCount() - 1));
-    int started = 0;
-    while (started < helpers && pool->tryStart(work))
-        ++started;
-    if (started == 0) {
-        work();
-        return;
-    }
-    done.acquire(started);
-}
-
 } // namespace
 
 UniverseCanvas::UniverseCanvas(GalaxyClock::Now now, QWidget *parent)
@@ -159,6 +120,17 @@ UniverseCanvas::UniverseCanvas(GalaxyClock::Now now, QWidget *parent)
     setAttribute(Qt::WA_OpaquePaintEvent);
     m_timer.setTimerType(Qt::PreciseTimer);
     m_timer.setInterval(frameInterval);
+    // A page left for a while gives its textures back too; one left only
+    // for a glance at another finds them still there.
+    m_texturesIdle.setSingleShot(true);
+    m_texturesIdle.setInterval(texturesKeptHidden);
+    connect(&m_texturesIdle, &QTimer::timeout, this, [this] {
+        if (isVisible())
+            return;
+        m_clock->textures.reset();
+        m_clock->loadingKey.reset();
+        returnFreedMemory();
+    });
     connect(&m_timer, &QTimer::timeout, this, [this] {
         // Nobody announces a change of the motion preference; notice it here.
         if (Motion::reduced())
@@ -167,7 +139,12 @@ UniverseCanvas::UniverseCanvas(GalaxyClock::Now now, QWidget *parent)
     });
 }
 
-UniverseCanvas::~UniverseCanvas() = default;
+UniverseCanvas::~UniverseCanvas()
+{
+    // The manager deletes a page it leaves: once the page and the pictures
+    // and textures it held are gone, the freed memory goes back as well.
+    QTimer::singleShot(0, QCoreApplication::instance(), [] { returnFreedMemory(); });
+}
 
 void UniverseCanvas::setGraph(const KnowledgeGraph &graph)
 {
@@ -427,53 +404,37 @@ void UniverseCanvas::paintEvent(QPaintEvent *event)
     const std::optional<double> date = m_timer.isActive() ? std::optional<double>(m_clock->now()) : std::nullopt;
     const double ratio = std::max(1.0, devicePixelRatioF());
     const QSize pixels = (QSizeF(size()) * ratio).toSize();
+    // A new frame holds nothing yet: all of it is drawn.
+    QRegion region = event->region();
     if (m_frame.size() != pixels) {
         // The backdrop covers every pixel, so the frame needs no alpha.
         m_frame = QImage(pixels, QImage::Format_RGB32);
         m_frame.setDevicePixelRatio(ratio);
+        region = rect();
     }
     const Scene scene = prepareFrame(date, ratio);
-    // The bands share the frame's memory; each has its own image header, as
-    // one image takes one painter at a time. Their clips keep them apart.
-    uchar *const bits = m_frame.bits();
-    const QRegion region = event->region();
-    // Band edges on whole points are whole device pixels only at whole
-    // ratios; elsewhere two bands could share a row.
-    const int rows = height();
-    const int count = ratio == std::floor(ratio) ? std::clamp(rows / 32, 1, frameBands) : 1;
-    std::array<Band, frameBands> bands;
-    drawBands(count, [&](int band) {
-        const int top = rows * band / count;
-        const int bottom = rows * (band + 1) / count;
-        const QRegion clip = region & QRect(0, top, width(), bottom - top);
-        if (clip.isEmpty())
-            return;
-        // Each band paints an image of its own rows and a little more, so
-        // Qt's work stays near the band; the clip keeps the band to its
-        // rows. An image edge right at the band's edge would cut
-        // antialiased shapes there slightly otherwise than one clip does.
-        const int imageTop = std::max(0, top - bandMargin);
-        const int imageBottom = std::min(rows, bottom + bandMargin);
-        const int deviceTop = int(std::lround(imageTop * ratio));
-        QImage frame(bits + qsizetype(deviceTop) * m_frame.bytesPerLine(), m_frame.width(),
-                     std::min(m_frame.height(), int(std::lround(imageBottom * ratio))) - deviceTop,
-                     m_frame.bytesPerLine(), m_frame.format());
-        frame.setDevicePixelRatio(ratio);
-        QPainter painter(&frame);
-        painter.translate(0, -imageTop);
-        painter.setClipRegion(clip);
-        bands[size_t(band)].view = clip.boundingRect();
-        drawScene(painter, scene, bands[size_t(band)]);
+    const double veil = afterimageOpacity();
+    // One thread draws the frame and copies it to the screen. Drawn in bands
+    // on several threads it finished sooner but cost half as much CPU again,
+    // and a page shown all day is judged by its CPU. A pool thread, as Qt's
+    // raster engine would otherwise hand each tall fill, the copy included,
+    // to the pool and wait for it.
+    Band band;
+    band.view = region.boundingRect();
+    QPainter screen(this);
+    drawOnPool([&] {
+        {
+            QPainter painter(&m_frame);
+            painter.setClipRegion(region);
+            drawScene(painter, scene, band);
+        }
+        screen.drawImage(QPointF(0, 0), m_frame);
+        if (veil > 0) {
+            screen.setOpacity(veil);
+            screen.drawImage(QPointF(0, 0), m_afterimage);
+        }
     });
-    m_moving = QRectF();
-    for (int band = 0; band < count; ++band)
-        m_moving |= bands[size_t(band)].moving;
-    QPainter painter(this);
-    painter.drawImage(QPointF(0, 0), m_frame);
-    if (const double veil = afterimageOpacity(); veil > 0) {
-        painter.setOpacity(veil);
-        painter.drawImage(QPointF(0, 0), m_afterimage);
-    }
+    m_moving = band.moving;
 }
 
 void UniverseCanvas::resizeEvent(QResizeEvent *event)
@@ -491,6 +452,7 @@ void UniverseCanvas::showEvent(QShowEvent *event)
         m_watchedWindow = top;
         top->installEventFilter(this);
     }
+    m_texturesIdle.stop();
     requestTextures();
     updateTimer();
 }
@@ -499,6 +461,43 @@ void UniverseCanvas::hideEvent(QHideEvent *event)
 {
     QWidget::hideEvent(event);
     updateTimer();
+    releasePictures();
+    m_texturesIdle.start();
+}
+
+qint64 UniverseCanvas::pictureBytes() const
+{
+    qint64 bytes = m_sprites.bytes() + m_glints.bytes();
+    for (const QImage *image : {&m_frame, &m_backdrop, &m_sky, &m_stars, &m_disk, &m_afterimage})
+        bytes += image->sizeInBytes();
+    for (const QImage &halo : m_halos)
+        bytes += halo.sizeInBytes();
+    return bytes;
+}
+
+void UniverseCanvas::releasePictures()
+{
+    // The page may stay hidden all day: what is drawn from the textures at
+    // the current size is made again, in a frame's time, when it shows.
+    // The textures themselves stay, as rebuilding them takes long enough to
+    // show a bare sky first.
+    m_frame = QImage();
+    m_backdrop = QImage();
+    m_backdropKey.reset();
+    m_sky = QImage();
+    m_skyKey.reset();
+    m_stars = QImage();
+    m_starsFor = nullptr;
+    m_disk = QImage();
+    m_diskKey.reset();
+    m_halos.clear();
+    m_sprites.clear();
+    m_glints.clear();
+    m_afterimage = QImage();
+    m_afterimageFading.reset();
+    m_moving = QRectF();
+    m_drawnParallax.reset();
+    returnFreedMemory();
 }
 
 bool UniverseCanvas::eventFilter(QObject *watched, QEvent *event)
@@ -627,6 +626,8 @@ UniverseCanvas::Scene UniverseCanvas::prepareFrame(std::optional<double> date, d
                              std::clamp(d.y() / (0.35 * canvas.height()), -1.0, 1.0));
     }
     FoggyBall{m_ball, scene.gaze, scene.wall, m_effects}.prepare(ratio);
+    m_sprites.frameDone();
+    m_glints.frameDone();
     return scene;
 }
 
@@ -674,6 +675,7 @@ void UniverseCanvas::prepareBackdrop(Scene &scene)
         textures ? 1.0 : 0.0,   geo.center.x(),          geo.center.y(), geo.radius};
     if (key != m_backdropKey) {
         m_backdropKey = key;
+        m_skyKey.reset();
         m_backdrop = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
         m_backdrop.setDevicePixelRatio(ratio);
         QPainter p(&m_backdrop);
@@ -695,8 +697,10 @@ void UniverseCanvas::prepareBackdrop(Scene &scene)
             p.drawEllipse(geo.center, geo.radius, geo.radius * 0.62);
         }
     }
-    if (!textures)
+    if (!textures) {
+        composeSky(scene, {});
         return;
+    }
 
     if (m_starsFor != textures.get() || m_starsRatio != ratio) {
         m_starsFor = textures.get();
@@ -705,7 +709,13 @@ void UniverseCanvas::prepareBackdrop(Scene &scene)
         m_stars = source.scaled((QSizeF(source.size()) / NebulaTextures::starScale * ratio).toSize(),
                                 Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
         m_stars.setDevicePixelRatio(ratio);
+        m_skyKey.reset();
     }
+    const QSizeF field = m_stars.deviceIndependentSize();
+    const QPointF starsAt = QPointF(geo.size.width() / 2, geo.size.height() / 2)
+        + QPointF(scene.parallax.x() * -8, scene.parallax.y() * -6) - QPointF(field.width() / 2, field.height() / 2);
+    // Whole device pixels: the field is copied, never resampled.
+    composeSky(scene, QPoint(int(std::lround(starsAt.x() * ratio)), int(std::lround(starsAt.y() * ratio))));
 
     const double side = 2 * 1.28 * geo.radius;
     const int sidePixels = int(std::lround(side * ratio));
@@ -731,20 +741,26 @@ void UniverseCanvas::prepareBackdrop(Scene &scene)
     scene.diskTurn.rotate(0.05 * scene.t * 180 / pi);
 }
 
+void UniverseCanvas::composeSky(const Scene &scene, std::optional<QPoint> starsAt)
+{
+    if (m_skyKey && *m_skyKey == starsAt && !m_sky.isNull())
+        return;
+    m_skyKey = starsAt;
+    // Opaque, so a frame copies it rather than blending it.
+    m_sky = m_backdrop.convertToFormat(QImage::Format_RGB32);
+    m_sky.setDevicePixelRatio(scene.ratio);
+    if (!starsAt)
+        return;
+    QPainter p(&m_sky);
+    p.drawImage(QPointF(starsAt->x() / scene.ratio, starsAt->y() / scene.ratio), m_stars);
+}
+
 void UniverseCanvas::drawBackdrop(QPainter &painter, const Scene &scene, Band &band) const
 {
     const GalaxyGeo &geo = scene.geo;
-    const double ratio = scene.ratio;
-    painter.drawImage(QPointF(0, 0), m_backdrop);
+    painter.drawImage(QPointF(0, 0), m_sky);
     if (!scene.textures)
         return;
-
-    const QSizeF field = m_stars.deviceIndependentSize();
-    const QPointF starsAt = QPointF(geo.size.width() / 2, geo.size.height() / 2)
-        + QPointF(scene.parallax.x() * -8, scene.parallax.y() * -6) - QPointF(field.width() / 2, field.height() / 2);
-    // Whole device pixels: the field is copied, never resampled.
-    painter.drawImage(QPointF(std::round(starsAt.x() * ratio) / ratio, std::round(starsAt.y() * ratio) / ratio),
-                      m_stars);
 
     const double side = 2 * 1.28 * geo.radius;
     const QRectF square(-side / 2, -side / 2, side, side);
@@ -755,6 +771,10 @@ void UniverseCanvas::drawBackdrop(QPainter &painter, const Scene &scene, Band &b
         return;
     painter.save();
     painter.setTransform(scene.diskTurn, true);
+    // The nebula fades out well inside its square: antialiasing the
+    // square's edges changes no pixel but sends the whole picture through
+    // Qt's far slower coverage path.
+    painter.setRenderHint(QPainter::Antialiasing, false);
     painter.drawImage(square.topLeft(), m_disk);
     painter.restore();
 }

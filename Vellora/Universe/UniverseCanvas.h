@@ -34,6 +34,8 @@ class UniverseCanvas : public QWidget {
 
 public:
     static constexpr int frameInterval = 1000 / 24;
+    // Milliseconds a hidden canvas keeps its textures.
+    static constexpr int texturesKeptHidden = 30000;
 
     explicit UniverseCanvas(GalaxyClock::Now now = {}, QWidget *parent = nullptr);
     ~UniverseCanvas() override;
@@ -73,6 +75,9 @@ public:
     static constexpr double publishSeconds = 0.4;
     bool hasAfterimage() const { return !m_afterimage.isNull(); }
     GalaxyClock &clock() { return *m_clock; }
+    // Bytes of the pictures made for drawing (frame, sky, scaled textures,
+    // sprites); none while the canvas is hidden.
+    qint64 pictureBytes() const;
 
     // Lays out and draws one frame; no date is a still frame.
     void drawFrame(QPainter &painter, std::optional<double> date);
@@ -102,6 +107,8 @@ protected:
 
 private:
     void updateTimer();
+    // Drops every picture made for drawing; the next frame makes them again.
+    void releasePictures();
     double afterimageOpacity();
     // Takes what is on screen, a fade underway included, as the afterimage
     // that fades over the given time; false when nothing should move.
@@ -118,8 +125,8 @@ private:
         QRectF curve;               // the whole curve, drawn or not
         QList<Glint> glints;        // the head and the sparks
     };
-    // What one frame draws, laid out once. Drawing only reads it, so the
-    // bands of a frame can be drawn on several threads at once.
+    // What one frame draws, laid out once on this thread. Drawing only
+    // reads it, so it can happen on another thread.
     struct Scene {
         double t = 0;
         double wall = 0;
@@ -147,8 +154,8 @@ private:
         QList<Glint> dots;
         QRectF dotsReach;
     };
-    // One painter's share of a frame: what it can reach, and where it drew
-    // what moves (every band finds the same, drawn or not).
+    // What the painter of a frame can reach, and where the frame has what
+    // moves (drawn or not).
     struct Band {
         QRectF view;
         QRectF moving;
@@ -158,6 +165,9 @@ private:
     // Draws the scene through the painter's clip.
     void drawScene(QPainter &painter, const Scene &scene, Band &band) const;
     void prepareBackdrop(Scene &scene);
+    // The backdrop with the star field at that place (device pixels), or
+    // without the field.
+    void composeSky(const Scene &scene, std::optional<QPoint> starsAt);
     void drawBackdrop(QPainter &painter, const Scene &scene, Band &band) const;
     void drawTwinkles(QPainter &painter, const Scene &scene, const Band &band) const;
     QList<QRectF> twinkleBounds() const;
@@ -182,6 +192,7 @@ private:
     GalaxyClock::Now m_now;
     std::unique_ptr<GalaxyClock> m_clock;
     QTimer m_timer;
+    QTimer m_texturesIdle;
     QPointer<QWidget> m_watchedWindow;
 
     // Per-size pictures, so a frame only blits and transforms them.
@@ -190,6 +201,10 @@ private:
     const void *m_starsFor = nullptr;
     double m_starsRatio = 0;
     QImage m_stars;
+    // The backdrop and the star field as one picture, rebuilt when the
+    // view moves the field by a device pixel.
+    std::optional<std::optional<QPoint>> m_skyKey;
+    QImage m_sky;
     std::optional<std::pair<const void *, int>> m_diskKey;
     QImage m_disk;
     QImage m_frame;

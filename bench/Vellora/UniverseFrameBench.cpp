@@ -3,7 +3,8 @@
 // active, a pinned word, four search hits; at scale 1 and 2. Each either
 // redraws the whole page or, as a running page does, only the region the
 // canvas asks for. Reports p50 and p95 per frame and the CPU time. Also the
-// texture build.
+// texture build. UNIVERSE_FRAMES sets the frames per case (120), for a
+// profiler that needs more of them.
 #include <benchmark/benchmark.h>
 
 #include "../../tests/Vellora/Duo/support/DuoRig.h"
@@ -29,6 +30,12 @@
 using namespace vellora;
 
 namespace {
+
+int frames()
+{
+    const int asked = qEnvironmentVariableIntValue("UNIVERSE_FRAMES");
+    return asked > 0 ? asked : 120;
+}
 
 struct Galaxy {
     test::DuoPageRig hub;
@@ -140,7 +147,7 @@ BENCHMARK(BM_Frame)
     ->UseManualTime()
     // Qt's raster engine spreads large fills over a thread pool.
     ->MeasureProcessCPUTime()
-    ->Iterations(120)
+    ->Iterations(frames())
     ->Unit(benchmark::kMillisecond);
 
 // Only the canvas's frame, on this thread or on one of the pool's.
@@ -169,7 +176,7 @@ void BM_CanvasOnly(benchmark::State &state)
         }
     }
 }
-BENCHMARK(BM_CanvasOnly)->Arg(0)->Arg(1)->MeasureProcessCPUTime()->Iterations(120)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CanvasOnly)->Arg(0)->Arg(1)->MeasureProcessCPUTime()->Iterations(frames())->Unit(benchmark::kMillisecond);
 
 void BM_TextureBuild(benchmark::State &state)
 {

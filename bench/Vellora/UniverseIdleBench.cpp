@@ -2,7 +2,8 @@
 // graph of a year of 1,000 records in a real window, then the window
 // minimised, then the page hidden behind another one, each for 20 s (or
 // UNIVERSE_IDLE_SECONDS) of a running event loop. Reports the share of one
-// core the process used. Run under a window manager: bench/universe-idle-cpu.sh.
+// core the process used and the megabytes of pictures the canvas keeps. Run
+// under a window manager: bench/universe-idle-cpu.sh.
 #include <benchmark/benchmark.h>
 
 #include "../../tests/Vellora/Duo/support/DuoRig.h"
@@ -65,6 +66,8 @@ void BM_Idle(benchmark::State &state)
         spin(seconds);
         state.counters["cpu_percent"] = 100 * (cpuSeconds() - before) / seconds;
         state.counters["animating"] = view->canvas()->animating() ? 1 : 0;
+        // What the canvas keeps of its drawing; none once it is hidden.
+        state.counters["pictures_mb"] = double(view->canvas()->pictureBytes()) / (1024 * 1024);
     }
     state.SetLabel(mode == 0 ? "shown" : mode == 1 ? "window minimised" : "another page");
 }

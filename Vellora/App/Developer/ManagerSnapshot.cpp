@@ -295,6 +295,10 @@ void benchUniverse()
                              measure(6.0));
             }
             settings.setVisualEffects(remembered);
+            // What the page keeps once it is left.
+            env.manager->show(ManagerTab::meetings);
+            spin(54.0);
+            printMeasure("离开我的宇宙一分钟后（会议页）：CPU %.0f%%，内存 %.0f MB\n", measure(6.0));
         }
     }
 }

@@ -44,7 +44,8 @@ QList<Scene> scenes();
 void run(const QString &path);
 
 // Prints the CPU share and memory of the meetings page, then of the universe
-// page with its effects on and off.
+// page with its effects on and off, then of the meetings page a minute after
+// the universe was left.
 void benchUniverse();
 
 // The demo generated article in the hub's free-notes store; its id, or

@@ -87,6 +87,7 @@ class GlintSpritesTest : public QObject {
 
 private slots:
     void looksLikeThePaintersGlow();
+    void unusedPicturesAreDropped();
 };
 
 void GlintSpritesTest::looksLikeThePaintersGlow()
@@ -111,6 +112,25 @@ void GlintSpritesTest::looksLikeThePaintersGlow()
         }
     }
     QCOMPARE(sprites.kept(), cases().size());
+}
+
+void GlintSpritesTest::unusedPicturesAreDropped()
+{
+    // A spark that moved on leaves its pictures behind; two seconds of
+    // frames without them and they go, while a glint still drawn stays.
+    GlintSprites sprites;
+    sprites.make(GlintSprites::Shape::glow, Qt::white, 4, QPointF(10, 10), 1);
+    for (int frame = 0; frame < 48; ++frame) {
+        sprites.make(GlintSprites::Shape::dot, Qt::red, 2, QPointF(5, 5), 1);
+        sprites.frameDone();
+    }
+    QCOMPARE(sprites.kept(), 2);
+    for (int frame = 0; frame < 48; ++frame) {
+        sprites.make(GlintSprites::Shape::dot, Qt::red, 2, QPointF(5, 5), 1);
+        sprites.frameDone();
+    }
+    QCOMPARE(sprites.kept(), 1);
+    QVERIFY(sprites.bytes() > 0);
 }
 
 QTEST_MAIN(GlintSpritesTest)

@@ -36,8 +36,7 @@ void click(QWidget *widget, QPointF at)
 }
 
 // The largest difference of a colour channel between two pictures, where
-// one level is none: the canvas draws its frame in bands, each shifted by
-// whole rows, and Qt rounds some gradients by position.
+// one level is none: Qt rounds some gradients by position.
 int difference(const QImage &a, const QImage &b)
 {
     const int most = test::worstChannel(a, b);
@@ -78,7 +77,8 @@ private slots:
     void texturesArriveForTheCurrentRequestOnly();
     void framesRedrawOnlyWhatMoves();
     void anotherYearFadesTheOldGalaxy();
-    void bandsDrawWhatOnePainterDraws();
+    void theWidgetDrawsWhatOnePainterDraws();
+    void hidingReleasesItsPictures();
 };
 
 void UniverseCanvasTest::hoverSetsKeyAndCursor()
@@ -339,11 +339,11 @@ void UniverseCanvasTest::anotherYearFadesTheOldGalaxy()
     QVERIFY(!canvas->hasAfterimage());
 }
 
-void UniverseCanvasTest::bandsDrawWhatOnePainterDraws()
+void UniverseCanvasTest::theWidgetDrawsWhatOnePainterDraws()
 {
-    // The widget draws its frames in bands on the pool's threads; one
-    // painter over the whole canvas is the reference. A pinned word puts
-    // currents, sparks, dots and labels across the bands' edges.
+    // The widget draws its frames into a picture of its own on a pool
+    // thread and copies it; one painter straight over the whole canvas is
+    // the reference. A pinned word brings currents, sparks, dots and labels.
     double now = 1000;
     UniverseCanvas banded([&now] { return now; });
     UniverseCanvas single([&now] { return now; });
@@ -374,9 +374,36 @@ void UniverseCanvasTest::bandsDrawWhatOnePainterDraws()
         return picture;
     };
     QCOMPARE(difference(shown(banded.rect()), reference(single.rect())), 0);
-    // A region across several bands, with a hole.
+    // A region with a hole.
     const QRegion region = QRegion(200, 150, 700, 500) - QRegion(400, 300, 100, 100);
     QCOMPARE(difference(shown(region), reference(region)), 0);
+}
+
+void UniverseCanvasTest::hidingReleasesItsPictures()
+{
+    // A page left for the rest of the day keeps none of the pictures its
+    // frames were made of; shown again, it draws the same galaxy.
+    double now = 1000;
+    QWidget window;
+    window.resize(1180, 820);
+    UniverseCanvas canvas([&now] { return now; }, &window);
+    QSignalSpy textures(&canvas, &UniverseCanvas::texturesChanged);
+    canvas.setInsets(QMarginsF(0, 110, 308, 60));
+    canvas.resize(1180, 820);
+    canvas.setGraph(test::smallGraph());
+    canvas.setPinnedKey(u"openai"_s);
+    window.show();
+    QVERIFY(!textures.isEmpty() || textures.wait(60000));
+    canvas.setLive(false); // still frames: the same on every paint
+    const QImage before = canvas.grab().toImage();
+    QVERIFY(canvas.pictureBytes() > 0);
+
+    canvas.hide();
+    QCOMPARE(canvas.pictureBytes(), 0);
+    QVERIFY(canvas.clock().textures); // slow to build: they stay
+
+    canvas.show();
+    QCOMPARE(difference(canvas.grab().toImage(), before), 0);
 }
 
 QTEST_MAIN(UniverseCanvasTest)
