@@ -1,12 +1,13 @@
 #include "BallView.h"
 
-#include "Support/MonotonicClock.h"
 #include "Ball/EyeTracker.h"
 #include "Support/Appearance.h"
 #include "Support/Easing.h"
+#include "Support/MonotonicClock.h"
 #include "Support/SettingsStore.h"
 #include "Support/Symbols.h"
 #include "Support/Theme.h"
+#include "Support/TypingActivity.h"
 
 #include <QPaintEngine>
 #include <QPainter>
@@ -60,9 +61,8 @@ void BallBadge::paint(QPainter &p, QPointF center) const
     p.setBrush(Theme::face());
     p.drawEllipse(center, r, r);
     if (typing) {
-        p.setBrush(Theme::pupil());
-        for (int i = -1; i <= 1; ++i)
-            p.drawEllipse(center + QPointF(i * 4.5, 0), 1.6, 1.6);
+        if (drawsDots)
+            TypingDots::paint(p, center, Theme::pupil(), TypingDots::now());
     } else {
         const double side = 10;
         Symbols::paint(p, QRectF(center.x() - side / 2, center.y() - side / 2, side, side), *name,
@@ -76,12 +76,8 @@ void BallBadge::paint(QPainter &p, QPointF center) const
 
 MiniBall::MiniBall(double size, BallMood mood, std::optional<FidgetExpression> expression, SettingsStore &settings,
                    QWidget *parent)
-    : QWidget(parent)
-    , m_size(size)
-    , m_mood(mood)
-    , m_expression(expression)
-    , m_colour(settings.ballColor())
-    , m_settings(settings)
+    : QWidget(parent), m_size(size), m_mood(mood), m_expression(expression), m_colour(settings.ballColor()),
+      m_settings(settings)
 {
     setAttribute(Qt::WA_TranslucentBackground);
     for (QVariantAnimation *change : {&m_faceChange, &m_colourChange}) {
@@ -101,7 +97,10 @@ MiniBall::MiniBall(double size, BallMood mood, std::optional<FidgetExpression> e
     connect(&settings, &SettingsStore::ballColorChanged, this, &MiniBall::colourChanged);
 }
 
-QSize MiniBall::sizeHint() const { return QSize(int(std::ceil(m_size)), int(std::ceil(m_size))); }
+QSize MiniBall::sizeHint() const
+{
+    return QSize(int(std::ceil(m_size)), int(std::ceil(m_size)));
+}
 
 void MiniBall::setExpression(std::optional<FidgetExpression> expression, bool animated)
 {
@@ -118,7 +117,10 @@ void MiniBall::setExpression(std::optional<FidgetExpression> expression, bool an
     update();
 }
 
-void MiniBall::glideNextColourChange() { m_glideNext = true; }
+void MiniBall::glideNextColourChange()
+{
+    m_glideNext = true;
+}
 
 BallColor MiniBall::shownColour() const
 {
@@ -164,15 +166,13 @@ void MiniBall::paintEvent(QPaintEvent *)
 }
 
 BallView::BallView(AssistantModel &model, EyeTracker &tracker, SettingsStore &settings, QWidget *parent)
-    : QWidget(parent)
-    , m_model(model)
-    , m_tracker(tracker)
-    , m_settings(settings)
-    , m_nodFrames(new QTimer(this))
+    : QWidget(parent), m_model(model), m_tracker(tracker), m_settings(settings), m_nodFrames(new QTimer(this)),
+      m_dots(new TypingDots(Theme::pupil(), this))
 {
     setAttribute(Qt::WA_TranslucentBackground);
     setAttribute(Qt::WA_TransparentForMouseEvents);
     resize(int(frameSide), int(frameSide));
+    m_dots->hide();
     m_nodFrames->setInterval(1000 / 60);
     connect(m_nodFrames, &QTimer::timeout, this, [this] {
         if (!m_nodStart || monotonicNow() - *m_nodStart > nodLength) {
@@ -183,6 +183,8 @@ BallView::BallView(AssistantModel &model, EyeTracker &tracker, SettingsStore &se
     });
     auto redraw = qOverload<>(&QWidget::update);
     connect(&model, &AssistantModel::moodChanged, this, redraw);
+    // The mood decides whether typing shows at all.
+    connect(&model, &AssistantModel::moodChanged, this, &BallView::placeDots);
     connect(&model, &AssistantModel::ballPressedChanged, this, redraw);
     connect(&model, &AssistantModel::ballHoveringChanged, this, redraw);
     connect(&tracker, &EyeTracker::gazeChanged, this, redraw);
@@ -211,7 +213,20 @@ void BallView::setTypingActive(bool typing)
     if (m_typingActive == typing)
         return;
     m_typingActive = typing;
+    placeDots();
     update();
+}
+
+void BallView::placeDots()
+{
+    const bool show = typing();
+    if (show) {
+        const QPointF badge = QRectF(rect()).center() + QPointF(0.36 * diameter, 0.34 * diameter);
+        const QSize size(16, 10);
+        m_dots->setGeometry(QRectF(badge - QPointF(size.width() / 2.0, size.height() / 2.0), size).toRect());
+        m_dots->setColor(Theme::pupil());
+    }
+    m_dots->setVisible(show);
 }
 
 namespace {
@@ -261,6 +276,11 @@ double BallView::moodTilt(BallMood mood, double t)
 }
 
 void BallView::paintBall(QPainter &p, QPointF center) const
+{
+    paintBall(p, center, false);
+}
+
+void BallView::paintBall(QPainter &p, QPointF center, bool dotsOnTop) const
 {
     const BallMood mood = m_model.mood();
     const BallColor color = m_settings.ballColor();
@@ -313,7 +333,7 @@ void BallView::paintBall(QPainter &p, QPointF center) const
     face.paint(p, {0, 0});
     p.restore();
 
-    BallBadge{mood, typingNow}.paint(p, center + QPointF(0.36 * diameter, 0.34 * diameter));
+    BallBadge{mood, typingNow, !dotsOnTop}.paint(p, center + QPointF(0.36 * diameter, 0.34 * diameter));
     p.restore();
 }
 
@@ -347,7 +367,9 @@ void BallView::paintSphere(QPainter &p, bool alert, const BallColor &color) cons
 void BallView::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
-    paintBall(p, QRectF(rect()).center());
+    // The dots' colour follows the appearance like the rest of the ball.
+    m_dots->setColor(Theme::pupil());
+    paintBall(p, QRectF(rect()).center(), !m_dots->isHidden());
 }
 
 } // namespace vellora

@@ -15,11 +15,15 @@ namespace vellora {
 
 class EyeTracker;
 class SettingsStore;
+class TypingDots;
 
 // The small mood badge at the ball's lower right.
 struct BallBadge {
     BallMood mood = BallMood::idle;
     bool typing = false;
+    // Whether the disc carries the typing dots itself, frozen at this
+    // instant; the live ball lays hopping dots over it instead.
+    bool drawsDots = true;
 
     // The symbol name for the mood; none for idle.
     static std::optional<QString> symbol(BallMood mood);
@@ -97,11 +101,16 @@ public:
     static double moodTilt(BallMood mood, double t);
     // Draws the whole ball centred on the point.
     void paintBall(QPainter &painter, QPointF center) const;
+    // The hopping dots over the badge, shown while typing() holds.
+    const TypingDots &typingDots() const { return *m_dots; }
 
 protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
+    void paintBall(QPainter &painter, QPointF center, bool dotsOnTop) const;
+    void placeDots();
+
     AssistantModel &m_model;
     EyeTracker &m_tracker;
     SettingsStore &m_settings;
@@ -109,6 +118,7 @@ private:
     bool m_typingActive = false;
     std::optional<double> m_nodStart;
     QTimer *m_nodFrames;
+    TypingDots *m_dots;
     // The shaded sphere with its shadows changes only with colour, alert and
     // pixel density; between those, frames that move the face or the body
     // reuse one picture of it.

@@ -355,6 +355,9 @@ void RudeveruFlow::setUpDemo(const Phase &phase)
     }
     case Kind::review:
         setTranscript(demoText);
+        // Two takes with no file behind them, so the header shows the
+        // recordings' count and length.
+        m_audios = {{QString(), 23}, {QString(), 41}};
         break;
     case Kind::generating:
         setTranscript(demoText);
@@ -410,7 +413,8 @@ void RudeveruFlow::cleanUp()
     if (m_recorder)
         m_recorder->cancel();
     for (const Take &take : std::as_const(m_audios))
-        QFile::remove(take.url);
+        if (!take.url.isEmpty())
+            QFile::remove(take.url);
     m_audios.clear();
     // Recordings a failed save had already moved go where a deleted note's
     // would: the Trash, not oblivion.

@@ -9,6 +9,7 @@
 #include "Duo/Neon.h"
 #include "Duo/RudeveruRecorder.h"
 #include "Duo/StageBar.h"
+#include "Duo/StageCaption.h"
 #include "Duo/SynthesisView.h"
 #include "Duo/Voiceprint.h"
 #include "Support/AccentStore.h"
@@ -28,15 +29,19 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
-#include <QPlainTextEdit>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QShortcut>
 #include <QStackedWidget>
+#include <QTextBlockFormat>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextEdit>
 #include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <cmath>
 
 using namespace Qt::StringLiterals;
 
@@ -97,6 +102,43 @@ QHBoxLayout *row(int spacing)
     layout->setSpacing(spacing);
     return layout;
 }
+
+// The dictated text is set loose, with room between its lines.
+constexpr double dictationLineSpacing = 5;
+
+QTextBlockFormat dictationLines()
+{
+    QTextBlockFormat format;
+    format.setLineHeight(dictationLineSpacing, QTextBlockFormat::LineDistanceHeight);
+    return format;
+}
+
+// A label has no line spacing of its own: the text goes in as one
+// paragraph of rich text that keeps its spaces and breaks.
+QString spacedText(const QString &text)
+{
+    return u"<p style=\"margin: 0; white-space: pre-wrap; line-height: %1px; -qt-line-height-type: line-distance\">%2</p>"_s
+        .arg(dictationLineSpacing)
+        .arg(text.toHtmlEscaped());
+}
+
+// The symbol before the length of the recordings.
+class WaveMark : public QWidget {
+public:
+    explicit WaveMark(double side, QWidget *parent = nullptr) : QWidget(parent)
+    {
+        setFixedSize(int(std::ceil(side)), int(std::ceil(side)));
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        Symbols::paint(painter, QRectF(rect()), u"waveform"_s, cyan().color());
+    }
+};
 
 } // namespace
 
@@ -191,8 +233,16 @@ QDateTime RudeveruSheet::now() const
 
 void RudeveruSheet::syncEditor()
 {
-    if (m_editor && m_editor->toPlainText() != m_flow->transcript())
-        m_editor->setPlainText(m_flow->transcript());
+    if (!m_editor || m_editor->toPlainText() == m_flow->transcript())
+        return;
+    m_editor->setPlainText(m_flow->transcript());
+    // New text comes with plain paragraphs; spacing them is no step to undo.
+    QTextDocument *document = m_editor->document();
+    document->setUndoRedoEnabled(false);
+    QTextCursor all(document);
+    all.select(QTextCursor::Document);
+    all.mergeBlockFormat(dictationLines());
+    document->setUndoRedoEnabled(true);
 }
 
 // MARK: - Closing
@@ -357,6 +407,7 @@ void RudeveruSheet::tick()
     case Kind::generating:
         m_synthesis->setTime(t);
         m_stageBar->setTime(t);
+        m_stageText->setTime(t);
         m_stageElapsed->setText(elapsedText());
         break;
     case Kind::reveal:
@@ -530,14 +581,22 @@ QWidget *RudeveruSheet::buildRecordArea()
     textRow->setContentsMargins(14, 14, 14, 14);
     textRow->setSpacing(2);
     m_liveText = new QLabel;
-    m_liveText->setTextFormat(Qt::PlainText);
+    m_liveText->setTextFormat(Qt::RichText);
     m_liveText->setWordWrap(true);
     m_liveText->setFont(sheetFont(14));
     m_liveText->setAlignment(Qt::AlignLeft | Qt::AlignBottom);
     m_liveText->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     textRow->addWidget(m_liveText, 1, Qt::AlignBottom);
     m_liveCursor = new BlinkingCursor;
-    textRow->addWidget(m_liveCursor, 0, Qt::AlignBottom);
+    // The text's last line keeps its line spacing below it; the cursor
+    // stands on that line, not under it.
+    auto *cursorColumn = new QVBoxLayout;
+    cursorColumn->setContentsMargins(0, 0, 0, 0);
+    cursorColumn->setSpacing(0);
+    cursorColumn->addStretch(1);
+    cursorColumn->addWidget(m_liveCursor);
+    cursorColumn->addSpacing(int(dictationLineSpacing));
+    textRow->addLayout(cursorColumn);
     m_liveScroll->setWidget(content);
     // setWidget turns the fill on; the box underneath draws the background.
     content->setAutoFillBackground(false);
@@ -575,16 +634,23 @@ QWidget *RudeveruSheet::buildReviewArea()
     m_reviewTitle = new ThemedLabel({}, sheetFont(12, QFont::Medium), Theme::text2());
     top->addWidget(m_reviewTitle);
     top->addStretch(1);
+    m_recordingsMark = new WaveMark(symbolSide(11.5));
+    top->addWidget(m_recordingsMark);
+    top->addSpacing(4 - top->spacing());
     m_recordings = new ThemedLabel({}, sheetFont(11.5), cyan());
     top->addWidget(m_recordings);
     column->addLayout(top);
 
-    m_editor = new QPlainTextEdit;
+    // A rich-text editor that takes plain text only: the plain editor's
+    // layout knows no line spacing.
+    m_editor = new QTextEdit;
+    m_editor->setAcceptRichText(false);
     m_editor->setFrameShape(QFrame::NoFrame);
     m_editor->setFont(sheetFont(14));
-    m_editor->setStyleSheet(u"QPlainTextEdit { background: transparent; padding: 12px; }"_s);
+    m_editor->setStyleSheet(u"QTextEdit { background: transparent; padding: 12px; }"_s);
     m_editor->viewport()->setAutoFillBackground(false);
-    connect(m_editor, &QPlainTextEdit::textChanged, this, [this] { m_flow->setTranscript(m_editor->toPlainText()); });
+    QTextCursor(m_editor->document()).setBlockFormat(dictationLines());
+    connect(m_editor, &QTextEdit::textChanged, this, [this] { m_flow->setTranscript(m_editor->toPlainText()); });
     auto *editorBox = new LiveBox;
     editorBox->setMinimumHeight(0);
     editorBox->setMaximumHeight(QWIDGETSIZE_MAX);
@@ -630,8 +696,7 @@ QWidget *RudeveruSheet::buildGeneratingArea()
     column->addWidget(m_synthesis, 1);
     auto *texts = new QVBoxLayout;
     texts->setSpacing(6);
-    m_stageText = new ThemedLabel({}, sheetFont(14, QFont::DemiBold), Theme::text());
-    m_stageText->setAlignment(Qt::AlignCenter);
+    m_stageText = new StageCaption;
     texts->addWidget(m_stageText);
     m_stageElapsed = new ThemedLabel(u"已用 0 秒"_s, Theme::monospacedDigits(11), Theme::text3());
     m_stageElapsed->setAlignment(Qt::AlignCenter);
@@ -748,7 +813,7 @@ void RudeveruSheet::refresh()
             shown.append(recorder->transcript());
         const QString joined = shown.join(u'\n');
         const bool empty = joined.isEmpty();
-        m_liveText->setText(empty ? (listening ? u"开始说吧…"_s : u" "_s) : joined);
+        m_liveText->setText(spacedText(empty ? (listening ? u"开始说吧…"_s : u" "_s) : joined));
         QPalette palette = m_liveText->palette();
         palette.setColor(QPalette::WindowText, (empty ? Theme::text3() : Theme::text()).color());
         m_liveText->setPalette(palette);
@@ -775,6 +840,7 @@ void RudeveruSheet::refresh()
                                   + Fmt::clock(total));
         }
         m_recordings->setVisible(recorded);
+        m_recordingsMark->setVisible(recorded);
         syncEditor();
         m_reviewHint->setVisible(flow.hint().has_value());
         m_reviewHint->setText(flow.hint().value_or(QString()));
@@ -791,6 +857,7 @@ void RudeveruSheet::refresh()
         const double t = Neon::referenceSeconds(now());
         m_synthesis->setTime(t);
         m_stageBar->setTime(t);
+        m_stageText->setTime(t);
         m_stageElapsed->setText(elapsedText());
     } else if (area == m_revealArea) {
         if (const auto &result = flow.result()) {

@@ -10,7 +10,7 @@
 #include <optional>
 
 class QLabel;
-class QPlainTextEdit;
+class QTextEdit;
 class QScrollArea;
 class QShortcut;
 class QStackedWidget;
@@ -30,6 +30,7 @@ class LiveBox;
 class MicOrb;
 class RudeveruRecorder;
 class StageBar;
+class StageCaption;
 class SynthesisView;
 class ThemedLabel;
 class Voiceprint;
@@ -138,13 +139,14 @@ private:
     AppButton *m_cancelButton = nullptr;
     AppButton *m_finishButton = nullptr;
     ThemedLabel *m_reviewTitle = nullptr;
+    QWidget *m_recordingsMark = nullptr;
     QLabel *m_recordings = nullptr;
-    QPlainTextEdit *m_editor = nullptr;
+    QTextEdit *m_editor = nullptr;
     ThemedLabel *m_reviewHint = nullptr;
     AppButton *m_speakButton = nullptr;
     AppButton *m_generateButton = nullptr;
     SynthesisView *m_synthesis = nullptr;
-    ThemedLabel *m_stageText = nullptr;
+    StageCaption *m_stageText = nullptr;
     ThemedLabel *m_stageElapsed = nullptr;
     StageBar *m_stageBar = nullptr;
     ArticleReveal *m_reveal = nullptr;

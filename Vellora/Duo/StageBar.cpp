@@ -25,7 +25,6 @@ namespace {
 constexpr double badge = 22;
 constexpr double gap = 6;
 constexpr double connectorPadding = 8;
-constexpr double changeSeconds = 0.3;
 
 } // namespace
 
@@ -41,22 +40,15 @@ void StageBar::setStage(int stage)
         return;
     m_previous = m_stage;
     m_stage = stage;
-    // The cross-fade runs on the writer's frame clock, like every other
-    // motion of the sheet, so it lasts as long as the frames say.
-    m_changing = !Motion::reduced() && isVisible();
-    m_changeStart = std::nan("");
+    m_change.start(isVisible());
     update();
 }
 
 void StageBar::setTime(double t)
 {
     m_t = t;
-    if (m_changing) {
-        if (std::isnan(m_changeStart))
-            m_changeStart = t;
-        // Its last frame shows the new stage whole.
-        if (t - m_changeStart >= changeSeconds || t < m_changeStart)
-            m_changing = false;
+    // The frame that ends the cross-fade still repaints the whole bar.
+    if (m_change.frame(t)) {
         update();
         return;
     }
@@ -67,11 +59,7 @@ void StageBar::setTime(double t)
 
 double StageBar::changeProgress() const
 {
-    if (!m_changing || Motion::reduced())
-        return 1;
-    if (std::isnan(m_changeStart))
-        return 0;
-    return bubbleEasing().valueForProgress(std::clamp((m_t - m_changeStart) / changeSeconds, 0.0, 1.0));
+    return m_change.progress();
 }
 
 StageBar::Step StageBar::step(int index, int stage)
@@ -134,7 +122,7 @@ void StageBar::paintStages(QPainter &painter, int stage)
     // The colours are read on every frame, the pictures made only when one
     // of them, the size or the pixel ratio changes.
     const QList<QRgb> look{Theme::raised().color().rgba(), Theme::text().color().rgba(),
-                           Theme::text3().color().rgba(), Theme::cardBorder().color().rgba(),
+                           Theme::text3().color().rgba(),  Theme::cardBorder().color().rgba(),
                            Neon::accent().rgba(),          Neon::cyanMix().rgba(),
                            Neon::violetMix().rgba()};
     const double ratio = Neon::ratioOf(painter);

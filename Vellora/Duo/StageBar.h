@@ -1,11 +1,12 @@
 #pragma once
 
+#include "Duo/FrameFade.h"
+
 #include <QHash>
 #include <QImage>
 #include <QStringList>
 #include <QWidget>
 
-#include <limits>
 
 namespace vellora {
 
@@ -15,6 +16,7 @@ class StageBar : public QWidget {
     Q_OBJECT
 
 public:
+    static constexpr double changeSeconds = 0.3;
     static const QStringList names;
     static const QStringList icons;
 
@@ -55,10 +57,7 @@ private:
     int m_stage = 0;
     int m_previous = 0;
     double m_t = 0;
-    // The frame time the cross-fade began; NaN until the first frame after
-    // the change.
-    double m_changeStart = std::numeric_limits<double>::quiet_NaN();
-    bool m_changing = false;
+    FrameFade m_change{changeSeconds};
     mutable QHash<int, RowLayout> m_rows;
     mutable int m_rowsWidth = -1;
     // The still part of each stage, with the colours it was drawn in.

@@ -10,6 +10,7 @@
 #include "Support/Appearance.h"
 #include "Support/Easing.h"
 #include "Support/Fmt.h"
+#include "Support/Fade.h"
 #include "Support/IconButton.h"
 #include "Support/RemoteFocus.h"
 #include "Support/Spinner.h"
@@ -518,7 +519,11 @@ void InspirationComposer::refresh()
         m_categoryID.reset();
     const bool recording = isRecording();
     const bool organizing = isOrganizing();
-    m_suggestions->setVisible(!recording);
+    // The suggestions make way for the recording strip and come back with
+    // the field, on the bar's own pace.
+    const bool suggesting = !m_suggestions->isHidden() && !isFadingOut(m_suggestions);
+    if (suggesting == recording)
+        fadeVisible(m_suggestions, !recording, suggestionFadeMs);
     m_field->setVisible(!recording);
     m_strip->setVisible(recording);
     m_field->setReadOnly(organizing);

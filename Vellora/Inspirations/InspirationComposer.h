@@ -28,6 +28,7 @@ public:
     static inline const QStringList suggestions{QStringLiteral("刚想到一个点子…"), QStringLiteral("今天读到一句话…"),
                                                 QStringLiteral("周末可以试试…")};
     static constexpr int micSize = 38;
+    static constexpr int suggestionFadeMs = 200;
 
     InspirationComposer(InspirationStore &store, InspirationRecorder &recorder, QWidget *parent = nullptr);
     ~InspirationComposer() override;

@@ -1,10 +1,12 @@
 #include "Inspirations/InspirationJar.h"
 
-#include "Support/MonotonicClock.h"
+#include "Inspirations/JarAccessible.h"
 #include "Inspirations/JarShape.h"
 #include "Support/AccentStore.h"
 #include "Support/Appearance.h"
 #include "Support/ContinuousCorners.h"
+#include "Support/Easing.h"
+#include "Support/MonotonicClock.h"
 #include "Support/Theme.h"
 #include "Support/TimerSource.h"
 
@@ -27,9 +29,15 @@ namespace vellora {
 
 namespace {
 
-QColor white(double alpha) { return QColor::fromRgbF(1, 1, 1, float(alpha)); }
+QColor white(double alpha)
+{
+    return QColor::fromRgbF(1, 1, 1, float(alpha));
+}
 
-QPainterPath capsule(const QRectF &rect) { return continuousRoundedRect(rect, std::min(rect.width(), rect.height()) / 2); }
+QPainterPath capsule(const QRectF &rect)
+{
+    return continuousRoundedRect(rect, std::min(rect.width(), rect.height()) / 2);
+}
 
 } // namespace
 
@@ -72,8 +80,8 @@ double InspirationJar::glowOpacity(int count)
 
 InspirationJar::InspirationJar(QList<Dot> dots, std::optional<QString> dropping, int appearKey, bool live,
                                QWidget *parent)
-    : QWidget(parent), m_dots(std::move(dots)), m_dropping(std::move(dropping)), m_appearKey(appearKey),
-      m_live(live), m_clock(monotonicNow), m_ownTimers(std::make_unique<QtTimerSource>()), m_frame(new QTimer(this))
+    : QWidget(parent), m_dots(std::move(dots)), m_dropping(std::move(dropping)), m_appearKey(appearKey), m_live(live),
+      m_clock(monotonicNow), m_ownTimers(std::make_unique<QtTimerSource>()), m_frame(new QTimer(this))
 {
     m_timers = m_ownTimers.get();
     m_frame->setInterval(16);
@@ -84,6 +92,7 @@ InspirationJar::InspirationJar(QList<Dot> dots, std::optional<QString> dropping,
     policy.setHeightForWidth(true);
     setSizePolicy(policy);
     setAccessibleName(accessibleLabel());
+    JarAccessible::install();
     connect(&Appearance::shared(), &Appearance::changed, this, qOverload<>(&QWidget::update));
 }
 
@@ -156,6 +165,18 @@ double InspirationJar::now() const
 double InspirationJar::frameNow() const
 {
     return moving() ? now() : distantFuture;
+}
+
+double InspirationJar::faceProgress(const QString &id, double now) const
+{
+    const auto start = m_faceStart.constFind(id);
+    if (start == m_faceStart.cend())
+        return 1;
+    const double t = (now - *start) / faceSeconds;
+    if (t >= 1)
+        return 1;
+    static const QEasingCurve curve = bubbleEasing();
+    return curve.valueForProgress(std::max(t, 0.0));
 }
 
 bool InspirationJar::frameTimerActive() const
@@ -272,6 +293,25 @@ std::optional<QPointF> InspirationJar::ballCenter(const QString &id) const
         if (m_dots[i].id == id)
             return placed[i].center + frame.topLeft();
     return std::nullopt;
+}
+
+std::optional<QRectF> InspirationJar::ballRect(const QString &id) const
+{
+    const QRectF frame = jarFrame();
+    const QList<halvero::JarLayout::Ball> &layout = pile(frame.size());
+    const QList<Placed> placed = placements(frame.size(), frameNow());
+    for (qsizetype i = 0; i < placed.size(); ++i)
+        if (m_dots[i].id == id) {
+            const double d = layout[i].diameter * placed[i].scale;
+            return QRectF(placed[i].center + frame.topLeft() - QPointF(d / 2, d / 2), QSizeF(d, d));
+        }
+    return std::nullopt;
+}
+
+void InspirationJar::select(const QString &id)
+{
+    if (m_onSelect)
+        m_onSelect(id);
 }
 
 namespace {
@@ -423,15 +463,28 @@ void InspirationJar::balls(QPainter &painter, QSizeF size, double now)
         const double reach = m * at.scale;
         // Most balls lie well inside the glass; only those near its edge,
         // falling through the mouth or in mid-hop pay for the clip.
-        painter.setClipping(hopping || !JarShape::encloses(frame, QRectF(at.center - QPointF(reach, reach),
-                                                                         QSizeF(2 * reach, 2 * reach))));
-        const QPixmap &sprite = m_sprites.ball(ball, hover, dpr);
+        painter.setClipping(
+            hopping
+            || !JarShape::encloses(frame, QRectF(at.center - QPointF(reach, reach), QSizeF(2 * reach, 2 * reach))));
+        // Copies: a second look may grow the sprite cache under a reference.
+        const QPixmap sprite = m_sprites.ball(ball, hover, dpr);
+        // While the face turns, the new face is laid over the old one; the
+        // spheres under them are the same picture.
+        const double turned = hops ? faceProgress(ball.dot.id, now) : 1;
+        const std::optional<QPixmap> former = turned < 1 ? std::optional(m_sprites.ball(ball, !hover, dpr))
+                                                         : std::nullopt;
         if (!hopping && at.scale == 1 && snaps) {
             // A ball at rest lands on whole device pixels: a plain copy of
             // its picture, without resampling.
-            const QPointF corner = toDevice.map(at.center - QPointF(m, m));
+            const QPointF device = toDevice.map(at.center - QPointF(m, m));
+            const QPointF corner = fromDevice.map(QPointF(std::round(device.x()), std::round(device.y())));
             painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
-            painter.drawPixmap(fromDevice.map(QPointF(std::round(corner.x()), std::round(corner.y()))), sprite);
+            if (former) {
+                painter.drawPixmap(corner, *former);
+                painter.setOpacity(turned);
+            }
+            painter.drawPixmap(corner, sprite);
+            painter.setOpacity(1);
             painter.setRenderHint(QPainter::SmoothPixmapTransform);
             continue;
         }
@@ -443,6 +496,10 @@ void InspirationJar::balls(QPainter &painter, QSizeF size, double now)
             painter.translate(0, -d / 2);
         }
         painter.scale(at.scale, at.scale);
+        if (former) {
+            painter.drawPixmap(QPointF(-m, -m), *former);
+            painter.setOpacity(turned);
+        }
         painter.drawPixmap(QPointF(-m, -m), sprite);
         painter.restore();
     }
@@ -484,6 +541,13 @@ void InspirationJar::setHover(std::optional<QString> id)
 {
     if (id == m_hover)
         return;
+    if (moving()) {
+        // Both the ball left and the ball entered turn their faces.
+        for (const std::optional<QString> &turning : {m_hover, id})
+            if (turning)
+                m_faceStart.insert(*turning, now());
+        play(faceSeconds);
+    }
     m_hover = id;
     if (m_hover && moving()) {
         m_hopStart.insert(*m_hover, now());
@@ -514,8 +578,8 @@ void InspirationJar::mousePressEvent(QMouseEvent *event)
 void InspirationJar::mouseReleaseEvent(QMouseEvent *event)
 {
     const std::optional<QString> pressed = std::exchange(m_pressed, std::nullopt);
-    if (pressed && event->button() == Qt::LeftButton && ballAt(event->position()) == pressed && m_onSelect)
-        m_onSelect(*pressed);
+    if (pressed && event->button() == Qt::LeftButton && ballAt(event->position()) == pressed)
+        select(*pressed);
     event->accept();
 }
 

@@ -1,13 +1,13 @@
 #pragma once
 
-#include "Inspirations/JarBall.h"
 #include "geometry/JarLayout.h"
+#include "Inspirations/JarBall.h"
 
 #include <QHash>
 #include <QList>
 #include <QPixmap>
-#include <QPointF>
 #include <QPointer>
+#include <QPointF>
 #include <QSizeF>
 #include <QWidget>
 
@@ -45,6 +45,8 @@ public:
     static constexpr double popSeconds = 0.4;
     static constexpr double popStagger = 0.025;
     static constexpr double frameInterval = 1.0 / 60;
+    // How long a ball's face takes to turn happy or back when hovered.
+    static constexpr double faceSeconds = 0.15;
     static constexpr double distantPast = -std::numeric_limits<double>::infinity();
     static constexpr double distantFuture = std::numeric_limits<double>::infinity();
 
@@ -72,6 +74,9 @@ public:
     bool animating() const { return m_animating; }
     bool frameTimerActive() const;
     std::optional<QString> hovered() const { return m_hover; }
+    // How far a ball's face has turned to its present look at a time: 1 at
+    // rest, from 0 while it follows a change of hover.
+    double faceProgress(const QString &id, double now) const;
     QString accessibleLabel() const;
 
     // The largest frame of the jar's ratio that fits the widget, centred.
@@ -83,6 +88,10 @@ public:
     std::optional<QString> ballAt(QPointF point) const;
     // Where a ball's centre is drawn now, in widget coordinates.
     std::optional<QPointF> ballCenter(const QString &id) const;
+    // The square a ball fills now, in widget coordinates.
+    std::optional<QRectF> ballRect(const QString &id) const;
+    // What a click on the ball does; assistive technology presses it too.
+    void select(const QString &id);
 
     void glass(QPainter &painter, QSizeF size) const;
     void balls(QPainter &painter, QSizeF size, double now);
@@ -122,6 +131,7 @@ private:
 
     std::optional<QString> m_hover;
     QHash<QString, double> m_hopStart;
+    QHash<QString, double> m_faceStart;
     std::optional<QString> m_pressed;
 
     Clock m_clock;

@@ -5,11 +5,18 @@
 #include "Inspirations/OrganizingCard.h"
 #include "Inspirations/TimelineDay.h"
 #include "Support/Appearance.h"
+#include "Support/Easing.h"
+#include "Support/Fade.h"
 #include "Support/Fmt.h"
 
+#include <QLabel>
 #include <QPainter>
 #include <QPaintEvent>
-#include <QSet>
+#include <QVariantAnimation>
+
+#include <cmath>
+
+using namespace Qt::StringLiterals;
 
 namespace vellora {
 
@@ -26,8 +33,47 @@ void InspirationTimeline::setEmptyWidget(QWidget *empty)
     m_empty->hide();
 }
 
-void InspirationTimeline::setEntries(QList<Entry> entries)
+QString InspirationTimeline::keyOf(const Entry &entry)
 {
+    switch (entry.kind) {
+    case Entry::organizing:
+        return u"#organizing"_s;
+    case Entry::empty:
+        return u"#empty"_s;
+    case Entry::idea:
+        break;
+    }
+    return entry.item ? entry.item->id : QString();
+}
+
+int InspirationTimeline::shift(const QString &key) const
+{
+    const auto offset = m_offsets.constFind(key);
+    return offset == m_offsets.cend() ? 0 : int(std::lround(*offset * m_left));
+}
+
+void InspirationTimeline::setEntries(QList<Entry> entries, int milliseconds)
+{
+    const bool moving = milliseconds > 0 && animates(this);
+    QHash<QString, int> before;
+    QSet<QString> listedBefore;
+    QSet<QString> daysBefore;
+    if (moving) {
+        QSet<QString> kept;
+        for (const Entry &entry : std::as_const(entries))
+            kept.insert(keyOf(entry));
+        for (int i = 0; i < m_entries.size(); ++i) {
+            const QString key = keyOf(m_entries[i]);
+            listedBefore.insert(key);
+            if (m_entries[i].showDay)
+                daysBefore.insert(key);
+            if (const QWidget *widget = content(i); widget && widget->isVisible())
+                before.insert(key, m_slots[i].y + shift(key));
+        }
+        // Pictures of the rows that go, taken while they still stand.
+        leave(kept, milliseconds);
+    }
+
     m_entries = std::move(entries);
     QSet<QString> alive;
     for (const Entry &entry : std::as_const(m_entries))
@@ -72,17 +118,131 @@ void InspirationTimeline::setEntries(QList<Entry> entries)
         m_organizing->deleteLater();
         m_organizing = nullptr;
     }
+    if (!moving && m_motion) {
+        delete m_motion;
+        m_offsets.clear();
+        m_entering.clear();
+        m_left = 0;
+    }
     layoutSlots();
     place();
+    if (moving)
+        moveFrom(before, listedBefore, daysBefore, milliseconds);
+}
+
+void InspirationTimeline::leave(const QSet<QString> &kept, int milliseconds)
+{
+    const QList<QWidget *> inside = findChildren<QWidget *>(Qt::FindDirectChildrenOnly);
+    for (int i = 0; i < m_entries.size(); ++i) {
+        const QString key = keyOf(m_entries[i]);
+        QWidget *widget = content(i);
+        if (kept.contains(key) || !widget || !widget->isVisible())
+            continue;
+        const QRect row(0, m_slots[i].y + shift(key), width(), m_slots[i].height);
+        // A widget still fading cannot be drawn into a picture safely: the
+        // card itself fades then, without its day and rail.
+        const bool fading = std::any_of(inside.cbegin(), inside.cend(), [&](const QWidget *child) {
+            return child->isVisible() && child->graphicsEffect() && child->geometry().intersects(row);
+        });
+        if (fading) {
+            if (m_entries[i].kind == Entry::idea) {
+                m_cards.remove(key);
+                m_heights.remove(key);
+                fadeOutAndDelete(widget, milliseconds);
+            }
+            continue;
+        }
+        auto *picture = new QLabel(this);
+        picture->setObjectName(u"timeline.leaving"_s);
+        picture->setPixmap(grab(row));
+        picture->setGeometry(row);
+        picture->show();
+        fadeOutAndDelete(picture, milliseconds);
+        // Under the rows that come, which blend in over it.
+        picture->lower();
+    }
+}
+
+// Rows that stayed glide from where they stood; new ones come down from
+// above by their height while they fade in, their day and rail with them.
+void InspirationTimeline::moveFrom(const QHash<QString, int> &before, const QSet<QString> &listedBefore,
+                                   const QSet<QString> &daysBefore, int milliseconds)
+{
+    delete m_motion;
+    m_offsets.clear();
+    m_entering.clear();
+    for (int i = 0; i < m_entries.size(); ++i) {
+        const Entry &entry = m_entries[i];
+        const QString key = keyOf(entry);
+        QWidget *widget = content(i);
+        if (!widget || !widget->isVisible())
+            continue;
+        const auto was = before.constFind(key);
+        if (was != before.cend()) {
+            if (*was != m_slots[i].y)
+                m_offsets.insert(key, *was - m_slots[i].y);
+            if (entry.showDay && !daysBefore.contains(key))
+                fadeIn(m_days.value(i), milliseconds);
+            continue;
+        }
+        if (listedBefore.contains(key))
+            continue;
+        m_entering.insert(key);
+        if (entry.kind == Entry::idea)
+            m_offsets.insert(key, -m_slots[i].height);
+        fadeIn(widget, milliseconds);
+        if (QWidget *day = m_days.value(i))
+            fadeIn(day, milliseconds);
+    }
+    if (m_offsets.isEmpty() && m_entering.isEmpty())
+        return;
+    auto *motion = new QVariantAnimation(this);
+    motion->setDuration(milliseconds);
+    motion->setEasingCurve(bubbleEasing());
+    motion->setStartValue(1.0);
+    motion->setEndValue(0.0);
+    connect(motion, &QVariantAnimation::valueChanged, this, [this](const QVariant &value) {
+        m_left = value.toDouble();
+        place();
+        update();
+    });
+    connect(motion, &QVariantAnimation::finished, this, [this] {
+        m_offsets.clear();
+        m_entering.clear();
+        m_left = 0;
+        place();
+        update();
+    });
+    m_motion = motion;
+    m_left = 1;
+    place();
+    update();
+    motion->start(QAbstractAnimation::DeleteWhenStopped);
+}
+
+std::optional<int> InspirationTimeline::shownTop(const QString &id) const
+{
+    for (int i = 0; i < m_entries.size(); ++i)
+        if (m_entries[i].item && m_entries[i].item->id == id)
+            return m_slots[i].y + shift(id);
+    return std::nullopt;
+}
+
+int InspirationTimeline::leavingCount() const
+{
+    return int(findChildren<QLabel *>(u"timeline.leaving"_s, Qt::FindDirectChildrenOnly).size());
 }
 
 QWidget *InspirationTimeline::content(int index) const
 {
     const Entry &entry = m_entries[index];
     switch (entry.kind) {
-    case Entry::organizing: return m_organizing;
-    case Entry::empty: return m_empty;
-    case Entry::idea: return m_cards.value(entry.item->id);
+    case Entry::organizing:
+        return m_organizing;
+    case Entry::empty:
+        return m_empty;
+    case Entry::idea:
+        return m_cards.value(entry.item->id);
     }
     return nullptr;
 }
@@ -164,7 +324,7 @@ void InspirationTimeline::place()
                 if (h != slot.height)
                     moved = true;
             }
-            widget->setGeometry(contentX, slot.y, contentWidth, h - gap);
+            widget->setGeometry(contentX, slot.y + shift(keyOf(entry)), contentWidth, h - gap);
             placed.insert(widget);
         }
         if (!moved)
@@ -173,7 +333,8 @@ void InspirationTimeline::place()
     }
     for (auto it = m_days.cbegin(); it != m_days.cend(); ++it) {
         const Slot &slot = m_slots[it.key()];
-        it.value()->setGeometry(0, slot.y + 12, dayWidth, it.value()->sizeHint().height());
+        it.value()->setGeometry(0, slot.y + shift(keyOf(m_entries[it.key()])) + 12, dayWidth,
+                                it.value()->sizeHint().height());
         it.value()->show();
     }
     for (InspirationCard *card : std::as_const(m_cards))
@@ -220,12 +381,16 @@ void InspirationTimeline::paintEvent(QPaintEvent *event)
     const double railX = dayWidth + gap + railWidth / 2.0;
     for (int i = 0; i < m_entries.size(); ++i) {
         const Entry &entry = m_entries[i];
-        const Slot &slot = m_slots[i];
-        if (entry.kind == Entry::empty || !event->rect().intersects(QRect(0, slot.y, width(), slot.height)))
+        const QString key = keyOf(entry);
+        const int top = m_slots[i].y + shift(key);
+        const int height = m_slots[i].height;
+        if (entry.kind == Entry::empty || !event->rect().intersects(QRect(0, top, width(), height)))
             continue;
+        // A new row's rail fades in with its card, on the same curve.
+        painter.setOpacity(m_entering.contains(key) ? 1 - m_left : 1);
         const bool showDay = entry.showDay;
         const double size = showDay ? 9 : 6;
-        const double dotTop = slot.y + (showDay ? 18 : 20);
+        const double dotTop = top + (showDay ? 18 : 20);
         const bool today = showDay && Fmt::cal().isSameDay(entry.day, Fmt::now());
         const QRectF dot(railX - size / 2, dotTop, size, size);
         painter.setPen(Qt::NoPen);
@@ -237,7 +402,7 @@ void InspirationTimeline::paintEvent(QPaintEvent *event)
         QPen dashed(line, 1.2);
         dashed.setDashPattern({2 / 1.2, 4 / 1.2});
         painter.setPen(dashed);
-        painter.drawLine(QPointF(railX, dot.bottom()), QPointF(railX, slot.y + slot.height));
+        painter.drawLine(QPointF(railX, dot.bottom()), QPointF(railX, top + height));
     }
 }
 

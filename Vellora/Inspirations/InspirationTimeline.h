@@ -5,7 +5,9 @@
 #include <QDateTime>
 #include <QHash>
 #include <QList>
+#include <QPointer>
 #include <QRect>
+#include <QSet>
 #include <QWidget>
 
 #include <functional>
@@ -19,6 +21,10 @@ class OrganizingCard;
 // The timeline of the inspirations page, laid out by hand so that only the
 // rows in and near the viewport build their cards. Cards live per idea id
 // for as long as the idea is listed.
+//
+// A change of the list can move: rows that stay glide to their new places,
+// a new card fades in while it moves down from above by its own height, and
+// a row that goes fades out where it stood.
 class InspirationTimeline : public QWidget {
     Q_OBJECT
 
@@ -43,7 +49,8 @@ public:
 
     InspirationTimeline(CardFactory factory, Refresher refresh, QWidget *parent = nullptr);
 
-    void setEntries(QList<Entry> entries);
+    // milliseconds > 0 moves the change (when anything moves at all).
+    void setEntries(QList<Entry> entries, int milliseconds = 0);
     void setEmptyWidget(QWidget *empty);
     void setVisibleRect(const QRect &rect);
     const QList<Entry> &entries() const { return m_entries; }
@@ -53,6 +60,11 @@ public:
     // The row of an idea, in the timeline's coordinates (built or estimated).
     std::optional<QRect> rowRect(const QString &id) const;
     QSize sizeHint() const override;
+    // Where an idea's row stands now, in the timeline's coordinates: its
+    // place plus what is left of its move.
+    std::optional<int> shownTop(const QString &id) const;
+    // The rows fading out after a change.
+    int leavingCount() const;
 
 protected:
     bool event(QEvent *event) override;
@@ -67,6 +79,12 @@ private:
     void layoutSlots();
     void place();
     QWidget *content(int index) const;
+    static QString keyOf(const Entry &entry);
+    int shift(const QString &key) const;
+    // Fades out, as a picture, each shown row whose key is not kept.
+    void leave(const QSet<QString> &kept, int milliseconds);
+    void moveFrom(const QHash<QString, int> &before, const QSet<QString> &listedBefore, const QSet<QString> &daysBefore,
+                  int milliseconds);
 
     CardFactory m_factory;
     Refresher m_refresh;
@@ -79,6 +97,12 @@ private:
     OrganizingCard *m_organizing = nullptr;
     QWidget *m_empty = nullptr;
     QRect m_visible;
+    // Per row key, how far it started from its place, and the share of that
+    // still left (1 down to 0).
+    QHash<QString, int> m_offsets;
+    QSet<QString> m_entering;
+    double m_left = 0;
+    QPointer<QObject> m_motion;
     int m_total = 0;
     int m_measuredWidth = -1;
 };

@@ -18,6 +18,7 @@
 #include "Support/FilterChip.h"
 #include "Support/FlowLayout.h"
 #include "Support/Fmt.h"
+#include "Support/IconButton.h"
 #include "Support/PageHeader.h"
 #include "Support/PageSheets.h"
 #include "Support/RemoteFocus.h"
@@ -33,10 +34,10 @@
 #include <QLinearGradient>
 #include <QMenu>
 #include <QPainter>
-#include <QTextDocument>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTextDocument>
 #include <QTimer>
 #include <QToolButton>
 #include <QVariantAnimation>
@@ -123,7 +124,9 @@ protected:
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
         double y = 80;
-        Symbols::paint(painter, QRectF((width() - 28) / 2.0, y, 28, 28), u"sparkles"_s,
+        // The symbol of a 26-point glyph, centred on its 30-point line.
+        const double side = symbolSide(26);
+        Symbols::paint(painter, QRectF((width() - side) / 2.0, y + (30 - side) / 2, side, side), u"sparkles"_s,
                        AccentStore::shared().color(1).color());
         y += 30 + 10;
         const double titleHeight = QFontMetricsF(Theme::title()).height();
@@ -142,8 +145,9 @@ protected:
         hint.setDefaultTextOption(centred);
         hint.setHtml(u"<span style=\"color: %1\">%2</span>"_s.arg(
             ink.name(QColor::HexArgb),
-            Symbols::inlineText(u"点下面的 ⌇ 说一段，或者直接打字。AI 会整理成文字、打上标签，并放进这个月的瓶子"_s, u'⌇',
-                                u"waveform"_s, QFontMetricsF(Theme::caption()).ascent(), ink, devicePixelRatioF())));
+            Symbols::inlineText(u"点下面的 ⌇ 说一段，或者直接打字。AI 会整理成文字、打上标签，并放进这个月的瓶子"_s,
+                                u'⌇', u"waveform"_s, QFontMetricsF(Theme::caption()).ascent(), ink,
+                                devicePixelRatioF())));
         hint.setTextWidth(width() - 40);
         painter.translate(20, y);
         hint.drawContents(&painter);
@@ -445,10 +449,13 @@ void InspirationsView::relayout(int milliseconds, bool blendAlways)
     for (const InspirationTimeline::Entry &entry : std::as_const(entries))
         listed.append(entry.item ? entry.item->id : QString::number(int(entry.kind)));
 
-    // Pictures of the parts that change, with the page's ground behind them
-    // so the old look covers the new one until it dissolves.
-    const bool blend = milliseconds > 0 && (blendAlways || listed != m_listed);
-    const QPixmap timelineBefore = blend ? pictureBefore(this, m_scroll->viewport()) : QPixmap();
+    // A new list moves its rows; the chips, and a timeline that lists the
+    // same rows under a new month or filter, blend from a picture of the old
+    // look with the page's ground behind it, which covers the new look until
+    // it dissolves.
+    const bool moveRows = milliseconds > 0 && listed != m_listed;
+    const bool blend = milliseconds > 0 && (blendAlways || moveRows);
+    const QPixmap timelineBefore = blend && !moveRows ? pictureBefore(this, m_scroll->viewport()) : QPixmap();
     const QPixmap chipsBefore = blend ? pictureBefore(this, m_chipRow) : QPixmap();
     m_listed = listed;
 
@@ -468,7 +475,7 @@ void InspirationsView::relayout(int milliseconds, bool blendAlways)
             empty->title = emptyTitle();
             empty->update();
         }
-    m_timeline->setEntries(entries);
+    m_timeline->setEntries(entries, moveRows ? milliseconds : 0);
     // A new month refreshes the panel itself, blending its heading, legend and shelf.
     if (!m_panel->setMonth(m_month, blend ? milliseconds : 0))
         m_panel->refresh();

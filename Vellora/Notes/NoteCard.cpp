@@ -1,7 +1,5 @@
 #include "Notes/NoteCard.h"
 
-#include "Writing/AudioChip.h"
-#include "Writing/AudioPlayer.h"
 #include "Notes/NoteExcerpt.h"
 #include "Notes/NoteStore.h"
 #include "Platform/Workspace.h"
@@ -9,10 +7,14 @@
 #include "Support/Appearance.h"
 #include "Support/CardSurface.h"
 #include "Support/Chip.h"
+#include "Support/Easing.h"
+#include "Support/Fade.h"
 #include "Support/Fmt.h"
 #include "Support/IconButton.h"
 #include "Support/Symbols.h"
 #include "Support/Theme.h"
+#include "Writing/AudioChip.h"
+#include "Writing/AudioPlayer.h"
 
 #include <QApplication>
 #include <QContextMenuEvent>
@@ -31,6 +33,8 @@ using namespace Qt::StringLiterals;
 namespace vellora {
 
 namespace {
+
+constexpr int hoverMillis = 120;
 
 QFont titleFont()
 {
@@ -89,6 +93,12 @@ NoteCard::NoteCard(const halvero::MeetingNote &note, NoteStore &store, std::func
             m_onOpen();
     });
     connect(&Appearance::shared(), &Appearance::changed, this, qOverload<>(&QWidget::update));
+    m_hoverMotion.setDuration(hoverMillis);
+    m_hoverMotion.setEasingCurve(bubbleEasing());
+    connect(&m_hoverMotion, &QVariantAnimation::valueChanged, this, [this](const QVariant &value) {
+        m_hoverProgress = value.toDouble();
+        update();
+    });
     refresh();
 }
 
@@ -131,8 +141,8 @@ void NoteCard::placeAudioChip()
     if (!l.recordings)
         return;
     const QSize size = m_audio->sizeHint();
-    m_audio->setGeometry(int(l.recordings->left()), int(l.recordings->center().y() - size.height() / 2.0),
-                         size.width(), size.height());
+    m_audio->setGeometry(int(l.recordings->left()), int(l.recordings->center().y() - size.height() / 2.0), size.width(),
+                         size.height());
 }
 
 std::optional<QString> NoteCard::recordingCountText() const
@@ -162,7 +172,8 @@ double NoteCard::heightFor(int excerptLines, bool recordings)
 {
     double y = paddingY + std::max(QFontMetricsF(titleFont()).height(), menuHeight);
     if (excerptLines > 0)
-        y += rowSpacing + excerptLines * QFontMetricsF(excerptFont()).height() + (excerptLines - 1) * excerptLineSpacing;
+        y += rowSpacing + excerptLines * QFontMetricsF(excerptFont()).height()
+            + (excerptLines - 1) * excerptLineSpacing;
     if (recordings)
         y += rowSpacing + recordingRowHeight;
     return y + rowSpacing + Chip::fixedHeight + paddingY;
@@ -217,7 +228,7 @@ void NoteCard::paintEvent(QPaintEvent *)
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF bounds = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-    Card::paintBackground(painter, bounds, radius, m_hover);
+    Card::paintBackground(painter, bounds, radius, m_hoverProgress);
     Card::paintBorder(painter, bounds, radius);
 
     painter.setFont(titleFont());
@@ -225,7 +236,7 @@ void NoteCard::paintEvent(QPaintEvent *)
     painter.drawText(l.title, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
                      QFontMetricsF(titleFont()).elidedText(m_note.meta.title, Qt::ElideRight, l.title.width()));
     painter.save();
-    painter.setOpacity(m_hover ? 1.0 : 0.6);
+    painter.setOpacity(0.6 + 0.4 * m_hoverProgress);
     const double side = symbolSide(13);
     Symbols::paint(painter, QRectF(l.menu.center().x() - side / 2, l.menu.center().y() - side / 2, side, side),
                    u"ellipsis"_s, Theme::text3().color());
@@ -247,8 +258,7 @@ void NoteCard::paintEvent(QPaintEvent *)
         if (const auto count = recordingCountText()) {
             const double w = Chip::widthFor(*count, std::nullopt);
             const double left = l.recordings->left() + (m_audio ? m_audio->width() + 6 : 0);
-            Chip::paint(painter,
-                        QRectF(left, l.recordings->center().y() - Chip::fixedHeight / 2, w, Chip::fixedHeight),
+            Chip::paint(painter, QRectF(left, l.recordings->center().y() - Chip::fixedHeight / 2, w, Chip::fixedHeight),
                         *count, std::nullopt, Theme::text2().color());
         }
     }
@@ -288,16 +298,31 @@ void NoteCard::resizeEvent(QResizeEvent *event)
 
 void NoteCard::enterEvent(QEnterEvent *event)
 {
-    m_hover = true;
-    update();
+    setHover(true);
     QWidget::enterEvent(event);
 }
 
 void NoteCard::leaveEvent(QEvent *event)
 {
-    m_hover = false;
-    update();
+    setHover(false);
     QWidget::leaveEvent(event);
+}
+
+// The surface and the menu's opacity ease towards the new state from where
+// they stand, so a quick pass over the list does not flicker.
+void NoteCard::setHover(bool hover)
+{
+    m_hover = hover;
+    const double target = hover ? 1 : 0;
+    m_hoverMotion.stop();
+    if (!animates(this) || m_hoverProgress == target) {
+        m_hoverProgress = target;
+        update();
+        return;
+    }
+    m_hoverMotion.setStartValue(m_hoverProgress);
+    m_hoverMotion.setEndValue(target);
+    m_hoverMotion.start();
 }
 
 void NoteCard::mousePressEvent(QMouseEvent *event)

@@ -6,6 +6,7 @@
 #include <QRectF>
 #include <QString>
 #include <QTimer>
+#include <QVariantAnimation>
 #include <QWidget>
 
 #include <functional>
@@ -40,6 +41,8 @@ public:
     const halvero::MeetingNote &note() const { return m_note; }
     void setNote(const halvero::MeetingNote &note);
     bool hover() const { return m_hover; }
+    // How far the surface has eased towards its hover look, 0 to 1.
+    double hoverProgress() const { return m_hoverProgress; }
 
     // The entries of the context menu and of the "more" menu.
     QMenu *makeMenu(QWidget *parent);
@@ -92,6 +95,7 @@ private:
     void refresh();
     void placeAudioChip();
     void reveal();
+    void setHover(bool hover);
 
     halvero::MeetingNote m_note;
     NoteStore &m_store;
@@ -102,6 +106,8 @@ private:
     mutable std::optional<std::pair<double, Layout>> m_layout;
     AudioChip *m_audio = nullptr;
     bool m_hover = false;
+    double m_hoverProgress = 0;
+    QVariantAnimation m_hoverMotion;
     bool m_pressed = false;
     QTimer m_singleClick;
 };

@@ -31,8 +31,6 @@ class PageHeader;
 class SearchField;
 class SectionLabel;
 
-// The chip of one filter above the minutes list.
-
 // The "会议纪要" tab: every minutes record by meeting date, narrowed by a
 // search and a filter chip, with the four ways to start a record, a drop
 // target for Markdown files and recordings, and a confirmation before a

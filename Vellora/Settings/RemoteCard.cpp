@@ -256,6 +256,7 @@ RemoteCard::RemoteCard(RemoteControl &remote, SettingsStore &settings, QWidget *
                    parent),
       remote(remote), settings(settings)
 {
+    setIcon(u"appletvremote.gen4.fill"_s);
     if (runsFromRemovable(QCoreApplication::applicationFilePath())) {
         addContent(new WarningBand);
         contentLayout()->addSpacing(8);

@@ -23,6 +23,12 @@ public:
 
     SettingsCard(const QString &title, std::optional<QString> footnote = std::nullopt, QWidget *parent = nullptr);
 
+    // A symbol before the title, in the accent colour; an empty name removes it.
+    void setIcon(const QString &symbol);
+    QString icon() const;
+    static constexpr int iconSide = 20;
+    static constexpr int iconGap = 8;
+
     // Appends a row, divider or any other content below the last one.
     void addContent(QWidget *widget);
     QVBoxLayout *contentLayout() const { return m_content; }
@@ -31,6 +37,7 @@ public:
     ThemedLabel *footnoteLabel() const { return m_footnote; }
 
 private:
+    QWidget *m_icon;
     ThemedLabel *m_title;
     QVBoxLayout *m_content;
     ThemedLabel *m_footnote = nullptr;

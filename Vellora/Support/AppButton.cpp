@@ -1,8 +1,9 @@
-#include "Support/ContinuousCorners.h"
 #include "Support/AppButton.h"
+#include "Support/ContinuousCorners.h"
 
 #include "Support/Appearance.h"
 #include "Support/IconButton.h"
+#include "Support/Spinner.h"
 #include "Support/Symbols.h"
 #include "Support/Theme.h"
 
@@ -22,7 +23,7 @@ QFont AppButtonStyle::font() const
 QSize AppButtonStyle::sizeFor(const QString &label) const
 {
     double width = QFontMetricsF(font()).horizontalAdvance(label) + 2 * horizontalPadding();
-    if (!symbol.isEmpty())
+    if (!symbol.isEmpty() || busy)
         width += symbolSide(font().pixelSize()) + symbolSpacing;
     return QSize(int(std::ceil(width)), int(height()));
 }
@@ -44,17 +45,25 @@ void AppButtonStyle::paint(QPainter &painter, const QRectF &rect, const QString 
     painter.setFont(font());
     const QColor ink = prominent ? Theme::canvas().color() : Theme::text().color();
     painter.setPen(ink);
-    if (symbol.isEmpty()) {
+    if (symbol.isEmpty() && !busy) {
         painter.drawText(rect, Qt::AlignCenter, label);
     } else {
-        const double side = symbolSide(font().pixelSize());
+        const QRectF place = symbolRect(rect, label);
+        if (!busy)
+            Symbols::paint(painter, place, symbol, ink);
         const double textWidth = QFontMetricsF(font()).horizontalAdvance(label);
-        const double left = rect.center().x() - (side + symbolSpacing + textWidth) / 2;
-        Symbols::paint(painter, QRectF(left, rect.center().y() - side / 2, side, side), symbol, ink);
-        painter.drawText(QRectF(left + side + symbolSpacing, rect.top(), textWidth + 1, rect.height()),
+        painter.drawText(QRectF(place.right() + symbolSpacing, rect.top(), textWidth + 1, rect.height()),
                          Qt::AlignVCenter | Qt::AlignLeft, label);
     }
     painter.restore();
+}
+
+QRectF AppButtonStyle::symbolRect(const QRectF &rect, const QString &label) const
+{
+    const double side = symbolSide(font().pixelSize());
+    const double textWidth = QFontMetricsF(font()).horizontalAdvance(label);
+    const double left = rect.center().x() - (side + symbolSpacing + textWidth) / 2;
+    return QRectF(left, rect.center().y() - side / 2, side, side);
 }
 
 AppButton::AppButton(const QString &text, bool prominent, QWidget *parent) : QAbstractButton(parent)
@@ -86,6 +95,41 @@ void AppButton::setSymbol(const QString &symbol)
     update();
 }
 
+void AppButton::setBusy(bool busy)
+{
+    if (busy == m_style.busy)
+        return;
+    m_style.busy = busy;
+    if (busy && !m_spinner) {
+        Spinner::Style look;
+        look.side = int(symbolSide(m_style.font().pixelSize()));
+        // The label's ink as a busy, disabled button shows it.
+        look.colour = (m_style.prominent ? Theme::canvas() : Theme::text())
+                          .withAlpha(AppButtonStyle::opacity(isEnabled(), false));
+        m_spinner = new Spinner(look, this);
+        m_spinner->setAttribute(Qt::WA_TransparentForMouseEvents);
+    }
+    if (m_spinner)
+        m_spinner->setVisible(busy);
+    placeSpinner();
+    updateGeometry();
+    update();
+}
+
+void AppButton::placeSpinner()
+{
+    if (!m_spinner || !m_style.busy)
+        return;
+    const QRectF place = m_style.symbolRect(QRectF(rect()), text());
+    m_spinner->move(QPointF(place.center() - QPointF(m_spinner->width() / 2.0, m_spinner->height() / 2.0)).toPoint());
+}
+
+void AppButton::resizeEvent(QResizeEvent *event)
+{
+    QAbstractButton::resizeEvent(event);
+    placeSpinner();
+}
+
 QSize AppButton::sizeHint() const
 {
     return m_style.sizeFor(text());
@@ -93,6 +137,8 @@ QSize AppButton::sizeHint() const
 
 void AppButton::paintEvent(QPaintEvent *)
 {
+    // The label may have changed since the spinner was placed.
+    placeSpinner();
     QPainter painter(this);
     m_style.paint(painter, QRectF(rect()), text(), isEnabled(), isDown());
 }

@@ -7,6 +7,8 @@
 
 namespace vellora {
 
+class Spinner;
+
 // How large a control is drawn, as the pages ask for it.
 enum class ControlSize { mini, small, regular, large };
 
@@ -18,6 +20,8 @@ struct AppButtonStyle {
     ControlSize controlSize = ControlSize::regular;
     // A symbol drawn before the label; empty for none.
     QString symbol = {};
+    // Keeps the symbol's place for a spinner that the button lays over it.
+    bool busy = false;
 
     static constexpr double cornerRadius = 8;
     static constexpr double symbolSpacing = 5;
@@ -30,6 +34,8 @@ struct AppButtonStyle {
     static double opacity(bool enabled, bool pressed) { return !enabled ? 0.45 : pressed ? 0.75 : 1.0; }
 
     QSize sizeFor(const QString &label) const;
+    // Where the symbol (or the spinner) goes for a label in a rectangle.
+    QRectF symbolRect(const QRectF &rect, const QString &label) const;
     void paint(QPainter &painter, const QRectF &rect, const QString &label, bool enabled, bool pressed) const;
 };
 
@@ -44,15 +50,22 @@ public:
     void setProminent(bool prominent);
     void setControlSize(ControlSize size);
     void setSymbol(const QString &symbol);
+    // A small turning spinner before the label while busy.
+    void setBusy(bool busy);
+    bool busy() const { return m_style.busy; }
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
+    void placeSpinner();
+
     AppButtonStyle m_style;
+    Spinner *m_spinner = nullptr;
 };
 
 } // namespace vellora

@@ -1,5 +1,5 @@
-#include "Support/ContinuousCorners.h"
 #include "Support/CardSurface.h"
+#include "Support/ContinuousCorners.h"
 
 #include "Support/Appearance.h"
 #include "Support/Theme.h"
@@ -8,16 +8,24 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include <algorithm>
+
 namespace vellora {
 
 namespace Card {
 
-void paintBackground(QPainter &painter, const QRectF &rect, double radius, bool hover)
+void paintBackground(QPainter &painter, const QRectF &rect, double radius, double hover)
 {
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
     const QPainterPath path = continuousRoundedRect(rect, radius);
-    painter.fillPath(path, hover ? Theme::cardHover().color() : Theme::card().color());
+    const double f = std::clamp(hover, 0.0, 1.0);
+    const QColor plain = Theme::card().color();
+    const QColor hovered = Theme::cardHover().color();
+    const auto mix = [f](float a, float b) { return float(a + (b - a) * f); };
+    painter.fillPath(path,
+                     QColor::fromRgbF(mix(plain.redF(), hovered.redF()), mix(plain.greenF(), hovered.greenF()),
+                                      mix(plain.blueF(), hovered.blueF()), mix(plain.alphaF(), hovered.alphaF())));
     painter.restore();
 }
 

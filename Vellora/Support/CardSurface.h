@@ -12,7 +12,9 @@ namespace vellora {
 // a page that wants hover keeps its own flag.
 namespace Card {
 
-void paintBackground(QPainter &painter, const QRectF &rect, double radius, bool hover);
+// hover runs from 0 (the plain fill) to 1 (the hover fill), so a card can
+// ease between them; false and true are the two ends.
+void paintBackground(QPainter &painter, const QRectF &rect, double radius, double hover);
 void paintBorder(QPainter &painter, const QRectF &rect, double radius);
 
 } // namespace Card

@@ -67,8 +67,9 @@ bool TypingActivity::qualifies(QObject *watched, QEvent *event)
         return false;
     const bool textWidget = qobject_cast<QLineEdit *>(widget) || qobject_cast<QTextEdit *>(widget)
         || qobject_cast<QPlainTextEdit *>(widget)
-        || (widget->parentWidget() && (qobject_cast<QTextEdit *>(widget->parentWidget())
-                                       || qobject_cast<QPlainTextEdit *>(widget->parentWidget())));
+        || (widget->parentWidget()
+            && (qobject_cast<QTextEdit *>(widget->parentWidget())
+                || qobject_cast<QPlainTextEdit *>(widget->parentWidget())));
     if (!textWidget)
         return false;
     if (event->type() == QEvent::KeyPress) {
@@ -103,9 +104,14 @@ bool TypingActivity::eventFilter(QObject *watched, QEvent *event)
 TypingDots::TypingDots(QColor color, QWidget *parent) : QWidget(parent), m_color(color)
 {
     setAttribute(Qt::WA_TranslucentBackground);
+    setAttribute(Qt::WA_TransparentForMouseEvents);
     m_frame.setInterval(1000 / 30);
-    connect(&m_frame, &QTimer::timeout, this, qOverload<>(&QWidget::update));
-    m_frame.start();
+    connect(&m_frame, &QTimer::timeout, this, [this] {
+        // The wish for less motion can arrive while the dots hop.
+        if (Motion::reduced())
+            m_frame.stop();
+        update();
+    });
 }
 
 double TypingDots::offset(int index, double seconds)
@@ -115,28 +121,56 @@ double TypingDots::offset(int index, double seconds)
     return phase < 0.4 ? -hop * std::sin(phase / 0.4 * std::numbers::pi) : 0;
 }
 
+double TypingDots::now()
+{
+    static const qint64 reference = QDateTime(QDate(2001, 1, 1), QTime(0, 0), QTimeZone::utc()).toMSecsSinceEpoch();
+    return (QDateTime::currentMSecsSinceEpoch() - reference) / 1000.0;
+}
+
+void TypingDots::paint(QPainter &painter, QPointF center, QColor color, double seconds)
+{
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(color);
+    const double width = 3 * dot + 2 * spacing;
+    // At rest the row sits half a hop low, so the hops swing about the centre.
+    const double top = center.y() - dot / 2 + hop / 2;
+    for (int i = 0; i < 3; ++i) {
+        const double dy = Motion::reduced() ? 0 : offset(i, seconds);
+        painter.drawEllipse(QRectF(center.x() - width / 2 + i * (dot + spacing), top + dy, dot, dot));
+    }
+    painter.restore();
+}
+
 QSize TypingDots::sizeHint() const
 {
     return QSize(int(std::ceil(3 * dot + 2 * spacing)), int(std::ceil(dot + hop)));
 }
 
+void TypingDots::setColor(QColor color)
+{
+    if (m_color == color)
+        return;
+    m_color = color;
+    update();
+}
+
 void TypingDots::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(m_color);
-    // Seconds since 1 January 2001 UTC, so the hop phase matches other
-    // clocks drawing the same dots.
-    static const qint64 reference = QDateTime(QDate(2001, 1, 1), QTime(0, 0), QTimeZone::utc()).toMSecsSinceEpoch();
-    const double t = (QDateTime::currentMSecsSinceEpoch() - reference) / 1000.0;
-    const double width = 3 * dot + 2 * spacing;
-    const double x0 = (this->width() - width) / 2;
-    const double y0 = (height() - dot) / 2 + hop / 2;
-    for (int i = 0; i < 3; ++i) {
-        const double dy = Motion::reduced() ? 0 : offset(i, t);
-        painter.drawEllipse(QRectF(x0 + i * (dot + spacing), y0 + dy, dot, dot));
-    }
+    paint(painter, QRectF(rect()).center(), m_color, now());
+}
+
+void TypingDots::showEvent(QShowEvent *)
+{
+    if (!Motion::reduced())
+        m_frame.start();
+}
+
+void TypingDots::hideEvent(QHideEvent *)
+{
+    m_frame.stop();
 }
 
 } // namespace vellora

@@ -2,8 +2,11 @@
 
 #include <QColor>
 #include <QObject>
+#include <QPointF>
 #include <QTimer>
 #include <QWidget>
+
+class QPainter;
 
 namespace vellora {
 
@@ -52,7 +55,8 @@ private:
 };
 
 // Three dots hopping one after the other, drawn on the ball's face while the
-// user types. They stand still when motion is reduced.
+// user types. They stand still, and their frame clock pauses, when motion
+// is reduced.
 class TypingDots : public QWidget {
     Q_OBJECT
 public:
@@ -63,10 +67,21 @@ public:
     explicit TypingDots(QColor color, QWidget *parent = nullptr);
     // The vertical offset of dot i (0...2) at t seconds; negative is up.
     static double offset(int index, double seconds);
+    // Seconds since 1 January 2001 UTC, so the hop phase matches other
+    // clocks drawing the same dots.
+    static double now();
+    // Draws the three dots centred on the point as they stand at t seconds
+    // (at rest with reduced motion).
+    static void paint(QPainter &painter, QPointF center, QColor color, double seconds);
     QSize sizeHint() const override;
+    void setColor(QColor color);
+    // Whether the frame clock runs: only while shown and motion is not reduced.
+    bool running() const { return m_frame.isActive(); }
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
 
 private:
     QColor m_color;

@@ -1,14 +1,15 @@
 #include "Todos/TodoComposer.h"
 
-#include "Support/RowDivider.h"
 #include "Services/VoiceInput.h"
 #include "Services/VoiceRouter.h"
 #include "Support/AccentStore.h"
 #include "Support/AppButton.h"
 #include "Support/Appearance.h"
 #include "Support/ContinuousCorners.h"
+#include "Support/Fade.h"
 #include "Support/IconButton.h"
 #include "Support/RemoteFocus.h"
+#include "Support/RowDivider.h"
 #include "Support/Symbols.h"
 #include "Support/ThemedLabel.h"
 #include "Todos/TodoControls.h"
@@ -132,14 +133,51 @@ void styleField(QPlainTextEdit *field)
 
 // ---- VoiceBars
 
-VoiceBars::VoiceBars(QWidget *parent) : QWidget(parent)
+VoiceBars::VoiceBars(QWidget *parent) : QWidget(parent), m_change(new QVariantAnimation(this))
 {
     setAttribute(Qt::WA_TransparentForMouseEvents);
+    m_change->setDuration(changeMs);
+    m_change->setStartValue(0.0);
+    m_change->setEndValue(1.0);
+    connect(m_change, &QVariantAnimation::valueChanged, this, [this](const QVariant &value) {
+        m_progress = value.toDouble();
+        update();
+    });
+}
+
+namespace {
+double barHeight(float level)
+{
+    return std::clamp(double(level), 0.0, 1.0) * 11 + 3;
+}
+} // namespace
+
+QList<double> VoiceBars::heights() const
+{
+    QList<double> heights;
+    for (qsizetype i = 0; i < m_levels.size(); ++i) {
+        const double to = barHeight(m_levels[i]);
+        // A bar that was not there grows from the silent height.
+        const double from = i < m_from.size() ? m_from[i] : barHeight(0);
+        heights.append(from + (to - from) * m_progress);
+    }
+    return heights;
 }
 
 void VoiceBars::setLevels(const QList<float> &levels)
 {
-    m_levels = levels.size() > shown ? levels.mid(levels.size() - shown) : levels;
+    const QList<float> next = levels.size() > shown ? levels.mid(levels.size() - shown) : levels;
+    if (next == m_levels)
+        return;
+    // A change midway starts from the heights on screen.
+    m_from = heights();
+    m_change->stop();
+    m_levels = next;
+    m_progress = 1;
+    if (animates(this)) {
+        m_progress = 0;
+        m_change->start();
+    }
     updateGeometry();
     update();
 }
@@ -156,8 +194,7 @@ void VoiceBars::paintEvent(QPaintEvent *)
     painter.setRenderHint(QPainter::Antialiasing);
     const QColor accent = AccentStore::shared().color().color();
     double x = 0;
-    for (const float level : std::as_const(m_levels)) {
-        const double h = std::clamp(double(level), 0.0, 1.0) * 11 + 3;
+    for (const double h : heights()) {
         painter.fillPath(continuousRoundedRect(QRectF(x, (14 - h) / 2, 2, h), 1), accent);
         x += 3.5;
     }
@@ -211,7 +248,8 @@ TodoComposer::TodoComposer(TodoStore &store, VoiceInput &voice, QStringList rece
     sparkles->setPixmap(Symbols::pixmap(u"sparkles"_s, 13, AccentStore::shared().color().color(), devicePixelRatioF()));
     header->addWidget(sparkles);
     header->addWidget(new ThemedLabel(u"AI 添加待办"_s, Theme::bodyMedium(), Theme::text(), this));
-    auto *lead = new ThemedLabel(u"说一段话或贴一段文字，自动拆分、认出截止时间和交付人"_s, Theme::meta(), Theme::text3(), this);
+    auto *lead = new ThemedLabel(u"说一段话或贴一段文字，自动拆分、认出截止时间和交付人"_s, Theme::meta(),
+                                 Theme::text3(), this);
     header->addWidget(lead, 1);
     upper->addLayout(header);
 
@@ -233,7 +271,8 @@ TodoComposer::TodoComposer(TodoStore &store, VoiceInput &voice, QStringList rece
 
     auto *actions = new QHBoxLayout;
     actions->setSpacing(8);
-    m_link = actionButton(u"＋ 关联会议纪要"_s, false, this);
+    m_link = actionButton(u"关联会议纪要"_s, false, this);
+    m_link->setSymbol(u"plus"_s);
     m_link->setToolTip(u"把会议纪要里的待办加进清单"_s);
     connect(m_link, &QAbstractButton::clicked, this, [this] { m_onLinkNotes(); });
     remoteFocus(m_link, u"todos.linkNotes"_s, 8, [this] { m_onLinkNotes(); });
@@ -441,6 +480,7 @@ void TodoComposer::refreshState()
     m_hintLabel->setText(m_hint.value_or(QString()));
     m_recognize->setText(m_busy ? u"识别中…"_s : u"识别待办"_s);
     m_recognize->setEnabled(!m_busy && !text().trimmed().isEmpty());
+    m_recognize->setBusy(m_busy);
     m_recognize->updateGeometry();
 }
 
@@ -460,7 +500,8 @@ TodoComposer::DraftRow TodoComposer::makeDraftRow(const QUuid &id)
     auto *line = new QHBoxLayout;
     line->setContentsMargins(0, 8, 0, 8);
     line->setSpacing(10);
-    parts.checkbox = new TodoCheckbox(true, [this, id] { togglePicked(id); }, parts.row);
+    parts.checkbox = new TodoCheckbox(
+        true, [this, id] { togglePicked(id); }, parts.row);
     auto *boxColumn = new QVBoxLayout;
     boxColumn->setContentsMargins(0, 2, 0, 0);
     boxColumn->addWidget(parts.checkbox);
@@ -479,22 +520,24 @@ TodoComposer::DraftRow TodoComposer::makeDraftRow(const QUuid &id)
     auto *chips = new QHBoxLayout;
     chips->setContentsMargins(-6, 0, 0, 0);
     chips->setSpacing(2);
-    parts.due = new DueButton(std::nullopt, false, false,
-                              [this, id](std::optional<QDateTime> due, bool hasTime) {
-                                  m_store.editDraft(id, [&](halvero::TodoDraft &draft) {
-                                      draft.due = due;
-                                      draft.dueHasTime = due ? hasTime : false;
-                                  });
-                              },
-                              parts.row);
-    parts.owner = new OwnerButton(TodoOwner::me, std::nullopt, m_recent,
-                                  [this, id](TodoOwner owner, std::optional<QString> name) {
-                                      m_store.editDraft(id, [&](halvero::TodoDraft &draft) {
-                                          draft.owner = owner;
-                                          draft.assignee = owner == TodoOwner::others ? name : std::nullopt;
-                                      });
-                                  },
-                                  parts.row);
+    parts.due = new DueButton(
+        std::nullopt, false, false,
+        [this, id](std::optional<QDateTime> due, bool hasTime) {
+            m_store.editDraft(id, [&](halvero::TodoDraft &draft) {
+                draft.due = due;
+                draft.dueHasTime = due ? hasTime : false;
+            });
+        },
+        parts.row);
+    parts.owner = new OwnerButton(
+        TodoOwner::me, std::nullopt, m_recent,
+        [this, id](TodoOwner owner, std::optional<QString> name) {
+            m_store.editDraft(id, [&](halvero::TodoDraft &draft) {
+                draft.owner = owner;
+                draft.assignee = owner == TodoOwner::others ? name : std::nullopt;
+            });
+        },
+        parts.row);
     chips->addWidget(parts.due);
     chips->addWidget(parts.owner);
     chips->addStretch(1);
@@ -571,16 +614,15 @@ void TodoComposer::showEvent(QShowEvent *event)
         m_picked.insert(draft.id);
     refreshDrafts();
     QPointer<TodoComposer> self(this);
-    m_voiceRoute = VoiceRouter::shared().push(VoiceRouter::Target{
-        [self] {
-            if (self && !self->listeningShown())
-                self->toggleVoice();
-        },
-        [self] {
-            if (self && self->listeningShown())
-                self->m_voice.stop();
-        },
-        [self] { return self && self->listeningShown(); }});
+    m_voiceRoute = VoiceRouter::shared().push(VoiceRouter::Target{[self] {
+                                                                      if (self && !self->listeningShown())
+                                                                          self->toggleVoice();
+                                                                  },
+                                                                  [self] {
+                                                                      if (self && self->listeningShown())
+                                                                          self->m_voice.stop();
+                                                                  },
+                                                                  [self] { return self && self->listeningShown(); }});
 }
 
 void TodoComposer::hideEvent(QHideEvent *event)

@@ -9,6 +9,7 @@
 #include <QSet>
 #include <QStringList>
 #include <QUuid>
+#include <QVariantAnimation>
 
 #include <functional>
 #include <optional>
@@ -32,10 +33,15 @@ class VoiceBars : public QWidget {
 
 public:
     static constexpr int shown = 10;
+    static constexpr int changeMs = 80;
 
     explicit VoiceBars(QWidget *parent = nullptr);
+    // New levels: the bars grow or shrink to them linearly over changeMs
+    // (at once without motion or off screen).
     void setLevels(const QList<float> &levels);
     const QList<float> &levels() const { return m_levels; }
+    // The bar heights drawn now, oldest first.
+    QList<double> heights() const;
     QSize sizeHint() const override;
 
 protected:
@@ -43,6 +49,9 @@ protected:
 
 private:
     QList<float> m_levels;
+    QList<double> m_from;
+    double m_progress = 1;
+    QVariantAnimation *m_change;
 };
 
 // A multi-line field that submits on Return and breaks a line on

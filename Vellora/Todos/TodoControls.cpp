@@ -18,11 +18,13 @@
 #include <QLineEdit>
 #include <QLocale>
 #include <QPainter>
+#include <QPainterPath>
 #include <QPushButton>
 #include <QScreen>
 #include <QTimeEdit>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 
 using namespace Qt::StringLiterals;
@@ -200,26 +202,51 @@ void MetaButton::leaveEvent(QEvent *event)
 
 // ---- ChipPopover
 
-ChipPopover::ChipPopover(QWidget *anchor, double width) : QWidget(anchor, Qt::Popup), m_anchor(anchor)
+ChipPopover::ChipPopover(QWidget *anchor, double width)
+    : QWidget(anchor, Qt::Popup | Qt::FramelessWindowHint), m_anchor(anchor)
 {
     setAttribute(Qt::WA_DeleteOnClose);
     setAttribute(Qt::WA_TranslucentBackground);
     setFixedWidth(int(width));
     m_column = new QVBoxLayout(this);
-    m_column->setContentsMargins(14, 14, 14, 14);
+    pointArrow(true);
     followAppearance(this);
+}
+
+// The arrow takes a strip above or below the body; the content keeps its
+// inset from the body either way.
+void ChipPopover::pointArrow(bool below)
+{
+    m_below = below;
+    const int strip = int(arrowHeight);
+    m_column->setContentsMargins(14, 14 + (below ? strip : 0), 14, 14 + (below ? 0 : strip));
+}
+
+QPointF ChipPopover::arrowTip() const
+{
+    return QPointF(m_arrowX, m_below ? 0.0 : double(height()));
 }
 
 void ChipPopover::showBelow()
 {
+    pointArrow(true);
     adjustSize();
-    QPoint at = m_anchor->mapToGlobal(QPoint(0, m_anchor->height() + 4));
+    const QPoint chipTop = m_anchor->mapToGlobal(QPoint(0, 0));
+    const int middle = chipTop.x() + m_anchor->width() / 2;
+    QPoint at(middle - width() / 2, chipTop.y() + m_anchor->height());
     if (const QScreen *screen = m_anchor->screen()) {
         const QRect area = screen->availableGeometry();
-        at.setX(std::clamp(at.x(), area.left(), std::max(area.left(), area.right() - width())));
-        if (at.y() + height() > area.bottom())
-            at.setY(m_anchor->mapToGlobal(QPoint(0, 0)).y() - height() - 4);
+        at.setX(std::clamp(at.x(), area.left(), std::max(area.left(), area.right() + 1 - width())));
+        if (at.y() + height() > area.bottom() + 1) {
+            pointArrow(false);
+            adjustSize();
+            at.setY(chipTop.y() - height());
+        }
     }
+    // The arrow stays clear of the rounded corners when the body is pushed
+    // sideways by the screen's edge.
+    const double inset = radius + arrowWidth / 2;
+    m_arrowX = std::clamp(double(middle - at.x()), inset, std::max(inset, width() - inset));
     move(at);
     show();
 }
@@ -229,7 +256,20 @@ void ChipPopover::paintEvent(QPaintEvent *)
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF bounds = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-    const QPainterPath shape = continuousRoundedRect(bounds, 10);
+    const QRectF body = m_below ? bounds.adjusted(0, arrowHeight, 0, 0) : bounds.adjusted(0, 0, 0, -arrowHeight);
+    // A notch with a softened tip, its base sunk into the body so that the
+    // union leaves one outline.
+    const double tipY = m_below ? bounds.top() : bounds.bottom();
+    const double baseY = m_below ? body.top() + 1 : body.bottom() - 1;
+    const double toward = m_below ? 1 : -1;
+    const double half = arrowWidth / 2;
+    QPainterPath arrow;
+    arrow.moveTo(m_arrowX - half, baseY);
+    arrow.lineTo(m_arrowX - 2.2, tipY + toward * 1.8);
+    arrow.quadTo(m_arrowX, tipY, m_arrowX + 2.2, tipY + toward * 1.8);
+    arrow.lineTo(m_arrowX + half, baseY);
+    arrow.closeSubpath();
+    const QPainterPath shape = continuousRoundedRect(body, radius).united(arrow).simplified();
     painter.fillPath(shape, Theme::card().color());
     painter.setPen(QPen(Theme::cardBorder().color(), 1));
     painter.drawPath(shape);
@@ -245,11 +285,8 @@ void ChipPopover::hideEvent(QHideEvent *event)
 // ---- DueButton
 
 DueButton::DueButton(std::optional<QDateTime> due, bool hasTime, bool overdue, Change onChange, QWidget *parent)
-    : MetaButton(u"需要完成的时间"_s, nullptr, parent)
-    , m_due(std::move(due))
-    , m_hasTime(hasTime)
-    , m_overdue(overdue)
-    , m_onChange(std::move(onChange))
+    : MetaButton(u"需要完成的时间"_s, nullptr, parent), m_due(std::move(due)), m_hasTime(hasTime), m_overdue(overdue),
+      m_onChange(std::move(onChange))
 {
     connect(this, &QAbstractButton::clicked, this, [this] { setOpen(!isOpen()); });
     refreshLabel();
@@ -293,8 +330,9 @@ void DueButton::pickDay(const QDate &day)
         m_onChange(start, false);
         return;
     }
-    const QTime time = m_due ? QTime(Fmt::cal().component(Unit::Hour, *m_due), Fmt::cal().component(Unit::Minute, *m_due))
-                             : QTime(18, 0);
+    const QTime time = m_due
+        ? QTime(Fmt::cal().component(Unit::Hour, *m_due), Fmt::cal().component(Unit::Minute, *m_due))
+        : QTime(18, 0);
     m_onChange(Fmt::cal().bySettingTime(time.hour(), time.minute(), 0, start).value_or(start), true);
 }
 
@@ -372,7 +410,8 @@ void DueButton::buildPopover()
     auto *quickRow = new QHBoxLayout;
     quickRow->setSpacing(6);
     const int monday = nextMonday(Fmt::now());
-    for (const auto &[title, days] : {std::pair{u"今天"_s, 0}, std::pair{u"明天"_s, 1}, std::pair{u"下周一"_s, monday}}) {
+    for (const auto &[title, days] :
+         {std::pair{u"今天"_s, 0}, std::pair{u"明天"_s, 1}, std::pair{u"下周一"_s, monday}}) {
         AppButton *button = smallButton(title, m_popover);
         connect(button, &QAbstractButton::clicked, this, [this, days] { quick(days); });
         quickRow->addWidget(button);
@@ -406,11 +445,8 @@ void DueButton::refreshPopover()
 
 OwnerButton::OwnerButton(TodoOwner owner, std::optional<QString> assignee, QStringList recent, Change onChange,
                          QWidget *parent)
-    : MetaButton(u"我自己做，还是等别人交付"_s, nullptr, parent)
-    , m_owner(owner)
-    , m_assignee(std::move(assignee))
-    , m_recent(std::move(recent))
-    , m_onChange(std::move(onChange))
+    : MetaButton(u"我自己做，还是等别人交付"_s, nullptr, parent), m_owner(owner), m_assignee(std::move(assignee)),
+      m_recent(std::move(recent)), m_onChange(std::move(onChange))
 {
     connect(this, &QAbstractButton::clicked, this, [this] { setOpen(!isOpen()); });
     refreshLabel();

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Support/Theme.h"
 #include "records/Todos.h"
+#include "Support/Theme.h"
 
 #include <QAbstractButton>
 #include <QDateTime>
@@ -72,14 +72,23 @@ private:
     bool m_hover = false;
 };
 
-// A popover below a chip: closes on a click outside, and tells its chip so.
+// A popover below a chip, its arrow pointing at the chip's middle: closes
+// on a click outside, and tells its chip so. When the screen has no room
+// below the chip it opens above it, the arrow pointing down.
 class ChipPopover : public QWidget {
     Q_OBJECT
 
 public:
+    static constexpr double arrowHeight = 9;
+    static constexpr double arrowWidth = 20;
+    static constexpr double radius = 10;
+
     ChipPopover(QWidget *anchor, double width);
     QVBoxLayout *column() const { return m_column; }
     void showBelow();
+    bool opensBelow() const { return m_below; }
+    // The arrow's tip, in the popover's coordinates.
+    QPointF arrowTip() const;
 
 signals:
     void closed();
@@ -89,8 +98,12 @@ protected:
     void hideEvent(QHideEvent *event) override;
 
 private:
+    void pointArrow(bool below);
+
     QWidget *m_anchor;
     QVBoxLayout *m_column;
+    bool m_below = true;
+    double m_arrowX = 0;
 };
 
 // The due-date chip and its popover with a calendar, a time and quick days.

@@ -3,9 +3,9 @@
 #include "Support/Appearance.h"
 #include "Support/Easing.h"
 #include "Support/Painting/PoolDraw.h"
+#include "Support/Painting/StrokeRaster.h"
 #include "Universe/FoggyBall.h"
 #include "Universe/NebulaTextures.h"
-#include "Support/Painting/StrokeRaster.h"
 #include "Universe/UniverseStyle.h"
 
 #include <QEvent>
@@ -22,15 +22,15 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
-#include <functional>
 #include <cmath>
+#include <functional>
 #include <numbers>
 
 namespace vellora {
 
+using Galaxy::hash;
 using halvero::BallColor;
 using halvero::KnowledgeGraph;
-using Galaxy::hash;
 
 namespace {
 
@@ -280,16 +280,7 @@ void UniverseCanvas::resetClock()
 {
     // What the user saw stays until the new galaxy can take its place; a
     // change during a fade keeps the blend as it stands.
-    if (m_timer.isActive() && !Motion::reduced() && !m_frame.isNull()) {
-        QImage shown = m_frame;
-        if (const double veil = afterimageOpacity(); veil > 0) {
-            QPainter painter(&shown);
-            painter.setOpacity(veil);
-            painter.drawImage(QPointF(0, 0), m_afterimage);
-        }
-        m_afterimage = shown;
-        m_afterimageFading.reset();
-    }
+    keepWhatIsShown(afterimageFade);
     // The nebula depends only on the colour and the size: the new galaxy
     // starts with the same pictures rather than a bare sky until a rebuild.
     const std::shared_ptr<const NebulaTextures> textures = m_clock->textures;
@@ -297,6 +288,33 @@ void UniverseCanvas::resetClock()
     m_clock->textures = textures;
     m_afterimageKept = m_clock->now();
     requestTextures();
+    update();
+}
+
+bool UniverseCanvas::keepWhatIsShown(double fadeSeconds)
+{
+    if (!m_timer.isActive() || Motion::reduced() || m_frame.isNull())
+        return false;
+    QImage shown = m_frame;
+    if (const double veil = afterimageOpacity(); veil > 0) {
+        QPainter painter(&shown);
+        painter.setOpacity(veil);
+        painter.drawImage(QPointF(0, 0), m_afterimage);
+    }
+    m_afterimage = shown;
+    m_afterimageFading.reset();
+    m_afterimageSeconds = fadeSeconds;
+    return true;
+}
+
+void UniverseCanvas::crossFade()
+{
+    if (!m_afterimage.isNull() && !m_afterimageFading) {
+        fadeAfterimage();
+        return;
+    }
+    if (keepWhatIsShown(publishSeconds))
+        m_afterimageFading = m_clock->now();
     update();
 }
 
@@ -314,7 +332,7 @@ double UniverseCanvas::afterimageOpacity()
     // A long build shows its progress in the header; the old galaxy does
     // not stand frozen for it.
     const double since = m_afterimageFading.value_or(m_afterimageKept + afterimageWait);
-    const double progress = (m_clock->now() - since) / afterimageFade;
+    const double progress = (m_clock->now() - since) / m_afterimageSeconds;
     if (progress >= 1) {
         m_afterimage = QImage();
         m_afterimageFading.reset();
@@ -651,8 +669,9 @@ void UniverseCanvas::prepareBackdrop(Scene &scene)
     // The gradient (and, without textures, the still stars and the glow)
     // only change with the size, the colour and the galaxy's place. Numbers,
     // not a formatted text: the key is checked on the frame's own thread.
-    const std::array<double, 10> key{double(pixels.width()), double(pixels.height()), ratio, m_ball.r, m_ball.g,
-                                     m_ball.b, textures ? 1.0 : 0.0, geo.center.x(), geo.center.y(), geo.radius};
+    const std::array<double, 10> key{
+        double(pixels.width()), double(pixels.height()), ratio,          m_ball.r,  m_ball.g, m_ball.b,
+        textures ? 1.0 : 0.0,   geo.center.x(),          geo.center.y(), geo.radius};
     if (key != m_backdropKey) {
         m_backdropKey = key;
         m_backdrop = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
@@ -722,10 +741,10 @@ void UniverseCanvas::drawBackdrop(QPainter &painter, const Scene &scene, Band &b
 
     const QSizeF field = m_stars.deviceIndependentSize();
     const QPointF starsAt = QPointF(geo.size.width() / 2, geo.size.height() / 2)
-                            + QPointF(scene.parallax.x() * -8, scene.parallax.y() * -6)
-                            - QPointF(field.width() / 2, field.height() / 2);
+        + QPointF(scene.parallax.x() * -8, scene.parallax.y() * -6) - QPointF(field.width() / 2, field.height() / 2);
     // Whole device pixels: the field is copied, never resampled.
-    painter.drawImage(QPointF(std::round(starsAt.x() * ratio) / ratio, std::round(starsAt.y() * ratio) / ratio), m_stars);
+    painter.drawImage(QPointF(std::round(starsAt.x() * ratio) / ratio, std::round(starsAt.y() * ratio) / ratio),
+                      m_stars);
 
     const double side = 2 * 1.28 * geo.radius;
     const QRectF square(-side / 2, -side / 2, side, side);

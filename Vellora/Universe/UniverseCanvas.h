@@ -12,8 +12,8 @@
 #include <QPointer>
 #include <QPolygonF>
 #include <QSet>
-#include <QTransform>
 #include <QTimer>
+#include <QTransform>
 #include <QWidget>
 
 #include <array>
@@ -66,6 +66,11 @@ public:
     void resetClock();
     // The galaxy that replaces the afterimage is there: let it fade.
     void fadeAfterimage();
+    // A new graph of the same year is about to be set: what is on screen
+    // fades out over it at once, over `publishSeconds`. An afterimage still
+    // waiting for another year's galaxy simply starts to fade.
+    void crossFade();
+    static constexpr double publishSeconds = 0.4;
     bool hasAfterimage() const { return !m_afterimage.isNull(); }
     GalaxyClock &clock() { return *m_clock; }
 
@@ -98,6 +103,9 @@ protected:
 private:
     void updateTimer();
     double afterimageOpacity();
+    // Takes what is on screen, a fade underway included, as the afterimage
+    // that fades over the given time; false when nothing should move.
+    bool keepWhatIsShown(double fadeSeconds);
     QPointF parallax(const GalaxyGeo &geo) const;
     void primaryMayHaveChanged(const std::optional<QString> &before);
     using Glint = GlintSprites::Glint;
@@ -199,6 +207,7 @@ private:
     QImage m_afterimage;
     double m_afterimageKept = 0;
     std::optional<double> m_afterimageFading;
+    double m_afterimageSeconds = 0;
 
     // Where the last frame drew what moves, and from which view point.
     QRectF m_moving;

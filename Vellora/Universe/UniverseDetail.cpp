@@ -351,8 +351,8 @@ void DocRow::paintLook(QPainter &painter) const
     painter.drawText(QRectF(left, top + body.height() + 1, right - left, metaMetrics.height()),
                      Qt::AlignLeft | Qt::AlignVCenter, metaMetrics.elidedText(m_meta, Qt::ElideRight, right - left));
     if (m_hover)
-        Symbols::paint(painter, QRectF(width() - 6 - 11, height() / 2.0 - 5.5, 11, 11), QStringLiteral("arrow.up.right"),
-                       Theme::text3().color(this));
+        Symbols::paint(painter, QRectF(width() - 6 - 11, height() / 2.0 - 5.5, 11, 11),
+                       QStringLiteral("arrow.up.right"), Theme::text3().color(this));
 }
 
 void DocRow::enterEvent(QEnterEvent *event)
@@ -426,11 +426,13 @@ void UniverseDetail::set(const Inputs &inputs)
     if (m_built && inputs == m_inputs)
         return;
     const bool refocus = m_built && inputs.active != m_inputs.active && animates(this);
-    const QPixmap before = refocus ? currentLook() : QPixmap();
+    const bool republished = m_built && inputs.year == m_inputs.year && !(inputs.graph == m_inputs.graph)
+        && animates(this);
+    const QPixmap before = refocus || republished ? currentLook() : QPixmap();
     m_inputs = inputs;
     rebuild();
-    if (refocus)
-        dissolve(before);
+    if (refocus || republished)
+        dissolve(before, republished ? publishMilliseconds : changeMilliseconds);
 }
 
 QPixmap UniverseDetail::currentLook() const
@@ -451,7 +453,7 @@ QPixmap UniverseDetail::currentLook() const
     return look;
 }
 
-void UniverseDetail::dissolve(const QPixmap &before)
+void UniverseDetail::dissolve(const QPixmap &before, int milliseconds)
 {
     delete m_afterimage.data();
     auto *picture = new Afterimage(before, this);
@@ -460,7 +462,7 @@ void UniverseDetail::dissolve(const QPixmap &before)
     picture->raise();
     m_afterimage = picture;
     auto *fade = new QVariantAnimation(picture);
-    fade->setDuration(changeMilliseconds);
+    fade->setDuration(milliseconds);
     fade->setEasingCurve(bubbleEasing());
     fade->setStartValue(1.0);
     fade->setEndValue(0.0);
@@ -551,7 +553,8 @@ void UniverseDetail::buildNode(QVBoxLayout *column, int active)
     auto *word = new ThemedLabel(node.word, Theme::font(20, QFont::DemiBold), Theme::text(), m_scroll);
     title->addWidget(word, 1);
     if (m_inputs.pinned) {
-        auto *unpin = new IconButton(QStringLiteral("pin.slash"), QStringLiteral("取消固定"), Theme::text2(), 28, m_scroll);
+        auto *unpin = new IconButton(QStringLiteral("pin.slash"), QStringLiteral("取消固定"), Theme::text2(), 28,
+                                     m_scroll);
         connect(unpin, &QAbstractButton::clicked, this, [this] { m_onPin(std::nullopt); });
         m_unpin = unpin;
         title->addWidget(unpin);
@@ -587,7 +590,8 @@ void UniverseDetail::buildNode(QVBoxLayout *column, int active)
     records->setSpacing(4);
     records->addWidget(new SectionLabel(QStringLiteral("关联的事件 ") + QString::number(docs.size()), m_scroll));
     for (const KnowledgeDoc &doc : docs) {
-        auto *row = new DocRow(doc, [this, doc] { m_onOpen(doc); }, m_scroll);
+        auto *row = new DocRow(
+            doc, [this, doc] { m_onOpen(doc); }, m_scroll);
         m_docRows.append(row);
         records->addWidget(row);
     }

@@ -4,8 +4,8 @@
 #include "Support/Painting/PaintCache.h"
 
 #include <QAbstractButton>
-#include <QPointer>
 #include <QPixmap>
+#include <QPointer>
 #include <QScrollArea>
 #include <QWidget>
 
@@ -56,6 +56,8 @@ class UniverseDetail : public QWidget {
 public:
     static constexpr int panelWidth = 288;
     static constexpr int changeMilliseconds = 200;
+    // A new graph of the same year blends in as slowly as the galaxy does.
+    static constexpr int publishMilliseconds = 400;
 
     struct Inputs {
         halvero::KnowledgeGraph graph;
@@ -103,7 +105,7 @@ private:
     void buildOverview(QVBoxLayout *column);
     void buildNode(QVBoxLayout *column, int active);
     QPixmap currentLook() const;
-    void dissolve(const QPixmap &before);
+    void dissolve(const QPixmap &before, int milliseconds);
 
     std::function<void(std::optional<QString>)> m_onPin;
     std::function<void(const halvero::KnowledgeDoc &)> m_onOpen;

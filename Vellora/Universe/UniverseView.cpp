@@ -435,8 +435,10 @@ void UniverseView::graphChanged()
         return std::any_of(graph.nodes.cbegin(), graph.nodes.cend(),
                            [&key](const KnowledgeGraph::Node &node) { return node.key == key; });
     };
+    // A new galaxy of the year shown blends in; another year's was waiting
+    // under the old one's afterimage and now lets it go.
+    m_canvas->crossFade();
     m_canvas->setGraph(graph);
-    m_canvas->fadeAfterimage();
     std::optional<QString> pinned = m_pinned;
     if (pinned && !has(*pinned))
         pinned.reset();

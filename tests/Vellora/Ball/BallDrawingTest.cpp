@@ -4,8 +4,10 @@
 #include "Ball/DockIconAnimator.h"
 #include "Ball/EyeTracker.h"
 #include "Ball/FaceView.h"
+#include "Support/Appearance.h"
 #include "Support/SettingsStore.h"
 #include "Support/Theme.h"
+#include "Support/TypingActivity.h"
 
 #include <QDir>
 #include <QPainter>
@@ -31,6 +33,8 @@ private slots:
     void blinkFactor_data();
     void blinkFactor();
     void alertShake();
+    void typingDots_data();
+    void typingDots();
     void dockIcon();
     void moodSheet();
 };
@@ -116,6 +120,41 @@ void BallDrawingTest::alertShake()
     QCOMPARE(BallView::nodDepth(0.05), 1.6);
     QVERIFY(std::abs(BallView::nodDepth(0.27 - 1e-9)) < 0.01);
     QCOMPARE(BallView::nodDepth(0.3), 0.0);
+}
+
+void BallDrawingTest::typingDots_data()
+{
+    QTest::addColumn<BallMood>("mood");
+    QTest::addColumn<bool>("reduced");
+    QTest::addColumn<bool>("shown");
+    QTest::addColumn<bool>("hopping");
+    QTest::newRow("idle ball hops its dots") << BallMood::idle << false << true << true;
+    QTest::newRow("reduced motion stands them still") << BallMood::idle << true << true << false;
+    QTest::newRow("thinking hides them") << BallMood::thinking << false << false << false;
+    QTest::newRow("listening hides them") << BallMood::listening << false << false << false;
+}
+
+void BallDrawingTest::typingDots()
+{
+    QFETCH(BallMood, mood);
+    QFETCH(bool, reduced);
+    QFETCH(bool, shown);
+    QFETCH(bool, hopping);
+    QTemporaryDir dir;
+    SettingsStore settings(std::make_unique<QSettings>(dir.filePath(u"prefs.conf"_s), QSettings::IniFormat));
+    AssistantModel model;
+    EyeTracker tracker(model, settings);
+    BallView view(model, tracker, settings);
+    Motion::setReduced(reduced);
+    view.show();
+    model.assignMood(mood);
+    view.setTypingActive(true);
+    QCOMPARE(view.typingDots().isVisible(), shown);
+    QCOMPARE(view.typingDots().running(), hopping);
+    // A mood that takes over the badge hides them again, typing or not.
+    model.assignMood(BallMood::alert);
+    QVERIFY(!view.typingDots().isVisible() && !view.typingDots().running());
+    Motion::setReduced(false);
 }
 
 void BallDrawingTest::dockIcon()

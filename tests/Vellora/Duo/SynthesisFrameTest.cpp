@@ -1,12 +1,13 @@
 #include "Duo/Neon.h"
 #include "Duo/StageBar.h"
+#include "Duo/StageCaption.h"
 #include "Duo/SynthesisView.h"
 #include "Support/Appearance.h"
 
 #include <QApplication>
 #include <QPainter>
-#include <QTimeZone>
 #include <QTest>
+#include <QTimeZone>
 
 using namespace Qt::StringLiterals;
 using namespace vellora;
@@ -22,6 +23,7 @@ private slots:
     void arcMatchesThePainter_data();
     void arcMatchesThePainter();
     void stageBarFadesOnTheFrameClock();
+    void stageCaptionFadesWithTheBar();
 };
 
 void SynthesisFrameTest::synthesisRepaintsWhatMoved_data()
@@ -92,7 +94,9 @@ void SynthesisFrameTest::synthesisRepaintsWhatMoved()
                 }
             }
         }
-        QVERIFY2(wrong.x() < 0, qPrintable(u"at %1 s pixel (%2, %3) differs from the whole picture"_s.arg(now).arg(wrong.x()).arg(wrong.y())));
+        QVERIFY2(wrong.x() < 0,
+                 qPrintable(u"at %1 s pixel (%2, %3) differs from the whole picture"_s.arg(now).arg(wrong.x()).arg(
+                     wrong.y())));
         qint64 area = 0;
         for (const QRect &rect : changed)
             area += qint64(rect.width()) * rect.height();
@@ -214,6 +218,30 @@ void SynthesisFrameTest::stageBarFadesOnTheFrameClock()
     bar.hide();
     bar.setStage(1);
     QCOMPARE(bar.changeProgress(), 1.0);
+}
+
+void SynthesisFrameTest::stageCaptionFadesWithTheBar()
+{
+    // The first caption stands at once; a new one blends in over the bar's
+    // 0.3 s, and at once without motion.
+    StageCaption caption;
+    caption.resize(400, 20);
+    caption.show();
+    const double t0 = 8e8;
+    caption.setText(u"正在分析你的口述，提炼关键词…"_s);
+    caption.setTime(t0);
+    QCOMPARE(caption.changeProgress(), 1.0);
+    caption.setText(u"找到 2 篇相关记录"_s);
+    caption.setTime(t0 + 1);
+    QCOMPARE(caption.changeProgress(), 0.0);
+    caption.setTime(t0 + 1.15);
+    QVERIFY(caption.changeProgress() > 0.5 && caption.changeProgress() < 1);
+    caption.setTime(t0 + 1 + StageBar::changeSeconds);
+    QCOMPARE(caption.changeProgress(), 1.0);
+    Motion::setReduced(true);
+    caption.setText(u"AI 正在撰写文章…"_s);
+    QCOMPARE(caption.changeProgress(), 1.0);
+    Motion::setReduced(false);
 }
 
 int main(int argc, char **argv)

@@ -1,9 +1,9 @@
 #include "InspirationsRig.h"
 
 #include "Inspirations/InspirationComposer.h"
-#include "Services/InspirationRecorder.h"
 #include "Platform/CommandRecognizer.h"
 #include "Platform/SyntheticAudioCapture.h"
+#include "Services/InspirationRecorder.h"
 #include "Services/VoiceRouter.h"
 #include "Support/AppButton.h"
 #include "Support/Appearance.h"
@@ -34,13 +34,18 @@ std::unique_ptr<InspirationRecorder> realRecorder(const QString &script = u"word
     mic->setGenerator([](qint64 index, const AudioFormat &format, int frames) {
         std::vector<float> samples(static_cast<size_t>(frames), 0.0f);
         for (int i = 0; i < frames; ++i)
-            samples[size_t(i)] = 0.4f * float(std::sin(2 * M_PI * 440 * double(index * frames + i) / format.sampleRate));
+            samples[size_t(i)] = 0.4f
+                * float(std::sin(2 * M_PI * 440 * double(index * frames + i) / format.sampleRate));
         return samples;
     });
     return std::make_unique<InspirationRecorder>(
-        180, InspirationRecorder::Backends{std::make_unique<CommandRecognizer>(QStringList{scriptPath(), script}),
-                                           std::move(mic), std::make_unique<QtTimerSource>(), {}, [] { return true; },
-                                           {}});
+        180,
+        InspirationRecorder::Backends{std::make_unique<CommandRecognizer>(QStringList{scriptPath(), script}),
+                                      std::move(mic),
+                                      std::make_unique<QtTimerSource>(),
+                                      {},
+                                      [] { return true; },
+                                      {}});
 }
 
 QAction *menuItem(InspirationComposer &composer, const QString &title)
@@ -136,8 +141,9 @@ private slots:
         QTest::mouseClick(composer.micButton(), Qt::LeftButton, {}, QPoint(19, 19));
         QVERIFY(composer.isRecording());
         QVERIFY(composer.strip()->isVisible());
-        QVERIFY(!composer.suggestionRow()->isVisible());
         QCOMPARE(composer.liveWords(), u"正在听，说完点右边结束"_s);
+        // The suggestions fade out rather than vanish.
+        QTRY_VERIFY_WITH_TIMEOUT(!composer.suggestionRow()->isVisible(), InspirationComposer::suggestionFadeMs + 500);
         QVERIFY(QTest::qWaitFor([&] { return recorder->transcript() == u"下周五下午两点开会"_s; }));
         QCOMPARE(composer.liveWords(), u"下周五下午两点开会"_s);
         QTest::qWait(300);

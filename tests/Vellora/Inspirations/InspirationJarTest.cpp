@@ -218,9 +218,16 @@ private slots:
         rig.jar.setOnSelect([&](const QString &id) { picked << id; });
         const QPointF center = *rig.jar.ballCenter(u"idea-5"_s);
         QCOMPARE(rig.jar.ballAt(center), std::optional(u"idea-5"_s));
+        const double entered = rig.timers.now();
         hover(rig.jar, center);
         QCOMPARE(rig.jar.hovered(), std::optional(u"idea-5"_s));
         QVERIFY(rig.jar.animating());
+        // The face turns happy over 0.15 s, not at once.
+        QCOMPARE(rig.jar.faceProgress(u"idea-5"_s, entered), 0.0);
+        const double midway = rig.jar.faceProgress(u"idea-5"_s, entered + 0.05);
+        QVERIFY2(midway > 0 && midway < 1, qPrintable(QString::number(midway)));
+        QCOMPARE(rig.jar.faceProgress(u"idea-5"_s, entered + InspirationJar::faceSeconds), 1.0);
+        QCOMPARE(rig.jar.faceProgress(u"idea-4"_s, entered), 1.0);
         rig.timers.advance(JarBall::hopSeconds + 0.01);
         QVERIFY(!rig.jar.animating());
         QTest::mouseClick(&rig.jar, Qt::LeftButton, {}, center.toPoint());
@@ -228,6 +235,24 @@ private slots:
         // Clicking glass selects nothing.
         QTest::mouseClick(&rig.jar, Qt::LeftButton, {}, QPoint(3, 3));
         QCOMPARE(picked.size(), 1);
+
+        // Each ball is a button of its own for assistive technology, named
+        // after its idea and pressed like a click.
+        QAccessibleInterface *jar = QAccessible::queryAccessibleInterface(&rig.jar);
+        QVERIFY(jar);
+        QCOMPARE(jar->text(QAccessible::Name), u"灵感瓶，12 个灵感"_s);
+        QCOMPARE(jar->childCount(), 12);
+        QAccessibleInterface *ball = jar->child(7);
+        QVERIFY(ball && ball->isValid());
+        QCOMPARE(ball->text(QAccessible::Name), u"灵感 7"_s);
+        QCOMPARE(ball->role(), QAccessible::Button);
+        QCOMPARE(jar->indexOfChild(ball), 7);
+        QVERIFY(ball->rect().contains(rig.jar.mapToGlobal(rig.jar.ballCenter(u"idea-7"_s)->toPoint())));
+        ball->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+        QCOMPARE(picked, (QStringList{u"idea-5"_s, u"idea-7"_s}));
+        rig.jar.setDots(makeDots(3));
+        QVERIFY(!ball->isValid());
+        QCOMPARE(jar->childCount(), 3);
     }
 
     void pictures()

@@ -222,8 +222,8 @@ private slots:
         }
         // The month reads whole.
         QCOMPARE(page->monthButton()->text(), rig.store->currentMonth().title());
-        QVERIFY(page->monthButton()->width() >= page->monthButton()->fontMetrics().horizontalAdvance(
-                                                    page->monthButton()->text()));
+        QVERIFY(page->monthButton()->width()
+                >= page->monthButton()->fontMetrics().horizontalAdvance(page->monthButton()->text()));
         // Whatever wrapped, the timeline starts below the whole row.
         const QWidget *chipRow = row.first()->parentWidget();
         const QRect rowInPage(chipRow->mapTo(page.get(), QPoint(0, 0)), chipRow->size());
@@ -356,35 +356,50 @@ private slots:
         QVERIFY(page->timeline()->entries().first().kind == InspirationTimeline::Entry::empty);
     }
 
-    // A new month, a new filter and a search that changes what is listed
-    // blend the old timeline into the new one; the picture goes when the
-    // blend ends. A search that lists the same ideas, or reduced motion,
-    // swaps at once.
-    void timelineChangesBlend()
+    // A change of what is listed moves the rows: a new card comes down from
+    // above by its height while it fades in, a row that goes fades out as a
+    // picture where it stood, rows that stay glide to their places, and all
+    // settle. A new filter that lists the same ideas blends the timeline
+    // instead; reduced motion swaps at once.
+    void timelineChangesMove()
     {
         PageRig rig(twoMonths());
         auto page = rig.page();
         page->show();
         QVERIFY(QTest::qWaitForWindowExposed(page.get()));
+        InspirationTimeline *timeline = page->timeline();
         QWidget *viewport = page->scrollArea()->viewport();
         const auto overlays = [&] { return viewport->findChildren<QLabel *>(Qt::FindDirectChildrenOnly).size(); };
-        QCOMPARE(overlays(), 0);
+        const auto settled = [&](const QString &id) { return timeline->shownTop(id) == timeline->rowRect(id)->top(); };
+
         page->setMonth(rig.store->currentMonth().adding(-1));
-        QCOMPARE(overlays(), 1);
-        QTRY_COMPARE(overlays(), 0);
-        page->setSearch(u"读"_s);
-        QCOMPARE(overlays(), 1);
-        QTRY_COMPARE(overlays(), 0);
+        QCOMPARE(timeline->leavingCount(), 1);
+        QVERIFY(*timeline->shownTop(u"b"_s) < timeline->rowRect(u"b"_s)->top());
+        QCOMPARE(timeline->card(u"b"_s)->y(), *timeline->shownTop(u"b"_s));
+        QTRY_COMPARE(timeline->leavingCount(), 0);
+        QTRY_VERIFY(settled(u"b"_s));
+        QCOMPARE(overlays(), 0);
+
+        page->setSearch(u"读"_s); // keeps c, the last of three
+        QCOMPARE(timeline->leavingCount(), 2);
+        QVERIFY(*timeline->shownTop(u"c"_s) > timeline->rowRect(u"c"_s)->top());
+        QTRY_COMPARE(timeline->leavingCount(), 0);
+        QTRY_VERIFY(settled(u"c"_s));
+
         page->setSearch(u"读书"_s);
+        QCOMPARE(timeline->leavingCount(), 0);
         QCOMPARE(overlays(), 0);
         page->setFilter(InspirationCategory::defaults()[0].id); // lists the same idea, still a new filter
         QCOMPARE(overlays(), 1);
         QTRY_COMPARE(overlays(), 0);
+
         Motion::setReduced(true);
+        page->setSearch(QString());
         page->setMonth(rig.store->currentMonth());
+        QCOMPARE(timeline->leavingCount(), 0);
+        QVERIFY(settled(u"a"_s));
         QCOMPARE(overlays(), 0);
         Motion::setReduced(false);
-        QCOMPARE(page->timeline()->entries().first().kind, InspirationTimeline::Entry::empty);
     }
 
     void storeErrorsAreShown()

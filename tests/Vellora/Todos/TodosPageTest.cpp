@@ -1,5 +1,6 @@
 #include "TodosRig.h"
 
+#include "Manager/ManagerRoot.h"
 #include "Platform/CommandRecognizer.h"
 #include "Platform/SyntheticAudioCapture.h"
 #include "Services/VoiceRouter.h"
@@ -12,7 +13,6 @@
 #include "Todos/TodoControls.h"
 #include "Todos/TodoRow.h"
 #include "Todos/TodosView.h"
-#include "Manager/ManagerRoot.h"
 #include "Writing/EditorProxy.h"
 #include "Writing/MarkdownEditor.h"
 #include "Writing/NoteTextView.h"
@@ -20,6 +20,7 @@
 #include <QDir>
 #include <QLabel>
 #include <QMenu>
+#include <QPainter>
 #include <QPlainTextEdit>
 #include <QtTest>
 
@@ -63,7 +64,19 @@ void render(QWidget *widget, const QString &name)
 {
     const QString folder = QDir::currentPath() + u"/todos"_s;
     QDir().mkpath(folder);
-    widget->grab().save(folder + u'/' + name + u".png"_s);
+    // A see-through window (a popover) is pictured over a neutral ground, so
+    // that its outline shows in both looks.
+    QPixmap picture = widget->grab();
+    if (widget->testAttribute(Qt::WA_TranslucentBackground)) {
+        QPixmap ground(picture.size());
+        ground.setDevicePixelRatio(picture.devicePixelRatio());
+        ground.fill(QColor(128, 128, 128));
+        QPainter painter(&ground);
+        painter.drawPixmap(0, 0, picture);
+        painter.end();
+        picture = ground;
+    }
+    picture.save(folder + u'/' + name + u".png"_s);
 }
 
 } // namespace
@@ -169,7 +182,8 @@ void TodosPageTest::draftRowsKeepTheirSizeAfterTheListChanges()
 {
     TodosRig rig;
     AppServices &services = rig.makeServices();
-    TodoComposer composer(*rig.store, services.voice, {}, [] {}, [](const QString &) {});
+    TodoComposer composer(
+        *rig.store, services.voice, {}, [] {}, [](const QString &) {});
     composer.resize(520, composer.sizeHint().height());
     composer.show();
     rig.store->setDrafts({TodoDraft(u"一"_s, TodoOwner::me, std::nullopt, std::nullopt, false, std::nullopt),
@@ -177,8 +191,8 @@ void TodosPageTest::draftRowsKeepTheirSizeAfterTheListChanges()
                           TodoDraft(u"三"_s, TodoOwner::me, std::nullopt, std::nullopt, false, std::nullopt)});
     for (int round = 0; round < 3; ++round)
         rig.store->setDrafts(rig.store->drafts().mid(0, 2)
-                             + QList<TodoDraft>{TodoDraft(u"新"_s + QString::number(round), TodoOwner::me,
-                                                          std::nullopt, std::nullopt, false, std::nullopt)});
+                             + QList<TodoDraft>{TodoDraft(u"新"_s + QString::number(round), TodoOwner::me, std::nullopt,
+                                                          std::nullopt, false, std::nullopt)});
     const auto rowOf = [&](const QString &title) -> QWidget * {
         for (QPlainTextEdit *edit : composer.findChildren<QPlainTextEdit *>())
             if (edit->toPlainText() == title)
@@ -280,6 +294,11 @@ void TodosPageTest::pageKeepsRowsAndToasts()
     TodoRow *row = page.list()->row(id);
     QVERIFY(row);
     row->ownerButton()->setOpen(true);
+    // The popover hangs from its chip: the arrow's tip on the chip's bottom middle.
+    const ChipPopover *popover = row->ownerButton()->popover();
+    QVERIFY(popover->opensBelow());
+    QCOMPARE(popover->mapToGlobal(popover->arrowTip().toPoint()),
+             row->ownerButton()->mapToGlobal(QPoint(row->ownerButton()->width() / 2, row->ownerButton()->height())));
     QLineEdit *name = row->ownerButton()->nameField();
     QVERIFY(name);
     name->setFocus();

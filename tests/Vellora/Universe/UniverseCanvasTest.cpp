@@ -1,8 +1,8 @@
 // The galaxy widget offscreen: pointing, pinning and when it may animate.
+#include "Universe/UniverseCanvas.h"
 #include "Support/Appearance.h"
 #include "Universe/GalaxyClock.h"
 #include "Universe/NebulaTextures.h"
-#include "Universe/UniverseCanvas.h"
 
 #include "support/PixelDiff.h"
 #include "support/UniverseRig.h"
@@ -309,9 +309,26 @@ void UniverseCanvasTest::anotherYearFadesTheOldGalaxy()
     QCOMPARE(difference(shown(), newGalaxy()), 0);
     QVERIFY(!canvas->hasAfterimage());
 
-    // Without motion the other year shows at once.
+    // A new graph of the same year blends in over 0.4 s from the moment
+    // it is published.
+    const QImage settled = shown();
+    canvas->crossFade();
+    canvas->setGraph(test::smallGraph());
+    QVERIFY(canvas->hasAfterimage());
+    QCOMPARE(shown(), settled);
+    now += 0.2;
+    const QImage publishing = shown();
+    QVERIFY(publishing != settled);
+    QVERIFY(publishing != newGalaxy());
+    now += 0.21;
+    QCOMPARE(difference(shown(), newGalaxy()), 0);
+    QVERIFY(!canvas->hasAfterimage());
+
+    // Without motion the other year shows at once, and so does a new graph.
     Motion::setReduced(true);
     canvas->resetClock();
+    QVERIFY(!canvas->hasAfterimage());
+    canvas->crossFade();
     QVERIFY(!canvas->hasAfterimage());
     Motion::setReduced(false);
     canvas->resetClock();

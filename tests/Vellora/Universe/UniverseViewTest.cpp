@@ -343,6 +343,16 @@ void UniverseViewTest::panelDissolvesOnAnotherWord()
     // The same word pinned is no change of word.
     panel.set({graph, 2026, 1, true, false, 0});
     QVERIFY(!panel.afterimage());
+    // A new graph of the same year blends in; another year's waits for its
+    // own graph and then blends in.
+    KnowledgeGraph rebuilt = graph;
+    rebuilt.nodes.removeLast();
+    panel.set({rebuilt, 2026, 1, true, false, 0});
+    picture = panel.afterimage();
+    QVERIFY(picture);
+    QTRY_VERIFY(!picture);
+    panel.set({rebuilt, 2025, 1, true, false, 0});
+    QVERIFY(!panel.afterimage());
     // Hidden, it just changes.
     panel.hide();
     panel.set({graph, 2026, std::nullopt, false, false, 0});
