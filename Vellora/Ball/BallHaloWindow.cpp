@@ -62,12 +62,11 @@ BallHaloView::BallHaloView(AssistantModel &model, SettingsStore &settings, bool 
     resize(int(side), int(side));
     m_timer->setInterval(restingFrameMs);
     connect(m_timer, &QTimer::timeout, this, [this] {
-        update();
-        // The dust drifts about a point a frame at most at a third of the
-        // frame rate: enough while nothing brightens it; hovering and its
+        frame();
+        // At rest the dust moves two to four points a frame at three frames
+        // a second: enough while nothing brightens it; hovering and its
         // fades get every frame.
-        const bool lively = m_boost || now() - m_boostSince < 0.6;
-        m_timer->setInterval(lively ? liveFrameMs : restingFrameMs);
+        m_timer->setInterval(lively() ? liveFrameMs : restingFrameMs);
     });
     connect(&model, &AssistantModel::ballHoveringChanged, this, &BallHaloView::boostChanged);
     connect(&model, &AssistantModel::menuOpenChanged, this, &BallHaloView::boostChanged);
@@ -81,6 +80,52 @@ BallHaloView::BallHaloView(AssistantModel &model, SettingsStore &settings, bool 
 }
 
 double BallHaloView::now() const { return QDateTime::currentMSecsSinceEpoch() / 1000.0; }
+
+// The dimming ends 0.6 s after the boost does; a little longer at the full
+// rate paints the settled glow band whole before frames shrink to the dust.
+bool BallHaloView::lively() const { return m_boost || now() - m_boostSince < 0.6 + 0.25; }
+
+QRect BallHaloView::dustBounds()
+{
+    static const QRect bounds = [] {
+        double reach = 0;
+        double glow = 0;
+        for (const Dust &d : dust()) {
+            reach = std::max(reach, d.r);
+            glow = std::max(glow, 2.6 * d.size * 1.1);
+        }
+        // The extremes of the tilted, flattened ring, plus the widest glow
+        // and a pixel of antialiasing.
+        const double halfWidth = reach * std::hypot(std::cos(tilt), flattening * std::sin(tilt)) + glow + 1;
+        const double halfHeight = reach * std::hypot(std::sin(tilt), flattening * std::cos(tilt)) + glow + 1;
+        return QRectF(side / 2 - halfWidth, side / 2 - halfHeight, 2 * halfWidth, 2 * halfHeight)
+            .toAlignedRect()
+            .intersected(QRect(0, 0, int(side), int(side)));
+    }();
+    return bounds;
+}
+
+void BallHaloView::frame()
+{
+    // While the brightness and the ball's opacity hold, the glow band and
+    // the orbit line stand still: only the dust's band is painted again and
+    // sent to the screen.
+    if (lively() || visibility() != m_paintedVisibility)
+        update();
+    else
+        update(dustBounds());
+}
+
+void BallHaloView::beat()
+{
+    if (!m_timer->isActive() || lively())
+        return;
+    // A beat a little early still counts: the face rests on the same period.
+    if (now() - m_lastFrame >= restingFrameMs * 0.8 / 1000)
+        frame();
+    // Held off while beats keep coming; it takes over when they stop.
+    m_timer->start(restingFrameMs + restingFrameMs / 2);
+}
 
 bool BallHaloView::paused() const
 {
@@ -133,10 +178,12 @@ void BallHaloView::paintEvent(QPaintEvent *)
     if (!m_settings.ballHalo() || !m_settings.visualEffects())
         return;
     QPainter p(this);
-    p.setOpacity(std::clamp(visibility(), 0.0, 1.0));
+    m_paintedVisibility = visibility();
+    p.setOpacity(std::clamp(m_paintedVisibility, 0.0, 1.0));
     if (p.opacity() <= 0)
         return;
-    const double t = paused() ? 40 : std::fmod(now(), 100000.0);
+    m_lastFrame = now();
+    const double t = paused() ? 40 : std::fmod(m_lastFrame, 100000.0);
     draw(p, side, t, energy());
 }
 
@@ -158,7 +205,7 @@ void BallHaloView::draw(QPainter &p, double size, double t, double energy) const
 
     // The glow band and the orbit line change only with colour and
     // brightness: they are drawn once into an image and reused.
-    const QString key = QStringLiteral("%1 %2 %3 %4").arg(B.hex()).arg(qRound(E * 200)).arg(size).arg(scale);
+    const LayersKey key{B, qRound(E * 200), size, scale};
     if (key != m_layersKey) {
         m_layersKey = key;
         m_layers = QImage(QSize(qCeil(size * scale), qCeil(size * scale)), QImage::Format_ARGB32_Premultiplied);
@@ -222,7 +269,7 @@ void BallHaloView::draw(QPainter &p, double size, double t, double energy) const
 
 const QImage &BallHaloView::glowSprite(const BallColor &colour) const
 {
-    const QString key = colour.hex();
+    const QRgb key = qColor(colour).rgba();
     auto found = m_glowSprites.find(key);
     if (found != m_glowSprites.end())
         return *found;

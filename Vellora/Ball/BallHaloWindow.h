@@ -40,12 +40,22 @@ public:
     double energy() const;
     bool boost() const { return m_boost; }
 
+    // Where the dust and its glows can reach in the view: all that changes
+    // from one frame to the next while the brightness holds.
+    static QRect dustBounds();
+
     // One frame at time t with brightness energy 0…1, into a square of side `size`.
     void draw(QPainter &painter, double size, double t, double energy) const;
 
+    // A clock the halo may follow while it rests: the face's ticks. At rest
+    // the dust then moves on those ticks instead of on a timer of its own,
+    // so the idle ball wakes once for both; without beats the halo's own
+    // timer keeps it going.
+    void beat();
+
     static constexpr double side = 168;
     static constexpr int liveFrameMs = 1000 / 24;
-    static constexpr int restingFrameMs = 1000 / 4;
+    static constexpr int restingFrameMs = 1000 / 3;
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -57,16 +67,29 @@ private:
     void updateTimer();
     void boostChanged();
     double now() const;
+    bool lively() const;
+    void frame();
 
     AssistantModel &m_model;
     SettingsStore &m_settings;
     bool m_live;
     bool m_boost = false;
     double m_boostSince = -1e9;
+    double m_lastFrame = -1e9;
+    double m_paintedVisibility = -1;
     QTimer *m_timer;
+    // What the cached layers were drawn for; compared every frame, so kept
+    // as numbers rather than text.
+    struct LayersKey {
+        BallColor colour;
+        int energy = -1;
+        double size = 0;
+        double scale = 0;
+        bool operator==(const LayersKey &) const = default;
+    };
     mutable QImage m_layers;
-    mutable QString m_layersKey;
-    mutable QHash<QString, QImage> m_glowSprites;
+    mutable LayersKey m_layersKey;
+    mutable QHash<QRgb, QImage> m_glowSprites;
 };
 
 // The halo's click-through panel, a child of the ball panel while shown.

@@ -349,7 +349,7 @@ void BallView::paintSphere(QPainter &p, bool alert, const BallColor &color) cons
     const QPaintDevice *target = p.paintEngine() && p.paintEngine()->paintDevice() ? p.paintEngine()->paintDevice()
                                                                                    : p.device();
     const double scale = target ? target->devicePixelRatioF() : 1;
-    const QString key = QStringLiteral("%1 %2 %3 %4").arg(color.hex()).arg(alert).arg(Appearance::isDark()).arg(scale);
+    const SphereKey key{color, alert, Appearance::isDark(), scale};
     if (key != m_sphereKey) {
         m_sphereKey = key;
         m_sphere = QImage(QSize(qCeil(side * scale), qCeil(side * scale)), QImage::Format_ARGB32_Premultiplied);

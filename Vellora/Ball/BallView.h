@@ -123,8 +123,15 @@ private:
     // pixel density; between those, frames that move the face or the body
     // reuse one picture of it.
     void paintSphere(QPainter &painter, bool alert, const BallColor &color) const;
+    struct SphereKey {
+        BallColor colour;
+        bool alert = false;
+        bool dark = false;
+        double scale = 0;
+        bool operator==(const SphereKey &) const = default;
+    };
     mutable QImage m_sphere;
-    mutable QString m_sphereKey;
+    mutable std::optional<SphereKey> m_sphereKey;
 };
 
 } // namespace vellora

@@ -162,6 +162,7 @@ BallWindowController::BallWindowController(AssistantModel &model, SettingsStore 
     m_view->setGeometry(0, 0, int(side), int(side));
     m_panel->setInputCircle(QPointF(side / 2, side / 2), BallHostingView::hitRadius);
     m_tracker->window = m_panel.get();
+    connect(m_tracker, &EyeTracker::tChanged, &m_halo->view(), &BallHaloView::beat);
     TypingActivity &typing = TypingActivity::shared();
     m_tracker->typing = [&typing] { return typing.typing(); };
     connect(&typing, &TypingActivity::typingChanged, m_view, [this, &typing] { m_view->setTypingActive(typing.typing()); });

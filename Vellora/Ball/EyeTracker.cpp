@@ -145,7 +145,7 @@ void EyeTracker::updateFidget(double now, bool typingNow)
     }
 }
 
-QPointF EyeTracker::gazeTarget(double now, bool typingNow) const
+QPointF EyeTracker::gazeTarget(double now, bool typingNow, QPointF mouse) const
 {
     switch (m_model.mood()) {
     case BallMood::asking:
@@ -166,7 +166,7 @@ QPointF EyeTracker::gazeTarget(double now, bool typingNow) const
     case BallMood::listening: {
         QPointF target(0, 0);
         if (window) {
-            const QPointF d = m_pointer() - ScreenSpace::frame(*window).center();
+            const QPointF d = mouse - ScreenSpace::frame(*window).center();
             const double len = std::max(std::hypot(d.x(), d.y()), 1.0);
             const double k = std::min(len / 220, 1.0);
             target = {k * d.x() / len, -k * d.y() / len};
@@ -210,7 +210,7 @@ void EyeTracker::tick()
 
     updateFidget(now, typingNow);
 
-    const QPointF target = gazeTarget(now, typingNow);
+    const QPointF target = gazeTarget(now, typingNow, mouse);
     m_smoothGaze += (target - m_smoothGaze) * 0.2;
     if (std::abs(m_smoothGaze.x() - m_gaze.x()) > 0.004 || std::abs(m_smoothGaze.y() - m_gaze.y()) > 0.004) {
         m_gaze = m_smoothGaze;
@@ -239,14 +239,16 @@ void EyeTracker::tick()
     }
 
     // Ticks come 30 times a second only while something moves; a face at
-    // rest checks the pointer a few times a second and wakes exactly when
-    // the next blink, fidget or sleep falls due.
+    // rest checks the pointer three times a second (the halo's resting frames
+    // ride on these ticks) and wakes exactly when the next blink, the end of
+    // a blink (a closed eye holds still), a fidget or sleep falls due.
+    // Reading the pointer is a round trip to the display server, so a tick
+    // reads it once.
     const BallMood mood = m_model.mood();
-    const bool busy = moved || typingNow || m_blinkUntil || m_fidget || m_expression
-        || std::abs(target.x() - m_smoothGaze.x()) > 0.004 || std::abs(target.y() - m_smoothGaze.y()) > 0.004
-        || mood == BallMood::thinking || mood == BallMood::alert;
+    const bool busy = moved || typingNow || m_fidget || m_expression || std::abs(target.x() - m_smoothGaze.x()) > 0.004
+        || std::abs(target.y() - m_smoothGaze.y()) > 0.004 || mood == BallMood::thinking || mood == BallMood::alert;
     m_nextDelay = busy ? busyInterval : restingInterval;
-    for (double due : {m_nextBlink, m_nextFidget, m_lastMove + sleepAfter + 0.001})
+    for (double due : {m_nextBlink, m_nextFidget, m_lastMove + sleepAfter + 0.001, m_blinkUntil.value_or(now)})
         if (due > now)
             m_nextDelay = std::min(m_nextDelay, due - now);
     m_nextDelay = std::max(m_nextDelay, busyInterval);

@@ -65,7 +65,7 @@ public:
 
     static constexpr double sleepAfter = 120;
     static constexpr double busyInterval = 1.0 / 30;
-    static constexpr double restingInterval = 0.2;
+    static constexpr double restingInterval = 1.0 / 3;
     // Seconds until the next tick, decided by the last one.
     double nextDelay() const { return m_nextDelay; }
 
@@ -79,7 +79,7 @@ signals:
 private:
     void updateFidget(double now, bool typingNow);
     void setExpression(std::optional<BallFidgets::Expression> expression);
-    QPointF gazeTarget(double now, bool typingNow) const;
+    QPointF gazeTarget(double now, bool typingNow, QPointF mouse) const;
 
     AssistantModel &m_model;
     SettingsStore &m_settings;

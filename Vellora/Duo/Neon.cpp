@@ -148,11 +148,28 @@ QString brushKey(const QBrush &brush, const QPointF &origin)
     return key;
 }
 
-QCache<QString, QImage> &sprites()
+// Drawn pictures by key, with costs in KiB. Frames are drawn on two
+// threads at once. The lock covers the cache only, never the drawing: a
+// fill on the GUI thread may wait for the pool, whose thread may be waiting
+// for the lock.
+struct SpriteCache {
+    explicit SpriteCache(int kib) : pictures(kib) {}
+    QMutex lock;
+    QCache<QString, QImage> pictures;
+};
+
+SpriteCache &sprites()
 {
-    // Costs in KiB: room for the sheet's background at 2× and every smaller
-    // layer of a few appearances.
-    static QCache<QString, QImage> cache(48 * 1024);
+    // Room for the sheet's background at 2× and every smaller layer of a
+    // few appearances.
+    static SpriteCache cache(48 * 1024);
+    return cache;
+}
+
+// Blurred shadows by outline, colour and ratio.
+SpriteCache &shadowSprites()
+{
+    static SpriteCache cache(16 * 1024);
     return cache;
 }
 
@@ -161,14 +178,12 @@ QCache<QString, QImage> &sprites()
 QImage sprite(const QString &key, const QSizeF &size, double ratio, const std::function<void(QPainter &)> &draw,
              bool opaque)
 {
-    // Frames are drawn on two threads at once. The lock covers the cache
-    // only, never the drawing: a fill on the GUI thread may wait for the
-    // pool, whose thread may be waiting for this lock.
-    static QMutex lock;
+    SpriteCache &cache = sprites();
+    QMutex &lock = cache.lock;
     const QString full = u"%1|%2x%3@%4:%5"_s.arg(key).arg(size.width()).arg(size.height()).arg(ratio).arg(opaque);
     {
         const QMutexLocker locked(&lock);
-        if (const QImage *found = sprites().object(full))
+        if (const QImage *found = cache.pictures.object(full))
             return *found;
     }
     // An opaque picture is copied rather than blended when drawn.
@@ -182,7 +197,7 @@ QImage sprite(const QString &key, const QSizeF &size, double ratio, const std::f
         draw(inner);
     }
     const QMutexLocker locked(&lock);
-    sprites().insert(full, new QImage(image), std::max<qsizetype>(1, image.sizeInBytes() / 1024));
+    cache.pictures.insert(full, new QImage(image), std::max<qsizetype>(1, image.sizeInBytes() / 1024));
     return image;
 }
 
@@ -877,9 +892,8 @@ void paintShadow(QPainter &painter, const QPainterPath &shape, const QColor &col
                             .arg(radius)
                             .arg(ratio)
                             .arg(outline, 0, 'f', 1);
-    static QCache<QString, QImage> sprites(64);
-    // As for sprite(): the lock covers the cache only, never the drawing.
-    static QMutex lock;
+    QCache<QString, QImage> &sprites = shadowSprites().pictures;
+    QMutex &lock = shadowSprites().lock;
     const double margin = std::ceil(radius * 2 + 1);
     QImage sprite;
     {
@@ -908,7 +922,7 @@ void paintShadow(QPainter &painter, const QPainterPath &shape, const QColor &col
             tint.fillRect(QRectF(0, 0, made.width(), made.height()), color);
         }
         const QMutexLocker locked(&lock);
-        sprites.insert(key, new QImage(made));
+        sprites.insert(key, new QImage(made), std::max<qsizetype>(1, made.sizeInBytes() / 1024));
         sprite = made;
     }
     painter.drawImage(bounds.topLeft() - QPointF(margin, margin) + offset, sprite);
@@ -1006,6 +1020,14 @@ void strokeArc(QPainter &painter, const QPointF &centre, double diameter, double
         if (fromCircle < half + 0.5)
             shade(pixel, dx, dy, quickAngle(dy, dx) * indexPerRadian, fromCircle);
     });
+}
+
+void releaseSprites()
+{
+    for (SpriteCache *cache : {&sprites(), &shadowSprites()}) {
+        const QMutexLocker locked(&cache->lock);
+        cache->pictures.clear();
+    }
 }
 
 } // namespace vellora::Neon

@@ -54,6 +54,9 @@ void paintSymbol(QPainter &painter, const QRectF &rect, const QString &name, con
 // opaque picture must be covered whole by draw.
 QImage sprite(const QString &key, const QSizeF &size, double ratio, const std::function<void(QPainter &)> &draw,
               bool opaque = false);
+// Drops every picture sprite() and the shadows keep; what is being drawn
+// keeps its own copy. For when the pages that draw them have gone.
+void releaseSprites();
 // The pixel ratio a painter draws at.
 double ratioOf(const QPainter &painter);
 // Draws a sprite with its centre at centre, scaled and turned (degrees,

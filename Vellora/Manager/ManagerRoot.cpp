@@ -2,6 +2,7 @@
 
 #include "Manager/AppServices.h"
 #include "Manager/ManagerPages.h"
+#include "Manager/PageMemory.h"
 #include "Manager/SettingsLayer.h"
 #include "Manager/Sidebar.h"
 #include "Support/AccentStore.h"
@@ -86,9 +87,12 @@ void ManagerRoot::content()
     const QString key = ManagerPages::pageKey(m_services);
     if (m_page && key == m_pageKey)
         return;
+    const std::optional<ManagerTab> left = managerTabFromRawValue(m_pageKey.section(u':', 0, 0));
     m_pageKey = key;
     if (QWidget *old = m_page) {
         m_page = nullptr;
+        if (left)
+            connect(old, &QObject::destroyed, [tab = *left] { PageMemory::pageGone(tab); });
         // The change may come from one of the old page's own signals (a card
         // that opens a record, the minutes page's back), or from the tray
         // or the ball while a sheet of the page is open: what the page

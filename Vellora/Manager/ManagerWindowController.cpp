@@ -3,6 +3,7 @@
 #include "Ball/DockIconAnimator.h"
 #include "Manager/AppServices.h"
 #include "Manager/ManagerRoot.h"
+#include "Manager/PageMemory.h"
 #include "Notes/NoteStore.h"
 #include "Support/SettingsStore.h"
 #include "Writing/AudioPlayer.h"
@@ -86,6 +87,7 @@ void ManagerWindowController::create()
     });
     connect(m_window, &ManagerWindow::willClose, this, &ManagerWindowController::windowWillClose);
     connect(m_window, &ManagerWindow::hidden, this, &ManagerWindowController::saveFrame);
+    connect(m_window, &ManagerWindow::hidden, this, &PageMemory::windowClosed);
 }
 
 void ManagerWindowController::show(std::optional<ManagerTab> tab)

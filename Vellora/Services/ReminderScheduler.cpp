@@ -215,7 +215,10 @@ void ReminderScheduler::persist()
         map.insert(it.key(), it.value());
         ++it;
     }
-    m_settings.preferences().setValue(firedKey, map);
+    // A check every 20 s mostly finds nothing new; rewriting the same
+    // value would still rewrite and flush the whole preferences file.
+    if (m_settings.preferences().value(firedKey) != QVariant(map))
+        m_settings.preferences().setValue(firedKey, map);
 }
 
 void ReminderScheduler::schedulePrecise(const std::optional<QDateTime> &next)

@@ -84,9 +84,8 @@ struct Store {
         evict(source.key);
     }
 
-    void evict(const QString &keep)
+    void evict(const QString &keep, qint64 capacity = qint64(capacityMB) << 20)
     {
-        const qint64 capacity = qint64(capacityMB) << 20;
         while (cost > capacity) {
             auto oldest = entries.end();
             for (auto it = entries.begin(); it != entries.end(); ++it)
@@ -206,6 +205,13 @@ QImage image(const QUrl &url)
         return *image;
     cache.insert(found, decoded);
     return decoded;
+}
+
+void trim(int keepMB)
+{
+    Store &cache = store();
+    QMutexLocker lock(&cache.mutex);
+    cache.evict({}, qint64(std::max(keepMB, 0)) << 20);
 }
 
 void clear()

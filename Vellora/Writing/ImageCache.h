@@ -24,8 +24,10 @@ namespace ImageCache {
 // Pictures that only the cache still holds are dropped, least recently used
 // first, once the cache holds more than this many megabytes of pixels. A
 // picture a view still shows stays: dropping it would free nothing, and the
-// next view of the file shares it.
-constexpr int capacityMB = 256;
+// next view of the file shares it. The bound keeps a page's pictures at
+// hand for going back to it, not a whole library's: a photograph of a
+// phone's camera alone decodes to some 48 MB.
+constexpr int capacityMB = 64;
 
 struct Lookup {
     enum class State {
@@ -53,6 +55,11 @@ QImage image(const QUrl &url);
 // The key of a file version.
 QString key(const QString &canonicalPath, qint64 bytes, qint64 modifiedMs);
 void clear();
+// Drops pictures only the cache holds, least recently used first, until it
+// holds no more than keepMB megabytes; for when views that showed pictures
+// have gone (a page left, a window closed), since adding a picture is the
+// only other moment the bound is applied.
+void trim(int keepMB = capacityMB);
 
 } // namespace ImageCache
 } // namespace vellora

@@ -252,7 +252,11 @@ void EyeTrackerTest::restsBetweenEvents()
     m_now += m_tracker->nextDelay();
     m_tracker->tick();
     QCOMPARE(m_tracker->openness(), 0.08);
-    QCOMPARE(m_tracker->nextDelay(), EyeTracker::busyInterval);
+    // A closed eye holds still: the next tick is the one that opens it.
+    QVERIFY(std::abs(m_tracker->nextDelay() - 0.13) < 1e-9);
+    m_now += m_tracker->nextDelay();
+    m_tracker->tick();
+    QCOMPARE(m_tracker->openness(), 1.0);
     // Pointer movement brings back the full rate.
     step(0.2, 2);
     m_pointer += QPointF(50, 0);

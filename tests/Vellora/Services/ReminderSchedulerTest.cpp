@@ -1,3 +1,4 @@
+#include <QFile>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
@@ -77,6 +78,7 @@ private slots:
     void skippedEvents_data();
     void skippedEvents();
     void handledAlarmsSurviveRestartForThreeDays();
+    void quietCheckLeavesPreferencesFileAlone();
     void malformedStoredValueIsIgnored();
     void snoozedReminderReturnsOnce();
     void nothingHappensWithoutAccess();
@@ -244,6 +246,27 @@ void ReminderSchedulerTest::handledAlarmsSurviveRestartForThreeDays()
     // Three days later the entry is dropped at the next save.
     rig.check(*restarted, at(9, 56, 0, 19));
     QVERIFY(rig.preferences->value(u"firedReminders"_s).toMap().isEmpty());
+}
+
+void ReminderSchedulerTest::quietCheckLeavesPreferencesFileAlone()
+{
+    // The poll runs every 20 s all day; one that finds nothing new must not
+    // rewrite the preferences file each time.
+    Rig rig;
+    rig.meeting(at(10, 0), {EventAlarm::relative(-300)});
+    auto scheduler = rig.scheduler();
+    rig.check(*scheduler, at(9, 55));
+    rig.preferences->sync();
+    const QString file = rig.preferences->fileName();
+    QVERIFY(QFile::remove(file));
+    rig.check(*scheduler, at(9, 55, 20));
+    rig.preferences->sync();
+    QVERIFY(!QFile::exists(file));
+    // Something new is written.
+    rig.meeting(at(10, 1), {EventAlarm::relative(-300)});
+    rig.check(*scheduler, at(9, 56, 30));
+    rig.preferences->sync();
+    QCOMPARE(QSettings(file, QSettings::IniFormat).value(u"firedReminders"_s).toMap().size(), 2);
 }
 
 void ReminderSchedulerTest::malformedStoredValueIsIgnored()

@@ -93,6 +93,7 @@ private slots:
     void endlessPictureKeepsMemoryBoundedWhileTheAppIsBusy_data();
     void endlessPictureKeepsMemoryBoundedWhileTheAppIsBusy();
     void everySpellingOfOneFileSharesOneDecodedPicture();
+    void trimDropsOnlyPicturesNoViewShows();
     void linksToWhatIsNotAFileNeverBlock_data();
     void linksToWhatIsNotAFileNeverBlock();
     void localPicturesDecodeOffTheWindowThread();
@@ -264,6 +265,35 @@ void ImageLoadingTest::endlessPictureKeepsMemoryBoundedWhileTheAppIsBusy()
           server.bytesSent() / 1048576.0);
     // The cap is 10 MB; what the reply may hold besides is a small window.
     QVERIFY2(grown < qint64(48) << 20, qPrintable(QString::number(grown >> 20) + u" MB"_s));
+}
+
+void ImageLoadingTest::trimDropsOnlyPicturesNoViewShows()
+{
+    // A page left behind pictures: those a view still shows stay shared,
+    // the others go down to the bound given.
+    QTemporaryDir dir;
+    ImageCache::clear();
+    QList<QUrl> urls;
+    for (int i = 0; i < 3; ++i) {
+        const QString path = dir.filePath(u"照片%1.png"_s.arg(i));
+        QVERIFY(filled(QColor::fromHsv(i * 100, 200, 200), 1024, 512).save(path)); // 2 MB decoded
+        urls.append(QUrl::fromLocalFile(path));
+    }
+    QImage shown = ImageCache::image(urls[0]);
+    for (const QUrl &url : urls.mid(1))
+        ImageCache::image(url);
+    // Six megabytes held, four allowed: the unshown picture used first goes.
+    ImageCache::trim(4);
+    QCOMPARE(ImageCache::find(urls[0]).state, ImageCache::Lookup::State::ready);
+    QCOMPARE(ImageCache::find(urls[0]).image.cacheKey(), shown.cacheKey());
+    QCOMPARE(ImageCache::find(urls[1]).state, ImageCache::Lookup::State::undecoded);
+    QCOMPARE(ImageCache::find(urls[2]).state, ImageCache::Lookup::State::ready);
+    ImageCache::trim(0);
+    QCOMPARE(ImageCache::find(urls[0]).state, ImageCache::Lookup::State::ready);
+    QCOMPARE(ImageCache::find(urls[2]).state, ImageCache::Lookup::State::undecoded);
+    shown = QImage();
+    ImageCache::trim(0);
+    QCOMPARE(ImageCache::find(urls[0]).state, ImageCache::Lookup::State::undecoded);
 }
 
 void ImageLoadingTest::everySpellingOfOneFileSharesOneDecodedPicture()
