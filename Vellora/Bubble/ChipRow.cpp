@@ -3,6 +3,7 @@
 #include "Support/FlowLayout.h"
 #include "Support/Appearance.h"
 #include "Support/ContinuousCorners.h"
+#include "Support/Fade.h"
 #include "Support/Theme.h"
 
 #include <QFontMetricsF>
@@ -86,16 +87,7 @@ ChipButton::ChipButton(BubbleAction action, QWidget *parent)
 void ChipButton::setHover(bool hover)
 {
     m_hover = hover;
-    m_hoverAnimation.stop();
-    const double target = hover ? 1 : 0;
-    if (Motion::reduced() || !isVisible()) {
-        m_hoverAmount = target;
-        update();
-        return;
-    }
-    m_hoverAnimation.setStartValue(m_hoverAmount);
-    m_hoverAnimation.setEndValue(target);
-    m_hoverAnimation.start();
+    easeTowards(m_hoverAnimation, m_hoverAmount, hover ? 1 : 0, animates(this), this);
 }
 
 QSize ChipButton::sizeHint() const

@@ -5,6 +5,7 @@
 #include "Bubble/CreatedView.h"
 #include "Bubble/PressStyle.h"
 #include "Support/ContinuousCorners.h"
+#include "Support/Fade.h"
 #include "Support/Fmt.h"
 #include "Support/Symbols.h"
 #include "Support/Theme.h"
@@ -111,15 +112,7 @@ public:
     }
     void setValue(double value, bool animated)
     {
-        m_animation.stop();
-        if (!animated || m_shown == value) {
-            m_shown = value;
-            update();
-            return;
-        }
-        m_animation.setStartValue(m_shown);
-        m_animation.setEndValue(value);
-        m_animation.start();
+        easeTowards(m_animation, m_shown, value, animated, this);
     }
 
 protected:

@@ -313,16 +313,7 @@ void NoteCard::leaveEvent(QEvent *event)
 void NoteCard::setHover(bool hover)
 {
     m_hover = hover;
-    const double target = hover ? 1 : 0;
-    m_hoverMotion.stop();
-    if (!animates(this) || m_hoverProgress == target) {
-        m_hoverProgress = target;
-        update();
-        return;
-    }
-    m_hoverMotion.setStartValue(m_hoverProgress);
-    m_hoverMotion.setEndValue(target);
-    m_hoverMotion.start();
+    easeTowards(m_hoverMotion, m_hoverProgress, hover ? 1 : 0, animates(this), this);
 }
 
 void NoteCard::mousePressEvent(QMouseEvent *event)

@@ -63,6 +63,20 @@ bool animates(const QWidget *widget)
     return widget && !Motion::reduced() && widget->isVisible();
 }
 
+void easeTowards(QVariantAnimation &animation, double &amount, double target, bool animate, QWidget *widget)
+{
+    animation.stop();
+    if (!animate || amount == target) {
+        amount = target;
+        if (widget)
+            widget->update();
+        return;
+    }
+    animation.setStartValue(amount);
+    animation.setEndValue(target);
+    animation.start();
+}
+
 void fadeIn(QWidget *widget, int milliseconds)
 {
     if (!animates(widget) || widget->graphicsEffect())

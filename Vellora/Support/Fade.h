@@ -3,6 +3,7 @@
 #include <functional>
 
 class QPixmap;
+class QVariantAnimation;
 class QWidget;
 
 namespace vellora {
@@ -37,6 +38,12 @@ QPixmap pictureBefore(QWidget *ground, QWidget *part);
 // Whether anything should move: motion is wanted and the widget is on a
 // shown window.
 bool animates(const QWidget *widget);
+
+// Eases a look's amount towards target on animation, from where it stands,
+// so a reversal midway does not jump; at once (and widget repainted) when
+// animate is false or the amount is there already. The animation's own
+// value handler writes the amount and repaints while it runs.
+void easeTowards(QVariantAnimation &animation, double &amount, double target, bool animate, QWidget *widget);
 
 // Whether the widget is fading out: still shown, but already leaving.
 bool isFadingOut(const QWidget *widget);
