@@ -134,10 +134,11 @@ struct WordTagger::Table {
 
     quint8 tagIndex(QByteArrayView name, QHash<QByteArray, quint8> &known)
     {
-        const QByteArray key = name.toByteArray();
-        const auto it = known.constFind(key);
+        // Looked up without a copy: every line names a class.
+        const auto it = known.constFind(QByteArray::fromRawData(name.data(), name.size()));
         if (it != known.cend())
             return it.value();
+        const QByteArray key = name.toByteArray();
         // Tags are few (about sixty); past the byte range a class reads as "x".
         if (tags.size() >= 255)
             return 0;
