@@ -27,6 +27,7 @@
 #include "Manager/AppServices.h"
 #include "Manager/ManagerWindowController.h"
 #include "Notes/NoteStore.h"
+#include "Support/FreedMemory.h"
 #include "records/NoteRepository.h"
 
 #include <QApplication>
@@ -332,6 +333,7 @@ int runTour(int rounds, int aloneSeconds)
 
 int main(int argc, char **argv)
 {
+    mapLargeBlocks();
     QTemporaryDir home;
     const bool touring = argc > 1 && QByteArray(argv[1]) == "tour";
     // The library goes where the application looks for it by default.
