@@ -45,6 +45,7 @@
 #include <QTimer>
 
 #include <cstdio>
+#include <ctime>
 #include <cstdlib>
 #include <utility>
 #include <malloc.h>
@@ -234,10 +235,10 @@ void report(const char *moment)
     const struct mallinfo2 heap = mallinfo2();
     const auto [fonts, fontMappings] = fontMegabytes();
     std::printf("%-48s RSS %6.1f MB (anonymous %6.1f, files %5.1f, of them fonts %5.1f in %d mappings); "
-                "heap in use %6.1f MB, kept free %5.1f MB; %d threads; at %.0f s\n",
+                "heap in use %6.1f MB, kept free %5.1f MB; %d threads; at %.0f s, %.1f s of CPU\n",
                 moment, residentMegabytes(), statusMegabytes("RssAnon"), statusMegabytes("RssFile"), fonts,
                 fontMappings, (heap.uordblks + heap.hblkhd) / 1048576.0, heap.fordblks / 1048576.0, threadCount(),
-                sinceStart.elapsed() / 1000.0);
+                sinceStart.elapsed() / 1000.0, double(std::clock()) / CLOCKS_PER_SEC);
     std::fflush(stdout);
     if (++reports == qEnvironmentVariableIntValue("SOAK_STOP_AFTER"))
         std::_Exit(0);

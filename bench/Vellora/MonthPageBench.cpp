@@ -9,7 +9,6 @@
 #include "Platform/FakeCalendarStore.h"
 #include "Services/CalendarService.h"
 #include "Support/Fmt.h"
-#include "Support/FreedMemory.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -97,7 +96,6 @@ BENCHMARK(BM_MonthPageFirstPaint)->Arg(11)->Arg(300)->Unit(benchmark::kMilliseco
 
 int main(int argc, char **argv)
 {
-    mapLargeBlocks();
     qputenv("QT_QPA_PLATFORM", "offscreen");
     qputenv("TZ", "Asia/Shanghai");
     QApplication app(argc, argv);

@@ -1,7 +1,5 @@
 #pragma once
 
-#include "Support/FreedMemory.h"
-
 #include <QApplication>
 #include <benchmark/benchmark.h>
 
@@ -10,8 +8,6 @@
 // server).
 inline int runWidgetBenchmarks(int argc, char **argv)
 {
-    // The allocator set as the application sets it.
-    vellora::mapLargeBlocks();
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
