@@ -106,7 +106,14 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    // Rows of the frame copied to the screen at a time.
+    static constexpr int copyStrip = 32;
     void updateTimer();
+    // An animated frame: drawn ahead of its paint over what may move, and
+    // only the tiles whose pixels changed are repainted. The panels over
+    // the canvas are translucent, so each repainted pixel of the canvas
+    // repaints them too.
+    void drawAhead();
     // Drops every picture made for drawing; the next frame makes them again.
     void releasePictures();
     double afterimageOpacity();
@@ -207,7 +214,12 @@ private:
     QImage m_sky;
     std::optional<std::pair<const void *, int>> m_diskKey;
     QImage m_disk;
+    // What the canvas shows, but for the tiles in `m_ahead`: drawn ahead,
+    // to be copied by the next paint.
     QImage m_frame;
+    QRegion m_ahead;
+    // Where an animated frame is drawn before what changed is known.
+    QImage m_scratch;
     QHash<QString, QImage> m_halos;
     NodeSprites m_sprites;
     GlintSprites m_glints;
