@@ -4,6 +4,7 @@
 #include "Support/Easing.h"
 #include "Support/FreedMemory.h"
 #include "Support/Painting/ChangedTiles.h"
+#include "Support/Painting/PaintCache.h"
 #include "Support/Painting/PoolDraw.h"
 #include "Support/Painting/StrokeRaster.h"
 #include "Universe/FoggyBall.h"
@@ -439,15 +440,10 @@ void UniverseCanvas::paintEvent(QPaintEvent *event)
     const QSize pixels = (QSizeF(size()) * ratio).toSize();
     QRegion region = event->region();
     if (m_frame.size() == pixels && (region - m_ahead).isEmpty()) {
-        // Drawn ahead: only copied. In strips, as Qt's raster engine hands
-        // a taller copy made on this thread to its pool and waits for it.
+        // Drawn ahead: only copied.
         m_ahead -= region;
         QPainter screen(this);
-        for (const QRect &part : region)
-            for (int top = part.top(); top <= part.bottom(); top += copyStrip) {
-                const QRect strip(part.left(), top, part.width(), std::min(copyStrip, part.bottom() + 1 - top));
-                screen.drawImage(strip, m_frame, QRectF(QPointF(strip.topLeft()) * ratio, QSizeF(strip.size()) * ratio));
-            }
+        PaintCache::drawPicture(screen, m_frame);
         return;
     }
     const std::optional<double> date = m_timer.isActive() ? std::optional<double>(m_clock->now()) : std::nullopt;

@@ -106,8 +106,6 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    // Rows of the frame copied to the screen at a time.
-    static constexpr int copyStrip = 32;
     void updateTimer();
     // An animated frame: drawn ahead of its paint over what may move, and
     // only the tiles whose pixels changed are repainted. The panels over
