@@ -430,8 +430,10 @@ void UniverseCanvas::drawAhead()
         changed = copyChangedTiles(m_scratch, m_frame, region);
     });
     m_moving = band.moving;
-    m_ahead += changed;
-    update(changed);
+    const QRegion repaint = changed + m_unsure;
+    m_unsure = QRegion();
+    m_ahead += repaint;
+    update(repaint);
 }
 
 void UniverseCanvas::paintEvent(QPaintEvent *event)
@@ -455,6 +457,9 @@ void UniverseCanvas::paintEvent(QPaintEvent *event)
         region = rect();
     }
     m_ahead -= region;
+    // A grab draws here too, and then the screen may not hold what the
+    // frame holds.
+    m_unsure += region;
     const Scene scene = prepareFrame(date, ratio);
     const double veil = afterimageOpacity();
     // One thread draws the frame and copies it to the screen. Drawn in bands
@@ -527,6 +532,7 @@ void UniverseCanvas::releasePictures()
     m_frame = QImage();
     m_scratch = QImage();
     m_ahead = QRegion();
+    m_unsure = QRegion();
     m_backdrop = QImage();
     m_backdropKey.reset();
     m_sky = QImage();

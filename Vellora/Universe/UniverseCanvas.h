@@ -216,6 +216,9 @@ private:
     // to be copied by the next paint.
     QImage m_frame;
     QRegion m_ahead;
+    // Drawn into the frame by a paint that may not have reached the
+    // screen: the next frame drawn ahead shows it, changed or not.
+    QRegion m_unsure;
     // Where an animated frame is drawn before what changed is known.
     QImage m_scratch;
     QHash<QString, QImage> m_halos;

@@ -486,10 +486,12 @@ void UniverseCanvasTest::panelsRepaintOnlyWhereTheGalaxyChanged()
     // With the clock held the frames stop changing: what is on screen,
     // panel and all, is the frame of that moment.
     stopped = now();
-    QTest::qWait(300);
-    const QImage shown = window.screen()->grabWindow(window.winId()).toImage().convertToFormat(QImage::Format_RGB32);
-    const QImage drawn = window.grab().toImage().convertToFormat(QImage::Format_RGB32);
-    QCOMPARE(difference(shown, drawn), 0);
+    const auto onScreen = [&window] {
+        return window.screen()->grabWindow(window.winId()).toImage().convertToFormat(QImage::Format_RGB32);
+    };
+    const auto rendered = [&window] { return window.grab().toImage().convertToFormat(QImage::Format_RGB32); };
+    // The next frame, at the held time, has to reach the screen first.
+    QTRY_COMPARE_WITH_TIMEOUT(difference(onScreen(), rendered()), 0, 5000);
 }
 
 QTEST_MAIN(UniverseCanvasTest)
