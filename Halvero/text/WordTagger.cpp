@@ -11,9 +11,10 @@
 #include <unicode/unistr.h>
 #include <unicode/uscript.h>
 
-#include <bit>
+#include <algorithm>
 #include <cmath>
 #include <limits>
+#include <string_view>
 #include <vector>
 
 #ifndef VELLORA_WORD_DICTIONARY
@@ -23,14 +24,6 @@
 namespace halvero {
 
 namespace {
-
-constexpr quint64 hashBasis = 0xcbf29ce484222325ULL;
-constexpr quint64 hashPrime = 0x100000001b3ULL;
-
-inline quint64 hashStep(quint64 h, char16_t unit)
-{
-    return (h ^ unit) * hashPrime;
-}
 
 inline char32_t codePointAt(const QChar *text, qsizetype size, qsizetype i, qsizetype &width)
 {
@@ -89,119 +82,63 @@ icu::BreakIterator *wordIterator()
 
 } // namespace
 
+// The dictionary as a trie of UTF-16 units: every word and every prefix of
+// one is a node. Nodes are stored level by level, so the children of a node
+// are one run of the arrays, sorted by their unit. A node costs eleven bytes
+// in four flat arrays, so the 5 MB word list, held for the process's life,
+// takes some 5.5 MB.
 struct WordTagger::Table {
-    struct Entry {
-        quint32 offset = 0;
-        quint32 frequency = 0; // 0: only a prefix of longer words
-        // The entry one unit shorter (index + 1; 0 for a single unit) and the
-        // unit that extends it: a scan that already holds the shorter span
-        // knows a candidate is its own without comparing the characters.
-        quint32 parent = 0;
-        quint16 length = 0;
-        char16_t last = 0;
-        quint8 tag = 0;
-    };
-
-    std::vector<char16_t> chars;
-    std::vector<Entry> entries;
-    // ln(frequency) − ln(total) per word entry, worked out once at load.
-    std::vector<double> wordScore;
-    // Entry index + 1 in the low half (0 marks a free slot), the upper half
-    // of the span's hash in the high half: a probe that meets another span
-    // moves on without reading its entry.
-    std::vector<quint64> buckets;
+    // Node 0 is the empty span. unit[n] is the last unit of node n's span;
+    // n's children are firstChild[n] up to firstChild[n + 1].
+    std::vector<char16_t> unit;
+    std::vector<quint32> firstChild;
+    // Index into `scores`; 0 for a span that is only a prefix of longer
+    // words. Frequencies repeat (the word list has some five thousand
+    // different ones), so each one's logarithm is worked out once.
+    std::vector<quint32> weight;
+    std::vector<quint8> tag;
+    // The root's children by unit (0: none), since every scan starts there
+    // and the root has thousands.
+    std::vector<quint32> first;
+    // ln(frequency) − ln(total) of each different frequency.
+    std::vector<double> scores;
     std::vector<QString> tags;
     std::vector<bool> nounTags;
     qint64 total = 0;
     double logTotal = 0;
     bool loaded = false;
 
-    // The first entry along h's probe sequence that `same` accepts, or -1.
-    template <typename Same>
-    qint64 probe(quint64 h, Same same) const
+    // The node whose span is node's followed by `next`, or -1.
+    qint64 child(quint32 node, char16_t next) const
     {
-        if (buckets.empty())
+        if (node == 0)
+            return first[next] != 0 ? qint64(first[next]) : -1;
+        const char16_t *from = unit.data() + firstChild[node];
+        const char16_t *to = unit.data() + firstChild[node + 1];
+        const char16_t *found = std::lower_bound(from, to, next);
+        return found != to && *found == next ? qint64(found - unit.data()) : -1;
+    }
+
+    qint64 find(const char16_t *text, qsizetype length) const
+    {
+        if (unit.empty())
             return -1;
-        const quint64 mask = buckets.size() - 1;
-        const quint32 mark = quint32(h >> 32);
-        for (quint64 slot = h & mask;; slot = (slot + 1) & mask) {
-            const quint64 stored = buckets[slot];
-            if (stored == 0)
-                return -1;
-            if (quint32(stored >> 32) != mark)
-                continue;
-            const quint32 index = quint32(stored) - 1;
-            if (same(entries[index]))
-                return qint64(index);
-        }
+        qint64 node = 0;
+        for (qsizetype i = 0; i < length && node >= 0; ++i)
+            node = child(quint32(node), text[i]);
+        return node;
     }
 
-    // The entry of the span whose running hash is h, or -1.
-    qint64 find(const char16_t *text, qsizetype length, quint64 h) const
-    {
-        return probe(h, [&](const Entry &entry) {
-            return entry.length == length && std::equal(text, text + length, chars.data() + entry.offset);
-        });
-    }
-
-    // The entry that extends `parent` (an index, or -1 for the empty span)
-    // by one unit; h is the running hash of the longer span.
-    qint64 child(qint64 parent, qsizetype length, char16_t unit, quint64 h) const
-    {
-        const quint32 parentKey = quint32(parent + 1);
-        return probe(h, [&](const Entry &entry) {
-            return entry.length == length && entry.last == unit && entry.parent == parentKey;
-        });
-    }
-
-    static quint64 hashOf(const char16_t *text, qsizetype length)
-    {
-        quint64 h = hashBasis;
-        for (qsizetype i = 0; i < length; ++i)
-            h = hashStep(h, text[i]);
-        return h;
-    }
-
-    void place(quint32 index, quint64 h)
-    {
-        const quint64 mask = buckets.size() - 1;
-        quint64 slot = h & mask;
-        while (buckets[slot] != 0)
-            slot = (slot + 1) & mask;
-        buckets[slot] = (h >> 32 << 32) | (index + 1);
-    }
-
-    void grow()
-    {
-        buckets.assign(buckets.size() * 2, 0);
-        for (quint32 i = 0; i < entries.size(); ++i)
-            place(i, hashOf(chars.data() + entries[i].offset, entries[i].length));
-    }
-
-    // The index of the entry of a span that lives in `chars`, made when
-    // missing with the given parent.
-    quint32 entry(quint32 offset, quint16 length, quint32 parent, bool &made)
-    {
-        const quint64 h = hashOf(chars.data() + offset, length);
-        const qint64 found = find(chars.data() + offset, length, h);
-        if (found >= 0) {
-            made = false;
-            return quint32(found);
-        }
-        if ((entries.size() + 1) * 4 > buckets.size() * 3)
-            grow();
-        entries.push_back(Entry{offset, 0, parent, length, chars[offset + length - 1u], 0});
-        place(quint32(entries.size() - 1), h);
-        made = true;
-        return quint32(entries.size() - 1);
-    }
+    bool isWord(qint64 node) const { return weight[size_t(node)] != 0; }
+    double score(qint64 node) const { return scores[weight[size_t(node)]]; }
 
     quint8 tagIndex(QByteArrayView name, QHash<QByteArray, quint8> &known)
     {
-        const QByteArray key = name.toByteArray();
-        const auto it = known.constFind(key);
+        // Looked up without a copy: every line names a class.
+        const auto it = known.constFind(QByteArray::fromRawData(name.data(), name.size()));
         if (it != known.cend())
             return it.value();
+        const QByteArray key = name.toByteArray();
         // Tags are few (about sixty); past the byte range a class reads as "x".
         if (tags.size() >= 255)
             return 0;
@@ -215,6 +152,19 @@ struct WordTagger::Table {
     static std::unique_ptr<Table> load(const QString &path);
 };
 
+namespace {
+
+// One line of the dictionary while the trie is built: its word in the
+// shared buffer of decoded words.
+struct DictionaryLine {
+    quint32 offset = 0;
+    quint32 frequency = 0;
+    quint16 length = 0;
+    quint8 tag = 0;
+};
+
+} // namespace
+
 std::unique_ptr<WordTagger::Table> WordTagger::Table::load(const QString &path)
 {
     auto table = std::make_unique<Table>();
@@ -226,87 +176,139 @@ std::unique_ptr<WordTagger::Table> WordTagger::Table::load(const QString &path)
         qWarning("word dictionary %s cannot be read; nouns fall back to plain word breaks", qPrintable(path));
         return table;
     }
-    const QByteArray data = file.readAll();
-    file.close();
+    std::vector<char16_t> chars;
+    std::vector<DictionaryLine> lines;
+    {
+        const QByteArray data = file.readAll();
+        file.close();
+        lines.reserve(size_t(data.count('\n') + 1));
+        // UTF-16 never needs more units than UTF-8 has bytes.
+        chars.resize(size_t(data.size()));
+        size_t used = 0;
+        QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+        QHash<QByteArray, quint8> knownTags;
 
-    const qsizetype lines = data.count('\n') + 1;
-    table->buckets.assign(std::bit_ceil(size_t(lines) * 2 + 16), 0);
-    table->entries.reserve(size_t(lines) * 3 / 2);
-    // UTF-16 never needs more units than UTF-8 has bytes.
-    table->chars.resize(size_t(data.size()));
-    size_t used = 0;
-    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    QHash<QByteArray, quint8> knownTags;
-
-    const char *p = data.constData();
-    const char *end = p + data.size();
-    while (p < end) {
-        const char *lineEnd = static_cast<const char *>(memchr(p, '\n', size_t(end - p)));
-        if (!lineEnd)
-            lineEnd = end;
-        const char *space = static_cast<const char *>(memchr(p, ' ', size_t(lineEnd - p)));
-        const char *wordEnd = space ? space : lineEnd;
-        while (wordEnd > p && (wordEnd[-1] == '\r'))
-            --wordEnd;
-        if (wordEnd > p) {
-            quint64 frequency = 0;
-            const char *q = space ? space + 1 : lineEnd;
-            bool digits = false;
-            while (q < lineEnd && *q >= '0' && *q <= '9') {
-                frequency = std::min<quint64>(frequency * 10 + quint64(*q - '0'), std::numeric_limits<quint32>::max());
-                digits = true;
-                ++q;
-            }
-            while (q < lineEnd && *q == ' ')
-                ++q;
-            const char *tagEnd = q;
-            while (tagEnd < lineEnd && *tagEnd != ' ' && *tagEnd != '\r')
-                ++tagEnd;
-
-            QChar *out = reinterpret_cast<QChar *>(table->chars.data() + used);
-            QChar *outEnd = decoder.appendToBuffer(out, QByteArrayView(p, wordEnd - p));
-            const qsizetype length = outEnd - out;
-            if (digits && length > 0 && length <= 0xFFFF && !decoder.hasError()) {
-                // Every prefix is stored too, so a scan can stop at the first
-                // span no word starts with; shorter ones first, so each knows
-                // its parent.
-                const quint32 offset = quint32(used);
-                quint32 parent = 0;
-                for (qsizetype cut = 1; cut < length; ++cut) {
-                    bool prefixMade = false;
-                    parent = table->entry(offset, quint16(cut), parent, prefixMade) + 1;
+        const char *p = data.constData();
+        const char *end = p + data.size();
+        while (p < end) {
+            const char *lineEnd = static_cast<const char *>(memchr(p, '\n', size_t(end - p)));
+            if (!lineEnd)
+                lineEnd = end;
+            const char *space = static_cast<const char *>(memchr(p, ' ', size_t(lineEnd - p)));
+            const char *wordEnd = space ? space : lineEnd;
+            while (wordEnd > p && (wordEnd[-1] == '\r'))
+                --wordEnd;
+            if (wordEnd > p) {
+                quint64 frequency = 0;
+                const char *q = space ? space + 1 : lineEnd;
+                bool digits = false;
+                while (q < lineEnd && *q >= '0' && *q <= '9') {
+                    frequency =
+                        std::min<quint64>(frequency * 10 + quint64(*q - '0'), std::numeric_limits<quint32>::max());
+                    digits = true;
+                    ++q;
                 }
-                bool made = false;
-                const quint32 index = table->entry(offset, quint16(length), parent, made);
-                Entry &word = table->entries[index];
-                // A repeated word takes its last line's frequency and class.
-                word.frequency = quint32(frequency);
-                word.tag = tagEnd > q ? table->tagIndex(QByteArrayView(q, tagEnd - q), knownTags) : 0;
-                table->total += qint64(frequency);
-                if (made)
-                    used += size_t(length);
-            }
-            decoder.resetState();
-        }
-        p = lineEnd + 1;
-    }
-    table->chars.resize(used);
-    table->chars.shrink_to_fit();
-    table->entries.shrink_to_fit();
+                while (q < lineEnd && *q == ' ')
+                    ++q;
+                const char *tagEnd = q;
+                while (tagEnd < lineEnd && *tagEnd != ' ' && *tagEnd != '\r')
+                    ++tagEnd;
 
+                QChar *out = reinterpret_cast<QChar *>(chars.data() + used);
+                QChar *outEnd = decoder.appendToBuffer(out, QByteArrayView(p, wordEnd - p));
+                const qsizetype length = outEnd - out;
+                if (digits && length > 0 && length <= 0xFFFF && !decoder.hasError()) {
+                    const quint8 tag =
+                        tagEnd > q ? table->tagIndex(QByteArrayView(q, tagEnd - q), knownTags) : 0;
+                    lines.push_back({quint32(used), quint32(frequency), quint16(length), tag});
+                    table->total += qint64(frequency);
+                    used += size_t(length);
+                }
+                decoder.resetState();
+            }
+            p = lineEnd + 1;
+        }
+    }
     if (table->total <= 0) {
         qWarning("word dictionary %s holds no word; nouns fall back to plain word breaks", qPrintable(path));
-        table->entries.clear();
-        table->buckets.clear();
-        table->chars.clear();
         table->total = 0;
         return table;
     }
+
+    // Sorted by their units, the words give each level of the trie in order:
+    // a level's spans are the distinct prefixes of that length, and their
+    // parents come in the order the level above was made.
+    const auto spanOf = [&chars](const DictionaryLine &line) {
+        return std::u16string_view(chars.data() + line.offset, line.length);
+    };
+    std::stable_sort(lines.begin(), lines.end(),
+                     [&](const DictionaryLine &a, const DictionaryLine &b) { return spanOf(a) < spanOf(b); });
+    // A repeated word takes its last line's frequency and class.
+    size_t kept = 0;
+    for (size_t i = 0; i < lines.size(); ++i) {
+        if (kept > 0 && spanOf(lines[kept - 1]) == spanOf(lines[i]))
+            lines[kept - 1] = lines[i];
+        else
+            lines[kept++] = lines[i];
+    }
+    lines.resize(kept);
+
+    std::vector<quint32> nodeOf(lines.size(), 0);
+    std::vector<quint32> children{0};
+    table->unit.push_back(0);
+    table->weight.push_back(0);
+    table->tag.push_back(0);
     table->logTotal = std::log(double(table->total));
-    table->wordScore.assign(table->entries.size(), 0.0);
-    for (size_t e = 0; e < table->entries.size(); ++e)
-        if (table->entries[e].frequency != 0)
-            table->wordScore[e] = std::log(double(table->entries[e].frequency)) - table->logTotal;
+    table->scores.push_back(0);
+    QHash<quint32, quint32> weightOf;
+    const auto weightOfFrequency = [&](quint32 frequency) -> quint32 {
+        if (frequency == 0)
+            return 0;
+        const auto it = weightOf.constFind(frequency);
+        if (it != weightOf.cend())
+            return *it;
+        weightOf.insert(frequency, quint32(table->scores.size()));
+        table->scores.push_back(std::log(double(frequency)) - table->logTotal);
+        return quint32(table->scores.size() - 1);
+    };
+    for (quint16 depth = 1;; ++depth) {
+        bool deeper = false;
+        qint64 lastParent = -1;
+        char16_t lastUnit = 0;
+        for (size_t w = 0; w < lines.size(); ++w) {
+            const DictionaryLine &line = lines[w];
+            if (line.length < depth)
+                continue;
+            deeper = true;
+            const quint32 parent = nodeOf[w];
+            const char16_t next = chars[line.offset + depth - 1u];
+            if (parent != lastParent || next != lastUnit) {
+                table->unit.push_back(next);
+                table->weight.push_back(0);
+                table->tag.push_back(0);
+                children.push_back(0);
+                ++children[parent];
+                lastParent = parent;
+                lastUnit = next;
+            }
+            const quint32 node = quint32(table->unit.size() - 1);
+            nodeOf[w] = node;
+            if (line.length == depth) {
+                table->weight[node] = weightOfFrequency(line.frequency);
+                table->tag[node] = line.tag;
+            }
+        }
+        if (!deeper)
+            break;
+    }
+    table->firstChild.resize(table->unit.size() + 1);
+    table->firstChild[0] = 1;
+    for (size_t n = 0; n < children.size(); ++n)
+        table->firstChild[n + 1] = table->firstChild[n] + children[n];
+    table->first.assign(0x10000, 0);
+    for (quint32 n = table->firstChild[0]; n < table->firstChild[1]; ++n)
+        table->first[table->unit[n]] = n;
+
     table->loaded = true;
     return table;
 }
@@ -347,24 +349,27 @@ qint64 WordTagger::total() const
 
 qsizetype WordTagger::entryCount() const
 {
-    return qsizetype(table()->entries.size());
+    const Table *t = table();
+    return t->unit.empty() ? 0 : qsizetype(t->unit.size() - 1);
 }
 
 qsizetype WordTagger::tableBytes() const
 {
     const Table *t = table();
-    return qsizetype(t->chars.capacity() * sizeof(char16_t) + t->entries.capacity() * sizeof(Table::Entry)
-                     + t->buckets.capacity() * sizeof(quint64) + t->wordScore.capacity() * sizeof(double));
+    return qsizetype(t->unit.capacity() * sizeof(char16_t) + t->firstChild.capacity() * sizeof(quint32)
+                     + t->weight.capacity() * sizeof(quint32) + t->tag.capacity() * sizeof(quint8)
+                     + t->scores.capacity() * sizeof(double)
+                     + t->first.capacity() * sizeof(quint32));
 }
 
 std::optional<QString> WordTagger::tag(QStringView word) const
 {
     const Table *t = table();
     const auto *text = reinterpret_cast<const char16_t *>(word.utf16());
-    const qint64 found = t->find(text, word.size(), Table::hashOf(text, word.size()));
-    if (found < 0 || t->entries[size_t(found)].frequency == 0)
+    const qint64 found = t->find(text, word.size());
+    if (found < 0 || !t->isWord(found))
         return std::nullopt;
-    return t->tags[t->entries[size_t(found)].tag];
+    return t->tags[t->tag[size_t(found)]];
 }
 
 bool WordTagger::isNounTag(QStringView tag)
@@ -407,22 +412,17 @@ void cutHanRun(const WordTagger::Table &table, const QString &text, qsizetype fr
     for (size_t idx = n; idx-- > 0;) {
         double best = -std::numeric_limits<double>::infinity();
         bool found = false;
-        quint64 h = hashBasis;
-        qint64 e = -1;
+        qint64 e = 0;
         for (size_t x = idx; x < n; ++x) {
-            // Every prefix of a word is stored, so a unit no entry extends
+            // Every prefix of a word is a node, so a unit no node extends
             // ends the scan even inside a surrogate pair.
-            for (qsizetype u = bounds[x]; u < bounds[x + 1]; ++u) {
-                h = hashStep(h, units[u]);
-                e = table.child(e, u + 1 - bounds[idx], units[u], h);
-                if (e < 0)
-                    break;
-            }
+            for (qsizetype u = bounds[x]; u < bounds[x + 1] && e >= 0; ++u)
+                e = table.child(quint32(e), units[u]);
             if (e < 0)
                 break;
-            if (table.entries[size_t(e)].frequency == 0)
+            if (!table.isWord(e))
                 continue;
-            const double s = table.wordScore[size_t(e)] + score[x + 1];
+            const double s = table.score(e) + score[x + 1];
             if (!found || s >= best) {
                 best = s;
                 last[idx] = x;
@@ -439,7 +439,7 @@ void cutHanRun(const WordTagger::Table &table, const QString &text, qsizetype fr
     }
     for (size_t idx = 0; idx < n; idx = last[idx] + 1) {
         const qint64 e = entryOf[idx];
-        const bool noun = e >= 0 && table.nounTags[table.entries[size_t(e)].tag];
+        const bool noun = e >= 0 && table.nounTags[table.tag[size_t(e)]];
         out.append({bounds[idx], bounds[last[idx] + 1] - bounds[idx],
                     noun ? WordTagger::WordClass::noun : WordTagger::WordClass::other});
     }

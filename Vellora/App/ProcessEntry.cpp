@@ -5,6 +5,7 @@
 #include "App/QtTranslations.h"
 #include "Platform/Keychain.h"
 #include "Platform/SingleInstance.h"
+#include "Support/FreedMemory.h"
 #include "Support/SettingsStore.h"
 
 #include <QApplication>
@@ -140,6 +141,7 @@ void prepareApplication()
 
 int main(int argc, char **argv)
 {
+    mapLargeBlocks();
     QStringList arguments;
     for (int i = 0; i < argc; ++i)
         arguments.append(QString::fromLocal8Bit(argv[i]));

@@ -1,6 +1,7 @@
 #include "Manager/PageMemory.h"
 
 #include "Duo/Neon.h"
+#include "Meetings/MonthPage.h"
 #include "Support/FreedMemory.h"
 #include "Writing/ImageCache.h"
 
@@ -18,6 +19,7 @@ void windowClosed()
 {
     ImageCache::trim(0);
     Neon::releaseSprites();
+    MonthPage::releaseHelpers();
     returnFreedMemory();
 }
 

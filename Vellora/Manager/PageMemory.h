@@ -15,7 +15,7 @@ namespace PageMemory {
 // the heap hands its free pages back.
 void pageGone(ManagerTab tab);
 // The window has closed and the ball is alone on the screen: no picture is
-// kept that no view shows.
+// kept that no view shows, and no thread that only helps a page paint.
 void windowClosed();
 
 } // namespace PageMemory

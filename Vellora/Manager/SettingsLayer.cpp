@@ -144,6 +144,15 @@ void SettingsLayer::placePanel()
         QRegion(continuousRoundedRect(QRectF(0, 0, box.width(), box.height()), radius).toFillPolygon().toPolygon()));
 }
 
+// The panel's shadow is a picture of the whole panel's size: made again
+// when the layer next opens, not kept while the settings are closed.
+void SettingsLayer::hideEvent(QHideEvent *event)
+{
+    QWidget::hideEvent(event);
+    m_shadow = QImage();
+    m_shadowSize = QSize();
+}
+
 void SettingsLayer::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);

@@ -5,8 +5,10 @@
 #include "Support/CardSurface.h"
 #include "Support/ContinuousCorners.h"
 #include "Support/Fmt.h"
+#include "Support/FreedMemory.h"
 #include "Support/Theme.h"
 
+#include <QCoreApplication>
 #include <QImage>
 #include <QPaintEngine>
 #include <QPaintEvent>
@@ -31,8 +33,11 @@ namespace vellora {
 namespace {
 
 // The threads that draw a page's cells beside the GUI thread. They are kept
-// for good: each loads its own fonts and fills its own glyph caches the
-// first time it draws, which costs more than drawing a page.
+// while month pages come and go: each loads its own fonts and fills its own
+// glyph caches the first time it draws, which costs more than drawing a
+// page. Those fonts are also what a thread keeps (some 10 MB each: its
+// mappings of the font files and FreeType's faces), so the threads go once
+// no month page has been on screen for half a minute.
 QThreadPool &cellPainters()
 {
     static QThreadPool pool;
@@ -46,6 +51,19 @@ QThreadPool &cellPainters()
 }
 
 std::atomic<bool> helpersWarm{false};
+bool helpersStarted = false;
+int shownPages = 0;
+int pagesLeft = 0;
+constexpr int helpersKeptMs = 30'000;
+
+void releaseHelpersLater()
+{
+    const int leaving = ++pagesLeft;
+    QTimer::singleShot(helpersKeptMs, QCoreApplication::instance(), [leaving] {
+        if (leaving == pagesLeft && shownPages == 0)
+            MonthPage::releaseHelpers();
+    });
+}
 
 // Has every helper thread load the cells' fonts once, in the background
 // after the paint now running: a first page drawn by six cold threads would
@@ -53,8 +71,7 @@ std::atomic<bool> helpersWarm{false};
 // up the GUI thread's text meanwhile.
 void warmHelpers()
 {
-    static bool started = false;
-    if (std::exchange(started, true))
+    if (std::exchange(helpersStarted, true))
         return;
     QTimer::singleShot(0, [] {
         QThreadPool &pool = cellPainters();
@@ -81,6 +98,17 @@ void warmHelpers()
 }
 
 } // namespace
+
+void MonthPage::releaseHelpers()
+{
+    if (!helpersStarted)
+        return;
+    // Waits for a warm-up still running, then ends the idle threads.
+    cellPainters().waitForDone();
+    helpersWarm = false;
+    helpersStarted = false;
+    returnFreedMemory();
+}
 
 bool MonthPage::helpersReady()
 {
@@ -114,6 +142,35 @@ MonthPage::MonthPage(halvero::MonthGrid grid, DayItems items, QString search, Mo
     // there when the view behind is not the window's.
     setAttribute(Qt::WA_NoSystemBackground);
     connect(&Appearance::shared(), &Appearance::changed, this, qOverload<>(&QWidget::update));
+}
+
+MonthPage::~MonthPage()
+{
+    countShown(false);
+}
+
+void MonthPage::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    countShown(true);
+}
+
+// A page goes off screen when it is left, and when the window closes with it
+// as its last page.
+void MonthPage::hideEvent(QHideEvent *event)
+{
+    QWidget::hideEvent(event);
+    countShown(false);
+}
+
+void MonthPage::countShown(bool shown)
+{
+    if (std::exchange(m_shown, shown) == shown)
+        return;
+    if (shown)
+        ++shownPages;
+    else if (--shownPages == 0)
+        releaseHelpersLater();
 }
 
 QList<MeetingItem> MonthPage::filtered(const QDateTime &day) const

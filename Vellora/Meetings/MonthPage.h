@@ -54,6 +54,7 @@ public:
 
     MonthPage(halvero::MonthGrid grid, DayItems items, QString search, MonthActions actions,
               QWidget *parent = nullptr);
+    ~MonthPage() override;
 
     const halvero::MonthGrid &grid() const { return m_grid; }
     QList<MeetingItem> filtered(const QDateTime &day) const;
@@ -80,6 +81,11 @@ public:
     // threads' first fonts are loaded in the background first; until then
     // the cells draw themselves.
     static bool helpersReady();
+    // Ends the helper threads, and with them the fonts each loaded for
+    // itself; the next page to paint warms new ones. Done half a minute
+    // after the last page left the screen, and at once when the window
+    // closes.
+    static void releaseHelpers();
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -88,6 +94,8 @@ protected:
     // nothing, where that could differ from the cells drawing themselves.
     bool paintAtOnce(QPainter &painter, const QPaintEvent *event);
     void resizeEvent(QResizeEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
 
 private:
     halvero::MonthGrid m_grid;
@@ -99,6 +107,10 @@ private:
     mutable QHash<QPair<QRgb, QRgb>, QColor> m_overCard;
     mutable std::pair<QDateTime, QDateTime> m_today;
     bool m_wallClock;
+    bool m_shown = false;
+
+    // Counts the pages on screen, for the helper threads' lifetime.
+    void countShown(bool shown);
     QList<DayCell *> m_cells;
     QWidget *m_border;
 };

@@ -27,11 +27,13 @@
 #include "Manager/AppServices.h"
 #include "Manager/ManagerWindowController.h"
 #include "Notes/NoteStore.h"
+#include "Support/FreedMemory.h"
 #include "records/NoteRepository.h"
 
 #include <QApplication>
 #include <QBuffer>
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QDir>
 #include <QFile>
@@ -43,6 +45,9 @@
 #include <QTimer>
 
 #include <cstdio>
+#include <ctime>
+#include <cstdlib>
+#include <utility>
 #include <malloc.h>
 
 using namespace vellora;
@@ -183,14 +188,60 @@ void seedLibrary()
     }
 }
 
-// Resident memory, and what the heap holds in use and keeps free.
+// What the mapped font files add to the resident size, and how many times
+// they are mapped: FreeType maps a file once per face and thread that draws
+// with it, and every mapping counts the pages it touched.
+std::pair<double, int> fontMegabytes()
+{
+    QFile smaps(u"/proc/self/smaps"_s);
+    if (!smaps.open(QIODevice::ReadOnly))
+        return {-1, 0};
+    double kilobytes = 0;
+    int mappings = 0;
+    bool font = false;
+    for (const QByteArray &line : smaps.readAll().split('\n')) {
+        const qsizetype space = line.indexOf(' ');
+        if (space <= 0)
+            continue;
+        if (line[space - 1] != ':') {
+            // A mapping's first line: its address range, …, then the file.
+            const qsizetype path = line.indexOf(" /");
+            font = path > 0 && line.mid(path + 1).startsWith("/usr/share/fonts/");
+            mappings += font ? 1 : 0;
+        } else if (font && line.startsWith("Rss:")) {
+            kilobytes += line.mid(4).trimmed().split(' ').first().toDouble();
+        }
+    }
+    return {kilobytes / 1024.0, mappings};
+}
+
+int threadCount()
+{
+    return int(QDir(u"/proc/self/task"_s).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size());
+}
+
+const QElapsedTimer sinceStart = [] {
+    QElapsedTimer clock;
+    clock.start();
+    return clock;
+}();
+
+// Resident memory, and what the heap holds in use and keeps free. With
+// SOAK_STOP_AFTER=n the process ends at once after the n-th report, freeing
+// nothing, so that a heap profiler's "leaked" is what was held right then.
 void report(const char *moment)
 {
+    static int reports = 0;
     const struct mallinfo2 heap = mallinfo2();
-    std::printf("%-48s RSS %6.1f MB (anonymous %6.1f, files %5.1f); heap in use %6.1f MB, kept free %5.1f MB\n",
-                moment, residentMegabytes(), statusMegabytes("RssAnon"), statusMegabytes("RssFile"),
-                (heap.uordblks + heap.hblkhd) / 1048576.0, heap.fordblks / 1048576.0);
+    const auto [fonts, fontMappings] = fontMegabytes();
+    std::printf("%-48s RSS %6.1f MB (anonymous %6.1f, files %5.1f, of them fonts %5.1f in %d mappings); "
+                "heap in use %6.1f MB, kept free %5.1f MB; %d threads; at %.0f s, %.1f s of CPU\n",
+                moment, residentMegabytes(), statusMegabytes("RssAnon"), statusMegabytes("RssFile"), fonts,
+                fontMappings, (heap.uordblks + heap.hblkhd) / 1048576.0, heap.fordblks / 1048576.0, threadCount(),
+                sinceStart.elapsed() / 1000.0, double(std::clock()) / CLOCKS_PER_SEC);
     std::fflush(stdout);
+    if (++reports == qEnvironmentVariableIntValue("SOAK_STOP_AFTER"))
+        std::_Exit(0);
 }
 
 // The manager window walked page by page, as a user clicks through it.
@@ -283,6 +334,7 @@ int runTour(int rounds, int aloneSeconds)
 
 int main(int argc, char **argv)
 {
+    mapLargeBlocks();
     QTemporaryDir home;
     const bool touring = argc > 1 && QByteArray(argv[1]) == "tour";
     // The library goes where the application looks for it by default.

@@ -2,6 +2,8 @@
 #include "WordFixture.h"
 #include "text/WordTagger.h"
 
+#include <QFile>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
 
@@ -94,6 +96,33 @@ private slots:
         // The warning is given once, not on every call.
         QTest::failOnWarning(QRegularExpression(u"cannot be read"_s));
         tagger.words(u"周报"_s);
+    }
+
+    // Lines of a hand-edited list: a word listed twice takes its last line,
+    // though both count towards the total; a word of frequency 0 is none; a
+    // word may come before the shorter words it starts with.
+    void repeatedAndUnorderedLines()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(u"dict.txt"_s);
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("\xF0\xA0\x80\x80\xF0\xA0\x80\x81\xF0\xA0\x80\x82 4 n\n项目管理 10 n\n项目 100 v\n"
+                   "周报 20 v\n项目 30 n\r\n周报 0 n\n\xF0\xA0\x80\x80 5 v\n");
+        file.close();
+        const WordTagger tagger(path);
+        QCOMPARE(tagger.total(), 169);
+        QCOMPARE(tagger.tag(u"项目"), u"n"_s);
+        QCOMPARE(tagger.tag(u"项目管理"), u"n"_s);
+        QCOMPARE(tagger.tag(u"周报"), std::nullopt);
+        QCOMPARE(tagger.tag(u"\U00020000"), u"v"_s);
+        QCOMPARE(tagger.tag(u"\U00020000\U00020001"), std::nullopt);
+        QCOMPARE(tagger.tag(u"\U00020000\U00020001\U00020002"), u"n"_s);
+        QCOMPARE(tagger.tag(u"项目管理员"), std::nullopt);
+        QCOMPARE(tagger.tag(u""), std::nullopt);
+        QCOMPARE(describe(tagger, u"项目管理周报\U00020000\U00020001\U00020002\U00020000"_s),
+                 (QStringList{u"项目管理/n"_s, u"周/x"_s, u"报/x"_s, u"\U00020000\U00020001\U00020002/n"_s,
+                              u"\U00020000/x"_s}));
     }
 
     // The installed dictionary: CI installs it, so its absence is a failure.
