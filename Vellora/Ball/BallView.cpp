@@ -361,17 +361,18 @@ void BallView::paintSphere(QPainter &p, bool alert, const BallColor &color) cons
     const QRectF area(-side / 2, -side / 2, side, side);
     p.save();
     p.setRenderHint(QPainter::SmoothPixmapTransform);
-    if (p.worldTransform().type() <= QTransform::TxScale) {
+    if (p.worldTransform().type() <= QTransform::TxTranslate) {
         p.drawImage(area, m_sphere);
         p.restore();
         return;
     }
-    // Turned (a fidget, a mood's tilt), the picture is filled as a shape, and
-    // Qt hands the rows of a fill taller than about a hundred device pixels
-    // to its own threads: for a picture this small their wake-ups cost ten
-    // times the pixels, 30 times a second through a fidget. Bands of fewer
-    // rows stay on this thread. The picture's edges are clear, so its
-    // outline needs no antialiasing, which would also multiply the rows.
+    // Squashed or turned (a fidget, a mood's tilt, the typing nod), the
+    // picture is filled as a shape, and Qt hands the rows of a fill taller
+    // than about a hundred device pixels to its own threads: for a picture
+    // this small their wake-ups cost ten times the pixels, 30 times a second
+    // through a fidget. Bands of fewer rows stay on this thread. The
+    // picture's edges are clear, so its outline needs no antialiasing, which
+    // would also multiply the rows.
     p.setRenderHint(QPainter::Antialiasing, false);
     const QTransform world = p.worldTransform();
     const QRect box = world.mapRect(area).toAlignedRect();
