@@ -28,12 +28,19 @@ sleep 20
 kill -0 "$app_pid" 2>/dev/null || { echo "the assistant did not start"; exit 1; }
 
 ticks() { awk '{print $14 + $15}' "/proc/$app_pid/stat"; }
+# Ticks are coarse at these levels (a third of the budget is a handful of
+# them); the scheduler's nanoseconds of each thread, by thread id, give the
+# exact figure for the threads that live through the whole measurement.
+nanos() { for t in /proc/"$app_pid"/task/*; do echo "${t##*/} $(cut -d' ' -f1 "$t/schedstat" 2>/dev/null)"; done | sort; }
 hz=$(getconf CLK_TCK)
 before=$(ticks)
+nanos_before=$(nanos)
 sleep "$seconds"
 after=$(ticks)
+nanos_after=$(nanos)
 percent=$(awk -v d=$((after - before)) -v hz="$hz" -v s="$seconds" 'BEGIN { printf "%.2f", 100 * d / hz / s }')
-echo "idle CPU with the ball $mode: $percent % of one core over $seconds s ($((after - before)) ticks of 1/$hz s; load $(cut -d' ' -f1-3 /proc/loadavg))"
+exact=$(join <(echo "$nanos_before") <(echo "$nanos_after") | awk -v s="$seconds" '{ d += $3 - $2 } END { printf "%.3f", d / 1e7 / s }')
+echo "idle CPU with the ball $mode: $percent % of one core over $seconds s ($((after - before)) ticks of 1/$hz s; $exact % by the scheduler's clock of the threads alive throughout; load $(cut -d' ' -f1-3 /proc/loadavg))"
 if [ "$mode" = hidden ]; then
     awk -v p="$percent" 'BEGIN { exit !(p <= 0.05) }'
 else

@@ -358,9 +358,35 @@ void BallView::paintSphere(QPainter &p, bool alert, const BallColor &color) cons
         QPainter picture(&m_sphere);
         sphere.paint(picture, {side / 2, side / 2});
     }
+    const QRectF area(-side / 2, -side / 2, side, side);
     p.save();
     p.setRenderHint(QPainter::SmoothPixmapTransform);
-    p.drawImage(QRectF(-side / 2, -side / 2, side, side), m_sphere);
+    if (p.worldTransform().type() <= QTransform::TxTranslate) {
+        p.drawImage(area, m_sphere);
+        p.restore();
+        return;
+    }
+    // Squashed or turned (a fidget, a mood's tilt, the typing nod), the
+    // picture is filled as a shape, and Qt hands the rows of a fill taller
+    // than about a hundred device pixels to its own threads: for a picture
+    // this small their wake-ups cost ten times the pixels, 30 times a second
+    // through a fidget. Bands of fewer rows stay on this thread. The
+    // picture's edges are clear, so its outline needs no antialiasing, which
+    // would also multiply the rows.
+    p.setRenderHint(QPainter::Antialiasing, false);
+    const QTransform world = p.worldTransform();
+    const QRect box = world.mapRect(area).toAlignedRect();
+    const double deviceRows = p.deviceTransform().mapRect(area).height();
+    const int bands = std::max(1, int(std::ceil(deviceRows / maxBandRows)));
+    const int band = (box.height() + bands - 1) / bands;
+    for (int top = box.top(); top <= box.bottom(); top += band) {
+        p.save();
+        p.setWorldTransform(QTransform());
+        p.setClipRect(QRect(box.left(), top, box.width(), band), Qt::IntersectClip);
+        p.setWorldTransform(world);
+        p.drawImage(area, m_sphere);
+        p.restore();
+    }
     p.restore();
 }
 

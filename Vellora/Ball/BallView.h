@@ -123,6 +123,8 @@ private:
     // pixel density; between those, frames that move the face or the body
     // reuse one picture of it.
     void paintSphere(QPainter &painter, bool alert, const BallColor &color) const;
+    // The tallest band a turned sphere is filled in, in device pixels.
+    static constexpr double maxBandRows = 40;
     struct SphereKey {
         BallColor colour;
         bool alert = false;

@@ -7,6 +7,7 @@
 #include "Ball/ScreenSpace.h"
 #include "Support/TypingActivity.h"
 #include "Platform/FloatingPanel.h"
+#include "Platform/PointerMotionMonitor.h"
 #include "Support/SettingsStore.h"
 
 #include <QMouseEvent>
@@ -162,6 +163,17 @@ BallWindowController::BallWindowController(AssistantModel &model, SettingsStore 
     m_view->setGeometry(0, 0, int(side), int(side));
     m_panel->setInputCircle(QPointF(side / 2, side / 2), BallHostingView::hitRadius);
     m_tracker->window = m_panel.get();
+    // A still pointer costs nothing: the tracker reads it only after X says
+    // it moved.
+    auto *motion = new PointerMotionMonitor(this);
+    m_tracker->watchPointer = [motion](bool on) {
+        if (!on) {
+            motion->disarm();
+            return false;
+        }
+        return motion->arm();
+    };
+    connect(motion, &PointerMotionMonitor::moved, m_tracker, &EyeTracker::pointerMoved);
     connect(m_tracker, &EyeTracker::tChanged, &m_halo->view(), &BallHaloView::beat);
     TypingActivity &typing = TypingActivity::shared();
     m_tracker->typing = [&typing] { return typing.typing(); };

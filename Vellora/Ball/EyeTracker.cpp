@@ -66,6 +66,28 @@ void EyeTracker::stop()
 {
     if (m_timer)
         m_timer->stop();
+    if (m_watching && watchPointer)
+        watchPointer(false);
+    m_watching = false;
+    m_pointerStill = false;
+}
+
+void EyeTracker::pointerMoved()
+{
+    m_watching = false;
+    m_pointerStill = false;
+    // A resting face would see the move up to a third of a second late.
+    if (m_timer && m_timer->isActive() && m_timer->remainingTime() > int(std::lround(busyInterval * 1000)))
+        m_timer->start(0);
+}
+
+QPointF EyeTracker::readPointer()
+{
+    if (!m_pointerStill) {
+        m_pointerAt = m_pointer();
+        ++m_pointerReads;
+    }
+    return m_pointerAt;
 }
 
 bool EyeTracker::isRunning() const { return m_timer && m_timer->isActive(); }
@@ -194,7 +216,8 @@ void EyeTracker::tick()
             m_model.assignMood(BallMood::idle);
     }
 
-    const QPointF mouse = m_pointer();
+    const bool confirming = m_watching && !m_pointerStill;
+    const QPointF mouse = readPointer();
     const bool moved = std::hypot(mouse.x() - m_lastMouse.x(), mouse.y() - m_lastMouse.y()) > 1;
     if (moved) {
         m_lastMouse = mouse;
@@ -239,16 +262,26 @@ void EyeTracker::tick()
     }
 
     // Ticks come 30 times a second only while something moves; a face at
-    // rest checks the pointer three times a second (the halo's resting frames
-    // ride on these ticks) and wakes exactly when the next blink, the end of
-    // a blink (a closed eye holds still), a fidget or sleep falls due.
-    // Reading the pointer is a round trip to the display server, so a tick
-    // reads it once.
+    // rest ticks three times a second (the halo's resting frames ride on
+    // these ticks) and wakes exactly when the next blink, the end of a blink
+    // (a closed eye holds still), the end of an expression (it stands still
+    // once its fidget is over), a fidget or sleep falls due. Reading the
+    // pointer is a round trip to the display server, so a tick reads it at
+    // most once.
     const BallMood mood = m_model.mood();
-    const bool busy = moved || typingNow || m_fidget || m_expression || std::abs(target.x() - m_smoothGaze.x()) > 0.004
+    const bool busy = moved || typingNow || m_fidget || std::abs(target.x() - m_smoothGaze.x()) > 0.004
         || std::abs(target.y() - m_smoothGaze.y()) > 0.004 || mood == BallMood::thinking || mood == BallMood::alert;
     m_nextDelay = busy ? busyInterval : restingInterval;
-    for (double due : {m_nextBlink, m_nextFidget, m_lastMove + sleepAfter + 0.001, m_blinkUntil.value_or(now)})
+    // The pointer need not be asked for again once it is still: the watch
+    // says when it moves. Asked for on a resting tick, the watch may have
+    // missed a move made just before the display server took the request,
+    // so one more read, on the next tick, confirms the pointer still.
+    if (confirming && !moved)
+        m_pointerStill = true;
+    if (!busy && !m_watching && watchPointer)
+        m_watching = watchPointer(true);
+    for (double due : {m_nextBlink, m_nextFidget, m_lastMove + sleepAfter + 0.001, m_blinkUntil.value_or(now),
+                       m_expression ? m_expressionUntil : now})
         if (due > now)
             m_nextDelay = std::min(m_nextDelay, due - now);
     m_nextDelay = std::max(m_nextDelay, busyInterval);

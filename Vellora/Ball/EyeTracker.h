@@ -49,12 +49,19 @@ public:
     QPointer<QWidget> window;
     // Whether the user is typing in one of the application's text views.
     std::function<bool()> typing;
+    // Asks (true) to be told through pointerMoved() when the pointer next
+    // moves, or stops asking (false); returns whether it will be told.
+    // Without it the pointer is read on every tick.
+    std::function<bool(bool)> watchPointer;
 
     void start();
     void stop();
     bool isRunning() const;
     // User activity on the ball.
     void poke();
+    // The pointer has moved since the watch was asked for: the next tick
+    // reads it again, and comes at once when the face is resting.
+    void pointerMoved();
     // Plays a random fidget on request (the settings page's try-it button).
     void previewFidget();
     void tick();
@@ -68,6 +75,9 @@ public:
     static constexpr double restingInterval = 1.0 / 3;
     // Seconds until the next tick, decided by the last one.
     double nextDelay() const { return m_nextDelay; }
+    // How many times the pointer has been read: a round trip to the
+    // display server each.
+    int pointerReads() const { return m_pointerReads; }
 
 signals:
     void gazeChanged();
@@ -80,6 +90,7 @@ private:
     void updateFidget(double now, bool typingNow);
     void setExpression(std::optional<BallFidgets::Expression> expression);
     QPointF gazeTarget(double now, bool typingNow, QPointF mouse) const;
+    QPointF readPointer();
 
     AssistantModel &m_model;
     SettingsStore &m_settings;
@@ -104,6 +115,13 @@ private:
     double m_lastMove;
     QPointF m_smoothGaze;
     double m_nextDelay = busyInterval;
+    // The pointer as last read. While the watch is on and a read made after
+    // it was asked for found the pointer where it was, the pointer is known
+    // to be there still and is not read again until it moves.
+    QPointF m_pointerAt;
+    bool m_watching = false;
+    bool m_pointerStill = false;
+    int m_pointerReads = 0;
 };
 
 } // namespace vellora

@@ -25,10 +25,7 @@ signals:
     void pressed(int button);
 
 private:
-    void select(bool on);
-
     bool m_active = false;
-    int m_opcode = -1;
 };
 
 } // namespace vellora

@@ -32,6 +32,10 @@ private slots:
     void noFidgetWhileHovered();
     void previewWhileListeningDoesNothing();
     void restsBetweenEvents();
+    void readsThePointerOnlyAfterItMoves_data();
+    void readsThePointerOnlyAfterItMoves();
+    void confirmsThePointerStillAfterAsking();
+    void expressionRestsAfterItsFidget();
 
 private:
     void step(double seconds, int ticks = 1);
@@ -262,6 +266,92 @@ void EyeTrackerTest::restsBetweenEvents()
     m_pointer += QPointF(50, 0);
     step(0.2);
     QCOMPARE(m_tracker->nextDelay(), EyeTracker::busyInterval);
+}
+
+void EyeTrackerTest::readsThePointerOnlyAfterItMoves_data()
+{
+    QTest::addColumn<bool>("watch");  // the display can tell when the pointer moves
+    QTest::addColumn<QPointF>("move"); // where the pointer goes once the face rests
+    QTest::addColumn<int>("reads");    // pointer reads over six resting ticks; -1: some
+    QTest::newRow("still, watched") << true << QPointF() << 0;
+    QTest::newRow("still, unwatched") << false << QPointF() << 6;
+    QTest::newRow("moved, watched") << true << QPointF(110, 0) << -1;
+    QTest::newRow("moved, unwatched") << false << QPointF(110, 0) << 6;
+}
+
+void EyeTrackerTest::readsThePointerOnlyAfterItMoves()
+{
+    QFETCH(bool, watch);
+    QFETCH(QPointF, move);
+    QFETCH(int, reads);
+    m_settings->setBallFidgets(false);
+    bool watching = false;
+    m_tracker->watchPointer = [&watching, watch](bool on) { return watching = on && watch; };
+    step(1.0 / 30, 30); // settles, asks for the watch, then confirms the pointer still
+    QCOMPARE(watching, watch);
+    QCOMPARE(m_tracker->nextDelay(), EyeTracker::restingInterval);
+
+    QSignalSpy gaze(m_tracker.get(), &EyeTracker::gazeChanged);
+    QSignalSpy openness(m_tracker.get(), &EyeTracker::opennessChanged);
+    const int before = m_tracker->pointerReads();
+    if (!move.isNull()) {
+        m_pointer += move;
+        if (watching) {
+            watching = false; // the watch reports one move and stops
+            m_tracker->pointerMoved();
+        }
+    }
+    step(1.0 / 3, 6); // before the first blink, 3 s after start
+    if (reads >= 0)
+        QCOMPARE(m_tracker->pointerReads() - before, reads);
+    else
+        QVERIFY(m_tracker->pointerReads() > before);
+    QCOMPARE(openness.count(), 0);
+    if (move.isNull()) {
+        // Nothing to redraw the face for.
+        QCOMPARE(gaze.count(), 0);
+    } else {
+        QVERIFY(gaze.count() > 0);
+        QVERIFY2(m_tracker->gaze().x() > 0.3, qPrintable(QString::number(m_tracker->gaze().x())));
+    }
+}
+
+void EyeTrackerTest::confirmsThePointerStillAfterAsking()
+{
+    // A move made just before the display takes the request is never
+    // reported: the read on the tick after asking still catches it.
+    m_settings->setBallFidgets(false);
+    bool watching = false;
+    m_tracker->watchPointer = [&watching](bool on) { return watching = on; };
+    m_tracker->tick();
+    while (!watching)
+        step(1.0 / 30);
+    m_pointer += QPointF(110, 0);
+    const int before = m_tracker->pointerReads();
+    step(1.0 / 3);
+    QCOMPARE(m_tracker->pointerReads(), before + 1);
+    QCOMPARE(m_tracker->nextDelay(), EyeTracker::busyInterval);
+    step(1.0 / 30, 60);
+    QVERIFY(m_tracker->gaze().x() > 0.45);
+}
+
+void EyeTrackerTest::expressionRestsAfterItsFidget()
+{
+    m_settings->setBallFidgets(false);
+    m_tracker->play(BallFidget::bounce);
+    const double end = m_now + BallFidgets::duration(BallFidget::bounce);
+    while (m_now < end)
+        step(1.0 / 30);
+    QVERIFY(m_tracker->expression());
+    // The face stands still until the expression goes, and a tick lands on
+    // that moment.
+    step(1.0 / 30);
+    QCOMPARE(m_tracker->nextDelay(), EyeTracker::restingInterval);
+    while (m_tracker->expression()) {
+        m_now += m_tracker->nextDelay();
+        m_tracker->tick();
+    }
+    QVERIFY(std::abs(m_now - (end + 0.6)) < 1e-9);
 }
 
 QTEST_MAIN(EyeTrackerTest)
