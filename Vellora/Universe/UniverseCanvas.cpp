@@ -609,8 +609,12 @@ UniverseCanvas::Scene UniverseCanvas::prepareFrame(std::optional<double> date, d
     for (const Placed &entry : scene.placed) {
         const NodeLook look = nodeLook(entry, dimmed(scene.active, scene.lit, entry));
         const int index = entry.index;
-        scene.halos.append(entry.focus == 0 && look.H > 0
-                               ? m_sprites.halo(index, entry.p, look.H, ratio, [&] { return &haloSprite(index); })
+        // Words at rest and words fully eased in: only a word still easing
+        // changes the shape of its halo's gradient.
+        const bool focused = entry.focus == 1;
+        scene.halos.append((entry.focus == 0 || focused) && look.H > 0
+                               ? m_sprites.halo(index, focused, entry.p, look.H, ratio,
+                                                [&] { return &haloSprite(index, focused); })
                                : NodeSprites::Sprite());
         const bool bold = entry.focus > 0.5;
         scene.labels.append(m_sprites.label(index, bold, entry.p.x(), look.labelTop, 0.5 * look.s, ratio,
@@ -981,9 +985,9 @@ void UniverseCanvas::drawNode(QPainter &painter, const Scene &scene, qsizetype k
     const QRectF reachRect(entry.p - QPointF(reach, reach), QSizeF(2 * reach, 2 * reach));
     band.moving |= reachRect;
     const bool seen = band.sees(reachRect);
-    if (seen && H > 0 && f == 0) {
-        // Resting words: a picture of their halo at the size shown; only
-        // its opacity changes.
+    if (seen && H > 0 && (f == 0 || f == 1)) {
+        // Resting and focused words: a picture of their halo at the size
+        // shown; only its opacity changes.
         if (const NodeSprites::Sprite &halo = scene.halos[k]; !halo.isNull()) {
             painter.setOpacity(alpha);
             painter.drawImage(halo.at, halo.image);
@@ -1027,23 +1031,23 @@ void UniverseCanvas::drawNode(QPainter &painter, const Scene &scene, qsizetype k
     }
 }
 
-const QImage &UniverseCanvas::haloSprite(int index)
+const QImage &UniverseCanvas::haloSprite(int index, bool focused)
 {
     const BallColor c = m_nodeColours.value(index);
-    const QString key = c.hex();
+    const QString key = c.hex() + (focused ? u'*' : u' ');
     auto found = m_halos.constFind(key);
     if (found != m_halos.cend())
         return *found;
-    // Large enough that the biggest halo of a resting word is not enlarged
-    // on a doubled screen.
-    constexpr int radius = 96;
+    // Large enough that the biggest halo of a resting word, or of a focused
+    // one (twice the size, and some), is not enlarged on a doubled screen.
+    const int radius = focused ? 320 : 96;
     QImage sprite(2 * radius, 2 * radius, QImage::Format_ARGB32_Premultiplied);
     sprite.fill(Qt::transparent);
     QPainter p(&sprite);
     p.setRenderHint(QPainter::Antialiasing);
     const QPointF centre(radius, radius);
     QRadialGradient halo(centre, radius);
-    halo.setColorAt(0, rgba(c, 0.42));
+    halo.setColorAt(0, rgba(c, focused ? 0.72 : 0.42));
     halo.setColorAt(0.4, rgba(c, 0.12));
     halo.setColorAt(1, rgba(c, 0));
     p.setPen(Qt::NoPen);

@@ -178,7 +178,8 @@ private:
     QList<QRectF> twinkleBounds() const;
     void drawEdges(QPainter &painter, const Scene &scene, Band &band) const;
     void drawNode(QPainter &painter, const Scene &scene, qsizetype k, Band &band) const;
-    const QImage &haloSprite(int index);
+    // The halo of a word at rest, or fully eased in, at opacity 1.
+    const QImage &haloSprite(int index, bool focused);
     void prepareLinks(Scene &scene);
     void prepareGlints(Scene &scene);
     void drawDots(QPainter &painter, const Scene &scene, Band &band) const;
