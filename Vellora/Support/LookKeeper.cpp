@@ -1,5 +1,7 @@
 #include "Support/LookKeeper.h"
 
+#include "Support/Painting/PaintCache.h"
+
 #include "Support/Appearance.h"
 #include "Support/IconButton.h"
 
@@ -93,7 +95,7 @@ bool LookKeeper::eventFilter(QObject *watched, QEvent *event)
     const double ratio = std::max(1.0, std::hypot(device.m11(), device.m12()));
     const QString key = currentKey(ratio);
     if (!m_picture.isNull() && !key.isEmpty() && m_pictureKey == key) {
-        painter.drawImage(QPointF(0, 0), m_picture);
+        PaintCache::drawPicture(painter, m_picture);
         return true;
     }
     painter.end();

@@ -3,6 +3,7 @@
 #include "Support/Painting/Blur.h"
 #include "Support/Easing.h"
 #include "Support/Fade.h"
+#include "Support/Painting/PaintCache.h"
 #include "Support/Theme.h"
 
 #include <QPainter>
@@ -153,7 +154,7 @@ void MonthPulse::paintEvent(QPaintEvent *)
         QPainter p(&m_cache);
         draw(p, shown(), ratio);
     }
-    painter.drawImage(QPointF(0, 0), m_cache);
+    PaintCache::drawPicture(painter, m_cache);
 }
 
 void MonthPulse::draw(QPainter &p, const Look &look, double ratio) const

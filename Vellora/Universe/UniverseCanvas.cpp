@@ -3,6 +3,8 @@
 #include "Support/Appearance.h"
 #include "Support/Easing.h"
 #include "Support/FreedMemory.h"
+#include "Support/Painting/ChangedTiles.h"
+#include "Support/Painting/PaintCache.h"
 #include "Support/Painting/PoolDraw.h"
 #include "Support/Painting/StrokeRaster.h"
 #include "Universe/FoggyBall.h"
@@ -138,7 +140,8 @@ UniverseCanvas::UniverseCanvas(GalaxyClock::Now now, QWidget *parent)
         // Nobody announces a change of the motion preference; notice it here.
         if (Motion::reduced())
             updateTimer();
-        update(nextFrameRegion());
+        if (m_timer.isActive())
+            drawAhead();
     });
 }
 
@@ -402,19 +405,64 @@ QRegion UniverseCanvas::nextFrameRegion() const
     return region & rect();
 }
 
-void UniverseCanvas::paintEvent(QPaintEvent *event)
+void UniverseCanvas::drawAhead()
 {
-    const std::optional<double> date = m_timer.isActive() ? std::optional<double>(m_clock->now()) : std::nullopt;
     const double ratio = std::max(1.0, devicePixelRatioF());
     const QSize pixels = (QSizeF(size()) * ratio).toSize();
-    // A new frame holds nothing yet: all of it is drawn.
+    const QRegion region = nextFrameRegion();
+    // A fade blends two galaxies on the way to the screen; a frame not made
+    // yet has nothing to compare with.
+    if (!m_afterimage.isNull() || m_frame.size() != pixels || m_frame.devicePixelRatio() != ratio) {
+        update(region);
+        return;
+    }
+    if (m_scratch.size() != pixels) {
+        m_scratch = QImage(pixels, QImage::Format_RGB32);
+        m_scratch.setDevicePixelRatio(ratio);
+    }
+    const Scene scene = prepareFrame(m_clock->now(), ratio);
+    Band band;
+    band.view = region.boundingRect();
+    QRegion changed;
+    drawOnPool([&] {
+        {
+            QPainter painter(&m_scratch);
+            painter.setClipRegion(region);
+            drawScene(painter, scene, band);
+        }
+        changed = copyChangedTiles(m_scratch, m_frame, region);
+    });
+    m_moving = band.moving;
+    const QRegion repaint = changed + m_unsure;
+    m_unsure = QRegion();
+    m_ahead += repaint;
+    update(repaint);
+}
+
+void UniverseCanvas::paintEvent(QPaintEvent *event)
+{
+    const double ratio = std::max(1.0, devicePixelRatioF());
+    const QSize pixels = (QSizeF(size()) * ratio).toSize();
     QRegion region = event->region();
+    if (m_frame.size() == pixels && (region - m_ahead).isEmpty()) {
+        // Drawn ahead: only copied.
+        m_ahead -= region;
+        QPainter screen(this);
+        PaintCache::drawPicture(screen, m_frame);
+        return;
+    }
+    const std::optional<double> date = m_timer.isActive() ? std::optional<double>(m_clock->now()) : std::nullopt;
+    // A new frame holds nothing yet: all of it is drawn.
     if (m_frame.size() != pixels) {
         // The backdrop covers every pixel, so the frame needs no alpha.
         m_frame = QImage(pixels, QImage::Format_RGB32);
         m_frame.setDevicePixelRatio(ratio);
         region = rect();
     }
+    m_ahead -= region;
+    // A grab draws here too, and then the screen may not hold what the
+    // frame holds.
+    m_unsure += region;
     const Scene scene = prepareFrame(date, ratio);
     const double veil = afterimageOpacity();
     // One thread draws the frame and copies it to the screen. Drawn in bands
@@ -471,7 +519,7 @@ void UniverseCanvas::hideEvent(QHideEvent *event)
 qint64 UniverseCanvas::pictureBytes() const
 {
     qint64 bytes = m_sprites.bytes() + m_glints.bytes();
-    for (const QImage *image : {&m_frame, &m_backdrop, &m_sky, &m_stars, &m_disk, &m_afterimage})
+    for (const QImage *image : {&m_frame, &m_scratch, &m_backdrop, &m_sky, &m_stars, &m_disk, &m_afterimage})
         bytes += image->sizeInBytes();
     for (const QImage &halo : m_halos)
         bytes += halo.sizeInBytes();
@@ -485,6 +533,9 @@ void UniverseCanvas::releasePictures()
     // The textures themselves stay, as rebuilding them takes long enough to
     // show a bare sky first.
     m_frame = QImage();
+    m_scratch = QImage();
+    m_ahead = QRegion();
+    m_unsure = QRegion();
     m_backdrop = QImage();
     m_backdropKey.reset();
     m_sky = QImage();

@@ -108,6 +108,11 @@ protected:
 
 private:
     void updateTimer();
+    // An animated frame: drawn ahead of its paint over what may move, and
+    // only the tiles whose pixels changed are repainted. The panels over
+    // the canvas are translucent, so each repainted pixel of the canvas
+    // repaints them too.
+    void drawAhead();
     // Drops every picture made for drawing; the next frame makes them again.
     void releasePictures();
     double afterimageOpacity();
@@ -213,7 +218,15 @@ private:
     QImage m_sky;
     std::optional<std::pair<const void *, int>> m_diskKey;
     QImage m_disk;
+    // What the canvas shows, but for the tiles in `m_ahead`: drawn ahead,
+    // to be copied by the next paint.
     QImage m_frame;
+    QRegion m_ahead;
+    // Drawn into the frame by a paint that may not have reached the
+    // screen: the next frame drawn ahead shows it, changed or not.
+    QRegion m_unsure;
+    // Where an animated frame is drawn before what changed is known.
+    QImage m_scratch;
     QHash<QString, QImage> m_halos;
     NodeSprites m_sprites;
     GlintSprites m_glints;

@@ -1,5 +1,6 @@
 #include "Support/Painting/PaintCache.h"
 
+#include <QPaintEngine>
 #include <QPainter>
 #include <QWidget>
 
@@ -25,7 +26,35 @@ void PaintCache::draw(QPainter &painter, const QWidget &widget, const QString &k
         p.setFont(widget.font());
         paint(p);
     }
-    painter.drawImage(QPointF(0, 0), m_picture);
+    drawPicture(painter, m_picture);
+}
+
+void PaintCache::drawPicture(QPainter &painter, const QImage &picture)
+{
+    // Rows at a time: Qt's raster engine splits taller fills over its pool.
+    constexpr int strip = 32;
+    const QRegion clip = painter.paintEngine() ? painter.paintEngine()->systemClip() : QRegion();
+    const QTransform &device = painter.deviceTransform();
+    const double ratio = picture.devicePixelRatio();
+    const bool whole = device.dx() == std::round(device.dx()) && device.dy() == std::round(device.dy());
+    if (clip.isEmpty() || painter.hasClipping() || device.type() > QTransform::TxScale || device.m11() != ratio
+        || device.m22() != ratio || !whole) {
+        painter.drawImage(QPointF(0, 0), picture);
+        return;
+    }
+    const QPoint origin(int(device.dx()), int(device.dy()));
+    for (const QRect &part : clip) {
+        const QRect inPicture = part.translated(-origin) & picture.rect();
+        for (int top = inPicture.top(); top <= inPicture.bottom(); top += strip) {
+            const QRect rows(inPicture.left(), top, inPicture.width(), std::min(strip, inPicture.bottom() + 1 - top));
+            // The rows themselves, not a copy: drawn at the same place
+            // they are the same pixels.
+            QImage piece(picture.constScanLine(rows.top()) + qsizetype(rows.left()) * (picture.depth() / 8),
+                         rows.width(), rows.height(), picture.bytesPerLine(), picture.format());
+            piece.setDevicePixelRatio(ratio);
+            painter.drawImage(QPointF(rows.topLeft()) / ratio, piece);
+        }
+    }
 }
 
 } // namespace vellora

@@ -21,6 +21,11 @@ public:
     void draw(QPainter &painter, const QWidget &widget, const QString &key,
               const std::function<void(QPainter &)> &paint);
     void clear() { m_picture = QImage(); }
+    // Draws a picture of the whole widget at its origin, through what the
+    // paint repaints only. A page animating beneath repaints scattered tiles
+    // of the widgets over it; Qt would draw the picture over the tiles'
+    // whole bounding box and hand tall ones to its thread pool.
+    static void drawPicture(QPainter &painter, const QImage &picture);
 
 private:
     QString m_key;

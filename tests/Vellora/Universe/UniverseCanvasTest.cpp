@@ -8,8 +8,10 @@
 #include "support/UniverseRig.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QTest>
 #include <QThreadPool>
@@ -64,6 +66,21 @@ struct Rig {
     }
 };
 
+// A translucent panel over the canvas, as the page's detail panel is; counts
+// its repaints.
+class Panel : public QWidget {
+public:
+    using QWidget::QWidget;
+    int paints = 0;
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        ++paints;
+        QPainter(this).fillRect(rect(), QColor(0, 0, 0, 150));
+    }
+};
+
 } // namespace
 
 class UniverseCanvasTest : public QObject {
@@ -79,6 +96,8 @@ private slots:
     void anotherYearFadesTheOldGalaxy();
     void theWidgetDrawsWhatOnePainterDraws();
     void hidingReleasesItsPictures();
+    void panelsRepaintOnlyWhereTheGalaxyChanged_data();
+    void panelsRepaintOnlyWhereTheGalaxyChanged();
 };
 
 void UniverseCanvasTest::hoverSetsKeyAndCursor()
@@ -404,6 +423,75 @@ void UniverseCanvasTest::hidingReleasesItsPictures()
 
     canvas.show();
     QCOMPARE(difference(canvas.grab().toImage(), before), 0);
+}
+
+void UniverseCanvasTest::panelsRepaintOnlyWhereTheGalaxyChanged_data()
+{
+    QTest::addColumn<QRect>("panel");
+    QTest::addColumn<bool>("repainted");
+    // Beside the turning nebula, within the box it turns in, away from every
+    // twinkling star: nothing there changes.
+    QTest::newRow("over still sky") << QRect(850, 105, 80, 40) << false;
+    // The foggy ball's mist drifts with every frame.
+    QTest::newRow("over the ball") << QRect(396, 395, 80, 80) << true;
+}
+
+void UniverseCanvasTest::panelsRepaintOnlyWhereTheGalaxyChanged()
+{
+    QFETCH(QRect, panel);
+    QFETCH(bool, repainted);
+    QElapsedTimer running;
+    running.start();
+    std::optional<double> stopped;
+    const auto now = [&] { return stopped.value_or(1000 + double(running.elapsed()) / 1000); };
+    QWidget window;
+    window.resize(1180, 820);
+    auto *canvas = new UniverseCanvas(now, &window);
+    QSignalSpy textures(canvas, &UniverseCanvas::texturesChanged);
+    canvas->setInsets(QMarginsF(0, 110, 308, 60));
+    canvas->resize(1180, 820);
+    canvas->setGraph(test::smallGraph());
+    auto *over = new Panel(&window);
+    over->setGeometry(panel);
+    for (int i = 0; i < 24; ++i) {
+        const QPointF star(Galaxy::hash(i, 1) * 1180, Galaxy::hash(i, 2) * 820);
+        QVERIFY(repainted || !QRectF(panel).adjusted(-8, -8, 8, 8).contains(star));
+    }
+    int canvasPaints = 0;
+    struct Counter : QObject {
+        int *count;
+        explicit Counter(int *count) : count(count) {}
+        bool eventFilter(QObject *, QEvent *event) override
+        {
+            *count += event->type() == QEvent::Paint;
+            return false;
+        }
+    } counter(&canvasPaints);
+    canvas->installEventFilter(&counter);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QVERIFY(!textures.isEmpty() || textures.wait(60000));
+    QTest::qWait(200);
+    QVERIFY(canvas->animating());
+
+    over->paints = 0;
+    canvasPaints = 0;
+    QTest::qWait(600);
+    QVERIFY(canvasPaints >= 5);
+    if (repainted)
+        QVERIFY(over->paints > 0);
+    else
+        QCOMPARE(over->paints, 0);
+
+    // With the clock held the frames stop changing: what is on screen,
+    // panel and all, is the frame of that moment.
+    stopped = now();
+    const auto onScreen = [&window] {
+        return window.screen()->grabWindow(window.winId()).toImage().convertToFormat(QImage::Format_RGB32);
+    };
+    const auto rendered = [&window] { return window.grab().toImage().convertToFormat(QImage::Format_RGB32); };
+    // The next frame, at the held time, has to reach the screen first.
+    QTRY_COMPARE_WITH_TIMEOUT(difference(onScreen(), rendered()), 0, 5000);
 }
 
 QTEST_MAIN(UniverseCanvasTest)
