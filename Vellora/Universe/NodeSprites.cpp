@@ -19,7 +19,7 @@ constexpr qsizetype capacity = 4096;
 constexpr quint64 keptFrames = 48;
 constexpr quint64 sweepEvery = 24;
 
-enum Kind : quint64 { haloKind = 1, labelKind = 2, boldLabelKind = 3 };
+enum Kind : quint64 { haloKind = 1, labelKind = 2, boldLabelKind = 3, focusedHaloKind = 4 };
 
 quint64 packed(Kind kind, int node, qint64 step, double ratio)
 {
@@ -80,12 +80,12 @@ void NodeSprites::frameDone()
     m_sprites.removeIf([this](const QHash<quint64, Entry>::iterator &it) { return it->used + keptFrames < m_frame; });
 }
 
-NodeSprites::Sprite NodeSprites::halo(int node, QPointF p, double H, double ratio, const Source &source)
+NodeSprites::Sprite NodeSprites::halo(int node, bool focused, QPointF p, double H, double ratio, const Source &source)
 {
     const qint64 step = std::llround(H * ratio * haloSteps);
     if (step <= 0)
         return {};
-    const Entry &entry = find(packed(haloKind, node, step, ratio), [&] {
+    const Entry &entry = find(packed(focused ? focusedHaloKind : haloKind, node, step, ratio), [&] {
         const QImage *picture = source();
         if (!picture || picture->isNull())
             return Entry{};

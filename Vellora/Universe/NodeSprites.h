@@ -25,9 +25,9 @@ public:
     // size is kept yet.
     using Source = std::function<const QImage *()>;
 
-    // A resting word's halo: the source scaled to a circle of radius H
-    // around p. A node keeps its pictures until clear().
-    Sprite halo(int node, QPointF p, double H, double ratio, const Source &source);
+    // A resting (or fully focused) word's halo: the source scaled to a
+    // circle of radius H around p. A node keeps its pictures until clear().
+    Sprite halo(int node, bool focused, QPointF p, double H, double ratio, const Source &source);
     // A word's label: the source scaled by `scale` (points per source
     // pixel), centred on x with its top at `top`.
     Sprite label(int node, bool bold, double x, double top, double scale, double ratio, const Source &source);

@@ -40,6 +40,9 @@ constexpr double pi = std::numbers::pi;
 // most for the new one to be built.
 constexpr double afterimageFade = 0.35;
 constexpr double afterimageWait = 1.0;
+// Device pixel rows per strip of the nebula: taller strips reach wider than
+// the nebula at its top and bottom, shorter ones cost more draws.
+constexpr int diskStripRows = 32;
 
 QColor rgba(const BallColor &c, double alpha)
 {
@@ -657,8 +660,12 @@ UniverseCanvas::Scene UniverseCanvas::prepareFrame(std::optional<double> date, d
     for (const Placed &entry : scene.placed) {
         const NodeLook look = nodeLook(entry, dimmed(scene.active, scene.lit, entry));
         const int index = entry.index;
-        scene.halos.append(entry.focus == 0 && look.H > 0
-                               ? m_sprites.halo(index, entry.p, look.H, ratio, [&] { return &haloSprite(index); })
+        // Words at rest and words fully eased in: only a word still easing
+        // changes the shape of its halo's gradient.
+        const bool focused = entry.focus == 1;
+        scene.halos.append((entry.focus == 0 || focused) && look.H > 0
+                               ? m_sprites.halo(index, focused, entry.p, look.H, ratio,
+                                                [&] { return &haloSprite(index, focused); })
                                : NodeSprites::Sprite());
         const bool bold = entry.focus > 0.5;
         scene.labels.append(m_sprites.label(index, bold, entry.p.x(), look.labelTop, 0.5 * look.s, ratio,
@@ -775,21 +782,17 @@ void UniverseCanvas::prepareBackdrop(Scene &scene)
         m_diskKey = diskKey;
         m_disk = textures->disk().scaled(sidePixels, sidePixels, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
         m_disk.setDevicePixelRatio(ratio);
-        // The nebula is round: however it turns, it stays within the
-        // circle through its farthest visible pixel.
-        double farthest = 0;
-        const double middle = (sidePixels - 1) / 2.0;
-        for (int y = 0; y < m_disk.height(); ++y) {
-            const auto *line = reinterpret_cast<const QRgb *>(m_disk.constScanLine(y));
-            for (int x = 0; x < m_disk.width(); ++x)
-                if (qAlpha(line[x]) != 0)
-                    farthest = std::max(farthest, std::hypot(x - middle, y - middle));
-        }
-        m_diskReach = (farthest + 1.5) / ratio;
+        m_diskFootprint = DiskFootprint(m_disk);
     }
     scene.diskTurn.translate(geo.center.x() + scene.parallax.x() * -12, geo.center.y() + scene.parallax.y() * -9);
     scene.diskTurn.scale(1, 0.62);
     scene.diskTurn.rotate(0.05 * scene.t * 180 / pi);
+    // The picture's pixels to device pixels, as the painter places it.
+    const QTransform toDevice = QTransform::fromScale(1 / ratio, 1 / ratio)
+        * QTransform::fromTranslate(-side / 2, -side / 2) * scene.diskTurn * QTransform::fromScale(ratio, ratio);
+    scene.diskStrips = m_diskFootprint.strips(toDevice, diskStripRows);
+    const QRectF reach = m_diskFootprint.bounds(toDevice);
+    scene.diskReach = QRectF(reach.topLeft() / ratio, reach.size() / ratio);
 }
 
 void UniverseCanvas::composeSky(const Scene &scene, std::optional<QPoint> starsAt)
@@ -815,18 +818,37 @@ void UniverseCanvas::drawBackdrop(QPainter &painter, const Scene &scene, Band &b
 
     const double side = 2 * 1.28 * geo.radius;
     const QRectF square(-side / 2, -side / 2, side, side);
-    const QPointF diskAt = scene.diskTurn.map(QPointF());
-    const QRectF disk(diskAt - QPointF(m_diskReach, 0.62 * m_diskReach), QSizeF(2 * m_diskReach, 1.24 * m_diskReach));
-    band.moving |= disk;
-    if (!band.sees(disk))
+    band.moving |= scene.diskReach;
+    if (!band.sees(scene.diskReach))
         return;
+    const double ratio = scene.ratio;
+    const QTransform kept = painter.worldTransform();
+    // In device pixels: strips whose edges fall between pixels exactly.
+    const QTransform pixels = QTransform::fromScale(1 / ratio, 1 / ratio) * kept;
     painter.save();
-    painter.setTransform(scene.diskTurn, true);
     // The nebula fades out well inside its square: antialiasing the
     // square's edges changes no pixel but sends the whole picture through
     // Qt's far slower coverage path.
     painter.setRenderHint(QPainter::Antialiasing, false);
-    painter.drawImage(square.topLeft(), m_disk);
+    // Only where the nebula is: its clear corners and rims would cost a
+    // smooth sample for every pixel of the square just the same. Each strip
+    // is cut with the painter's own clip, kept as one rectangle where that
+    // is one, the kind Qt's raster engine clips cheaply.
+    painter.setWorldTransform(pixels);
+    const std::optional<QRegion> within = painter.hasClipping() ? std::optional(painter.clipRegion()) : std::nullopt;
+    for (const QRect &strip : scene.diskStrips) {
+        if (!band.sees(QRectF(QPointF(strip.topLeft()) / ratio, QSizeF(strip.size()) / ratio)))
+            continue;
+        painter.setWorldTransform(pixels);
+        if (!within)
+            painter.setClipRect(strip);
+        else if (within->rectCount() == 1)
+            painter.setClipRect(strip & within->boundingRect());
+        else
+            painter.setClipRegion(*within & strip);
+        painter.setWorldTransform(scene.diskTurn * kept);
+        painter.drawImage(square.topLeft(), m_disk);
+    }
     painter.restore();
 }
 
@@ -1014,9 +1036,9 @@ void UniverseCanvas::drawNode(QPainter &painter, const Scene &scene, qsizetype k
     const QRectF reachRect(entry.p - QPointF(reach, reach), QSizeF(2 * reach, 2 * reach));
     band.moving |= reachRect;
     const bool seen = band.sees(reachRect);
-    if (seen && H > 0 && f == 0) {
-        // Resting words: a picture of their halo at the size shown; only
-        // its opacity changes.
+    if (seen && H > 0 && (f == 0 || f == 1)) {
+        // Resting and focused words: a picture of their halo at the size
+        // shown; only its opacity changes.
         if (const NodeSprites::Sprite &halo = scene.halos[k]; !halo.isNull()) {
             painter.setOpacity(alpha);
             painter.drawImage(halo.at, halo.image);
@@ -1060,23 +1082,23 @@ void UniverseCanvas::drawNode(QPainter &painter, const Scene &scene, qsizetype k
     }
 }
 
-const QImage &UniverseCanvas::haloSprite(int index)
+const QImage &UniverseCanvas::haloSprite(int index, bool focused)
 {
     const BallColor c = m_nodeColours.value(index);
-    const QString key = c.hex();
+    const QString key = c.hex() + (focused ? u'*' : u' ');
     auto found = m_halos.constFind(key);
     if (found != m_halos.cend())
         return *found;
-    // Large enough that the biggest halo of a resting word is not enlarged
-    // on a doubled screen.
-    constexpr int radius = 96;
+    // Large enough that the biggest halo of a resting word, or of a focused
+    // one (twice the size, and some), is not enlarged on a doubled screen.
+    const int radius = focused ? 320 : 96;
     QImage sprite(2 * radius, 2 * radius, QImage::Format_ARGB32_Premultiplied);
     sprite.fill(Qt::transparent);
     QPainter p(&sprite);
     p.setRenderHint(QPainter::Antialiasing);
     const QPointF centre(radius, radius);
     QRadialGradient halo(centre, radius);
-    halo.setColorAt(0, rgba(c, 0.42));
+    halo.setColorAt(0, rgba(c, focused ? 0.72 : 0.42));
     halo.setColorAt(0.4, rgba(c, 0.12));
     halo.setColorAt(1, rgba(c, 0));
     p.setPen(Qt::NoPen);

@@ -2,6 +2,7 @@
 
 #include "geometry/BallColor.h"
 #include "knowledge/KnowledgeGraph.h"
+#include "Universe/DiskFootprint.h"
 #include "Universe/GalaxyClock.h"
 #include "Universe/GlintSprites.h"
 #include "Universe/NodeSprites.h"
@@ -154,6 +155,10 @@ private:
         QPointF gaze;
         bool textures = false;
         QTransform diskTurn;
+        // Rows of device pixels the turned nebula can change, and all of
+        // them at once in points.
+        QList<QRect> diskStrips;
+        QRectF diskReach;
         QList<Link> links;
         QList<Glint> twinkles;
         QList<Glint> dots;
@@ -178,7 +183,8 @@ private:
     QList<QRectF> twinkleBounds() const;
     void drawEdges(QPainter &painter, const Scene &scene, Band &band) const;
     void drawNode(QPainter &painter, const Scene &scene, qsizetype k, Band &band) const;
-    const QImage &haloSprite(int index);
+    // The halo of a word at rest, or fully eased in, at opacity 1.
+    const QImage &haloSprite(int index, bool focused);
     void prepareLinks(Scene &scene);
     void prepareGlints(Scene &scene);
     void drawDots(QPainter &painter, const Scene &scene, Band &band) const;
@@ -228,7 +234,7 @@ private:
     // stay: gathering them each frame held up the frame's own thread.
     std::optional<int> m_docsOf;
     QList<halvero::KnowledgeDoc> m_docs;
-    double m_diskReach = 0;
+    DiskFootprint m_diskFootprint;
 
     // The last picture of the galaxy before the clock was reset; no start
     // of its fade while the new galaxy is still being built.

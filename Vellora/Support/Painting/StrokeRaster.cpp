@@ -78,14 +78,24 @@ double halfWidth(const StrokeRaster::Layer &layer, double scale)
     return (layer.width > 0 ? std::max(layer.width * scale, 1.0) : 1.0) / 2;
 }
 
-float distanceToSegment(float px, float py, float ax, float ay, float vx, float vy, float inverseLength2)
+// cell[x] for x in from…to becomes the smaller of itself and the scaled
+// distance of the pixel centre (x + ½, py) to the segment from (ax, ay)
+// along (vx, vy). Branch-free, so the compiler can work on several pixels
+// at once.
+void nearer(float *__restrict cell, int from, int to, float py, float ax, float ay, float vx, float vy,
+            float inverseLength2, float stretch)
 {
-    const float wx = px - ax;
     const float wy = py - ay;
-    const float t = std::clamp((wx * vx + wy * vy) * inverseLength2, 0.0f, 1.0f);
-    const float ex = wx - t * vx;
-    const float ey = wy - t * vy;
-    return std::sqrt(ex * ex + ey * ey);
+    for (int x = from; x <= to; ++x) {
+        const float wx = float(x) + 0.5f - ax;
+        float t = (wx * vx + wy * vy) * inverseLength2;
+        t = t < 0.0f ? 0.0f : t;
+        t = t > 1.0f ? 1.0f : t;
+        const float ex = wx - t * vx;
+        const float ey = wy - t * vy;
+        const float d = stretch * std::sqrt(ex * ex + ey * ey);
+        cell[x] = d < cell[x] ? d : cell[x];
+    }
 }
 
 } // namespace
@@ -239,14 +249,14 @@ void StrokeRaster::strokeRun(const QPolygonF &points, std::span<const Layer> lay
         eachRow(segment, [&](int row, int from, int to) {
             float *cell = m_distance.data() + m_offset[size_t(row)] - m_lo[size_t(row)];
             const float py = float(top + row) + 0.5f;
-            for (int x = from; x <= to; ++x)
-                cell[x] = std::min(cell[x],
-                                   stretch * distanceToSegment(float(x) + 0.5f, py, ax, ay, vx, vy, inverseLength2));
+            nearer(cell, from, to, py, ax, ay, vx, vy, inverseLength2, stretch);
         });
     }
 
     const float scale = float(steps);
     const size_t last = entries - 1;
+    uchar *const bits = m_image->bits();
+    const qsizetype stride = m_image->bytesPerLine();
     for (const QRect &clip : m_clip) {
         const QRect part = clip & area;
         for (int y = part.top(); y <= part.bottom(); ++y) {
@@ -256,7 +266,7 @@ void StrokeRaster::strokeRun(const QPolygonF &points, std::span<const Layer> lay
             if (from > to)
                 continue;
             const float *cell = m_distance.data() + m_offset[size_t(row)] - m_lo[size_t(row)];
-            auto *pixel = reinterpret_cast<QRgb *>(m_image->scanLine(y));
+            auto *pixel = reinterpret_cast<QRgb *>(bits + y * stride);
             for (int x = from; x <= to; ++x) {
                 const size_t i = size_t(cell[x] * scale);
                 if (i > last)

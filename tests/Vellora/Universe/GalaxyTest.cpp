@@ -264,15 +264,19 @@ void GalaxyTest::nodeSpritesKeepSizeAndPlace()
         sprites.label(4, false, 100.3, 50.7, 0.3, ratio, make);
         QVERIFY2(made == before + 3, qPrintable(at));
         // A halo: a circle of the radius asked for, around the point.
-        const NodeSprites::Sprite halo = sprites.halo(3, QPointF(50.25, 60.75), 10.3, ratio, make);
+        const NodeSprites::Sprite halo = sprites.halo(3, false, QPointF(50.25, 60.75), 10.3, ratio, make);
         QVERIFY2(!halo.isNull() && made == before + 4, qPrintable(at));
         QVERIFY2(std::abs(halo.image.width() - 2 * 10.3 * ratio) <= 1, qPrintable(at));
         QVERIFY2(onGrid(halo.at), qPrintable(at));
         const QPointF centre = halo.at + QPointF(halo.image.width(), halo.image.height()) / (2 * ratio);
         QVERIFY2(QLineF(centre, QPointF(50.25, 60.75)).length() <= 1 / ratio, qPrintable(at));
+        // The focused word's halo has another gradient: the same node and
+        // size never hands it the resting word's picture.
+        const NodeSprites::Sprite focused = sprites.halo(3, true, QPointF(50.25, 60.75), 10.3, ratio, make);
+        QVERIFY2(made == before + 5 && focused.image.cacheKey() != halo.image.cacheKey(), qPrintable(at));
     }
     // Nothing to show, or nothing to show it from.
-    QVERIFY(sprites.halo(5, QPointF(), 0.1, 1, make).isNull());
+    QVERIFY(sprites.halo(5, false, QPointF(), 0.1, 1, make).isNull());
     QVERIFY(sprites.label(5, false, 0, 0, 0.3, 1, [] { return nullptr; }).isNull());
 }
 
