@@ -39,60 +39,34 @@ GlintSprites::Glint GlintSprites::make(Shape shape, const QColor &colour, double
     Glint glint;
     glint.at = QPoint(int(wholeX) - reach, int(wholeY) - reach);
     glint.opacity = opacity;
-    if (const auto found = m_sprites.find(key); found != m_sprites.end()) {
-        found->used = m_frame;
-        glint.sprite = found->sprite;
-        return glint;
-    }
-    if (m_sprites.size() >= most)
-        m_sprites.clear();
-    QImage sprite(2 * reach + 1, 2 * reach + 1, QImage::Format_ARGB32_Premultiplied);
-    if (sprite.isNull())
-        return glint;
-    sprite.fill(Qt::transparent);
-    {
-        QPainter painter(&sprite);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(Qt::NoPen);
-        const QPointF centre(reach + double(phaseX) / phases, reach + double(phaseY) / phases);
-        const double r = radius64 / 64.0;
-        QColor solid = colour;
-        solid.setAlphaF(1);
-        if (shape == Shape::glow) {
-            QRadialGradient gradient(centre, r);
-            QColor clear = solid;
-            clear.setAlphaF(0);
-            gradient.setColorAt(0, solid);
-            gradient.setColorAt(1, clear);
-            painter.setBrush(gradient);
-        } else {
-            painter.setBrush(solid);
+    glint.sprite = m_sprites.find(key, [&]() -> AgedPictures::Picture {
+        QImage sprite(2 * reach + 1, 2 * reach + 1, QImage::Format_ARGB32_Premultiplied);
+        if (sprite.isNull())
+            return {};
+        sprite.fill(Qt::transparent);
+        {
+            QPainter painter(&sprite);
+            painter.setRenderHint(QPainter::Antialiasing);
+            painter.setPen(Qt::NoPen);
+            const QPointF centre(reach + double(phaseX) / phases, reach + double(phaseY) / phases);
+            const double r = radius64 / 64.0;
+            QColor solid = colour;
+            solid.setAlphaF(1);
+            if (shape == Shape::glow) {
+                QRadialGradient gradient(centre, r);
+                QColor clear = solid;
+                clear.setAlphaF(0);
+                gradient.setColorAt(0, solid);
+                gradient.setColorAt(1, clear);
+                painter.setBrush(gradient);
+            } else {
+                painter.setBrush(solid);
+            }
+            painter.drawEllipse(centre, r, r);
         }
-        painter.drawEllipse(centre, r, r);
-    }
-    m_sprites.insert(key, {sprite, m_frame});
-    glint.sprite = sprite;
+        return {sprite, {}};
+    }).image;
     return glint;
-}
-
-qint64 GlintSprites::bytes() const
-{
-    qint64 total = 0;
-    for (const Entry &entry : m_sprites)
-        total += entry.sprite.sizeInBytes();
-    return total;
-}
-
-void GlintSprites::frameDone()
-{
-    // Frames a picture is kept unused, and how often the unused ones are
-    // looked for.
-    constexpr quint64 keptFrames = 48;
-    constexpr quint64 sweepEvery = 24;
-    ++m_frame;
-    if (m_frame % sweepEvery == 0)
-        m_sprites.removeIf(
-            [this](const QHash<quint64, Entry>::iterator &it) { return it->used + keptFrames < m_frame; });
 }
 
 void GlintSprites::draw(QPainter &painter, const QList<Glint> &glints, double ratio, const QRectF &view)

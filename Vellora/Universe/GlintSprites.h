@@ -1,7 +1,8 @@
 #pragma once
 
+#include "Universe/AgedPictures.h"
+
 #include <QColor>
-#include <QHash>
 #include <QImage>
 #include <QList>
 #include <QPoint>
@@ -35,12 +36,12 @@ public:
     static void draw(QPainter &painter, const QList<Glint> &glints, double ratio, const QRectF &view);
 
     qsizetype kept() const { return m_sprites.size(); }
-    qint64 bytes() const;
+    qint64 bytes() const { return m_sprites.bytes(); }
     void clear() { m_sprites.clear(); }
     // Marks the end of a frame: a moving glint leaves pictures at places it
     // will not take again for long; those no frame of the last two seconds
     // used are dropped.
-    void frameDone();
+    void frameDone() { m_sprites.frameDone(); }
 
     // Places per pixel and axis: a glow lands within an eighth of a pixel
     // of its place, a dot, whose edge is sharp, within a sixteenth; a
@@ -51,12 +52,7 @@ public:
     static constexpr qsizetype most = 8192;
 
 private:
-    struct Entry {
-        QImage sprite;
-        quint64 used = 0; // the frame that last drew it
-    };
-    QHash<quint64, Entry> m_sprites;
-    quint64 m_frame = 0;
+    AgedPictures m_sprites{most};
 };
 
 } // namespace vellora

@@ -12,12 +12,6 @@ namespace {
 // label 140 pixels wide then changes by about a pixel per step.
 constexpr double haloSteps = 2;
 constexpr double labelSteps = 128;
-// Beyond this many pictures the oldest galaxy positions are forgotten.
-constexpr qsizetype capacity = 4096;
-// Frames a picture is kept unused (two seconds of animation), and how often
-// the unused ones are looked for.
-constexpr quint64 keptFrames = 48;
-constexpr quint64 sweepEvery = 24;
 
 enum Kind : quint64 { haloKind = 1, labelKind = 2, boldLabelKind = 3, focusedHaloKind = 4 };
 
@@ -51,46 +45,17 @@ QPointF NodeSprites::snapped(QPointF p, double ratio)
     return {std::round(p.x() * ratio) / ratio, std::round(p.y() * ratio) / ratio};
 }
 
-const NodeSprites::Entry &NodeSprites::find(quint64 key, const std::function<Entry()> &make)
-{
-    if (auto found = m_sprites.find(key); found != m_sprites.end()) {
-        found->used = m_frame;
-        return *found;
-    }
-    if (m_sprites.size() >= capacity)
-        m_sprites.clear();
-    Entry entry = make();
-    entry.used = m_frame;
-    return *m_sprites.insert(key, std::move(entry));
-}
-
-qint64 NodeSprites::bytes() const
-{
-    qint64 total = 0;
-    for (const Entry &entry : m_sprites)
-        total += entry.image.sizeInBytes();
-    return total;
-}
-
-void NodeSprites::frameDone()
-{
-    ++m_frame;
-    if (m_frame % sweepEvery != 0)
-        return;
-    m_sprites.removeIf([this](const QHash<quint64, Entry>::iterator &it) { return it->used + keptFrames < m_frame; });
-}
-
 NodeSprites::Sprite NodeSprites::halo(int node, bool focused, QPointF p, double H, double ratio, const Source &source)
 {
     const qint64 step = std::llround(H * ratio * haloSteps);
     if (step <= 0)
         return {};
-    const Entry &entry = find(packed(focused ? focusedHaloKind : haloKind, node, step, ratio), [&] {
+    const AgedPictures::Picture &entry = m_sprites.find(packed(focused ? focusedHaloKind : haloKind, node, step, ratio), [&] {
         const QImage *picture = source();
         if (!picture || picture->isNull())
-            return Entry{};
+            return AgedPictures::Picture{};
         const double side = 2 * double(step) / haloSteps;
-        return Entry{resampled(*picture, QSizeF(side, side), ratio), QSizeF(side, side) / ratio};
+        return AgedPictures::Picture{resampled(*picture, QSizeF(side, side), ratio), QSizeF(side, side) / ratio};
     });
     if (entry.image.isNull())
         return {};
@@ -103,12 +68,12 @@ NodeSprites::Sprite NodeSprites::label(int node, bool bold, double x, double top
     const qint64 step = std::llround(scale * ratio * labelSteps);
     if (step <= 0)
         return {};
-    const Entry &entry = find(packed(bold ? boldLabelKind : labelKind, node, step, ratio), [&] {
+    const AgedPictures::Picture &entry = m_sprites.find(packed(bold ? boldLabelKind : labelKind, node, step, ratio), [&] {
         const QImage *picture = source();
         if (!picture || picture->isNull())
-            return Entry{};
+            return AgedPictures::Picture{};
         const QSizeF pixels = QSizeF(picture->size()) * (double(step) / labelSteps);
-        return Entry{resampled(*picture, pixels, ratio), pixels / ratio};
+        return AgedPictures::Picture{resampled(*picture, pixels, ratio), pixels / ratio};
     });
     if (entry.image.isNull())
         return {};

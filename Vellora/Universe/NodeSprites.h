@@ -1,6 +1,7 @@
 #pragma once
 
-#include <QHash>
+#include "Universe/AgedPictures.h"
+
 #include <QImage>
 #include <QPointF>
 #include <QRectF>
@@ -33,25 +34,17 @@ public:
     Sprite label(int node, bool bold, double x, double top, double scale, double ratio, const Source &source);
     void clear() { m_sprites.clear(); }
     qsizetype size() const { return m_sprites.size(); }
-    qint64 bytes() const;
-    // Marks the end of a frame. A word on its orbit passes through many
-    // sizes and comes back to them only after a turn: pictures no frame of
-    // the last two seconds used are dropped rather than kept for it.
-    void frameDone();
+    qint64 bytes() const { return m_sprites.bytes(); }
+    // Marks the end of a frame: a word on its orbit leaves pictures at sizes
+    // it comes back to only after a turn.
+    void frameDone() { m_sprites.frameDone(); }
 
     // Rounds a point to the device pixel grid.
     static QPointF snapped(QPointF p, double ratio);
 
 private:
-    struct Entry {
-        QImage image;
-        QSizeF shown;     // points
-        quint64 used = 0; // the frame that last drew it
-    };
-    const Entry &find(quint64 key, const std::function<Entry()> &make);
-
-    QHash<quint64, Entry> m_sprites;
-    quint64 m_frame = 0;
+    // Beyond this many pictures the oldest galaxy positions are forgotten.
+    AgedPictures m_sprites{4096};
 };
 
 } // namespace vellora
