@@ -19,6 +19,7 @@
 #include "Support/Appearance.h"
 #include "Support/SettingsStore.h"
 
+#include <QEventLoop>
 #include <QMenu>
 #include <QProcess>
 #include <QSystemTrayIcon>
@@ -121,6 +122,22 @@ ChipButton *bubbleButton(AppDelegate &app, const QString &title)
     return nullptr;
 }
 
+// A keyring on the session bus, as on a desktop: the read is answered later
+// and waited for in a local loop, in which the application's events run. It
+// holds no key.
+class BusKeyring final : public KeychainBackend {
+public:
+    std::optional<QString> read(const QString &, const QString &) override
+    {
+        QEventLoop loop;
+        QTimer::singleShot(200, &loop, &QEventLoop::quit);
+        loop.exec();
+        return std::nullopt;
+    }
+    std::optional<QString> save(const QString &, const QString &, const QString &) override { return std::nullopt; }
+    std::optional<QString> remove(const QString &, const QString &) override { return std::nullopt; }
+};
+
 bool welcomeShown(AppDelegate &app)
 {
     const auto &bubble = app.model().bubble();
@@ -147,7 +164,7 @@ void EntryRoadsDesktopTest::initTestCase()
     QFile::setPermissions(home.filePath(u"run"_s), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     qunsetenv("VELLORA_ASR_COMMAND");
     qunsetenv("DEEPSEEK_API_KEY");
-    Keychain::disabled = true;
+    Keychain::setBackend(std::make_shared<BusKeyring>());
     // The settings open with their animation, as on a desktop that moves.
     Motion::setReduced(false);
     QTRY_VERIFY_WITH_TIMEOUT(QSystemTrayIcon::isSystemTrayAvailable(), 10000);
@@ -186,6 +203,10 @@ void EntryRoadsDesktopTest::road_data()
                              const QString &page = {}) {
             QTest::newRow(qPrintable(phase + name)) << before << road << item << promise << page;
         };
+        // First of all: nothing has read the model key yet, so the window
+        // the second start brings reads it, and the keyring's answer is
+        // waited for while the second start's connection goes away.
+        row(u"second start"_s, Road::secondStart, {}, Promise::window);
         for (const Road road : {Road::tray, Road::fan}) {
             const QString menu = road == Road::tray ? u"tray: "_s : u"fan: "_s;
             row(menu + u"语音添加会议"_s, road, u"语音添加会议"_s, Promise::listening);
@@ -204,7 +225,6 @@ void EntryRoadsDesktopTest::road_data()
         for (const Key &key : keys)
             row(u"remote: "_s + QLatin1String(key.name), Road::remote, QString::number(key.usage), key.promise,
                 key.promise == Promise::page ? u"meetings"_s : QString());
-        row(u"second start"_s, Road::secondStart, {}, Promise::window);
     }
 }
 
