@@ -36,6 +36,14 @@ xcb_atom_t atom(xcb_connection_t *c, const char *name)
     return result;
 }
 
+using Panels = QList<QPointer<FloatingPanel>>;
+
+Panels &allPanels()
+{
+    static Panels panels;
+    return panels;
+}
+
 xcb_window_t rootWindow(xcb_connection_t *c)
 {
     return xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
@@ -144,14 +152,6 @@ bool FloatingPanel::compositingAvailable()
 }
 
 namespace {
-
-using Panels = QList<QPointer<FloatingPanel>>;
-
-Panels &allPanels()
-{
-    static Panels panels;
-    return panels;
-}
 
 Panels &keptInFront()
 {

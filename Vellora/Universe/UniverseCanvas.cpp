@@ -25,6 +25,7 @@
 #include <array>
 #include <cmath>
 #include <functional>
+#include <initializer_list>
 #include <numbers>
 
 namespace vellora {
@@ -531,7 +532,8 @@ void UniverseCanvas::hideEvent(QHideEvent *event)
 qint64 UniverseCanvas::pictureBytes() const
 {
     qint64 bytes = m_sprites.bytes() + m_glints.bytes();
-    for (const QImage *image : {&m_frame, &m_scratch, &m_backdrop, &m_sky, &m_stars, &m_disk, &m_soft, &m_afterimage})
+    for (const QImage *image : std::initializer_list<const QImage *>{&m_frame, &m_scratch, &m_backdrop, &m_sky, &m_stars,
+                                                                     &m_disk, &m_soft, &m_afterimage})
         bytes += image->sizeInBytes();
     for (const QImage &halo : m_halos)
         bytes += halo.sizeInBytes();
