@@ -29,6 +29,8 @@
 
 #include "QtBenchMain.h"
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 
 using namespace vellora;
 
@@ -209,7 +211,11 @@ int main(int argc, char **argv)
         if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
             qputenv("QT_QPA_PLATFORM", "offscreen");
         QApplication app(argc, argv);
-        return picture(qEnvironmentVariable("UNIVERSE_PICTURE"));
+        const int status = picture(qEnvironmentVariable("UNIVERSE_PICTURE"));
+        // The galaxy is kept for the process and would be torn down after
+        // the application it needs.
+        std::fflush(nullptr);
+        std::_Exit(status);
     }
     return runWidgetBenchmarks(argc, argv);
 }
