@@ -8,9 +8,8 @@ namespace vellora {
 
 namespace {
 
-// Steps of a halo's radius per point, and of a label's scale: a label 140
-// pixels wide then changes by about a pixel per step. A halo is a soft glow:
-// a finer screen does not need it in finer steps, only in more pixels.
+// Steps of a halo's radius per device pixel, and of a label's scale: a
+// label 140 pixels wide then changes by about a pixel per step.
 constexpr double haloSteps = 2;
 constexpr double labelSteps = 128;
 
@@ -48,14 +47,14 @@ QPointF NodeSprites::snapped(QPointF p, double ratio)
 
 NodeSprites::Sprite NodeSprites::halo(int node, bool focused, QPointF p, double H, double ratio, const Source &source)
 {
-    const qint64 step = std::llround(H * haloSteps);
+    const qint64 step = std::llround(H * ratio * haloSteps);
     if (step <= 0)
         return {};
     const AgedPictures::Picture &entry = m_sprites.find(packed(focused ? focusedHaloKind : haloKind, node, step, ratio), [&] {
         const QImage *picture = source();
         if (!picture || picture->isNull())
             return AgedPictures::Picture{};
-        const double side = 2 * double(step) / haloSteps * ratio;
+        const double side = 2 * double(step) / haloSteps;
         return AgedPictures::Picture{resampled(*picture, QSizeF(side, side), ratio), QSizeF(side, side) / ratio};
     });
     if (entry.image.isNull())
