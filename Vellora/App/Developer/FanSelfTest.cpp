@@ -76,7 +76,7 @@ bool fanOverBubble(BallWindowController &ball, AssistantModel &model, const QRec
     FanMenuController &fan = ball.fan();
     FloatingPanel &halo = ball.halo().panel();
     MessageBubble message;
-    message.icon = QStringLiteral("checkmark.circle.fill");
+    message.icon = QStringLiteral("checkmark");
     message.title = QStringLiteral("已创建");
     message.text = QStringLiteral("明天 15:00 产品评审会，提前 5 分钟提醒你。");
     const QList<std::pair<QString, BubbleContent>> contents = {
