@@ -1,5 +1,6 @@
 #include "FloatingPanel.h"
 
+#include <QAbstractNativeEventFilter>
 #include <QGuiApplication>
 #include <QMoveEvent>
 #include <QWindow>
@@ -10,6 +11,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <functional>
+#include <utility>
 #include <vector>
 
 namespace vellora {
@@ -33,6 +36,14 @@ xcb_atom_t atom(xcb_connection_t *c, const char *name)
     return result;
 }
 
+using Panels = QList<QPointer<FloatingPanel>>;
+
+Panels &allPanels()
+{
+    static Panels panels;
+    return panels;
+}
+
 xcb_window_t rootWindow(xcb_connection_t *c)
 {
     return xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
@@ -51,6 +62,10 @@ FloatingPanel::FloatingPanel(QSize size, bool canKey, QWidget *parent)
     setAttribute(Qt::WA_X11NetWmWindowTypeUtility);
     setAutoFillBackground(false);
     resize(size);
+    Panels &panels = allPanels();
+    panels.removeAll(QPointer<FloatingPanel>());
+    panels.append(this);
+    watchWindowManagerStacking();
 }
 
 void FloatingPanel::setIgnoresMouseEvents(bool ignores)
@@ -138,54 +153,215 @@ bool FloatingPanel::compositingAvailable()
 
 namespace {
 
-QList<QPointer<FloatingPanel>> &keptInFront()
+Panels &keptInFront()
 {
-    static QList<QPointer<FloatingPanel>> panels;
+    static Panels panels;
     return panels;
 }
+
+// Fixes made since the last ordering asked for, so that a window manager
+// that will not stack as asked is not asked for ever.
+int &fixesLeft()
+{
+    static int left = 0;
+    return left;
+}
+constexpr int fixesPerRequest = 4;
+
+// Hears the window manager restack its windows: it rewrites the root
+// window's _NET_CLIENT_LIST_STACKING after every change.
+class StackingWatch final : public QAbstractNativeEventFilter {
+public:
+    xcb_window_t root = XCB_NONE;
+    xcb_atom_t stacking = XCB_ATOM_NONE;
+    std::function<void()> restacked;
+
+    bool nativeEventFilter(const QByteArray &type, void *message, qintptr *) override
+    {
+        if (type != "xcb_generic_event_t")
+            return false;
+        const auto *event = static_cast<const xcb_generic_event_t *>(message);
+        if ((event->response_type & 0x7f) != XCB_PROPERTY_NOTIFY)
+            return false;
+        const auto *change = reinterpret_cast<const xcb_property_notify_event_t *>(event);
+        if (change->window == root && change->atom == stacking && restacked)
+            restacked();
+        return false;
+    }
+};
 
 } // namespace
 
 void FloatingPanel::orderFront()
 {
+    fixesLeft() = fixesPerRequest;
     show();
-    raise();
-    for (FloatingPanel *child : childPanels()) {
-        child->show();
-        child->raise();
+    if (m_parentPanel && m_parentPanel->isVisible()) {
+        // A child comes forward only as far as directly above its parent.
+        m_parentPanel->stackChildren();
+    } else {
+        raise();
+        for (FloatingPanel *child : childPanels())
+            child->show();
+        stackChildren();
     }
-    raiseKeptInFront();
+    raiseKeptInFront(this);
 }
 
 void FloatingPanel::setKeptInFront(bool kept)
 {
-    QList<QPointer<FloatingPanel>> &panels = keptInFront();
+    Panels &panels = keptInFront();
     panels.removeAll(QPointer<FloatingPanel>(this));
     panels.removeAll(QPointer<FloatingPanel>());
     if (kept)
         panels.append(this);
 }
 
-void FloatingPanel::raiseKeptInFront()
+void FloatingPanel::raiseKeptInFront(const FloatingPanel *except)
 {
+    bool raised = false;
     for (const QPointer<FloatingPanel> &panel : std::as_const(keptInFront()))
-        if (panel && panel != this && panel->isVisible())
+        if (panel && panel != except && panel->isVisible()) {
             panel->raise();
+            raised = true;
+        }
+    // What was asked last stands: a panel that stood over them no longer does.
+    if (raised || (except && keptInFront().contains(except)))
+        for (const QPointer<FloatingPanel> &panel : std::as_const(allPanels()))
+            if (panel)
+                panel->m_over = nullptr;
 }
 
-void FloatingPanel::orderOut() { hide(); }
+void FloatingPanel::orderOut()
+{
+    fixesLeft() = fixesPerRequest;
+    hide();
+    if (m_over) {
+        m_over = nullptr;
+        raiseKeptInFront(this);
+    }
+}
 
 void FloatingPanel::orderBelow(FloatingPanel &other)
 {
+    fixesLeft() = fixesPerRequest;
     // Raising this panel and then the other one leaves this one directly
-    // under it, whatever the window manager's own sibling rules.
+    // under it, whatever the window manager's own sibling rules. What is
+    // kept in front stays behind both: a menu is used, not read around.
     if (!isVisible())
         show();
     raise();
     other.raise();
-    for (FloatingPanel *child : other.childPanels())
-        child->raise();
-    raiseKeptInFront();
+    other.stackChildren();
+    m_over = &other;
+}
+
+void FloatingPanel::stackChildren()
+{
+    const QList<FloatingPanel *> children = childPanels();
+    if (children.isEmpty() || !isVisible())
+        return;
+    xcb_connection_t *c = x11Connection();
+    const xcb_window_t parent = c ? xcb_window_t(screenWindow()) : XCB_NONE;
+    for (FloatingPanel *child : children) {
+        if (!child->isVisible())
+            continue;
+        // A window manager stacks only what it manages: an unmanaged child
+        // raised would stand above every managed window, the bubble kept in
+        // front included. The server puts it directly above its parent at
+        // once; the window manager's later restacks are followed in
+        // keepStackingOrder().
+        if (parent != XCB_NONE && child->unmanaged()) {
+            const uint32_t values[] = {parent, XCB_STACK_MODE_ABOVE};
+            xcb_configure_window(c, xcb_window_t(child->winId()),
+                                 XCB_CONFIG_WINDOW_SIBLING | XCB_CONFIG_WINDOW_STACK_MODE, values);
+        } else {
+            child->raise();
+        }
+    }
+    if (c)
+        xcb_flush(c);
+}
+
+bool FloatingPanel::unmanaged() const
+{
+    return testAttribute(Qt::WA_WState_Created) && windowFlags().testFlag(Qt::BypassWindowManagerHint);
+}
+
+void FloatingPanel::keepStackingOrder()
+{
+    QList<FloatingPanel *> shown;
+    for (const QPointer<FloatingPanel> &panel : std::as_const(allPanels()))
+        if (panel && panel->isVisible())
+            shown.append(panel);
+    for (FloatingPanel *panel : std::as_const(shown))
+        if (!panel->childPanels().isEmpty())
+            panel->stackChildren();
+
+    // A window manager places a window it starts managing, and raises one
+    // that is clicked, by rules of its own, after the raises asked for: the
+    // order asked for is asked for again until it holds.
+    QList<FloatingPanel *> kept;
+    for (const QPointer<FloatingPanel> &panel : std::as_const(keptInFront()))
+        if (panel && panel->isVisible() && !panel->unmanaged())
+            kept.append(panel);
+    if (kept.isEmpty() || fixesLeft() <= 0)
+        return;
+    const QList<quint64> order = screenOrderFrontToBack();
+    const auto depth = [&order](const FloatingPanel *panel) {
+        const quint64 window = panel->screenWindow();
+        return window ? int(order.indexOf(window)) : -1;
+    };
+    for (FloatingPanel *panel : std::as_const(shown)) {
+        if (!panel->m_over || !panel->m_over->isVisible())
+            continue;
+        const int at = depth(panel);
+        for (const FloatingPanel *k : std::as_const(kept))
+            if (at >= 0 && depth(k) >= 0 && depth(k) < at) {
+                --fixesLeft();
+                panel->raise();
+                panel->m_over->raise();
+                panel->m_over->stackChildren();
+                return;
+            }
+        return;
+    }
+    for (const FloatingPanel *k : std::as_const(kept)) {
+        const int at = depth(k);
+        for (const FloatingPanel *panel : std::as_const(shown)) {
+            if (kept.contains(panel) || panel->unmanaged())
+                continue;
+            const int other = depth(panel);
+            if (at >= 0 && other >= 0 && other < at) {
+                --fixesLeft();
+                for (FloatingPanel *front : std::as_const(kept))
+                    front->raise();
+                return;
+            }
+        }
+    }
+}
+
+void FloatingPanel::watchWindowManagerStacking()
+{
+    static StackingWatch *watch = nullptr;
+    xcb_connection_t *c = x11Connection();
+    if (watch || !c)
+        return;
+    watch = new StackingWatch;
+    watch->root = rootWindow(c);
+    watch->stacking = atom(c, "_NET_CLIENT_LIST_STACKING");
+    watch->restacked = [] { keepStackingOrder(); };
+    // Added to whatever Qt itself listens for on the root window.
+    if (xcb_get_window_attributes_reply_t *attributes =
+            xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, watch->root), nullptr)) {
+        const uint32_t mask = attributes->your_event_mask | XCB_EVENT_MASK_PROPERTY_CHANGE;
+        if (mask != attributes->your_event_mask)
+            xcb_change_window_attributes(c, watch->root, XCB_CW_EVENT_MASK, &mask);
+        free(attributes);
+    }
+    qApp->installNativeEventFilter(watch);
+    xcb_flush(c);
 }
 
 void FloatingPanel::addChildPanel(FloatingPanel *child)
@@ -196,6 +372,7 @@ void FloatingPanel::addChildPanel(FloatingPanel *child)
         child->m_parentPanel->removeChildPanel(child);
     child->m_parentPanel = this;
     m_children.append(child);
+    stackChildren();
 }
 
 void FloatingPanel::removeChildPanel(FloatingPanel *child)
@@ -351,24 +528,42 @@ void FloatingPanel::applyInputShape()
     xcb_flush(c);
 }
 
-QList<quint64> FloatingPanel::stackingOrderFrontToBack()
+QList<quint64> FloatingPanel::screenOrderFrontToBack()
 {
     QList<quint64> result;
     xcb_connection_t *c = x11Connection();
     if (!c)
         return result;
-    const xcb_atom_t stacking = atom(c, "_NET_CLIENT_LIST_STACKING");
-    xcb_get_property_reply_t *reply = xcb_get_property_reply(
-        c, xcb_get_property(c, 0, rootWindow(c), stacking, XCB_ATOM_WINDOW, 0, 4096), nullptr);
-    if (!reply)
+    xcb_query_tree_reply_t *tree = xcb_query_tree_reply(c, xcb_query_tree(c, rootWindow(c)), nullptr);
+    if (!tree)
         return result;
-    const auto *windows = static_cast<const xcb_window_t *>(xcb_get_property_value(reply));
-    const int count = xcb_get_property_value_length(reply) / int(sizeof(xcb_window_t));
-    // The property lists bottom to top.
-    for (int i = count - 1; i >= 0; --i)
+    const xcb_window_t *windows = xcb_query_tree_children(tree);
+    // The server lists the root's children bottom to top.
+    for (int i = xcb_query_tree_children_length(tree) - 1; i >= 0; --i)
         result.append(windows[i]);
-    free(reply);
+    free(tree);
     return result;
+}
+
+quint64 FloatingPanel::screenWindow() const
+{
+    xcb_connection_t *c = x11Connection();
+    if (!c || !testAttribute(Qt::WA_WState_Created) || !isVisible())
+        return 0;
+    // Up from the panel's window to the root's child that holds it.
+    xcb_window_t window = xcb_window_t(winId());
+    for (int depth = 0; depth < 8; ++depth) {
+        xcb_query_tree_reply_t *tree = xcb_query_tree_reply(c, xcb_query_tree(c, window), nullptr);
+        if (!tree)
+            return 0;
+        const xcb_window_t parent = tree->parent;
+        const xcb_window_t root = tree->root;
+        free(tree);
+        if (parent == root || parent == XCB_NONE)
+            return window;
+        window = parent;
+    }
+    return 0;
 }
 
 } // namespace vellora

@@ -47,30 +47,46 @@ public:
 
     // Shows the panel on top without activating anything.
     void orderFront();
+    // Hides the panel; a panel that stood over those kept in front (see
+    // orderBelow) gives them the front again.
     void orderOut();
-    // Puts this panel directly under another one.
+    // Brings this panel forward and then puts it directly under another one
+    // (the fan menu under the ball), above everything else, the panels kept
+    // in front included, until it is ordered out.
     void orderBelow(FloatingPanel &other);
     // A panel kept in front comes back on top whenever another panel is
     // brought forward: the bubble is read over the ball and its halo, which
     // come forward when the ball is shown again or its halo attached.
     void setKeptInFront(bool kept);
 
-    // Child panels move with this one and are raised with it.
+    // Child panels move with this one and stay directly above it, whatever
+    // else is raised, as long as both are shown.
     void addChildPanel(FloatingPanel *child);
     void removeChildPanel(FloatingPanel *child);
     QList<FloatingPanel *> childPanels() const;
     FloatingPanel *parentPanel() const { return m_parentPanel; }
 
-    // Top-level windows of the whole screen, front to back, as the window
-    // manager stacks them; empty when it does not say.
-    static QList<quint64> stackingOrderFrontToBack();
+    // The windows of the whole screen, front to back, as the X server stacks
+    // them (window managers' frames and unmanaged windows alike); empty off
+    // X11.
+    static QList<quint64> screenOrderFrontToBack();
+    // The window of that list holding this panel: its window manager's
+    // frame, or the panel's own window when unmanaged; 0 when not shown.
+    quint64 screenWindow() const;
 
 protected:
     void moveEvent(QMoveEvent *event) override;
     void showEvent(QShowEvent *event) override;
 
 private:
-    void raiseKeptInFront();
+    static void raiseKeptInFront(const FloatingPanel *except);
+    // Puts every shown child directly above this panel.
+    void stackChildren();
+    bool unmanaged() const;
+    static void watchWindowManagerStacking();
+    // After the window manager restacked: children back on their parents,
+    // and the order last asked for asked for again where it does not hold.
+    static void keepStackingOrder();
     void applyWindowManagerHints();
     void applyInputShape();
     void applyPictureGravity();
@@ -80,6 +96,9 @@ private:
     bool m_ignoresMouse = false;
     bool m_takesInput = true;
     bool m_shapeEmptied = false;
+    // The panel this one was ordered directly under, standing over those
+    // kept in front until this one goes.
+    QPointer<FloatingPanel> m_over;
     std::optional<std::pair<QPointF, double>> m_inputCircle;
     std::optional<QRect> m_inputRect;
     QList<QPointer<FloatingPanel>> m_children;

@@ -25,6 +25,7 @@
 #include <array>
 #include <cmath>
 #include <functional>
+#include <initializer_list>
 #include <numbers>
 
 namespace vellora {
@@ -92,6 +93,18 @@ NodeLook nodeLook(const Placed &entry, bool dim)
     look.s = (10 + 4 * look.near) * (1 + 0.35 * f) / 16;
     look.labelTop = entry.p.y() + look.C + 5 - 3 * look.s;
     return look;
+}
+
+// Cuts a strip with the painter's own clip, kept as one rectangle where that
+// is one, the kind Qt's raster engine clips cheaply.
+void clipToStrip(QPainter &painter, const std::optional<QRegion> &within, const QRect &strip)
+{
+    if (!within)
+        painter.setClipRect(strip);
+    else if (within->rectCount() == 1)
+        painter.setClipRect(strip & within->boundingRect());
+    else
+        painter.setClipRegion(*within & strip);
 }
 
 QPointF bezier(QPointF a, QPointF c, QPointF b, double u)
@@ -519,7 +532,8 @@ void UniverseCanvas::hideEvent(QHideEvent *event)
 qint64 UniverseCanvas::pictureBytes() const
 {
     qint64 bytes = m_sprites.bytes() + m_glints.bytes();
-    for (const QImage *image : {&m_frame, &m_scratch, &m_backdrop, &m_sky, &m_stars, &m_disk, &m_afterimage})
+    for (const QImage *image : std::initializer_list<const QImage *>{&m_frame, &m_scratch, &m_backdrop, &m_sky, &m_stars,
+                                                                     &m_disk, &m_soft, &m_afterimage})
         bytes += image->sizeInBytes();
     for (const QImage &halo : m_halos)
         bytes += halo.sizeInBytes();
@@ -544,6 +558,7 @@ void UniverseCanvas::releasePictures()
     m_starsFor = nullptr;
     m_disk = QImage();
     m_diskKey.reset();
+    m_soft = QImage();
     m_halos.clear();
     m_sprites.clear();
     m_glints.clear();
@@ -775,24 +790,29 @@ void UniverseCanvas::prepareBackdrop(Scene &scene)
     // Whole device pixels: the field is copied, never resampled.
     composeSky(scene, QPoint(int(std::lround(starsAt.x() * ratio)), int(std::lround(starsAt.y() * ratio))));
 
+    // The nebula is soft through and through: it is turned and sampled at
+    // one pixel a point whatever the screen, and a finer screen gets that
+    // picture enlarged (drawBackdrop).
     const double side = 2 * 1.28 * geo.radius;
-    const int sidePixels = int(std::lround(side * ratio));
+    const int sidePixels = int(std::lround(side));
     const std::pair<const void *, int> diskKey{textures.get(), sidePixels};
     if (diskKey != m_diskKey) {
         m_diskKey = diskKey;
         m_disk = textures->disk().scaled(sidePixels, sidePixels, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-        m_disk.setDevicePixelRatio(ratio);
         m_diskFootprint = DiskFootprint(m_disk);
     }
     scene.diskTurn.translate(geo.center.x() + scene.parallax.x() * -12, geo.center.y() + scene.parallax.y() * -9);
     scene.diskTurn.scale(1, 0.62);
     scene.diskTurn.rotate(0.05 * scene.t * 180 / pi);
-    // The picture's pixels to device pixels, as the painter places it.
-    const QTransform toDevice = QTransform::fromScale(1 / ratio, 1 / ratio)
-        * QTransform::fromTranslate(-side / 2, -side / 2) * scene.diskTurn * QTransform::fromScale(ratio, ratio);
-    scene.diskStrips = m_diskFootprint.strips(toDevice, diskStripRows);
-    const QRectF reach = m_diskFootprint.bounds(toDevice);
-    scene.diskReach = QRectF(reach.topLeft() / ratio, reach.size() / ratio);
+    // The picture's pixels to points, as the painter places it.
+    const QTransform toPoints = QTransform::fromTranslate(-side / 2, -side / 2) * scene.diskTurn;
+    scene.diskStrips = m_diskFootprint.strips(toPoints, diskStripRows);
+    scene.diskReach = m_diskFootprint.bounds(toPoints);
+    const QSize soft = geo.size.toSize();
+    if (ratio > 1 && m_soft.size() != soft)
+        m_soft = QImage(soft, QImage::Format_ARGB32_Premultiplied);
+    else if (ratio <= 1)
+        m_soft = QImage();
 }
 
 void UniverseCanvas::composeSky(const Scene &scene, std::optional<QPoint> starsAt)
@@ -811,41 +831,60 @@ void UniverseCanvas::composeSky(const Scene &scene, std::optional<QPoint> starsA
 
 void UniverseCanvas::drawBackdrop(QPainter &painter, const Scene &scene, Band &band) const
 {
-    const GalaxyGeo &geo = scene.geo;
     painter.drawImage(QPointF(0, 0), m_sky);
     if (!scene.textures)
         return;
 
-    const double side = 2 * 1.28 * geo.radius;
-    const QRectF square(-side / 2, -side / 2, side, side);
     band.moving |= scene.diskReach;
     if (!band.sees(scene.diskReach))
         return;
-    const double ratio = scene.ratio;
+    QList<QRect> strips;
+    for (const QRect &strip : scene.diskStrips)
+        if (band.sees(strip))
+            strips.append(strip);
+    if (scene.ratio <= 1 || m_soft.isNull()) {
+        drawDisk(painter, scene, strips);
+        return;
+    }
+    // Turned at one pixel a point into a picture of its own, cleared first
+    // a pixel beyond every strip, so that enlarging a strip samples its
+    // neighbours' pixels or clear ones, never an older frame's.
+    {
+        QPainter soft(&m_soft);
+        soft.setCompositionMode(QPainter::CompositionMode_Source);
+        for (const QRect &strip : std::as_const(strips))
+            soft.fillRect(strip.adjusted(-1, -1, 1, 1), Qt::transparent);
+        soft.setCompositionMode(QPainter::CompositionMode_SourceOver);
+        soft.setRenderHint(QPainter::SmoothPixmapTransform);
+        drawDisk(soft, scene, strips);
+    }
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing, false);
+    const std::optional<QRegion> within = painter.hasClipping() ? std::optional(painter.clipRegion()) : std::nullopt;
+    for (const QRect &strip : std::as_const(strips)) {
+        clipToStrip(painter, within, strip);
+        const QRect sampled = strip.adjusted(-1, -1, 1, 1) & QRect(QPoint(), m_soft.size());
+        painter.drawImage(QRectF(sampled), m_soft, QRectF(sampled));
+    }
+    painter.restore();
+}
+
+void UniverseCanvas::drawDisk(QPainter &painter, const Scene &scene, const QList<QRect> &strips) const
+{
+    const double side = 2 * 1.28 * scene.geo.radius;
+    const QRectF square(-side / 2, -side / 2, side, side);
     const QTransform kept = painter.worldTransform();
-    // In device pixels: strips whose edges fall between pixels exactly.
-    const QTransform pixels = QTransform::fromScale(1 / ratio, 1 / ratio) * kept;
     painter.save();
     // The nebula fades out well inside its square: antialiasing the
     // square's edges changes no pixel but sends the whole picture through
     // Qt's far slower coverage path.
     painter.setRenderHint(QPainter::Antialiasing, false);
     // Only where the nebula is: its clear corners and rims would cost a
-    // smooth sample for every pixel of the square just the same. Each strip
-    // is cut with the painter's own clip, kept as one rectangle where that
-    // is one, the kind Qt's raster engine clips cheaply.
-    painter.setWorldTransform(pixels);
+    // smooth sample for every pixel of the square just the same.
     const std::optional<QRegion> within = painter.hasClipping() ? std::optional(painter.clipRegion()) : std::nullopt;
-    for (const QRect &strip : scene.diskStrips) {
-        if (!band.sees(QRectF(QPointF(strip.topLeft()) / ratio, QSizeF(strip.size()) / ratio)))
-            continue;
-        painter.setWorldTransform(pixels);
-        if (!within)
-            painter.setClipRect(strip);
-        else if (within->rectCount() == 1)
-            painter.setClipRect(strip & within->boundingRect());
-        else
-            painter.setClipRegion(*within & strip);
+    for (const QRect &strip : strips) {
+        painter.setWorldTransform(kept);
+        clipToStrip(painter, within, strip);
         painter.setWorldTransform(scene.diskTurn * kept);
         painter.drawImage(square.topLeft(), m_disk);
     }

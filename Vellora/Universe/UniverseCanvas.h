@@ -155,8 +155,8 @@ private:
         QPointF gaze;
         bool textures = false;
         QTransform diskTurn;
-        // Rows of device pixels the turned nebula can change, and all of
-        // them at once in points.
+        // Rows of points the turned nebula can change, and all of them at
+        // once.
         QList<QRect> diskStrips;
         QRectF diskReach;
         QList<Link> links;
@@ -179,6 +179,9 @@ private:
     // without the field.
     void composeSky(const Scene &scene, std::optional<QPoint> starsAt);
     void drawBackdrop(QPainter &painter, const Scene &scene, Band &band) const;
+    // The turned nebula through those strips (points), at the painter's
+    // own pixels.
+    void drawDisk(QPainter &painter, const Scene &scene, const QList<QRect> &strips) const;
     void drawTwinkles(QPainter &painter, const Scene &scene, const Band &band) const;
     QList<QRectF> twinkleBounds() const;
     void drawEdges(QPainter &painter, const Scene &scene, Band &band) const;
@@ -218,6 +221,9 @@ private:
     QImage m_sky;
     std::optional<std::pair<const void *, int>> m_diskKey;
     QImage m_disk;
+    // Where the nebula is turned on a finer screen than one pixel a point,
+    // before it is enlarged; drawn on the frame's thread.
+    mutable QImage m_soft;
     // What the canvas shows, but for the tiles in `m_ahead`: drawn ahead,
     // to be copied by the next paint.
     QImage m_frame;

@@ -4,7 +4,10 @@
 // redraws the whole page or, as a running page does, only the region the
 // canvas asks for. Reports p50 and p95 per frame and the CPU time. Also the
 // texture build. UNIVERSE_FRAMES sets the frames per case (120), for a
-// profiler that needs more of them.
+// profiler that needs more of them. UNIVERSE_PICTURE=file.png instead draws
+// the page for two seconds of its held clock, as it runs, at the screen's
+// scale (QT_SCALE_FACTOR), and writes the last frame there: the same
+// picture from any two builds, to compare them.
 #include <benchmark/benchmark.h>
 
 #include "../../tests/Vellora/Duo/support/DuoRig.h"
@@ -26,6 +29,8 @@
 
 #include "QtBenchMain.h"
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 
 using namespace vellora;
 
@@ -185,9 +190,32 @@ void BM_TextureBuild(benchmark::State &state)
 }
 BENCHMARK(BM_TextureBuild)->Iterations(3)->Unit(benchmark::kMillisecond);
 
+int picture(const QString &path)
+{
+    Galaxy &g = galaxy();
+    const double ratio = g.view->devicePixelRatioF();
+    QImage image((QSizeF(1180, 820) * ratio).toSize(), QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(ratio);
+    for (int frame = 0; frame < 48; ++frame) {
+        g.now += 1.0 / 24;
+        g.view->render(&image);
+    }
+    return image.save(path) ? 0 : 1;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
+    if (qEnvironmentVariableIsSet("UNIVERSE_PICTURE")) {
+        if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+            qputenv("QT_QPA_PLATFORM", "offscreen");
+        QApplication app(argc, argv);
+        const int status = picture(qEnvironmentVariable("UNIVERSE_PICTURE"));
+        // The galaxy is kept for the process and would be torn down after
+        // the application it needs.
+        std::fflush(nullptr);
+        std::_Exit(status);
+    }
     return runWidgetBenchmarks(argc, argv);
 }

@@ -1,10 +1,12 @@
 #include "App/Developer/BubbleSelfTest.h"
 
 #include "Assistant/AssistantModel.h"
+#include "Ball/BallHaloWindow.h"
 #include "Bubble/BubbleWindowController.h"
 #include "geometry/BubblePlacement.h"
 #include "Platform/FloatingPanel.h"
 #include "Services/VoiceInput.h"
+#include "Support/SettingsStore.h"
 #include "App/Developer/SelfTestKit.h"
 
 #include <QCoreApplication>
@@ -12,7 +14,6 @@
 #include <QGuiApplication>
 #include <QPainter>
 #include <QScreen>
-#include <QUrl>
 #include <QWidget>
 
 #include <cmath>
@@ -71,17 +72,7 @@ bool run()
     ball.orderFront();
     BubbleWindowController bubble(&model, &voice, &ball);
 
-    const QDateTime now = QDateTime::currentDateTime();
-    MeetingReminder reminder;
-    reminder.id = QStringLiteral("r");
-    reminder.eventID = QStringLiteral("e");
-    reminder.title = QStringLiteral("产品评审会");
-    reminder.start = now.addSecs(300);
-    reminder.end = now.addSecs(2100);
-    reminder.fireDate = now;
-    reminder.calendarTitle = QStringLiteral("工作");
-    reminder.calendarColor = QColor(0x0A, 0x84, 0xFF);
-    reminder.meetingURL = QUrl(QStringLiteral("https://example.com/m"));
+    const MeetingReminder reminder = SelfTest::sampleReminder();
 
     const QList<std::pair<const char *, BubbleContent>> contents = {
         {"聆听", BubbleContent{BubbleContent::Listening{}}},
@@ -125,25 +116,26 @@ bool run()
         }
     }
 
-    // A halo-like child of the ball comes forward with the ball; the bubble
-    // stays in front of both.
-    FloatingPanel halo(QSize(168, 168), false);
-    halo.setTakesInput(false);
-    halo.move(ball.frameGeometry().center() - QPoint(84, 84));
-    ball.addChildPanel(&halo);
+    // The ball's own halo, an unmanaged child of the ball, comes forward
+    // with the ball; the bubble stays in front of both, as the X server
+    // stacks them.
+    BallHaloWindow halo(model, SettingsStore::shared(), ball);
+    halo.attach(ball);
     model.show(contents.first().second);
     wait(0.4);
     ball.orderFront();
     wait(0.3);
-    const QList<quint64> order = FloatingPanel::stackingOrderFrontToBack();
-    const int bubbleIndex = int(order.indexOf(quint64(bubble.panel()->winId())));
-    const int haloIndex = int(order.indexOf(quint64(halo.winId())));
-    const bool inFront = bubbleIndex >= 0 && haloIndex >= 0 && bubbleIndex < haloIndex;
+    const QList<quint64> order = FloatingPanel::screenOrderFrontToBack();
+    const int bubbleIndex = int(order.indexOf(bubble.panel()->screenWindow()));
+    const int haloIndex = int(order.indexOf(halo.panel().screenWindow()));
+    const int ballIndex = int(order.indexOf(ball.screenWindow()));
+    const bool inFront = bubbleIndex >= 0 && haloIndex >= 0 && ballIndex >= 0 && bubbleIndex < haloIndex
+        && haloIndex < ballIndex;
     passed = passed && inFront;
-    check(inFront, QStringLiteral("小球和星河回到前面后，气泡仍在最前"),
-          QStringLiteral(" 气泡 %1 星河 %2").arg(bubbleIndex).arg(haloIndex));
+    check(inFront, QStringLiteral("小球和星河回到前面后，气泡仍在最前，星河在小球上面"),
+          QStringLiteral(" 气泡 %1 星河 %2 小球 %3").arg(bubbleIndex).arg(haloIndex).arg(ballIndex));
     model.hideBubble();
-    ball.removeChildPanel(&halo);
+    halo.detach();
     wait(0.3);
     return passed;
 }
