@@ -286,11 +286,7 @@ void EntryRoadsDesktopTest::road()
         break;
     }
     case Road::fan: {
-        // Where the welcome bubble covers drawers of the fan, the drawers
-        // are the fan's own placement to answer for; here every item must be
-        // reachable, so the greeting goes first.
-        app->model().hideBubble();
-        QTRY_VERIFY(!app->bubble()->panel()->isVisible());
+        // The welcome bubble stays up: the fan opens above it.
         QVERIFY(xClick(ball.geometry().center(), 3));
         FanMenuController &fan = app->ball()->fan();
         QTRY_VERIFY(fan.isOpen() && fan.panel().isVisible());
