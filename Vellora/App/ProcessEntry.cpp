@@ -139,6 +139,12 @@ void prepareApplication()
 
 } // namespace
 
+void answerLaterStarts(SingleInstance &instance, AppDelegate &delegate)
+{
+    QObject::connect(&instance, &SingleInstance::reopenRequested, &delegate,
+                     [&delegate] { delegate.applicationShouldHandleReopen(); });
+}
+
 int main(int argc, char **argv)
 {
     mapLargeBlocks();
@@ -193,8 +199,7 @@ int main(int argc, char **argv)
     }
 
     AppDelegate delegate;
-    QObject::connect(&instance, &SingleInstance::reopenRequested, &delegate,
-                     [&delegate] { delegate.applicationShouldHandleReopen(); });
+    answerLaterStarts(instance, delegate);
     QObject::connect(&app, &QCoreApplication::aboutToQuit, &delegate, &AppDelegate::applicationWillTerminate);
     QTimer::singleShot(0, &delegate, &AppDelegate::applicationDidFinishLaunching);
     return app.exec();

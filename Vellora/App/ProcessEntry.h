@@ -9,6 +9,9 @@
 
 namespace vellora {
 
+class AppDelegate;
+class SingleInstance;
+
 // A developer switch: its exact text, whether it takes an output path (and
 // the path used when none follows), and whether the application is prepared
 // before its routine runs.
@@ -64,6 +67,10 @@ bool disablesKeychain(const QStringList &arguments);
 
 // Runs a chosen switch, preparing the application first when it asks for it.
 int runSwitch(const SwitchTable::Choice &choice, const std::function<void()> &prepare);
+
+// Wires the running copy to the delegate: a later start of the program shows
+// the assistant, the manager window included.
+void answerLaterStarts(SingleInstance &instance, AppDelegate &delegate);
 
 // The process: a developer switch, or the assistant.
 int main(int argc, char **argv);

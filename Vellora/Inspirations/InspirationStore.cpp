@@ -243,22 +243,36 @@ void InspirationStore::capture(const QString &words, const std::optional<QString
     });
 }
 
-void InspirationStore::organize(const QString &words, const QDateTime &now,
-                                std::function<void(InspirationDraft, QString label)> done)
+void InspirationStore::askModel(const QString &words, const QDateTime &now, Completion<Organized> done)
 {
     const QString user = InspirationOrganizer::user(words, names(m_categories), now, Calendar::chinaWeek());
     QPointer<InspirationStore> self(this);
-    m_ai.inspiration(user, this, [self, words, done](std::optional<std::pair<QString, QString>> reply) {
+    m_ai.inspiration(user, this, [self, words, done](Outcome<std::pair<QString, QString>> reply) {
         if (!self)
             return;
+        if (!reply.hasValue()) {
+            done(Outcome<Organized>::failure(
+                AIService::Failure(u"大模型没有回应（"_s + reply.errorDescription() + u'）')));
+            return;
+        }
         // The categories as they are now: one added while the model worked
         // may be the one it chose.
-        if (reply)
-            if (auto draft = InspirationOrganizer::decode(reply->first, words, self->m_categories)) {
-                done(*draft, reply->second);
-                return;
-            }
-        done(InspirationOrganizer::offline(words, self->m_categories), offlineLabel);
+        if (auto draft = InspirationOrganizer::decode(reply.value().first, words, self->m_categories))
+            done(Organized{*draft, reply.value().second});
+        else
+            done(Outcome<Organized>::failure(AIService::Failure(u"大模型的回复读不出整理结果"_s)));
+    });
+}
+
+void InspirationStore::organize(const QString &words, const QDateTime &now,
+                                std::function<void(InspirationDraft, QString label)> done)
+{
+    QPointer<InspirationStore> self(this);
+    askModel(words, now, [self, words, done](Outcome<Organized> organized) {
+        if (organized.hasValue())
+            done(organized.value().draft, organized.value().label);
+        else if (self)
+            done(InspirationOrganizer::offline(words, self->m_categories), offlineLabel);
     });
 }
 
@@ -272,17 +286,32 @@ void InspirationStore::reorganize(const QString &id, std::function<void()> done)
             done();
         return;
     }
+    // The user asked the model by name: without one, or when it fails, the
+    // idea keeps what it had (the rules' guess would overwrite a model's
+    // earlier work), and the page says why.
+    const auto keepUnchanged = [this](const QString &why) { fail(why + u"。这条灵感没有改动。"_s); };
+    if (const std::optional<QString> reason = m_ai.unavailableReason()) {
+        keepUnchanged(*reason);
+        if (done)
+            done();
+        return;
+    }
     const QString raw = found->raw;
     setOrganizing(raw);
-    organize(raw, found->created, [this, id, done](InspirationDraft draft, QString label) {
-        update(id, [&](Inspiration &idea) {
-            idea.title = draft.title;
-            idea.content = draft.content;
-            idea.tags = draft.tags;
-            if (draft.categoryID)
-                idea.categoryID = draft.categoryID;
-            idea.organizedBy = label;
-        });
+    askModel(raw, found->created, [this, id, done, keepUnchanged](Outcome<Organized> organized) {
+        if (organized.hasValue()) {
+            const Organized &result = organized.value();
+            update(id, [&](Inspiration &idea) {
+                idea.title = result.draft.title;
+                idea.content = result.draft.content;
+                idea.tags = result.draft.tags;
+                if (result.draft.categoryID)
+                    idea.categoryID = result.draft.categoryID;
+                idea.organizedBy = result.label;
+            });
+        } else {
+            keepUnchanged(organized.errorDescription());
+        }
         setOrganizing(std::nullopt);
         if (done)
             done();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "aids/InspirationOrganizer.h"
+#include "Platform/Outcome.h"
 #include "records/Inspirations.h"
 
 #include <QDateTime>
@@ -100,6 +101,9 @@ public:
     // draft and the label of what made it, unless the store is gone.
     void organize(const QString &words, const QDateTime &now,
                   std::function<void(InspirationDraft, QString label)> done);
+    // Organises a stored idea again through the models only: when none can
+    // be asked, or none gives a readable answer, the idea stays as it was
+    // and lastError says why.
     void reorganize(const QString &id, std::function<void()> done = {});
 
 signals:
@@ -110,6 +114,13 @@ signals:
     void justAddedChanged();
 
 private:
+    struct Organized {
+        InspirationDraft draft;
+        QString label;
+    };
+    // The cloud and on-device models, without the rules: fails with why no
+    // readable draft came back. Answers only while the store lives.
+    void askModel(const QString &words, const QDateTime &now, Completion<Organized> done);
     // False when the file could not be written (lastError says why).
     bool save();
     // See load(); true when it changed the ideas.

@@ -47,7 +47,8 @@ private:
 } // namespace
 
 ManagerRoot::ManagerRoot(AppServices &services, QWidget *parent)
-    : QWidget(parent), m_services(services), m_sidebar(new Sidebar(services)), m_card(new PageCard)
+    : QWidget(parent), m_services(services), m_sidebar(new Sidebar(services)), m_card(new PageCard),
+      m_layer(new SettingsLayer(services, this))
 {
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
@@ -75,7 +76,6 @@ ManagerRoot::ManagerRoot(AppServices &services, QWidget *parent)
         update();
     });
 
-    m_layer = new SettingsLayer(services, this);
     connect(&services.navigation, &Navigation::tabChanged, this, &ManagerRoot::content);
     connect(&services.navigation, &Navigation::openNoteIDChanged, this, &ManagerRoot::content);
     connect(&services, &AppServices::notesChanged, this, &ManagerRoot::content);
@@ -113,6 +113,14 @@ void ManagerRoot::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
     painter.fillRect(rect(), Theme::sidebar().color());
+}
+
+void ManagerRoot::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    // The settings asked for before the window first showed open now, at
+    // the window's real size.
+    m_layer->follow();
 }
 
 void ManagerRoot::resizeEvent(QResizeEvent *event)

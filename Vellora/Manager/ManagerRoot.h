@@ -31,6 +31,7 @@ public:
 protected:
     void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
+    void showEvent(QShowEvent *event) override;
 
 private:
     // Builds the page the hub asks for when it differs from the one shown.
@@ -39,9 +40,9 @@ private:
     AppServices &m_services;
     Sidebar *m_sidebar;
     QWidget *m_card;
+    SettingsLayer *m_layer;
     QPointer<QWidget> m_page;
     QString m_pageKey;
-    SettingsLayer *m_layer;
 };
 
 } // namespace vellora

@@ -17,7 +17,7 @@
 namespace vellora {
 
 ManagerWindow::ManagerWindow(AppServices &services, QWidget *parent)
-    : QWidget(parent, Qt::Window), m_root(new ManagerRoot(services))
+    : QWidget(parent, Qt::Window), m_root(new ManagerRoot(services, this))
 {
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);

@@ -55,7 +55,6 @@ SettingsLayer::SettingsLayer(AppServices &services, QWidget *parent)
     });
     connect(&services.navigation, &Navigation::showSettingsChanged, this, &SettingsLayer::follow);
     hide();
-    follow();
 }
 
 QRect SettingsLayer::panelRect() const
@@ -67,10 +66,15 @@ QRect SettingsLayer::panelRect() const
 
 void SettingsLayer::follow()
 {
-    if (m_services.navigation.showSettings())
-        open();
-    else
+    if (!m_services.navigation.showSettings()) {
         close();
+        return;
+    }
+    // Opening draws the panel as a picture of the window's size, which lays
+    // the whole window out and delivers its pending events: it waits until
+    // the window is built and shown, and the root opens it then.
+    if (parentWidget() && parentWidget()->isVisible())
+        open();
 }
 
 void SettingsLayer::open()

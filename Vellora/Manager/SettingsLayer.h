@@ -28,7 +28,12 @@ public:
     static constexpr double backdropAlpha = 0.22;
     static constexpr int durationMs = 220;
 
+    // Opens nothing yet: follow() does, once the parent shows.
     SettingsLayer(AppServices &services, QWidget *parent);
+
+    // Opens or closes as the hub asks; an opening waits while the parent
+    // is not shown.
+    void follow();
 
     // The panel's place for the layer's current size.
     QRect panelRect() const;
@@ -46,7 +51,6 @@ protected:
     void wheelEvent(QWheelEvent *event) override;
 
 private:
-    void follow();
     void open();
     void close();
     void placePanel();

@@ -1,6 +1,7 @@
 #include "Manager/StatusFooter.h"
 
 #include "Platform/OnDeviceLLM.h"
+#include "Services/AIService.h"
 #include "Services/CalendarService.h"
 #include "Support/Appearance.h"
 #include "Support/NetworkMonitor.h"
@@ -60,8 +61,9 @@ StatusFooter::StatusFooter(SettingsStore &settings, NetworkMonitor &network, Cal
         m_rows.append(row);
         column->addWidget(row);
     }
-    for (auto signal : {&SettingsStore::parseModeChanged, &SettingsStore::llmModelChanged,
-                        &SettingsStore::useOnDeviceModelChanged, &SettingsStore::apiKeyChanged})
+    for (auto signal :
+         {&SettingsStore::parseModeChanged, &SettingsStore::llmModelChanged, &SettingsStore::useOnDeviceModelChanged,
+          &SettingsStore::apiKeyChanged, &SettingsStore::llmBaseURLChanged})
         connect(&settings, signal, this, &StatusFooter::refresh);
     connect(&network, &NetworkMonitor::isOnlineChanged, this, &StatusFooter::refresh);
     connect(&calendar, &CalendarService::authorizedChanged, this, &StatusFooter::refresh);
@@ -82,7 +84,7 @@ QString StatusFooter::parserText() const
 {
     if (m_settings.parseMode() == ParseMode::localOnly)
         return QStringLiteral("解析：离线规则");
-    if (!m_settings.apiKey().isEmpty() && m_network.isOnline())
+    if (AIService::cloudReady(m_settings, m_network.isOnline()))
         return QStringLiteral("解析：") + m_settings.llmModel();
     if (m_onDevice.isAvailable() && m_settings.useOnDeviceModel())
         return QStringLiteral("解析：端侧模型");
@@ -91,9 +93,7 @@ QString StatusFooter::parserText() const
 
 StatusFooter::Row StatusFooter::parser() const
 {
-    const bool ok =
-        m_settings.parseMode() == ParseMode::automatic && !m_settings.apiKey().isEmpty() && m_network.isOnline();
-    return {parserText(), ok};
+    return {parserText(), AIService::cloudReady(m_settings, m_network.isOnline())};
 }
 
 StatusFooter::Row StatusFooter::calendar() const

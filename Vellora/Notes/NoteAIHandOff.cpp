@@ -77,6 +77,9 @@ void NoteAIHandOff::finishOrganizing(std::optional<Message> message)
 void NoteAIHandOff::addTasksToTodos(const ImportTasks &importTasks)
 {
     m_store.flush();
+    // The model may take its time over the tasks: the page says it works
+    // on them, in place of whatever it said before.
+    m_page.show(Message{true, u"正在加入待办清单…"_s, true}, std::nullopt);
     QPointer<NoteAIHandOff> self(this);
     const auto done = [self](int added) {
         if (!self)

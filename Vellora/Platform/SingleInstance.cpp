@@ -95,13 +95,16 @@ void SingleInstance::serve()
                     peer->abort();
                 return;
             }
-            const QByteArray line = peer->readLine();
-            if (line == reopenLine) {
+            const bool reopen = peer->readLine() == reopenLine;
+            if (reopen) {
                 peer->write(answerLine);
                 peer->flush();
-                emit reopenRequested();
             }
+            // Done with the peer before anything else runs: the reopen shows
+            // windows, which runs events, and the peer's leaving deletes it.
             peer->disconnectFromServer();
+            if (reopen)
+                QMetaObject::invokeMethod(this, &SingleInstance::reopenRequested, Qt::QueuedConnection);
         });
     }
 }

@@ -45,9 +45,13 @@ bool AIService::isLocalEndpoint() const
 
 bool AIService::cloudReady()
 {
-    const bool local = isLocalEndpoint();
-    return m_settings.parseMode() != ParseMode::localOnly && (m_network.isOnline() || local)
-        && (!m_settings.apiKey().isEmpty() || local);
+    return cloudReady(m_settings, m_network.isOnline());
+}
+
+bool AIService::cloudReady(SettingsStore &settings, bool online)
+{
+    const bool local = ChatCompletionClient::isLoopback(settings.llmBaseURL());
+    return settings.parseMode() != ParseMode::localOnly && (online || local) && (!settings.apiKey().isEmpty() || local);
 }
 
 bool AIService::onDeviceUsable() const
@@ -164,14 +168,13 @@ void AIService::formatNote(const QString &title, const QString &markdown, QObjec
         });
 }
 
-void AIService::inspiration(const QString &user, QObject *context,
-                            std::function<void(std::optional<std::pair<QString, QString>>)> done)
+void AIService::inspiration(const QString &user, QObject *context, Completion<std::pair<QString, QString>> done)
 {
     ask(InspirationOrganizer::system(), user, {20, true, std::nullopt}, context, [done](Outcome<Reply> reply) {
         if (reply.hasValue())
             done(std::pair{reply.value().text, reply.value().source});
         else
-            done(std::nullopt);
+            done(Outcome<std::pair<QString, QString>>::failure(reply.error()));
     });
 }
 

@@ -61,6 +61,10 @@ public:
     // Whether the base URL names this machine.
     bool isLocalEndpoint() const;
     bool cloudReady();
+    // Whether the chat-completions endpoint is asked at all: never in the
+    // local-only mode; otherwise online and with a key, except that a
+    // server on this machine needs neither.
+    static bool cloudReady(SettingsStore &settings, bool online);
 
     // Each operation calls done once, later, and not at all once context is
     // gone. The first two fail with the asked model's error, or Failure.
@@ -75,9 +79,8 @@ public:
 
     // The idea organiser's prompt through the model chain (cloud, then the
     // on-device model), in JSON mode with no token limit. done gets the
-    // reply and its label, or none when no model answered.
-    void inspiration(const QString &user, QObject *context,
-                     std::function<void(std::optional<std::pair<QString, QString>>)> done);
+    // reply and its label, or fails with why no model answered.
+    void inspiration(const QString &user, QObject *context, Completion<std::pair<QString, QString>> done);
 
     // How results of the chat-completions model name their source.
     static QString cloudLabel(const QString &model);

@@ -1,6 +1,7 @@
 #include "Settings/ParseStage.h"
 
 #include "Platform/OnDeviceLLM.h"
+#include "Services/AIService.h"
 #include "Support/SettingsStore.h"
 
 namespace vellora::ParseStages {
@@ -36,7 +37,9 @@ ParseStage active(SettingsStore &settings, bool online, const OnDeviceLLM &onDev
 {
     if (settings.parseMode() == ParseMode::localOnly)
         return ParseStage::rules;
-    if (!settings.apiKey().isEmpty() && online)
+    // The same rule as every model-backed road: a server on this machine is
+    // in use without a key and without the network.
+    if (AIService::cloudReady(settings, online))
         return ParseStage::cloud;
     // An unsupported system reports itself unavailable, so one test covers
     // both the system and the model.

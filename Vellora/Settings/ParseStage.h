@@ -22,8 +22,8 @@ std::optional<ParseStage> fromRawValue(int raw);
 QString title(ParseStage stage);
 QString symbol(ParseStage stage);
 
-// The stage the settings show as in use. It looks only at the key and the
-// online flag: a local server without a key is not shown as the cloud stage.
+// The stage the settings show as in use: the one a meeting command goes to
+// first.
 ParseStage active(SettingsStore &settings, bool online, const OnDeviceLLM &onDevice);
 
 } // namespace ParseStages

@@ -175,14 +175,17 @@ SettingsCard *SettingsView::pipelineCard()
     const auto detail = [this](ParseStage stage) -> QString {
         const OnDeviceLLM &onDevice = engine.onDevice();
         switch (stage) {
-        case ParseStage::cloud:
+        case ParseStage::cloud: {
             if (settings.parseMode() == ParseMode::localOnly)
                 return u"已关闭"_s;
-            if (settings.apiKey().isEmpty())
+            // A server on this machine needs neither a key nor the network.
+            const bool local = ChatCompletionClient::isLoopback(settings.llmBaseURL());
+            if (settings.apiKey().isEmpty() && !local)
                 return u"未填写 API Key"_s;
-            if (!network.isOnline())
+            if (!network.isOnline() && !local)
                 return u"离线"_s;
             return settings.llmModel();
+        }
         case ParseStage::onDevice:
             if (!onDevice.isAvailable())
                 return onDevice.statusText();
@@ -206,8 +209,9 @@ SettingsCard *SettingsView::pipelineCard()
     spacedLayout->addWidget(well);
     m_pipelineCard->addContent(spaced);
 
-    for (auto signal : {&SettingsStore::parseModeChanged, &SettingsStore::apiKeyChanged,
-                        &SettingsStore::useOnDeviceModelChanged, &SettingsStore::llmModelChanged})
+    for (auto signal :
+         {&SettingsStore::parseModeChanged, &SettingsStore::apiKeyChanged, &SettingsStore::useOnDeviceModelChanged,
+          &SettingsStore::llmModelChanged, &SettingsStore::llmBaseURLChanged})
         connect(&settings, signal, this, &SettingsView::refreshPipeline);
     connect(&network, &NetworkMonitor::isOnlineChanged, this, &SettingsView::refreshPipeline);
     refreshPipeline();

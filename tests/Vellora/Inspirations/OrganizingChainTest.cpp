@@ -124,6 +124,55 @@ private slots:
         QCOMPARE(store->items().first(), blank);
         QCOMPARE(rig.model.server.requests.size(), 1);
     }
+
+    // "用 AI 重新整理" asks the model by name: when none can be asked or
+    // none answers readably, the idea keeps the model's earlier work and the
+    // page's alert says what happened.
+    void reorganisingWithoutAnAnswerKeepsTheIdea_data()
+    {
+        QTest::addColumn<QString>("endpoint"); // empty: the loopback server
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("reply");
+        QTest::addColumn<int>("requests");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("no model configured")
+            << u"https://api.example.com/v1"_s << 200 << modelReply << 0
+            << u"还没有填写大模型 API Key，去“设置 › 大模型”填写。这条灵感没有改动。"_s;
+        QTest::newRow("server error") << QString() << 500 << QString() << 1
+                                      << u"大模型没有回应（接口返回 500）。这条灵感没有改动。"_s;
+        QTest::newRow("prose") << QString() << 200 << u"好的，这是一个很棒的想法。"_s << 1
+                               << u"大模型的回复读不出整理结果。这条灵感没有改动。"_s;
+    }
+
+    void reorganisingWithoutAnAnswerKeepsTheIdea()
+    {
+        QFETCH(QString, endpoint);
+        QFETCH(int, status);
+        QFETCH(QString, reply);
+        QFETCH(int, requests);
+        QFETCH(QString, message);
+        InspirationsRig rig;
+        rig.model.server.answerContent(modelReply);
+        auto store = rig.makeStore();
+        InspirationsRig::captureAndWait(*store, u"周报改成一页纸"_s);
+        const Inspiration before = store->items().first();
+        QCOMPARE(before.title, u"一页纸周报"_s);
+        rig.model.server.requests.clear();
+
+        if (!endpoint.isEmpty())
+            rig.model.settings().setLlmBaseURL(endpoint);
+        if (reply.isEmpty())
+            rig.model.server.answer(status);
+        else
+            rig.model.server.answerContent(reply);
+        bool done = false;
+        store->reorganize(before.id, [&] { done = true; });
+        QVERIFY(QTest::qWaitFor([&] { return done; }));
+        QCOMPARE(rig.model.server.requests.size(), requests);
+        QCOMPARE(store->items().first(), before);
+        QCOMPARE(store->lastError(), message);
+        QVERIFY(!store->organizing());
+    }
 };
 
 QTEST_MAIN(OrganizingChainTest)

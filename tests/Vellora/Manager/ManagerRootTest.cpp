@@ -235,14 +235,21 @@ void ManagerRootTest::footer_data()
     QTest::addColumn<bool>("onDevice");
     QTest::addColumn<QString>("parser");
     QTest::addColumn<bool>("parserOk");
-    QTest::newRow("auto, key, online") << false << true << true << false << u"解析：deepseek-chat"_s << true;
-    QTest::newRow("local only wins") << true << true << true << true << u"解析：离线规则"_s << false;
-    QTest::newRow("key offline, on-device usable") << false << true << false << true << u"解析：端侧模型"_s
-                                                   << false;
-    QTest::newRow("key offline") << false << true << false << false << u"解析：离线规则"_s << false;
-    QTest::newRow("no key online") << false << false << true << false << u"解析：离线规则"_s << false;
-    QTest::newRow("no key, on-device usable") << false << false << true << true << u"解析：端侧模型"_s
-                                              << false;
+    QTest::addColumn<QString>("baseURL"); // empty: the default cloud endpoint
+    QTest::newRow("auto, key, online") << false << true << true << false << u"解析：deepseek-chat"_s << true
+                                       << QString();
+    QTest::newRow("local only wins") << true << true << true << true << u"解析：离线规则"_s << false << QString();
+    QTest::newRow("key offline, on-device usable")
+        << false << true << false << true << u"解析：端侧模型"_s << false << QString();
+    QTest::newRow("key offline") << false << true << false << false << u"解析：离线规则"_s << false << QString();
+    QTest::newRow("no key online") << false << false << true << false << u"解析：离线规则"_s << false << QString();
+    QTest::newRow("no key, on-device usable")
+        << false << false << true << true << u"解析：端侧模型"_s << false << QString();
+    // A server on this machine is used without a key and without the network.
+    QTest::newRow("local server, no key, offline")
+        << false << false << false << false << u"解析：deepseek-chat"_s << true << u"http://127.0.0.1:11434/v1"_s;
+    QTest::newRow("local server, local only")
+        << true << false << true << false << u"解析：离线规则"_s << false << u"http://localhost:11434/v1"_s;
 }
 
 void ManagerRootTest::footer()
@@ -253,6 +260,7 @@ void ManagerRootTest::footer()
     QFETCH(bool, onDevice);
     QFETCH(QString, parser);
     QFETCH(bool, parserOk);
+    QFETCH(QString, baseURL);
     test::ManagerRig rig;
     rig.settings->setLlmModel(u"deepseek-chat"_s);
     rig.settings->setParseMode(localOnly ? ParseMode::localOnly : ParseMode::automatic);
@@ -260,6 +268,8 @@ void ManagerRootTest::footer()
     StatusFooter footer(*rig.settings, rig.network, *rig.calendar, &rig.onDevice);
     // Every state arrives after the footer was built: it must follow.
     rig.settings->setAPIKey(key ? u"sk-test"_s : QString());
+    if (!baseURL.isEmpty())
+        rig.settings->setLlmBaseURL(baseURL);
     rig.network.apply(online ? QNetworkInformation::Reachability::Online
                              : QNetworkInformation::Reachability::Disconnected);
     rig.calendar->refreshStatus();

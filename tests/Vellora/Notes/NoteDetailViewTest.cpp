@@ -342,6 +342,9 @@ void NoteDetailViewTest::handOffBannerStaysWhileEditing()
             context, [done, answer] { done(answer); }, Qt::QueuedConnection);
     };
     page.addTasksToTodos();
+    // While the list takes them the page says it works, with its spinner.
+    QCOMPARE(page.aiMessage(), (Message{true, u"正在加入待办清单…"_s, true}));
+    QVERIFY(page.banner()->findChild<Spinner *>());
     QTRY_COMPARE(page.aiMessage(), (Message{true, u"已加入 3 条待办，可在“待办清单”里查看"_s}));
     QCOMPARE(asked, QStringList{id});
     timers.advance(3);

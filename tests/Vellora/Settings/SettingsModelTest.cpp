@@ -78,12 +78,24 @@ void SettingsModelTest::activeStage_data()
     QTest::addColumn<bool>("onDeviceAvailable");
     QTest::addColumn<bool>("useOnDevice");
     QTest::addColumn<ParseStage>("expected");
-    QTest::newRow("local only beats everything") << true << u"sk-1"_s << true << true << true << ParseStage::rules;
-    QTest::newRow("key and online") << false << u"sk-1"_s << true << true << true << ParseStage::cloud;
-    QTest::newRow("key offline, on-device on") << false << u"sk-1"_s << false << true << true << ParseStage::onDevice;
-    QTest::newRow("key offline, on-device off") << false << u"sk-1"_s << false << true << false << ParseStage::rules;
-    QTest::newRow("no key online: never cloud") << false << QString() << true << false << true << ParseStage::rules;
-    QTest::newRow("no on-device model") << false << QString() << false << false << true << ParseStage::rules;
+    QTest::addColumn<QString>("baseURL"); // empty: the default cloud endpoint
+    QTest::newRow("local only beats everything")
+        << true << u"sk-1"_s << true << true << true << ParseStage::rules << QString();
+    QTest::newRow("key and online") << false << u"sk-1"_s << true << true << true << ParseStage::cloud << QString();
+    QTest::newRow("key offline, on-device on")
+        << false << u"sk-1"_s << false << true << true << ParseStage::onDevice << QString();
+    QTest::newRow("key offline, on-device off")
+        << false << u"sk-1"_s << false << true << false << ParseStage::rules << QString();
+    QTest::newRow("no key online: never cloud")
+        << false << QString() << true << false << true << ParseStage::rules << QString();
+    QTest::newRow("no on-device model") << false << QString() << false << false << true << ParseStage::rules
+                                        << QString();
+    // Every model-backed road uses a server on this machine without a key
+    // and without the network: the settings say so too.
+    QTest::newRow("local server, no key, offline")
+        << false << QString() << false << false << false << ParseStage::cloud << u"http://127.0.0.1:11434/v1"_s;
+    QTest::newRow("local server, local only")
+        << true << QString() << true << false << false << ParseStage::rules << u"http://localhost:8080/v1"_s;
 }
 
 void SettingsModelTest::activeStage()
@@ -94,8 +106,11 @@ void SettingsModelTest::activeStage()
     QFETCH(bool, onDeviceAvailable);
     QFETCH(bool, useOnDevice);
     QFETCH(ParseStage, expected);
+    QFETCH(QString, baseURL);
     test::ManagerRig rig;
     Keychain::disabled = false;
+    if (!baseURL.isEmpty())
+        rig.settings->setLlmBaseURL(baseURL);
     rig.settings->setParseMode(localOnly ? ParseMode::localOnly : ParseMode::automatic);
     rig.settings->setAPIKey(key);
     rig.settings->setUseOnDeviceModel(useOnDevice);
@@ -143,6 +158,15 @@ void SettingsModelTest::stageTexts()
     rig.settings->setUseOnDeviceModel(false);
     QCOMPARE(pipeline->detailText(ParseStage::onDevice), u"已关闭"_s);
     QCOMPARE(pipeline->active(), ParseStage::rules);
+
+    // A server on this machine needs no key, nor the network.
+    rig.settings->setAPIKey(QString());
+    QCOMPARE(pipeline->detailText(ParseStage::cloud), u"未填写 API Key"_s);
+    rig.settings->setLlmModel(u"qwen2.5:7b"_s);
+    rig.settings->setLlmBaseURL(u"http://127.0.0.1:11434/v1"_s);
+    QCOMPARE(pipeline->detailText(ParseStage::cloud), u"qwen2.5:7b"_s);
+    QCOMPARE(pipeline->active(), ParseStage::cloud);
+    QVERIFY(view.pipelineCardView()->footnoteLabel()->text().startsWith(u"当前使用大模型。"_s));
 
     // On this system the switch stays off limits.
     rig.onDevice.state = OnDeviceLLM::Availability::unsupportedSystem;
