@@ -43,13 +43,6 @@ ConversationController::ConversationController(AssistantModel &model, VoiceInput
         if (self)
             self->submitTyped(text);
     };
-    // The token changes whenever another card replaces the created one; the
-    // content alone empties when the bubble is hidden.
-    connect(&m_model, &AssistantModel::bubbleTokenChanged, this, &ConversationController::bubbleMoved);
-    connect(&m_model, &AssistantModel::bubbleChanged, this, [this] {
-        if (!m_model.bubble())
-            bubbleMoved();
-    });
 }
 
 ConversationController::~ConversationController()

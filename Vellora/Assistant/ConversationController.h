@@ -16,7 +16,6 @@
 #include <QList>
 #include <QObject>
 #include <QString>
-#include <QUuid>
 
 #include <functional>
 #include <optional>
@@ -159,7 +158,6 @@ public:
     const std::optional<LastRef> &lastRef() const { return m_lastRef; }
     const std::optional<MeetingReminder> &activeReminder() const { return m_activeReminder; }
     const QList<MeetingReminder> &reminderQueue() const { return m_reminderQueue; }
-    const QList<MeetingReminder> &heldReminders() const { return m_heldReminders; }
     const halvero::DateResolver &resolver() const { return m_resolver; }
 
 private:
@@ -207,18 +205,6 @@ private:
     std::optional<LastRef> m_lastRef;
     std::optional<MeetingReminder> m_activeReminder;
     QList<MeetingReminder> m_reminderQueue;
-
-    // A reminder of the meeting whose created card is on show would replace
-    // that card and with it the only way to undo the creation: it waits
-    // until the card is gone, and goes with the meeting when it is undone.
-    struct CreatedCard {
-        QString eventID;
-        QUuid token;
-    };
-    bool createdCardShowing() const;
-    void bubbleMoved();
-    std::optional<CreatedCard> m_createdCard;
-    QList<MeetingReminder> m_heldReminders;
 };
 
 } // namespace vellora

@@ -54,8 +54,6 @@ void ConversationController::create(const MeetingDraft &draft, const QDateTime &
                                         [](ConversationController &self) { self.ballDoubleClicked(); })},
                                 u"已添加到日历"_s}},
                  8);
-    if (m_lastCreatedID)
-        m_createdCard = CreatedCard{*m_lastCreatedID, m_model.bubbleToken()};
 
     QString tail;
     if (alarmMinutes)
@@ -75,8 +73,6 @@ void ConversationController::undoLastCreate()
         showError(u"撤销失败："_s + error.message(), false);
         return;
     }
-    // The meeting is gone, and so is any reminder that waited for its card.
-    m_heldReminders.removeIf([&](const MeetingReminder &held) { return held.eventID == *m_lastCreatedID; });
     m_lastCreatedID.reset();
     m_lastRef.reset();
     m_model.setMood(BallMood::idle);
@@ -144,34 +140,8 @@ void ConversationController::showAgenda(const QueryRange &range)
     say(spokenTitle + u"有"_s + QString::number(events.size()) + u"个会议："_s + spoken.join(u"，"_s));
 }
 
-bool ConversationController::createdCardShowing() const
-{
-    return m_createdCard && m_model.bubble() && std::holds_alternative<CreatedBubble>(m_model.bubble()->value)
-        && m_model.bubbleToken() == m_createdCard->token;
-}
-
-void ConversationController::bubbleMoved()
-{
-    if (!m_createdCard || createdCardShowing())
-        return;
-    m_createdCard.reset();
-    if (m_heldReminders.isEmpty())
-        return;
-    // Not from inside the model's own change: the card that replaced the
-    // created one is still being set up.
-    after(0, [](ConversationController &self) {
-        const QList<MeetingReminder> held = std::exchange(self.m_heldReminders, {});
-        for (const MeetingReminder &reminder : held)
-            self.presentReminder(reminder);
-    });
-}
-
 void ConversationController::presentReminder(const MeetingReminder &reminder)
 {
-    if (createdCardShowing() && reminder.eventID == m_createdCard->eventID) {
-        m_heldReminders.append(reminder);
-        return;
-    }
     if (m_activeReminder) {
         m_reminderQueue.append(reminder);
         return;

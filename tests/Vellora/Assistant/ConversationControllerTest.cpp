@@ -126,8 +126,8 @@ private slots:
     void typedSentenceEndsTheVoiceTurn();
     void noWritableCalendarNamesTheRealFolder_data();
     void noWritableCalendarNamesTheRealFolder();
-    void reminderWaitsForTheCreatedCard_data();
-    void reminderWaitsForTheCreatedCard();
+    void reminderTakesTheBubbleFromAnyCard_data();
+    void reminderTakesTheBubbleFromAnyCard();
 };
 
 void ConversationControllerTest::initTestCase()
@@ -701,50 +701,41 @@ void ConversationControllerTest::noWritableCalendarNamesTheRealFolder()
     QCOMPARE(rig.bubbleText(), shown);
 }
 
-void ConversationControllerTest::reminderWaitsForTheCreatedCard_data()
+void ConversationControllerTest::reminderTakesTheBubbleFromAnyCard_data()
 {
-    QTest::addColumn<QString>("then");
-    QTest::addColumn<QString>("bubble");
-    QTest::addColumn<int>("queued");
-    QTest::newRow("undone: never reminded") << u"tap:撤销"_s << u"已撤销，会议已从日历删除"_s << 0;
-    QTest::newRow("card times out") << u"(8 s)"_s << u"reminder: 会议"_s << 0;
-    QTest::newRow("card hidden") << u"(hide)"_s << u"reminder: 会议"_s << 0;
-    QTest::newRow("replaced by another card") << u"明天有什么会"_s << u"reminder: 会议"_s << 0;
-    // Another meeting's reminder does not wait; this one queues behind it.
-    QTest::newRow("another meeting's reminder") << u"(other)"_s << u"reminder: 周会"_s << 1;
-}
-
-void ConversationControllerTest::reminderWaitsForTheCreatedCard()
-{
-    QFETCH(QString, then);
-    QFETCH(QString, bubble);
-    QFETCH(int, queued);
-    ConversationRig rig(monday10());
-    rig.addCalendar(u"work"_s, u"工作"_s);
+    QTest::addColumn<QString>("before");
+    QTest::addColumn<bool>("hovered");
     // Three minutes ahead: inside the default five-minute lead, so the
     // reminder falls due while the created card is still up.
-    rig.input(u"今天上午10点03分开会"_s);
-    QVERIFY(rig.controller->lastCreatedID());
+    QTest::newRow("its own created card") << u"今天上午10点03分开会"_s << false;
+    QTest::newRow("its created card, pointer on it") << u"今天上午10点03分开会"_s << true;
+    QTest::newRow("agenda, pointer on it") << u"明天有什么会"_s << true;
+    QTest::newRow("a question, pointer on it") << u"明天开会"_s << true;
+}
+
+// A due reminder is shown at once, whatever card it replaces and wherever
+// the pointer rests; the pointer only holds a card's auto-hide.
+void ConversationControllerTest::reminderTakesTheBubbleFromAnyCard()
+{
+    QFETCH(QString, before);
+    QFETCH(bool, hovered);
+    ConversationRig rig(monday10());
+    rig.addCalendar(u"work"_s, u"工作"_s);
+    rig.input(before);
+    QVERIFY(rig.model->bubble());
+    rig.model->setBubbleHovering(hovered);
+
     MeetingReminder due = reminder(u"due"_s, u"会议"_s, monday10().addSecs(180), 30);
-    due.eventID = *rig.controller->lastCreatedID();
-
+    if (rig.controller->lastCreatedID())
+        due.eventID = *rig.controller->lastCreatedID();
     rig.controller->presentReminder(due);
-    QVERIFY2(rig.bubbleText().endsWith(undoAndAll), qPrintable(rig.bubbleText()));
-    QVERIFY(!rig.controller->activeReminder());
-
-    if (then == u"(8 s)"_s)
-        rig.queue.advance(8);
-    else if (then == u"(hide)"_s)
-        rig.model->hideBubble();
-    else if (then == u"(other)"_s)
-        rig.controller->presentReminder(reminder(u"other"_s, u"周会"_s, monday10().addSecs(240), 30));
-    else
-        rig.input(then);
-    rig.queue.advance(0);
-    QCOMPARE(rig.bubbleText(), bubble);
-    QCOMPARE(rig.controller->activeReminder().has_value(), bubble.startsWith(u"reminder"_s));
-    QCOMPARE(rig.controller->reminderQueue().size(), queued);
-    QVERIFY(rig.controller->heldReminders().isEmpty());
+    QCOMPARE(rig.bubbleText(), u"reminder: 会议"_s);
+    QVERIFY(rig.controller->activeReminder());
+    QVERIFY(!rig.controller->pending());
+    QCOMPARE(rig.sounds, QStringList{u"Glass"_s});
+    // The card it replaced had an auto-hide; the reminder has none.
+    rig.queue.advance(30);
+    QCOMPARE(rig.bubbleText(), u"reminder: 会议"_s);
 }
 
 QTEST_MAIN(ConversationControllerTest)
