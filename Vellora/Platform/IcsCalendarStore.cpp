@@ -19,6 +19,15 @@ const QString defaultCalendarFolder = u"default"_s;
 const QString defaultCalendarTitle = u"日历"_s;
 constexpr int rescanDelayMs = 150;
 
+void writeMetadata(const QString &folder, const QString &name, const QString &text)
+{
+    QSaveFile file(folder + u'/' + name);
+    if (file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
+        file.write(text.toUtf8());
+        file.commit();
+    }
+}
+
 } // namespace
 
 IcsCalendarStore::IcsCalendarStore(const QString &rootPath, QObject *parent)
@@ -84,11 +93,11 @@ void IcsCalendarStore::requestFullAccess(std::function<void(bool, std::optional<
         if (!QDir().mkpath(folder)) {
             error = u"无法创建日历文件夹：%1"_s.arg(d->root);
         } else {
-            QSaveFile name(folder + u"/displayname"_s);
-            if (name.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
-                name.write(defaultCalendarTitle.toUtf8());
-                name.commit();
-            }
+            writeMetadata(folder, u"displayname"_s, defaultCalendarTitle);
+            // With a colour of its own the calendar's meetings can be told
+            // from those of the user's other calendars wherever a dot marks
+            // the calendar.
+            writeMetadata(folder, u"color"_s, systemBlue().name(QColor::HexRgb).toUpper());
         }
         d->watcher->addPath(d->root);
     }

@@ -126,7 +126,9 @@ QString timecode(double seconds)
     // a recording anyone made.
     if (!std::isfinite(seconds) || seconds < 0 || seconds >= 9.0e15)
         return QStringLiteral("--:--");
-    const qint64 s = qint64(seconds);
+    // Rounded as clock() rounds, so a recording's length reads the same
+    // second at rest ("12秒") and while it plays ("… / 00:12").
+    const qint64 s = std::llround(seconds);
     if (s < 3600)
         return QString::asprintf("%02lld:%02lld", s / 60, s % 60);
     return QString::asprintf("%lld:%02lld:%02lld", s / 3600, (s % 3600) / 60, s % 60);

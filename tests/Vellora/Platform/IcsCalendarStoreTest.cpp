@@ -470,6 +470,11 @@ void IcsCalendarStoreTest::firstRequestCreatesRootWithOneCalendar()
     QCOMPARE(calendars.size(), 1);
     QCOMPARE(calendars[0]->title, u"日历"_s);
     QVERIFY(calendars[0]->allowsContentModifications);
+    // A colour of its own, in the calendar's folder as other programs keep it.
+    QCOMPARE(calendars[0]->color, systemBlue());
+    QFile color(root + u"/default/color"_s);
+    QVERIFY(color.open(QIODevice::ReadOnly));
+    QCOMPARE(color.readAll(), QByteArray("#007AFF"));
 }
 
 void IcsCalendarStoreTest::readsRealWorldFiles_data()

@@ -44,6 +44,8 @@ private slots:
     void relative();
     void numbers_data();
     void numbers();
+    void lengthsAgree_data();
+    void lengthsAgree();
     void todoGroup_data();
     void todoGroup();
 };
@@ -160,7 +162,7 @@ void FmtTest::numbers_data()
     QTest::addColumn<QString>("actual");
     QTest::addColumn<QString>("expected");
 
-    QTest::newRow("timecode 59.9") << Fmt::timecode(59.9) << u"00:59"_s;
+    QTest::newRow("timecode 59.9") << Fmt::timecode(59.9) << u"01:00"_s;
     QTest::newRow("timecode 3725") << Fmt::timecode(3725) << u"1:02:05"_s;
     QTest::newRow("timecode -1") << Fmt::timecode(-1) << u"--:--"_s;
     QTest::newRow("timecode nan") << Fmt::timecode(std::nan("")) << u"--:--"_s;
@@ -200,6 +202,31 @@ void FmtTest::numbers()
     QFETCH(QString, actual);
     QFETCH(QString, expected);
     QCOMPARE(actual, expected);
+}
+
+// A recording's length is shown by clock() at rest and by timecode() while it
+// plays: both must land on the same whole second.
+void FmtTest::lengthsAgree_data()
+{
+    QTest::addColumn<double>("seconds");
+    QTest::addColumn<QString>("timecode");
+    QTest::addColumn<QString>("clock");
+
+    QTest::newRow("11.98") << 11.98 << u"00:12"_s << u"12秒"_s;
+    QTest::newRow("0.49") << 0.49 << u"00:00"_s << u"0秒"_s;
+    QTest::newRow("0.5") << 0.5 << u"00:01"_s << u"1秒"_s;
+    QTest::newRow("59.5") << 59.5 << u"01:00"_s << u"1分0秒"_s;
+    QTest::newRow("125.4") << 125.4 << u"02:05"_s << u"2分5秒"_s;
+    QTest::newRow("3599.5") << 3599.5 << u"1:00:00"_s << u"1小时0分0秒"_s;
+}
+
+void FmtTest::lengthsAgree()
+{
+    QFETCH(double, seconds);
+    QFETCH(QString, timecode);
+    QFETCH(QString, clock);
+    QCOMPARE(Fmt::timecode(seconds), timecode);
+    QCOMPARE(Fmt::clock(seconds), clock);
 }
 
 void FmtTest::todoGroup_data()
