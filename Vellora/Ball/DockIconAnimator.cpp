@@ -3,18 +3,16 @@
 #include "Support/MonotonicClock.h"
 #include "Ball/BallSphere.h"
 #include "Ball/FaceView.h"
-#include "Platform/FloatingPanel.h"
 #include "Support/Appearance.h"
 #include "Support/SettingsStore.h"
 
-#include <QApplication>
 #include <QGuiApplication>
-#include <QIcon>
 #include <QPainter>
 #include <QPixmap>
 #include <QScreen>
 #include <QTimer>
 #include <QWidget>
+#include <QWindow>
 
 #include <cmath>
 #include <random>
@@ -29,15 +27,6 @@ double uniform(double low, double high)
 {
     static std::mt19937_64 engine{std::random_device{}()};
     return std::uniform_real_distribution<double>(low, std::nextafter(high, high + 1))(engine);
-}
-
-bool hasOrdinaryWindow(const QWidget *closing)
-{
-    for (QWidget *widget : QApplication::topLevelWidgets())
-        if (widget != closing && widget->isVisible() && !qobject_cast<FloatingPanel *>(widget)
-            && widget->windowType() == Qt::Window)
-            return true;
-    return false;
 }
 
 } // namespace
@@ -78,8 +67,13 @@ DockIconAnimator::DockIconAnimator(SettingsStore &settings, QObject *parent)
     , m_settings(settings)
     , m_timer(new QTimer(this))
 {
-    showsTaskbarEntry = [this] { return hasOrdinaryWindow(m_closing); };
-    present = [](const QImage &image) { QApplication::setWindowIcon(QIcon(QPixmap::fromImage(image))); };
+    showsTaskbarEntry = [this] {
+        for (const QPointer<QWidget> &window : std::as_const(m_titled))
+            if (window && window != m_closing && window->isVisible())
+                return true;
+        return false;
+    };
+    present = [this](const QIcon &icon) { showOnWindows(icon); };
     clock = monotonicNow;
     random = uniform;
     const double now = clock();
@@ -95,6 +89,31 @@ DockIconAnimator::DockIconAnimator(SettingsStore &settings, QObject *parent)
 }
 
 bool DockIconAnimator::timerRunning() const { return m_timer->isActive(); }
+
+void DockIconAnimator::addTitledWindow(QWidget *window)
+{
+    m_titled.removeAll(nullptr);
+    if (!m_titled.contains(window))
+        m_titled.append(window);
+}
+
+void DockIconAnimator::showOnWindows(const QIcon &icon)
+{
+    for (const QPointer<QWidget> &window : std::as_const(m_titled))
+        if (window && window->isVisible())
+            if (QWindow *handle = window->windowHandle())
+                handle->setIcon(icon);
+}
+
+QList<int> DockIconAnimator::iconSizes(double scale)
+{
+    // Taskbars, window menus and switchers draw window icons at 16 to 48
+    // pixels; a bigger picture only costs drawing and sending every frame.
+    QList<int> sizes;
+    for (const int size : {16, 32, 48})
+        sizes.append(int(std::lround(size * scale)));
+    return sizes;
+}
 
 void DockIconAnimator::update(const QWidget *closing)
 {
@@ -113,7 +132,11 @@ void DockIconAnimator::update()
     if (!m_installed) {
         m_installed = true;
         m_shown.reset();
+        m_pictures.clear();
         render(Pose::rest());
+    } else if (!m_icon.isNull()) {
+        // A window opened since the last picture shows it too.
+        present(m_icon);
     }
     if (!m_timer->isActive())
         m_timer->start();
@@ -194,7 +217,23 @@ void DockIconAnimator::render(const Pose &pose)
     ++m_framesDrawn;
     const QScreen *screen = QGuiApplication::primaryScreen();
     const double scale = screen ? screen->devicePixelRatio() : 2;
-    present(DockBallView{frame.color, pose, m_gaze, m_openness, m_expression}.render(scale));
+    const DockBallView view{frame.color, pose, m_gaze, m_openness, m_expression};
+    QList<QImage> pictures;
+    for (const int size : iconSizes(scale)) {
+        QImage picture = view.render(size / DockBallView::side);
+        picture.setDevicePixelRatio(1);
+        pictures.append(picture);
+    }
+    // Small pictures often come out the same for frames that differ a
+    // little (the last steps of a glance): the windows keep what they have.
+    if (pictures == m_pictures)
+        return;
+    m_pictures = pictures;
+    m_icon = QIcon();
+    for (const QImage &picture : std::as_const(pictures))
+        m_icon.addPixmap(QPixmap::fromImage(picture));
+    ++m_picturesPresented;
+    present(m_icon);
 }
 
 } // namespace vellora

@@ -3,9 +3,12 @@
 #include "geometry/BallColor.h"
 #include "geometry/BallFidget.h"
 
+#include <QIcon>
 #include <QImage>
+#include <QList>
 #include <QObject>
 #include <QPointF>
+#include <QPointer>
 
 #include <functional>
 #include <optional>
@@ -33,13 +36,15 @@ struct DockBallView {
     QImage render(double scale) const;
 };
 
-// While the application has ordinary windows open (the taskbar shows it),
-// its window icon is the living ball: it looks around, blinks and now and
-// then fidgets, about 30 frames a second, drawn only when the frame changes.
-// It is also where the application decides, after one of its windows opens
-// or closes, whether it shows as an ordinary windowed program or as a
-// background helper with only its floating ball: there is no activation
-// policy to switch on this desktop, so what remains is the animation.
+// While one of the application's titled windows is open (the taskbar shows
+// it), those windows carry the living ball as their icon: it looks around,
+// blinks and now and then fidgets, about 30 frames a second. A frame is drawn
+// only when it changes and handed to the windows only when the picture did,
+// at the few sizes a taskbar or window switcher draws window icons. It is
+// also where the application decides, after one of its windows opens or
+// closes, whether it shows as an ordinary windowed program or as a background
+// helper with only its floating ball: there is no activation policy to switch
+// on this desktop, so what remains is the animation.
 class DockIconAnimator : public QObject {
     Q_OBJECT
 public:
@@ -55,15 +60,24 @@ public:
     static DockIconAnimator &shared();
     DockIconAnimator(SettingsStore &settings, QObject *parent = nullptr);
 
+    // The manager window and the note windows register here: only they make
+    // the application a windowed program. Other top-level widgets (the tray
+    // icon's host window, the floating panels, dialogs) never count.
+    void addTitledWindow(QWidget *window);
     // Call after windows open or close: installs or removes the animation.
     void update();
     // The same while `closing` is being closed: it is still visible then but
     // no longer counts.
     void update(const QWidget *closing);
-    // Whether the application shows ordinary windows; tests replace it.
+    // Whether a titled window is visible; tests replace it.
     std::function<bool()> showsTaskbarEntry;
-    // Receives each new picture; by default it becomes the window icon.
-    std::function<void(const QImage &)> present;
+    // Receives each new picture; by default showOnWindows.
+    std::function<void(const QIcon &)> present;
+    // Sets the icon on each visible titled window, and on those alone: the
+    // application-wide icon would be resent to every widget of the process.
+    void showOnWindows(const QIcon &icon);
+    // The pixel sizes the pictures are drawn at, for a screen of that scale.
+    static QList<int> iconSizes(double scale);
     std::function<double()> clock;
     std::function<double(double, double)> random;
 
@@ -71,6 +85,7 @@ public:
     bool timerRunning() const;
     const std::optional<Frame> &shown() const { return m_shown; }
     int framesDrawn() const { return m_framesDrawn; }
+    int picturesPresented() const { return m_picturesPresented; }
     std::optional<BallFidget> fidget() const { return m_fidget; }
 
     void tick();
@@ -96,6 +111,10 @@ private:
     double m_nextFidget = 0;
     std::optional<Frame> m_shown;
     int m_framesDrawn = 0;
+    QList<QPointer<QWidget>> m_titled;
+    QList<QImage> m_pictures;
+    QIcon m_icon;
+    int m_picturesPresented = 0;
 };
 
 } // namespace vellora

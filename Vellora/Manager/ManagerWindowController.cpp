@@ -70,6 +70,7 @@ void ManagerWindowController::create()
 {
     m_window = new ManagerWindow(services);
     m_window->setWindowTitle(QStringLiteral("澜序"));
+    DockIconAnimator::shared().addTitledWindow(m_window);
     m_window->setMinimumSize(minimumSize);
     m_window->resize(defaultSize);
     if (QScreen *screen = QGuiApplication::primaryScreen()) {

@@ -97,6 +97,7 @@ void NoteWindowController::open(const QString &id)
         window->move(available.center() - QPoint(width / 2, height / 2));
     }
     m_windows.insert(id, window);
+    DockIconAnimator::shared().addTitledWindow(window);
     window->show();
     DockIconAnimator::shared().update();
     window->raise();

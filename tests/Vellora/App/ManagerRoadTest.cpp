@@ -39,7 +39,7 @@ void ManagerRoadTest::initTestCase()
     qunsetenv("DEEPSEEK_API_KEY");
     Keychain::disabled = true;
     Motion::setReduced(true);
-    DockIconAnimator::shared().present = [](const QImage &) {};
+    DockIconAnimator::shared().present = [](const QIcon &) {};
     // No greeting in the way.
     SettingsStore::shared().preferences().setValue(u"greeted"_s, true);
 }

@@ -67,7 +67,7 @@ private slots:
     void initTestCase()
     {
         Motion::setReduced(true);
-        DockIconAnimator::shared().present = [](const QImage &) {};
+        DockIconAnimator::shared().present = [](const QIcon &) {};
     }
     void sidebar_data();
     void sidebar();

@@ -41,7 +41,7 @@ void SettingsRoadTest::initTestCase()
     qunsetenv("DEEPSEEK_API_KEY");
     Keychain::disabled = true;
     Motion::setReduced(true);
-    DockIconAnimator::shared().present = [](const QImage &) {};
+    DockIconAnimator::shared().present = [](const QIcon &) {};
     SettingsStore::shared().preferences().setValue(u"greeted"_s, true);
 }
 

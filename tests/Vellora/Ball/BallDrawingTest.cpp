@@ -168,9 +168,9 @@ void BallDrawingTest::dockIcon()
     animator.clock = [&] { return now; };
     animator.random = [](double low, double high) { return (low + high) / 2; };
     animator.showsTaskbarEntry = [&] { return shown; };
-    animator.present = [&](const QImage &image) {
+    animator.present = [&](const QIcon &icon) {
         ++presented;
-        QVERIFY(!image.isNull());
+        QCOMPARE(icon.availableSizes(), (QList<QSize>{{16, 16}, {32, 32}, {48, 48}}));
     };
     animator.update();
     QVERIFY(!animator.installed() && !animator.timerRunning());
@@ -189,9 +189,16 @@ void BallDrawingTest::dockIcon()
     }
     QCOMPARE(animator.shown()->gaze, QPointF(0.2, 0.1));
     QCOMPARE(animator.shown()->openness, 1.0);
+    // The last small steps of the eyes change no pixel of the icon, so
+    // fewer pictures went out than frames were drawn.
+    QVERIFY2(presented < animator.framesDrawn(),
+             qPrintable(u"%1 pictures for %2 frames"_s.arg(presented).arg(animator.framesDrawn())));
+    QCOMPARE(animator.picturesPresented(), presented);
     const int settled = presented;
+    const int drawn = animator.framesDrawn();
     animator.tick();
     QCOMPARE(presented, settled);
+    QCOMPARE(animator.framesDrawn(), drawn);
 
     settings.setDockAnimated(true);
     animator.play(BallFidget::hop);

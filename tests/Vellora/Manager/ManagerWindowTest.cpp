@@ -6,9 +6,11 @@
 #include "ManagerRig.h"
 #include "Support/Appearance.h"
 
+#include <QApplication>
 #include <QDialog>
 #include <QPointer>
 #include <QTest>
+#include <QWindow>
 
 using namespace vellora;
 using namespace Qt::StringLiterals;
@@ -31,8 +33,6 @@ private slots:
 void ManagerWindowTest::initTestCase()
 {
     Motion::setReduced(true);
-    // No real icon changes in a test run.
-    DockIconAnimator::shared().present = [](const QImage &) {};
 }
 
 void ManagerWindowTest::firstShowMakesTheWindow()
@@ -138,19 +138,31 @@ void ManagerWindowTest::animatorStopsOnCloseUnlessAnotherWindowIsOpen()
     controller.show(std::nullopt);
     QVERIFY(animator.installed());
     QVERIFY(animator.timerRunning());
+    // The live picture goes on the window itself, not on every widget of the
+    // application.
+    QVERIFY(!controller.window()->windowHandle()->icon().isNull());
+    QVERIFY(QApplication::windowIcon().isNull());
 
-    // A separate ordinary window (as a minutes window is) keeps it going.
+    // A titled window of the application's own (as a minutes window is)
+    // keeps it going; a top-level window of another kind, such as the one
+    // that hosts the tray icon, does not.
     QWidget other;
+    animator.addTitledWindow(&other);
     other.show();
+    QWidget tray(nullptr, Qt::Window | Qt::FramelessWindowHint);
+    tray.show();
     controller.window()->close();
     QVERIFY(animator.installed());
     QVERIFY(animator.timerRunning());
+
+    QVERIFY(!other.windowHandle()->icon().isNull());
 
     controller.show(std::nullopt);
     other.close();
     animator.update();
     QVERIFY(animator.timerRunning());
     controller.window()->close();
+    QVERIFY(tray.isVisible());
     QVERIFY(!animator.installed());
     QVERIFY(!animator.timerRunning());
 }
