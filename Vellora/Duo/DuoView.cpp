@@ -19,6 +19,7 @@
 #include "Support/AppButton.h"
 #include "Support/Appearance.h"
 #include "Support/ContinuousCorners.h"
+#include "Support/ExportFolder.h"
 #include "Support/IconButton.h"
 #include "Support/PageSheets.h"
 #include "Support/RemoteFocus.h"
@@ -925,6 +926,7 @@ void DuoView::exportMarkdown(const halvero::DuoNote &note)
     options.title = u"导出 Markdown"_s;
     options.fileName = QFileInfo(id).completeBaseName() + u".md"_s;
     options.nameFilters = {u"Markdown (*.md)"_s};
+    options.directory = ExportFolder::start(m_store.preferences());
     const std::optional<QUrl> url = FilePanels::shared().chooseSave(window(), options);
     if (!url || !url->isLocalFile())
         return;
@@ -946,6 +948,7 @@ void DuoView::exportMarkdown(const halvero::DuoNote &note)
     if (pictures >= 1)
         message += u"，"_s + QString::number(pictures) + u" 张图片放在旁边的 .assets 文件夹"_s;
     show(true, message);
+    ExportFolder::remember(m_store.preferences(), destination);
     Workspace::shared().reveal({QUrl::fromLocalFile(destination)});
 }
 
@@ -956,6 +959,7 @@ void DuoView::exportPDF(const halvero::DuoNote &note)
     options.title = u"导出 PDF"_s;
     options.fileName = QFileInfo(id).completeBaseName() + u".pdf"_s;
     options.nameFilters = {u"PDF (*.pdf)"_s};
+    options.directory = ExportFolder::start(m_store.preferences());
     const std::optional<QUrl> url = FilePanels::shared().chooseSave(window(), options);
     if (!url || !url->isLocalFile())
         return;
@@ -983,6 +987,7 @@ void DuoView::exportPDF(const halvero::DuoNote &note)
                 return;
             }
             show(true, u"已导出 "_s + QFileInfo(destination).fileName());
+            ExportFolder::remember(m_store.preferences(), destination);
             Workspace::shared().reveal({QUrl::fromLocalFile(destination)});
         });
 }
