@@ -20,6 +20,7 @@
 #include "Support/Appearance.h"
 #include "Support/ContinuousCorners.h"
 #include "Support/ExportFolder.h"
+#include "Support/FolderPath.h"
 #include "Support/IconButton.h"
 #include "Support/PageSheets.h"
 #include "Support/RemoteFocus.h"
@@ -89,18 +90,6 @@ private:
     DynamicColor m_colour;
 };
 
-
-// The home folder written "~", as the settings show folders.
-QString displayPath(const QString &path)
-{
-    const QString home = QDir::cleanPath(QDir::homePath());
-    const QString clean = QDir::cleanPath(path);
-    if (clean == home)
-        return u"~"_s;
-    if (clean.startsWith(home + u'/'))
-        return u"~"_s + clean.mid(home.size());
-    return clean;
-}
 
 // The folder line under the list: reveals the free-notes folder.
 class FolderFooter : public QAbstractButton {
@@ -236,7 +225,7 @@ DuoView::DuoView(AIService &ai, RudeveruFlow::Sources sources, DuoStore &store, 
     connect(&m_store, &DuoStore::revisionChanged, this, &DuoView::refreshArea);
     connect(&m_store, &DuoStore::charCountChanged, this, &DuoView::refreshStatus);
     connect(&m_store, &DuoStore::repoChanged, this, [this] {
-        m_footer->setText(displayPath(m_store.repo().root()));
+        m_footer->setText(FolderPath::display(m_store.repo().root()));
         m_footer->update();
     });
     connect(&m_store, &DuoStore::openedChanged, this, &DuoView::opened);
@@ -329,7 +318,7 @@ QWidget *DuoView::buildListColumn()
 
     stack->addWidget(new RowDivider);
     auto *footer = new FolderFooter;
-    footer->setText(displayPath(m_store.repo().root()));
+    footer->setText(FolderPath::display(m_store.repo().root()));
     connect(footer, &QAbstractButton::clicked, this,
             [this] { Workspace::shared().reveal({QUrl::fromLocalFile(m_store.repo().root())}); });
     m_footer = footer;
