@@ -1,5 +1,6 @@
 #include "ConversationController.h"
 
+#include "Support/FolderPath.h"
 #include "Support/Fmt.h"
 #include "Support/SettingsStore.h"
 #include "Support/SystemSettings.h"
@@ -25,17 +26,6 @@ using halvero::MeetingDraft;
 namespace Regex = halvero::Regex;
 
 namespace {
-
-// The home folder as ~, as people write it.
-QString homeAsTilde(const QString &path)
-{
-    const QString home = QDir::homePath();
-    if (path == home)
-        return u"~"_s;
-    if (path.startsWith(home + u'/'))
-        return u'~' + path.mid(home.size());
-    return path;
-}
 
 // The offered calendar whose title, or whose button text for a title that
 // several calendars share, is exactly the answer. The matcher's normalising
@@ -185,7 +175,7 @@ void ConversationController::proceed(const MeetingDraft &draft, bool allowPast, 
     }
     const QString folder = m_calendar.store().calendarsFolder();
     showError(folder.isEmpty() ? u"没有可写入的日历，请先添加一个日历"_s
-                               : u"没有可写入的日历，请先在日历文件夹（"_s + homeAsTilde(folder) + u"）中添加一个日历"_s,
+                               : u"没有可写入的日历，请先在日历文件夹（"_s + FolderPath::display(folder) + u"）中添加一个日历"_s,
               false);
 }
 

@@ -78,6 +78,8 @@ public:
     static QString defaultRoot();
     static QString configuredRoot(QSettings &preferences);
     bool isDefaultRoot() const;
+    // The preferences the folder is kept in; the page keeps its own state there too.
+    QSettings &preferences();
     // Characters as the user sees them, white space left out.
     static int count(const QString &text);
     static QString welcomeText();
@@ -112,7 +114,6 @@ signals:
     void openedChanged();
 
 private:
-    QSettings &preferences();
     QDateTime now() const;
     void setRepo(const QString &root);
     void setSelected(const std::optional<QString> &id);

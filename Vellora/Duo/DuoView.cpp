@@ -19,6 +19,8 @@
 #include "Support/AppButton.h"
 #include "Support/Appearance.h"
 #include "Support/ContinuousCorners.h"
+#include "Support/ExportFolder.h"
+#include "Support/FolderPath.h"
 #include "Support/IconButton.h"
 #include "Support/PageSheets.h"
 #include "Support/RemoteFocus.h"
@@ -88,18 +90,6 @@ private:
     DynamicColor m_colour;
 };
 
-
-// The home folder written "~", as the settings show folders.
-QString displayPath(const QString &path)
-{
-    const QString home = QDir::cleanPath(QDir::homePath());
-    const QString clean = QDir::cleanPath(path);
-    if (clean == home)
-        return u"~"_s;
-    if (clean.startsWith(home + u'/'))
-        return u"~"_s + clean.mid(home.size());
-    return clean;
-}
 
 // The folder line under the list: reveals the free-notes folder.
 class FolderFooter : public QAbstractButton {
@@ -235,7 +225,7 @@ DuoView::DuoView(AIService &ai, RudeveruFlow::Sources sources, DuoStore &store, 
     connect(&m_store, &DuoStore::revisionChanged, this, &DuoView::refreshArea);
     connect(&m_store, &DuoStore::charCountChanged, this, &DuoView::refreshStatus);
     connect(&m_store, &DuoStore::repoChanged, this, [this] {
-        m_footer->setText(displayPath(m_store.repo().root()));
+        m_footer->setText(FolderPath::display(m_store.repo().root()));
         m_footer->update();
     });
     connect(&m_store, &DuoStore::openedChanged, this, &DuoView::opened);
@@ -328,7 +318,7 @@ QWidget *DuoView::buildListColumn()
 
     stack->addWidget(new RowDivider);
     auto *footer = new FolderFooter;
-    footer->setText(displayPath(m_store.repo().root()));
+    footer->setText(FolderPath::display(m_store.repo().root()));
     connect(footer, &QAbstractButton::clicked, this,
             [this] { Workspace::shared().reveal({QUrl::fromLocalFile(m_store.repo().root())}); });
     m_footer = footer;
@@ -925,6 +915,7 @@ void DuoView::exportMarkdown(const halvero::DuoNote &note)
     options.title = u"导出 Markdown"_s;
     options.fileName = QFileInfo(id).completeBaseName() + u".md"_s;
     options.nameFilters = {u"Markdown (*.md)"_s};
+    options.directory = ExportFolder::start(m_store.preferences());
     const std::optional<QUrl> url = FilePanels::shared().chooseSave(window(), options);
     if (!url || !url->isLocalFile())
         return;
@@ -946,6 +937,7 @@ void DuoView::exportMarkdown(const halvero::DuoNote &note)
     if (pictures >= 1)
         message += u"，"_s + QString::number(pictures) + u" 张图片放在旁边的 .assets 文件夹"_s;
     show(true, message);
+    ExportFolder::remember(m_store.preferences(), destination);
     Workspace::shared().reveal({QUrl::fromLocalFile(destination)});
 }
 
@@ -956,6 +948,7 @@ void DuoView::exportPDF(const halvero::DuoNote &note)
     options.title = u"导出 PDF"_s;
     options.fileName = QFileInfo(id).completeBaseName() + u".pdf"_s;
     options.nameFilters = {u"PDF (*.pdf)"_s};
+    options.directory = ExportFolder::start(m_store.preferences());
     const std::optional<QUrl> url = FilePanels::shared().chooseSave(window(), options);
     if (!url || !url->isLocalFile())
         return;
@@ -983,6 +976,7 @@ void DuoView::exportPDF(const halvero::DuoNote &note)
                 return;
             }
             show(true, u"已导出 "_s + QFileInfo(destination).fileName());
+            ExportFolder::remember(m_store.preferences(), destination);
             Workspace::shared().reveal({QUrl::fromLocalFile(destination)});
         });
 }

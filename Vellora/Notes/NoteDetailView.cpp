@@ -11,6 +11,7 @@
 #include "Platform/Workspace.h"
 #include "Support/Appearance.h"
 #include "Support/DropShadow.h"
+#include "Support/ExportFolder.h"
 #include "Support/IconButton.h"
 #include "Support/PageSheets.h"
 #include "Support/RemoteFocus.h"
@@ -490,6 +491,7 @@ void NoteDetailView::exportPDF()
     options.title = u"导出 PDF"_s;
     options.fileName = proposedFileName(note->meta.title);
     options.nameFilters = {u"PDF (*.pdf)"_s};
+    options.directory = ExportFolder::start(m_store.preferences());
     const auto url = FilePanels::shared().chooseSave(window(), options);
     if (!url || !url->isLocalFile())
         return;
@@ -498,9 +500,13 @@ void NoteDetailView::exportPDF()
     // The page stays usable while the document is drawn.
     setAIMessage(AIMessage{true, u"正在导出 PDF…"_s, true});
     NotePDFExporter::exportNote(
-        *note, m_store.resolver(note->id), &m_store, path, &m_store, [page, path](std::optional<QString> error) {
-            if (!error)
+        *note, m_store.resolver(note->id), &m_store, path, &m_store,
+        [page, store = &m_store, path](std::optional<QString> error) {
+            // The store is the call's context: it is alive whenever this runs.
+            if (!error) {
+                ExportFolder::remember(store->preferences(), path);
                 Workspace::shared().reveal({QUrl::fromLocalFile(path)});
+            }
             if (!page)
                 return;
             const AIMessage message = error ? AIMessage{false, u"导出失败："_s + *error}

@@ -79,6 +79,8 @@ public:
     static QString defaultRoot();
     static QString legacyRoot();
     static QString configuredRoot(QSettings &preferences, const QString &moveJournal = {});
+    // The preferences the folder is kept in; the page keeps its own state there too.
+    QSettings &preferences();
     static QString defaultMoveJournal();
     bool isDefaultRoot() const;
 
@@ -149,7 +151,6 @@ private:
     };
 
     QDateTime now() const;
-    QSettings &preferences();
     // Keeps the folder as the one to start with.
     void rememberRoot(const QString &root);
     // Finishes or puts back a move the last run left; returns what to tell.

@@ -5,6 +5,7 @@
 #include "Platform/FilePanels.h"
 #include "Platform/Workspace.h"
 #include "Support/AppButton.h"
+#include "Support/FolderPath.h"
 #include "Support/Theme.h"
 #include "Support/ThemedLabel.h"
 
@@ -120,19 +121,6 @@ FolderCard::FolderCard(FolderStore &store, Texts texts, QWidget *parent)
     refresh();
 }
 
-QString FolderCard::display(const QString &path)
-{
-    const QString home = QDir::cleanPath(QDir::homePath());
-    const QString standard = QDir::cleanPath(path);
-    // Only the home folder itself or a path inside it: "/home/alice" is not
-    // inside "/home/al".
-    if (standard == home)
-        return u"~"_s;
-    if (home != u"/"_s && standard.startsWith(home + u'/'))
-        return u'~' + standard.mid(home.size());
-    return standard;
-}
-
 QMessageBox *FolderCard::dialog() const
 {
     return m_dialog;
@@ -152,12 +140,12 @@ QString FolderCard::dialogMessage() const
 {
     if (!m_pendingDir)
         return {};
-    return u"新目录："_s + display(*m_pendingDir) + m_texts.messageEnding;
+    return u"新目录："_s + FolderPath::display(*m_pendingDir) + m_texts.messageEnding;
 }
 
 void FolderCard::refresh()
 {
-    static_cast<PathLabel *>(m_folder)->setPath(display(m_store.root()), m_store.root());
+    static_cast<PathLabel *>(m_folder)->setPath(FolderPath::display(m_store.root()), m_store.root());
     const bool isDefault = m_store.isDefaultRoot();
     m_defaultPill->setVisible(isDefault);
     m_restore->setVisible(!isDefault);

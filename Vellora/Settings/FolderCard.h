@@ -36,10 +36,6 @@ public:
 
     FolderCard(FolderStore &store, Texts texts, QWidget *parent = nullptr);
 
-    // A folder as shown: "~" for the home folder and for what lies inside
-    // it, the full path elsewhere.
-    static QString display(const QString &path);
-
     FolderStore &store() const { return m_store; }
     const std::optional<QString> &pendingDir() const { return m_pendingDir; }
     const std::optional<QString> &error() const { return m_error; }

@@ -213,6 +213,9 @@ void DuoViewTest::endToEnd()
     view.exportPDF(*view.current());
     QTRY_COMPARE_WITH_TIMEOUT(view.toast()->text(), u"导出失败：无法创建 PDF 文件"_s, 20000);
     QVERIFY(!view.toast()->ok());
+    // The panel starts where the last export went; a failed one does not count.
+    view.exportMarkdown(*view.current());
+    QCOMPARE(rig.panels.saveCalls.last().directory, rig.sandbox.folder(u"export"_s));
 
     // "用其他应用打开" writes pending edits before another program sees the file.
     rig.duo->edit(rig.duo->text() + u"\n别处打开前写的"_s);

@@ -325,6 +325,10 @@ void NoteDetailViewTest::bannerTimersClearOnlyTheirOwnMessage()
     rig.panels.saveAnswers = {QUrl::fromLocalFile(out + u"/no/such/x.pdf"_s)};
     page.exportPDF();
     QTRY_COMPARE(page.aiMessage(), (Message{false, u"导出失败：无法创建 PDF 文件"_s}));
+
+    // The panel starts where the last export went; a failed one does not count.
+    page.exportPDF();
+    QCOMPARE(rig.panels.saveCalls.last().directory, out);
 }
 
 void NoteDetailViewTest::handOffBannerStaysWhileEditing()

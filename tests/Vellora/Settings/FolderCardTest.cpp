@@ -27,8 +27,6 @@ using namespace Qt::StringLiterals;
 class FolderCardTest : public QObject {
     Q_OBJECT
 private slots:
-    void display_data();
-    void display();
     void emptyStoreSwitchesWithoutAsking();
     void recordsAreAskedAbout();
     void cancelChangesNothing();
@@ -52,25 +50,6 @@ QAbstractButton *dialogButton(FolderCard &card, const QString &text)
 }
 
 } // namespace
-
-void FolderCardTest::display_data()
-{
-    const QString home = QDir::cleanPath(QDir::homePath());
-    QTest::addColumn<QString>("path");
-    QTest::addColumn<QString>("shown");
-    QTest::newRow("default minutes folder") << home + u"/Vellora/会议纪要"_s << u"~/Vellora/会议纪要"_s;
-    QTest::newRow("home itself") << home << u"~"_s;
-    QTest::newRow("dots resolved") << home + u"/a/../b/./c"_s << u"~/b/c"_s;
-    QTest::newRow("a sibling sharing the prefix") << home + u"ice/notes"_s << home + u"ice/notes"_s;
-    QTest::newRow("elsewhere") << u"/mnt/data/notes"_s << u"/mnt/data/notes"_s;
-}
-
-void FolderCardTest::display()
-{
-    QFETCH(QString, path);
-    QFETCH(QString, shown);
-    QCOMPARE(FolderCard::display(path), shown);
-}
 
 void FolderCardTest::emptyStoreSwitchesWithoutAsking()
 {
