@@ -560,6 +560,9 @@ void DuoView::setComposing(bool composing)
     auto *sheet = new RudeveruSheet(m_ai, m_sources, m_store, *m_recorder, std::nullopt, m_autoStart, window());
     sheet->setAttribute(Qt::WA_DeleteOnClose);
     m_sheet = sheet;
+    // The dictation and its recordings live in the sheet: the window keeps
+    // it, with this page, when another page is asked for meanwhile.
+    PageSheets::tie(sheet, this, PageSheets::Holds::input);
     connect(sheet, &QDialog::finished, this, [this] { setComposing(false); });
     sheet->open();
 }

@@ -403,6 +403,20 @@ void RudeveruFlow::routeVoiceKey()
     });
 }
 
+void RudeveruFlow::stepAside()
+{
+    if (m_cleanedUp)
+        return;
+    VoiceRouter::shared().unregister(m_voiceRoute);
+    m_voiceRoute.reset();
+    if (m_phase.kind == Kind::listening && m_recorder)
+        m_recorder->stop();
+    else if (m_phase.kind == Kind::starting)
+        // The microphone would not open for a hidden sheet; the writer must
+        // not be left waiting for it.
+        afterTake();
+}
+
 void RudeveruFlow::cleanUp()
 {
     if (m_cleanedUp)

@@ -110,6 +110,9 @@ public:
 
     // Puts the writer on top of the voice key's routing stack.
     void routeVoiceKey();
+    // The sheet leaves the screen for a while with its page: the voice key
+    // goes back to the pages, and a take being recorded ends and is kept.
+    void stepAside();
     // The writer is done with: off the voice key, the take cancelled, every
     // recording not in a stored article deleted or trashed. Once only.
     void cleanUp();

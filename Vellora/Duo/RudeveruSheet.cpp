@@ -335,6 +335,9 @@ void RudeveruSheet::showEvent(QShowEvent *event)
             if (m_autoStart)
                 m_flow->tapMic();
         }
+    } else if (!m_demo && !m_flow->voiceRoute() && !m_flow->cleanedUp()) {
+        // Back with its page after being set aside.
+        m_flow->routeVoiceKey();
     }
     refresh();
 }
@@ -342,6 +345,10 @@ void RudeveruSheet::showEvent(QShowEvent *event)
 void RudeveruSheet::hideEvent(QHideEvent *event)
 {
     QDialog::hideEvent(event);
+    // Hidden by the program, not minimised with the window: the sheet is
+    // closing or set aside with its page.
+    if (!event->spontaneous() && m_presented && !m_demo)
+        m_flow->stepAside();
     refreshFrames();
 }
 

@@ -15,7 +15,8 @@ class AppServices;
 class NoteDetailView;
 
 // Builds the widgets the manager window shows. Each page is made afresh
-// when its tab is selected, so its own state starts over.
+// when its tab is selected, so its own state starts over (unless the window
+// set it aside with the user's input in one of its sheets).
 namespace ManagerPages {
 
 // What identifies the page now due: another key means another page.

@@ -87,26 +87,42 @@ void ManagerRoot::content()
     const QString key = ManagerPages::pageKey(m_services);
     if (m_page && key == m_pageKey)
         return;
-    const std::optional<ManagerTab> left = managerTabFromRawValue(m_pageKey.section(u':', 0, 0));
+    const QString oldKey = m_pageKey;
+    const std::optional<ManagerTab> left = managerTabFromRawValue(oldKey.section(u':', 0, 0));
     m_pageKey = key;
     if (QWidget *old = m_page) {
         m_page = nullptr;
-        if (left)
-            connect(old, &QObject::destroyed, [tab = *left] { PageMemory::pageGone(tab); });
-        // The change may come from one of the old page's own signals (a card
-        // that opens a record, the minutes page's back), or from the tray
-        // or the ball while a sheet of the page is open: what the page
-        // opened closes now, while the page still exists, and the page goes
-        // once the event loop is back.
-        PageSheets::closeAll(old);
-        m_card->layout()->removeWidget(old);
-        old->hide();
-        old->deleteLater();
+        if (PageSheets::holdsInput(old)) {
+            // What the user typed or said in a sheet of the page is not
+            // thrown away because the window was asked for another page:
+            // page and sheet wait, hidden, for the page's next showing.
+            PageSheets::setAside(old);
+            m_card->layout()->removeWidget(old);
+            old->hide();
+            if (QWidget *previous = m_setAside.value(oldKey))
+                previous->deleteLater();
+            m_setAside.insert(oldKey, old);
+        } else {
+            if (left)
+                connect(old, &QObject::destroyed, [tab = *left] { PageMemory::pageGone(tab); });
+            // The change may come from one of the old page's own signals (a
+            // card that opens a record, the minutes page's back), or from
+            // the tray or the ball while a sheet of the page is open: what
+            // the page opened closes now, while the page still exists, and
+            // the page goes once the event loop is back.
+            PageSheets::closeAll(old);
+            m_card->layout()->removeWidget(old);
+            old->hide();
+            old->deleteLater();
+        }
     }
-    m_page = ManagerPages::make(m_services);
+    QPointer<QWidget> back = m_setAside.take(key);
+    m_page = back ? back.data() : ManagerPages::make(m_services);
     m_card->layout()->addWidget(m_page);
     m_page->show();
     static_cast<PageCard *>(m_card)->raiseBorder();
+    if (back)
+        PageSheets::bringBack(m_page);
 }
 
 void ManagerRoot::paintEvent(QPaintEvent *)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QPointer>
 #include <QWidget>
 
@@ -10,8 +11,9 @@ class SettingsLayer;
 class Sidebar;
 
 // The content of the manager window: the sidebar, the current page on a
-// rounded card, and the settings overlay above both. It keeps no state of
-// its own; the hub decides which page shows.
+// rounded card, and the settings overlay above both. The hub decides which
+// page shows; the root only keeps the pages it had to set aside with the
+// user's input in one of their sheets.
 class ManagerRoot : public QWidget {
     Q_OBJECT
 
@@ -43,6 +45,8 @@ private:
     SettingsLayer *m_layer;
     QPointer<QWidget> m_page;
     QString m_pageKey;
+    // Pages replaced while a sheet of theirs held the user's input, by key.
+    QHash<QString, QPointer<QWidget>> m_setAside;
 };
 
 } // namespace vellora

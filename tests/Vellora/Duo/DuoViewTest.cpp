@@ -5,6 +5,7 @@
 #include "Duo/DuoToast.h"
 #include "Duo/RudeveruSheet.h"
 #include "DuoRig.h"
+#include "Manager/ManagerRoot.h"
 #include "Services/VoiceRouter.h"
 #include "Support/AppButton.h"
 #include "Support/Appearance.h"
@@ -77,6 +78,8 @@ private slots:
     void pdfNeverFetchesLoopbackPictures();
     void motionNeverDelaysState();
     void voiceKeyOpensTheWriter();
+    void pageReplacedFromOutside_data();
+    void pageReplacedFromOutside();
     void renders();
 };
 
@@ -401,6 +404,76 @@ void DuoViewTest::renders()
     }
     Appearance::setOverride(std::nullopt);
     Motion::setReduced(false);
+}
+
+void DuoViewTest::pageReplacedFromOutside_data()
+{
+    QTest::addColumn<bool>("writer");
+    QTest::newRow("writer with a dictation: kept") << true;
+    QTest::newRow("deletion alert: closed") << false;
+}
+
+// The ball, the tray, the fan or the remote ask the window for another page
+// while a sheet of this one is open. What the user dictated waits, with its
+// page, for the page's next showing; an alert that holds nothing closes and
+// its page goes.
+void DuoViewTest::pageReplacedFromOutside()
+{
+    QFETCH(bool, writer);
+    DuoPageRig rig;
+    rig.duo->create();
+    Navigation &navigation = rig.services->navigation;
+    navigation.setTab(ManagerTab::duo);
+    ManagerRoot root(*rig.services);
+    root.resize(1060, 720);
+    root.show();
+    settle();
+    QPointer<DuoView> page = qobject_cast<DuoView *>(root.page());
+    QVERIFY(page);
+
+    QPointer<QWidget> sheet;
+    QPointer<RudeveruSheet> writerSheet;
+    if (writer) {
+        page->setComposing(true);
+        writerSheet = root.findChild<RudeveruSheet *>();
+        QVERIFY(writerSheet);
+        QTRY_VERIFY(writerSheet->isVisible());
+        writerSheet->flow().setTranscript(u"下周的发布要先把文档写完"_s);
+        writerSheet->flow().showReview();
+        sheet = writerSheet.data();
+    } else {
+        page->confirmDelete(*page->current());
+        sheet = page->deletionDialog();
+        QTRY_VERIFY(sheet && sheet->isVisible());
+    }
+    const qsizetype routes = VoiceRouter::shared().stack.size();
+
+    navigation.setTab(ManagerTab::meetings);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    settle();
+    QVERIFY(root.page() != page.data());
+    if (!writer) {
+        QVERIFY(!page);
+        QVERIFY(!sheet || !sheet->isVisible());
+        QCOMPARE(rig.duo->notes().size(), 1);
+        return;
+    }
+    QVERIFY(page && writerSheet);
+    QVERIFY(!writerSheet->isVisible());
+    QVERIFY(!writerSheet->flow().cleanedUp());
+    // Neither the page nor its writer answers the voice key meanwhile.
+    QVERIFY(!writerSheet->flow().voiceRoute());
+    QVERIFY(VoiceRouter::shared().stack.size() < routes);
+
+    navigation.setTab(ManagerTab::duo);
+    settle();
+    QCOMPARE(root.page(), page.data());
+    QTRY_VERIFY(writerSheet->isVisible());
+    QVERIFY(page->composing());
+    QCOMPARE(writerSheet->flow().transcript(), u"下周的发布要先把文档写完"_s);
+    QCOMPARE(writerSheet->flow().phase().kind, RudeveruFlow::Phase::Kind::review);
+    QCOMPARE(VoiceRouter::shared().stack.size(), routes);
+    QCOMPARE(VoiceRouter::shared().stack.last().first, *writerSheet->flow().voiceRoute());
 }
 
 QTEST_MAIN(DuoViewTest)
