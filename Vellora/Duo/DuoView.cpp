@@ -22,6 +22,7 @@
 #include "Support/ExportFolder.h"
 #include "Support/FolderPath.h"
 #include "Support/IconButton.h"
+#include "Support/PageMessageHost.h"
 #include "Support/PageSheets.h"
 #include "Support/RemoteFocus.h"
 #include "Support/RowDivider.h"
@@ -320,7 +321,7 @@ QWidget *DuoView::buildListColumn()
     auto *footer = new FolderFooter;
     footer->setText(FolderPath::display(m_store.repo().root()));
     connect(footer, &QAbstractButton::clicked, this,
-            [this] { Workspace::shared().reveal({QUrl::fromLocalFile(m_store.repo().root())}); });
+            [this] { PageMessageHost::reveal(this, {QUrl::fromLocalFile(m_store.repo().root())}); });
     m_footer = footer;
     stack->addWidget(footer);
     return column;
@@ -984,9 +985,14 @@ void DuoView::exportPDF(const halvero::DuoNote &note)
         });
 }
 
+void DuoView::showFailure(const QString &message)
+{
+    show(false, message);
+}
+
 void DuoView::revealNote(const halvero::DuoNote &note)
 {
-    Workspace::shared().reveal({QUrl::fromLocalFile(notePath(flushedID(note)))});
+    PageMessageHost::reveal(this, {QUrl::fromLocalFile(notePath(flushedID(note)))});
 }
 
 void DuoView::openWithOtherApp(const halvero::DuoNote &note)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Duo/RudeveruFlow.h"
+#include "Support/PageMessageHost.h"
 #include "records/DuoNotes.h"
 
 #include <QList>
@@ -44,7 +45,7 @@ class SearchField;
 class InspirationRecorder;
 class RudeveruSheet;
 
-class DuoView : public QWidget {
+class DuoView : public QWidget, public PageMessageHost {
     Q_OBJECT
 
 public:
@@ -55,6 +56,8 @@ public:
     // The article writer writes with the model from the sources given.
     DuoView(AIService &ai, RudeveruFlow::Sources sources, DuoStore &store, QWidget *parent = nullptr);
     ~DuoView() override;
+
+    void showFailure(const QString &message) override;
 
     // View state.
     QString search() const { return m_search; }

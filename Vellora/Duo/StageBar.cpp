@@ -3,6 +3,7 @@
 #include "Duo/Neon.h"
 #include "Support/Appearance.h"
 #include "Support/Easing.h"
+#include "Support/Spinner.h"
 #include "Support/Theme.h"
 
 #include <QFontMetricsF>
@@ -147,14 +148,9 @@ void StageBar::paintStages(QPainter &painter, int stage)
     painter.drawImage(QPointF(0, 0), still);
     if (stage < 0 || stage >= names.size())
         return;
-    // A small indeterminate spinner: a short arc that keeps turning.
-    const QRectF ring = badgeRect(stage).adjusted(6, 6, -6, -6);
-    painter.save();
-    painter.setPen(QPen(Neon::cyanMix(), 1.6, Qt::SolidLine, Qt::RoundCap));
-    painter.setBrush(Qt::NoBrush);
-    const int start = int(std::fmod(-360.0 * m_t, 360.0) * 16);
-    painter.drawArc(ring, start, 270 * 16);
-    painter.restore();
+    // The spinner turns once a second with the sheet's clock, inside the
+    // current step's badge.
+    Spinner::paintRing(painter, badgeRect(stage), 6, 1.6, Neon::cyanMix(), std::fmod(360.0 * m_t, 360.0));
 }
 
 void StageBar::paintStill(QPainter &painter, int stage)

@@ -6,7 +6,6 @@
 #include "Writing/AudioChip.h"
 #include "Writing/AudioPlayer.h"
 #include "Writing/MDInline.h"
-#include "Platform/Workspace.h"
 #include "Support/AccentStore.h"
 #include "Support/AppButton.h"
 #include "Support/Appearance.h"
@@ -15,6 +14,7 @@
 #include "Support/Fade.h"
 #include "Support/ElidedLabel.h"
 #include "Support/Fmt.h"
+#include "Support/PageMessageHost.h"
 #include "Support/RemoteFocus.h"
 #include "Support/Symbols.h"
 #include "Support/Theme.h"
@@ -677,10 +677,10 @@ void InspirationCard::copyContent() const
     QGuiApplication::clipboard()->setMimeData(data);
 }
 
-void InspirationCard::revealRecording() const
+void InspirationCard::revealRecording()
 {
     if (m_audioPath)
-        Workspace::shared().reveal({QUrl::fromLocalFile(*m_audioPath)});
+        PageMessageHost::reveal(this, {QUrl::fromLocalFile(*m_audioPath)});
 }
 
 QMenu *InspirationCard::menuItems(QWidget *parent)

@@ -81,7 +81,7 @@ public:
     void save();
     bool canSave() const;
     void copyContent() const;
-    void revealRecording() const;
+    void revealRecording();
     // The card menu as it would open now.
     QMenu *menuItems(QWidget *parent);
     QMenu *categoryMenu(QWidget *parent);

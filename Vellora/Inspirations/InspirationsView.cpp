@@ -692,6 +692,12 @@ void InspirationsView::showError()
     });
 }
 
+void InspirationsView::showFailure(const QString &message)
+{
+    // Not the store's error: it is this page's alone, and nothing to clear.
+    showFailureAlert(this, m_errorBox, message, [] {});
+}
+
 void InspirationsView::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Inspirations/CategoryManager.h"
+#include "Support/PageMessageHost.h"
 #include "records/Inspirations.h"
 
 #include <QDateTime>
@@ -35,7 +36,7 @@ class TimerSource;
 // The inspirations tab: a month of ideas as a day timeline beside the
 // month's jar. The page owns what is shown (month, category filter, search,
 // the idea brought into view) and hands the cards' actions to the store.
-class InspirationsView : public QWidget {
+class InspirationsView : public QWidget, public PageMessageHost {
     Q_OBJECT
 
 public:
@@ -54,6 +55,8 @@ public:
     // Tests step the delayed jobs by hand.
     InspirationsView(Navigation &navigation, InspirationStore &store, TimerSource *timers, QWidget *parent = nullptr);
     ~InspirationsView() override;
+
+    void showFailure(const QString &message) override;
 
     // The month's ideas that pass the category and the search.
     static QList<halvero::Inspiration> visible(const QList<halvero::Inspiration> &monthItems,

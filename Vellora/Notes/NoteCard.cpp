@@ -2,7 +2,6 @@
 
 #include "Notes/NoteExcerpt.h"
 #include "Notes/NoteStore.h"
-#include "Platform/Workspace.h"
 #include "Support/AccentStore.h"
 #include "Support/Appearance.h"
 #include "Support/CardSurface.h"
@@ -11,6 +10,7 @@
 #include "Support/Fade.h"
 #include "Support/Fmt.h"
 #include "Support/IconButton.h"
+#include "Support/PageMessageHost.h"
 #include "Support/Symbols.h"
 #include "Support/Theme.h"
 #include "Writing/AudioChip.h"
@@ -383,7 +383,7 @@ QMenu *NoteCard::makeMenu(QWidget *parent)
 void NoteCard::reveal()
 {
     if (const auto folder = m_store.repo().folder(m_note.id))
-        Workspace::shared().reveal({QUrl::fromLocalFile(*folder + u'/')});
+        PageMessageHost::reveal(this, {QUrl::fromLocalFile(*folder + u'/')});
 }
 
 } // namespace vellora

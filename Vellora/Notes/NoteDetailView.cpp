@@ -13,6 +13,7 @@
 #include "Support/DropShadow.h"
 #include "Support/ExportFolder.h"
 #include "Support/IconButton.h"
+#include "Support/PageMessageHost.h"
 #include "Support/PageSheets.h"
 #include "Support/RemoteFocus.h"
 #include "Support/RowDivider.h"
@@ -356,9 +357,14 @@ void NoteDetailView::setEditing(bool editing)
     rebuildBody();
 }
 
+void NoteDetailView::showFailure(const QString &message)
+{
+    flash(AIMessage{false, message}, exportBannerSeconds);
+}
+
 void NoteDetailView::revealFolder()
 {
-    Workspace::shared().reveal({QUrl::fromLocalFile(QDir(m_store.repo().root()).filePath(m_id))});
+    PageMessageHost::reveal(this, {QUrl::fromLocalFile(QDir(m_store.repo().root()).filePath(m_id))});
 }
 
 void NoteDetailView::openPicker()

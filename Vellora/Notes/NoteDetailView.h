@@ -3,6 +3,7 @@
 #include "Notes/AIBanner.h"
 #include "Notes/MeetingPicker.h"
 #include "Notes/NoteAIHandOff.h"
+#include "Support/PageMessageHost.h"
 #include "records/Notes.h"
 #include "Writing/EditorProxy.h"
 #include "Writing/ImageLightbox.h"
@@ -44,7 +45,7 @@ class TimerSource;
 // once it is gone. Work that finishes later (the model's answer, the export,
 // the hand-off) is tied to the store, so it completes even when the page has
 // closed meanwhile.
-class NoteDetailView : public QWidget {
+class NoteDetailView : public QWidget, public PageMessageHost {
     Q_OBJECT
 
 public:
@@ -58,6 +59,8 @@ public:
     NoteDetailView(Navigation &navigation, CalendarService &calendar, AIService &ai, NoteStore &store, QString id,
                    std::function<void()> onBack, bool inWindow, bool startEditing, QWidget *parent = nullptr);
     ~NoteDetailView() override;
+
+    void showFailure(const QString &message) override;
 
     const QString &id() const { return m_id; }
     bool inWindow() const { return m_inWindow; }

@@ -303,6 +303,12 @@ void NotesView::showError()
     showFailureAlert(this, m_errorBox, m_store.lastError(), [this] { m_store.setLastError(QString()); });
 }
 
+void NotesView::showFailure(const QString &message)
+{
+    // Not the store's error: it is this page's alone, and nothing to clear.
+    showFailureAlert(this, m_errorBox, message, [] {});
+}
+
 void NotesView::setDropping(bool dropping)
 {
     m_dropping = dropping;

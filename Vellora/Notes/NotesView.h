@@ -3,6 +3,7 @@
 #include "Notes/MeetingPicker.h"
 #include "Notes/NoteFilter.h"
 #include "Platform/CalendarStore.h"
+#include "Support/PageMessageHost.h"
 
 #include <QHash>
 #include <QMessageBox>
@@ -38,13 +39,15 @@ class SectionLabel;
 // the store. Only the cards in and near the visible part exist (NoteRows);
 // a record keeps its card while it exists, so a keystroke only hides, shows
 // and moves cards.
-class NotesView : public QWidget {
+class NotesView : public QWidget, public PageMessageHost {
     Q_OBJECT
 public:
     static constexpr int maxColumnWidth = 820;
 
     NotesView(Navigation &navigation, CalendarService &calendar, NoteStore &store, QWidget *parent = nullptr);
     ~NotesView() override;
+
+    void showFailure(const QString &message) override;
 
     QString search() const { return m_search; }
     void setSearch(const QString &search);

@@ -3,7 +3,6 @@
 #include "Settings/FolderStore.h"
 #include "Support/StatusPill.h"
 #include "Platform/FilePanels.h"
-#include "Platform/Workspace.h"
 #include "Support/AppButton.h"
 #include "Support/FolderPath.h"
 #include "Support/Theme.h"
@@ -114,7 +113,7 @@ FolderCard::FolderCard(FolderStore &store, Texts texts, QWidget *parent)
     addContent(body);
 
     connect(m_reveal, &QAbstractButton::clicked, this,
-            [this] { Workspace::shared().reveal({QUrl::fromLocalFile(m_store.root())}); });
+            [this] { PageMessageHost::reveal(this, {QUrl::fromLocalFile(m_store.root())}); });
     connect(m_change, &QAbstractButton::clicked, this, &FolderCard::choose);
     connect(m_restore, &QAbstractButton::clicked, this, [this] { ask(m_store.defaultRoot()); });
     connect(&m_store, &FolderStore::changed, this, &FolderCard::refresh);
@@ -141,6 +140,12 @@ QString FolderCard::dialogMessage() const
     if (!m_pendingDir)
         return {};
     return u"新目录："_s + FolderPath::display(*m_pendingDir) + m_texts.messageEnding;
+}
+
+void FolderCard::showFailure(const QString &message)
+{
+    m_error = message;
+    refresh();
 }
 
 void FolderCard::refresh()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Settings/SettingsCard.h"
+#include "Support/PageMessageHost.h"
 
 #include <QPointer>
 
@@ -19,7 +20,7 @@ class ThemedLabel;
 // many records it holds, and showing, changing or restoring it. Choosing
 // another folder asks whether the records move along, unless there is
 // nothing to move.
-class FolderCard : public SettingsCard {
+class FolderCard : public SettingsCard, public PageMessageHost {
     Q_OBJECT
 
 public:
@@ -35,6 +36,9 @@ public:
     };
 
     FolderCard(FolderStore &store, Texts texts, QWidget *parent = nullptr);
+
+    // On the card's own error line.
+    void showFailure(const QString &message) override;
 
     FolderStore &store() const { return m_store; }
     const std::optional<QString> &pendingDir() const { return m_pendingDir; }

@@ -4,6 +4,8 @@
 
 #include <QPainter>
 
+#include <cmath>
+
 namespace vellora {
 
 Spinner::Spinner(QWidget *parent) : Spinner(Style{}, parent) {}
@@ -45,10 +47,18 @@ void Spinner::hideEvent(QHideEvent *event)
 void Spinner::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
+    paintRing(painter, rect(), m_style.inset, m_style.lineWidth, m_style.colour.color(this), m_angle);
+}
+
+void Spinner::paintRing(QPainter &painter, const QRectF &square, double inset, double lineWidth, const QColor &colour,
+                        double angle)
+{
+    painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(QPen(m_style.colour.color(this), m_style.lineWidth, Qt::SolidLine, Qt::RoundCap));
-    const double inset = m_style.inset;
-    painter.drawArc(QRectF(rect()).adjusted(inset, inset, -inset, -inset), -m_angle * 16, 270 * 16);
+    painter.setPen(QPen(colour, lineWidth, Qt::SolidLine, Qt::RoundCap));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawArc(square.adjusted(inset, inset, -inset, -inset), int(std::lround(-angle * 16)), 270 * 16);
+    painter.restore();
 }
 
 } // namespace vellora

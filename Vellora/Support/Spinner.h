@@ -2,8 +2,11 @@
 
 #include "Support/Theme.h"
 
+#include <QRectF>
 #include <QTimer>
 #include <QWidget>
+
+class QPainter;
 
 namespace vellora {
 
@@ -32,6 +35,12 @@ public:
     void setColour(const DynamicColor &colour);
     // Clockwise from three o'clock, in degrees.
     int angle() const { return m_angle; }
+
+    // The ring as the spinner draws it, for views that paint one inside
+    // their own picture: inset from the square to the line's centre, its head
+    // `angle` degrees clockwise from three o'clock.
+    static void paintRing(QPainter &painter, const QRectF &square, double inset, double lineWidth,
+                          const QColor &colour, double angle);
 
 protected:
     void showEvent(QShowEvent *event) override;

@@ -3,12 +3,12 @@
 #include "Writing/AudioPlayer.h"
 #include "Writing/FileMenu.h"
 #include "Writing/Scrubber.h"
-#include "Platform/Workspace.h"
 #include "Support/AccentStore.h"
 #include "Support/Appearance.h"
 #include "Support/CardSurface.h"
 #include "Support/Fmt.h"
 #include "Support/IconButton.h"
+#include "Support/PageMessageHost.h"
 #include "Support/Symbols.h"
 #include "Support/Theme.h"
 
@@ -208,7 +208,8 @@ void AudioRow::contextMenuEvent(QContextMenuEvent *event)
     // The text links the recording; removing it is an edit of the text.
     auto *menu = new QMenu(this);
     menu->setAttribute(Qt::WA_DeleteOnClose);
-    menu->addAction(QStringLiteral("在文件管理器中显示"), menu, [url = m_url] { Workspace::shared().reveal({url}); });
+    menu->addAction(QStringLiteral("在文件管理器中显示"), menu,
+                    [this, url = m_url] { PageMessageHost::reveal(this, {url}); });
     menu->popup(event->globalPos());
 }
 

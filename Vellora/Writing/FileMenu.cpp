@@ -1,6 +1,7 @@
 #include "Writing/FileMenu.h"
 
 #include "Platform/Workspace.h"
+#include "Support/PageMessageHost.h"
 
 #include <QMenu>
 
@@ -11,7 +12,7 @@ QMenu *fileMenu(const QUrl &url, const std::function<void()> &onRemove, QWidget 
     auto *menu = new QMenu(parent);
     menu->setAttribute(Qt::WA_DeleteOnClose);
     menu->addAction(QStringLiteral("打开"), menu, [url] { Workspace::shared().open(url); });
-    menu->addAction(QStringLiteral("在文件管理器中显示"), menu, [url] { Workspace::shared().reveal({url}); });
+    menu->addAction(QStringLiteral("在文件管理器中显示"), menu, [menu, url] { PageMessageHost::reveal(menu, {url}); });
     menu->addSeparator();
     menu->addAction(QStringLiteral("移到废纸篓"), menu, [onRemove] {
         if (onRemove)

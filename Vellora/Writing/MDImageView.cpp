@@ -5,6 +5,7 @@
 #include "Support/CardSurface.h"
 #include "Support/ContinuousCorners.h"
 #include "Support/IconButton.h"
+#include "Support/Spinner.h"
 #include "Support/Symbols.h"
 #include "Support/Theme.h"
 
@@ -16,6 +17,7 @@ namespace {
 constexpr double radius = 8;
 constexpr double placeholderPadding = 12;
 constexpr double placeholderRadius = 8;
+constexpr double spinnerSide = 16;
 } // namespace
 
 MDImageView::MDImageView(const QString &alt, const QString &src, const MDContext &ctx, bool printMode)
@@ -118,9 +120,11 @@ void MDImageView::paint(QPainter &painter, QPointF origin) const
         break;
     }
     case State::loading: {
-        const QRectF spinner(picture.center() - QPointF(8, 8), QSizeF(16, 16));
-        painter.setPen(QPen(Theme::text3().color(), 2, Qt::SolidLine, Qt::RoundCap));
-        painter.drawArc(spinner, 90 * 16, -270 * 16);
+        // The page's picture is drawn only when something changes: the ring
+        // holds still where a spinner widget would start turning.
+        const QRectF spinner(picture.center() - QPointF(spinnerSide / 2, spinnerSide / 2),
+                             QSizeF(spinnerSide, spinnerSide));
+        Spinner::paintRing(painter, spinner, 0, 2, Theme::text3().color(), Spinner::Style{}.startDegrees);
         break;
     }
     case State::missing: {

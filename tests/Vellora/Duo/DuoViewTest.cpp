@@ -219,6 +219,12 @@ void DuoViewTest::endToEnd()
     // The panel starts where the last export went; a failed one does not count.
     view.exportMarkdown(*view.current());
     QCOMPARE(rig.panels.saveCalls.last().directory, rig.sandbox.folder(u"export"_s));
+    // Without a file manager the toast says so, rather than nothing.
+    rig.workspace.result = false;
+    view.revealNote(*view.current());
+    QCOMPARE(view.toast()->text(), u"没有找到文件管理器，无法显示。位置："_s + rig.root() + u"/周会.md"_s);
+    QVERIFY(!view.toast()->ok());
+    rig.workspace.result = true;
 
     // "用其他应用打开" writes pending edits before another program sees the file.
     rig.duo->edit(rig.duo->text() + u"\n别处打开前写的"_s);

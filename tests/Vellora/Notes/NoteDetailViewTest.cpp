@@ -329,6 +329,11 @@ void NoteDetailViewTest::bannerTimersClearOnlyTheirOwnMessage()
     // The panel starts where the last export went; a failed one does not count.
     page.exportPDF();
     QCOMPARE(rig.panels.saveCalls.last().directory, out);
+
+    // Without a file manager the banner says so, rather than nothing.
+    rig.workspace.result = false;
+    page.revealFolder();
+    QCOMPARE(page.aiMessage(), (Message{false, u"没有找到文件管理器，无法显示。位置："_s + rig.root + u'/' + id}));
 }
 
 void NoteDetailViewTest::handOffBannerStaysWhileEditing()
