@@ -225,8 +225,11 @@ void BallDrawingTest::dockIcon()
     animator.tick();
     QCOMPARE(presented, settled);
     QCOMPARE(animator.framesDrawn(), drawn);
+    // Nothing is due, so nothing ticks until the setting comes back on.
+    QVERIFY(animator.installed() && !animator.timerRunning());
 
     settings.setDockAnimated(true);
+    QVERIFY(animator.timerRunning());
     animator.play(BallFidget::hop);
     now += 0.2;
     animator.tick();
