@@ -2,10 +2,10 @@
 # What the live window icon costs. Each assistant given runs on a desktop of
 # its own (Xvfb, openbox, picom, a tray host and a sound server), all at the
 # same time, so that old and new share the machine's load. On each, once the
-# greeting has gone: a double click on the ball opens the manager window,
-# which is measured while it stands on its first page with the icon animated;
-# then the window manager closes it (Alt+F4, as a user would) and the ball
-# alone is measured. CPU time is the scheduler's clock of the app's threads
+# greeting has gone, the ball alone is measured; then a double click on the
+# ball opens the manager window, which is measured while it stands on its
+# first page with the icon animated; then the window manager closes it
+# (Alt+F4, as a user would) and the ball alone is measured again. CPU time is the scheduler's clock of the app's threads
 # that live through each measurement, as a share of one core.
 #   bench/window-icon-cpu.sh [seconds] [label=app ...]
 # Default: 60 s, and only this build's app. With several apps, the last one
@@ -48,7 +48,7 @@ manager_window() { app_windows | awk '$2 >= 800 { print $1; exit }'; }
 ball_window() { app_windows | awk '$2 >= 40 && $2 <= 120' | sort -k2,2n | head -1; }
 
 one_run() {
-    local label=$1 app=$2 app_pid ball width height x y window open alone
+    local label=$1 app=$2 app_pid ball width height x y window before open alone
     . bench/xvfb-session.sh
     xvfb_session 1280x800 picom trayer pulse
     DISPLAY="$display" QT_QPA_PLATFORM=xcb XDG_RUNTIME_DIR="$home" XDG_CONFIG_HOME="$home/config" \
@@ -58,6 +58,7 @@ one_run() {
     # The first-launch greeting hides itself after 15 s.
     sleep 20
     kill -0 "$app_pid" 2>/dev/null || { echo "$label: the assistant did not start"; return 1; }
+    before=$(cpu_share "$app_pid" "$seconds")
     read -r ball width height x y <<< "$(ball_window)"
     [ -n "${ball:-}" ] || { echo "$label: no ball window"; return 1; }
     DISPLAY="$display" xdotool mousemove --sync $((x + width / 2)) $((y + height / 2)) click --repeat 2 --delay 90 1
@@ -72,7 +73,7 @@ one_run() {
     sleep 5
     alone=$(cpu_share "$app_pid" "$seconds")
     kill -0 "$app_pid" 2>/dev/null || { echo "$label: the assistant ended"; return 1; }
-    echo "ok $label $open $alone"
+    echo "ok $label $before $open $alone"
 }
 
 for i in "${!runs[@]}"; do
@@ -85,13 +86,13 @@ wait
 status=0
 echo "window icon CPU, % of one core over $seconds s each (load $(cut -d' ' -f1-3 /proc/loadavg)):"
 for i in "${!runs[@]}"; do
-    read -r tag label open alone < "$out/$i" || true
+    read -r tag label before open alone < "$out/$i" || true
     if [ "${tag:-}" != ok ]; then
         echo "  $(cat "$out/$i")"
         status=1
         continue
     fi
-    echo "  $label: window open $open %, ball alone after closing it $alone %"
+    echo "  $label: ball alone $before %, window open $open %, ball alone after closing it $alone %"
     last_open=$open
     last_alone=$alone
 done

@@ -5,6 +5,7 @@
 #include "App/QtTranslations.h"
 #include "Platform/Keychain.h"
 #include "Platform/SingleInstance.h"
+#include "Support/Appearance.h"
 #include "Support/FreedMemory.h"
 #include "Support/SettingsStore.h"
 
@@ -198,6 +199,8 @@ int main(int argc, char **argv)
         break;
     }
 
+    // The desktop's "animations off" holds from the first frame on.
+    Motion::followDesktop();
     AppDelegate delegate;
     answerLaterStarts(instance, delegate);
     QObject::connect(&app, &QCoreApplication::aboutToQuit, &delegate, &AppDelegate::applicationWillTerminate);

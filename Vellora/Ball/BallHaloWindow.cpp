@@ -77,6 +77,10 @@ BallHaloView::BallHaloView(AssistantModel &model, SettingsStore &settings, bool 
             updateTimer();
             update();
         });
+    connect(&Motion::shared(), &Motion::reducedChanged, this, [this] {
+        updateTimer();
+        update();
+    });
 }
 
 double BallHaloView::now() const { return QDateTime::currentMSecsSinceEpoch() / 1000.0; }

@@ -80,8 +80,14 @@ DockIconAnimator::DockIconAnimator(SettingsStore &settings, QObject *parent)
     m_nextBlink = now + 2;
     m_nextGlance = now + 3;
     m_nextFidget = now + random(12, 25);
-    m_timer->setInterval(1000 / 30);
+    m_timer->setInterval(frameMs);
     connect(m_timer, &QTimer::timeout, this, &DockIconAnimator::tick);
+    // The frame after a change of these comes at once, whatever the wait.
+    for (auto signal : {&SettingsStore::dockAnimatedChanged, &SettingsStore::ballColorChanged})
+        connect(&settings, signal, this, [this] {
+            if (m_installed)
+                m_timer->start(frameMs);
+        });
     connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
         if (state == Qt::ApplicationActive && m_installed && !m_fidget && m_settings.dockAnimated())
             play(BallFidget::hop);
@@ -139,7 +145,7 @@ void DockIconAnimator::update()
         present(m_icon);
     }
     if (!m_timer->isActive())
-        m_timer->start();
+        m_timer->start(frameMs);
 }
 
 void DockIconAnimator::play(BallFidget fidget)
@@ -150,6 +156,8 @@ void DockIconAnimator::play(BallFidget fidget)
     m_expression = BallFidgets::expression(fidget);
     m_expressionUntil = now + BallFidgets::duration(fidget) + 0.6;
     m_nextFidget = now + random(25, 50);
+    if (m_installed)
+        m_timer->start(frameMs);
 }
 
 void DockIconAnimator::tick()
@@ -204,6 +212,29 @@ void DockIconAnimator::tick()
     else
         m_gaze += remaining * 0.18;
     render(pose);
+    scheduleTick();
+}
+
+void DockIconAnimator::scheduleTick()
+{
+    if (!m_installed)
+        return;
+    // While something moves, every frame; at rest the picture cannot change
+    // before the next blink, glance, fidget or the end of an expression, so
+    // the timer sleeps until then instead of waking thirty times a second
+    // to draw nothing.
+    if (m_fidget || m_blinkUntil || m_gaze != m_gazeTarget) {
+        m_timer->start(frameMs);
+        return;
+    }
+    if (!m_settings.dockAnimated()) {
+        m_timer->stop();
+        return;
+    }
+    double next = std::min({m_nextBlink, m_nextGlance, m_nextFidget});
+    if (m_expression)
+        next = std::min(next, m_expressionUntil);
+    m_timer->start(std::max(frameMs, int(std::ceil((next - clock()) * 1000))));
 }
 
 void DockIconAnimator::render(const Pose &pose)

@@ -93,6 +93,9 @@ public:
 
 private:
     void render(const Pose &pose);
+    void scheduleTick();
+
+    static constexpr int frameMs = 1000 / 30;
 
     SettingsStore &m_settings;
     QTimer *m_timer;

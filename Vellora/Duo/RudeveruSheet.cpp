@@ -172,6 +172,7 @@ RudeveruSheet::RudeveruSheet(AIService &ai, RudeveruFlow::Sources sources, DuoSt
     setAccessibleName(halvero::ArticleComposer::name);
     build();
 
+    connect(&Motion::shared(), &Motion::reducedChanged, this, &RudeveruSheet::refreshFrames);
     connect(m_flow.get(), &RudeveruFlow::phaseAboutToChange, this, [this] {
         syncEditor();
         crossFade();

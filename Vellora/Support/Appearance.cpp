@@ -1,5 +1,7 @@
 #include "Support/Appearance.h"
 
+#include "Platform/DesktopAnimations.h"
+
 #include <QCoreApplication>
 #include <QEvent>
 #include <QGuiApplication>
@@ -91,14 +93,30 @@ bool Appearance::eventFilter(QObject *watched, QEvent *event)
     return QObject::eventFilter(watched, event);
 }
 
-namespace Motion {
-
-namespace {
-bool reducedMotion = false;
+Motion &Motion::shared()
+{
+    static Motion *instance = new Motion;
+    return *instance;
 }
 
-bool reduced() { return reducedMotion; }
-void setReduced(bool reduced) { reducedMotion = reduced; }
+bool Motion::reduced() { return shared().m_reduced; }
 
-} // namespace Motion
+void Motion::setReduced(bool reduced)
+{
+    Motion &motion = shared();
+    if (motion.m_reduced == reduced)
+        return;
+    motion.m_reduced = reduced;
+    emit motion.reducedChanged(reduced);
+}
+
+void Motion::followDesktop()
+{
+    static DesktopAnimations *desktop = nullptr;
+    if (desktop)
+        return;
+    desktop = new DesktopAnimations(&shared());
+    connect(desktop, &DesktopAnimations::enabledChanged, &shared(), [](bool enabled) { setReduced(!enabled); });
+    setReduced(!desktop->enabled());
+}
 } // namespace vellora

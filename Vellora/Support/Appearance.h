@@ -59,10 +59,26 @@ private:
 };
 
 // The user's wish for less motion. Linux desktops keep it in places Qt does
-// not read, so it starts off and is set by whoever knows better.
-namespace Motion {
-bool reduced();
-void setReduced(bool reduced);
-} // namespace Motion
+// not read: it starts off, follows the desktop once the application asks it
+// to, and tests set it outright. Most readers look at it each time they
+// would move something; an animation that runs by itself listens for the
+// change, so that it stops, or starts again, while it is shown.
+class Motion : public QObject {
+    Q_OBJECT
+
+public:
+    static Motion &shared();
+    static bool reduced();
+    static void setReduced(bool reduced);
+    // From now on the desktop's "animations off" decides.
+    static void followDesktop();
+
+signals:
+    void reducedChanged(bool reduced);
+
+private:
+    Motion() = default;
+    bool m_reduced = false;
+};
 
 } // namespace vellora

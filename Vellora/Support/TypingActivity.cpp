@@ -106,10 +106,13 @@ TypingDots::TypingDots(QColor color, QWidget *parent) : QWidget(parent), m_color
     setAttribute(Qt::WA_TranslucentBackground);
     setAttribute(Qt::WA_TransparentForMouseEvents);
     m_frame.setInterval(1000 / 30);
-    connect(&m_frame, &QTimer::timeout, this, [this] {
-        // The wish for less motion can arrive while the dots hop.
-        if (Motion::reduced())
+    connect(&m_frame, &QTimer::timeout, this, qOverload<>(&QWidget::update));
+    // The wish for less motion can come and go while the dots are shown.
+    connect(&Motion::shared(), &Motion::reducedChanged, this, [this](bool reduced) {
+        if (reduced)
             m_frame.stop();
+        else if (isVisible())
+            m_frame.start();
         update();
     });
 }

@@ -149,13 +149,8 @@ UniverseCanvas::UniverseCanvas(GalaxyClock::Now now, QWidget *parent)
         m_clock->loadingKey.reset();
         returnFreedMemory();
     });
-    connect(&m_timer, &QTimer::timeout, this, [this] {
-        // Nobody announces a change of the motion preference; notice it here.
-        if (Motion::reduced())
-            updateTimer();
-        if (m_timer.isActive())
-            drawAhead();
-    });
+    connect(&m_timer, &QTimer::timeout, this, &UniverseCanvas::drawAhead);
+    connect(&Motion::shared(), &Motion::reducedChanged, this, &UniverseCanvas::updateTimer);
 }
 
 UniverseCanvas::~UniverseCanvas()

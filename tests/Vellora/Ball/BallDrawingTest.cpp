@@ -11,6 +11,7 @@
 
 #include <QDir>
 #include <QPainter>
+#include <QSaveFile>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -126,18 +127,21 @@ void BallDrawingTest::typingDots_data()
 {
     QTest::addColumn<BallMood>("mood");
     QTest::addColumn<bool>("reduced");
+    QTest::addColumn<bool>("desktop"); // the wish comes from the desktop's own setting
     QTest::addColumn<bool>("shown");
     QTest::addColumn<bool>("hopping");
-    QTest::newRow("idle ball hops its dots") << BallMood::idle << false << true << true;
-    QTest::newRow("reduced motion stands them still") << BallMood::idle << true << true << false;
-    QTest::newRow("thinking hides them") << BallMood::thinking << false << false << false;
-    QTest::newRow("listening hides them") << BallMood::listening << false << false << false;
+    QTest::newRow("idle ball hops its dots") << BallMood::idle << false << false << true << true;
+    QTest::newRow("reduced motion stands them still") << BallMood::idle << true << false << true << false;
+    QTest::newRow("thinking hides them") << BallMood::thinking << false << false << false << false;
+    QTest::newRow("listening hides them") << BallMood::listening << false << false << false << false;
+    QTest::newRow("desktop animations off") << BallMood::idle << true << true << true << false;
 }
 
 void BallDrawingTest::typingDots()
 {
     QFETCH(BallMood, mood);
     QFETCH(bool, reduced);
+    QFETCH(bool, desktop);
     QFETCH(bool, shown);
     QFETCH(bool, hopping);
     QTemporaryDir dir;
@@ -145,12 +149,34 @@ void BallDrawingTest::typingDots()
     AssistantModel model;
     EyeTracker tracker(model, settings);
     BallView view(model, tracker, settings);
-    Motion::setReduced(reduced);
+    // A KDE desktop with its animation speed at "instant".
+    const QString kdeglobals = dir.filePath(u"kdeglobals"_s);
+    auto animationSpeed = [&](const char *factor) {
+        QSaveFile file(kdeglobals);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray("[KDE]\nAnimationDurationFactor=") + factor + '\n');
+        QVERIFY(file.commit());
+    };
+    if (desktop) {
+        qputenv("XDG_CURRENT_DESKTOP", "KDE");
+        qputenv("XDG_CONFIG_HOME", dir.path().toUtf8());
+        animationSpeed("0");
+        Motion::followDesktop();
+    } else {
+        Motion::setReduced(reduced);
+    }
+    QCOMPARE(Motion::reduced(), reduced);
     view.show();
     model.assignMood(mood);
     view.setTypingActive(true);
     QCOMPARE(view.typingDots().isVisible(), shown);
     QCOMPARE(view.typingDots().running(), hopping);
+    if (desktop) {
+        // Animations back on while the dots are shown: they hop again.
+        animationSpeed("1");
+        QTRY_VERIFY(view.typingDots().running());
+        QVERIFY(!Motion::reduced());
+    }
     // A mood that takes over the badge hides them again, typing or not.
     model.assignMood(BallMood::alert);
     QVERIFY(!view.typingDots().isVisible() && !view.typingDots().running());
@@ -199,8 +225,11 @@ void BallDrawingTest::dockIcon()
     animator.tick();
     QCOMPARE(presented, settled);
     QCOMPARE(animator.framesDrawn(), drawn);
+    // Nothing is due, so nothing ticks until the setting comes back on.
+    QVERIFY(animator.installed() && !animator.timerRunning());
 
     settings.setDockAnimated(true);
+    QVERIFY(animator.timerRunning());
     animator.play(BallFidget::hop);
     now += 0.2;
     animator.tick();
