@@ -99,7 +99,22 @@ MiniBall::MiniBall(double size, BallMood mood, std::optional<FidgetExpression> e
 
 QSize MiniBall::sizeHint() const
 {
-    return QSize(int(std::ceil(m_size)), int(std::ceil(m_size)));
+    return QSize(int(std::ceil(m_size)), int(std::ceil(m_size))).grownBy(m_room);
+}
+
+QMargins MiniBall::shadowReach() const
+{
+    const BallSphere::Shadow far = BallSphere{false, m_size, m_colour, 1}.farShadow();
+    const int side = int(std::ceil(far.radius));
+    return QMargins(side, std::max(0, int(std::ceil(far.radius - far.offset))), side,
+                    int(std::ceil(far.radius + far.offset)));
+}
+
+void MiniBall::setShadowRoom(QMargins room)
+{
+    m_room = room;
+    updateGeometry();
+    update();
 }
 
 void MiniBall::setExpression(std::optional<FidgetExpression> expression, bool animated)
@@ -145,7 +160,7 @@ void MiniBall::colourChanged()
 void MiniBall::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
-    const QPointF center = QRectF(rect()).center();
+    const QPointF center = QRectF(rect()).marginsRemoved(QMarginsF(m_room)).center();
     const BallColor color = shownColour();
     const bool alert = m_mood == BallMood::alert;
     BallSphere{alert, m_size, color, 1}.paint(p, center);

@@ -7,6 +7,7 @@
 #include <QImage>
 #include <QTimer>
 #include <QVariantAnimation>
+#include <QMargins>
 #include <QWidget>
 
 #include <optional>
@@ -39,6 +40,11 @@ public:
     MiniBall(double size, BallMood mood, std::optional<FidgetExpression> expression, SettingsStore &settings,
              QWidget *parent = nullptr);
     QSize sizeHint() const override;
+    // How far the ball's drop shadow reaches past the disc on each side.
+    QMargins shadowReach() const;
+    // Room beside the ball inside the widget, where the shadow can show;
+    // without it the widget is the ball's square and cuts the shadow off.
+    void setShadowRoom(QMargins room);
     std::optional<FidgetExpression> expression() const { return m_expression; }
     // Animated, the old face fades out as the new one fades in over
     // `changeMs`; with reduced motion the face switches at once.
@@ -62,6 +68,7 @@ private:
     void colourChanged();
 
     double m_size;
+    QMargins m_room;
     BallMood m_mood;
     std::optional<FidgetExpression> m_expression;
     std::optional<FidgetExpression> m_previousExpression;

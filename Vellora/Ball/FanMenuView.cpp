@@ -203,17 +203,16 @@ void FanMenuView::paintDrawer(QPainter &p, int i, const FanItem &item, double no
     p.setPen(hov ? QPen(withAlpha(A, 0.7), 1) : QPen(QColor::fromRgbF(1, 1, 1, 0.10f), 0.5));
     p.drawRoundedRect(box.adjusted(0.5, 0.5, -0.5, -0.5), 7.5, 7.5);
 
-    // Side bar on the ball's side.
-    {
-        const double barH = hov ? h - 12 : 8;
+    // Side bar on the ball's side, only under the pointer: a short pale bar
+    // on every drawer at rest read as a stray stroke after the shortcut text.
+    if (hov) {
+        const double barH = h - 12;
         const double barX = right ? box.left() + 3 : box.right() - 5;
         const QRectF bar(barX, -barH / 2, 2, barH);
         p.setPen(Qt::NoPen);
-        if (hov) {
-            p.setBrush(withAlpha(A, 0.3));
-            p.drawRoundedRect(bar.adjusted(-2, -2, 2, 2), 3, 3);
-        }
-        p.setBrush(hov ? qColor(A) : QColor::fromRgbF(1, 1, 1, 0.22f));
+        p.setBrush(withAlpha(A, 0.3));
+        p.drawRoundedRect(bar.adjusted(-2, -2, 2, 2), 3, 3);
+        p.setBrush(qColor(A));
         p.drawRoundedRect(bar, 1, 1);
     }
 

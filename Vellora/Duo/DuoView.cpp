@@ -1005,8 +1005,8 @@ void DuoView::confirmDelete(const halvero::DuoNote &note)
     if (m_deleteBox)
         m_deleteBox->close();
     m_confirmDelete = note;
-    const QString title = u"删除“"_s + note.title + u"”？"_s;
-    auto *box = new QMessageBox(QMessageBox::Warning, title, title, QMessageBox::NoButton, window());
+    auto *box = new QMessageBox(QMessageBox::Warning, QString(), u"删除“"_s + note.title + u"”？"_s,
+                                QMessageBox::NoButton, window());
     box->setTextFormat(Qt::PlainText);
     box->setInformativeText(u".md 文件会移到废纸篓，可以从文件管理器恢复。"_s);
     QPushButton *trash = box->addButton(u"移到废纸篓"_s, QMessageBox::DestructiveRole);

@@ -24,6 +24,7 @@
 #include "Support/Symbols.h"
 #include "Support/Theme.h"
 #include "Support/ThemedLabel.h"
+#include "Support/ThinScrollBar.h"
 
 #include <QCloseEvent>
 #include <QHBoxLayout>
@@ -582,6 +583,7 @@ QWidget *RudeveruSheet::buildRecordArea()
     m_liveScroll->setWidgetResizable(true);
     m_liveScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_liveScroll->setStyleSheet(u"QScrollArea { background: transparent; }"_s);
+    ThinScrollBar::apply(m_liveScroll);
     m_liveScroll->viewport()->setAutoFillBackground(false);
     auto *content = new QWidget;
     content->setAutoFillBackground(false);
@@ -656,6 +658,7 @@ QWidget *RudeveruSheet::buildReviewArea()
     m_editor->setFrameShape(QFrame::NoFrame);
     m_editor->setFont(sheetFont(14));
     m_editor->setStyleSheet(u"QTextEdit { background: transparent; padding: 12px; }"_s);
+    ThinScrollBar::apply(m_editor);
     m_editor->viewport()->setAutoFillBackground(false);
     QTextCursor(m_editor->document()).setBlockFormat(dictationLines());
     connect(m_editor, &QTextEdit::textChanged, this, [this] { m_flow->setTranscript(m_editor->toPlainText()); });

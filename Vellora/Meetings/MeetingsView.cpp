@@ -407,8 +407,8 @@ void MeetingsView::confirmDelete(const MeetingItem &item)
 {
     if (m_deleteBox)
         m_deleteBox->close();
-    const QString title = u"删除“"_s + item.title + u"”？"_s;
-    auto *box = new QMessageBox(QMessageBox::Warning, title, title, QMessageBox::NoButton, window());
+    auto *box = new QMessageBox(QMessageBox::Warning, QString(), u"删除“"_s + item.title + u"”？"_s,
+                                QMessageBox::NoButton, window());
     box->setTextFormat(Qt::PlainText);
     box->setInformativeText(u"会同时从本机日历中删除，无法撤销。已写的会议纪要会保留。"_s);
     QPushButton *remove = box->addButton(u"删除"_s, QMessageBox::DestructiveRole);

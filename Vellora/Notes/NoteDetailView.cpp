@@ -390,8 +390,8 @@ void NoteDetailView::confirmDelete()
     const auto note = record();
     if (!note)
         return;
-    auto *box = new QMessageBox(QMessageBox::Warning, u"删除“"_s + note->meta.title + u"”？"_s,
-                                u"删除“"_s + note->meta.title + u"”？"_s, QMessageBox::NoButton, window());
+    auto *box = new QMessageBox(QMessageBox::Warning, QString(), u"删除“"_s + note->meta.title + u"”？"_s,
+                                QMessageBox::NoButton, window());
     box->setTextFormat(Qt::PlainText);
     box->setInformativeText(u"纪要文件夹（含图片和录音）会移到废纸篓，可以从文件管理器恢复。"_s);
     QPushButton *trash = box->addButton(u"移到废纸篓"_s, QMessageBox::DestructiveRole);

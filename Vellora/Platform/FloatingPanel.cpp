@@ -3,6 +3,7 @@
 #include <QAbstractNativeEventFilter>
 #include <QGuiApplication>
 #include <QMoveEvent>
+#include <QTimer>
 #include <QWindow>
 
 #include <xcb/shape.h>
@@ -404,9 +405,26 @@ void FloatingPanel::moveEvent(QMoveEvent *event)
 void FloatingPanel::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
+    if (QWindow *window = windowHandle()) {
+        window->removeEventFilter(this);
+        window->installEventFilter(this);
+    }
     applyWindowManagerHints();
     applyInputShape();
     applyPictureGravity();
+}
+
+bool FloatingPanel::eventFilter(QObject *watched, QEvent *event)
+{
+    // A window manager raises a window that is clicked, by rules of its own:
+    // each click is a new reason to ask for the order again, however many
+    // fixes the clicks before it took. Its restack may have been heard
+    // before the click reaches us, so the order is looked at once more.
+    if (event->type() == QEvent::MouseButtonPress && watched == windowHandle()) {
+        fixesLeft() = fixesPerRequest;
+        QTimer::singleShot(0, qApp, [] { keepStackingOrder(); });
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void FloatingPanel::setKeepsPictureInPlace(bool keeps)

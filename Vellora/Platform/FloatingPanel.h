@@ -77,6 +77,7 @@ public:
 protected:
     void moveEvent(QMoveEvent *event) override;
     void showEvent(QShowEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     static void raiseKeptInFront(const FloatingPanel *except);

@@ -23,6 +23,7 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 
 namespace vellora {
@@ -82,10 +83,19 @@ AboutCard::AboutCard(const QString &email, std::unique_ptr<TimerSource> timers, 
 {
     auto *header = new QWidget;
     auto *headerRow = new QHBoxLayout(header);
-    headerRow->setContentsMargins(0, 6, 0, 6);
-    headerRow->setSpacing(14);
-    headerRow->addWidget(new MiniBall(44, BallMood::happy, std::nullopt, SettingsStore::shared()));
+    auto *icon = new MiniBall(44, BallMood::happy, std::nullopt, SettingsStore::shared());
+    // The icon's shadow falls below and beside it, past the square the ball
+    // takes; the room it needs comes out of the padding and the spacing, and
+    // the ball itself stays in line with the rows below.
+    const QMargins reach = icon->shadowReach();
+    const QMargins room(0, reach.top(), reach.right(), reach.bottom());
+    icon->setShadowRoom(room);
+    headerRow->setContentsMargins(0, std::max(0, 6 - room.top()), 0, std::max(0, 6 - room.bottom()));
+    headerRow->setSpacing(std::max(0, 14 - room.right()));
+    headerRow->addWidget(icon);
     auto *names = new QVBoxLayout;
+    // Centred on the ball rather than on its room, which is deeper below.
+    names->setContentsMargins(0, 0, 0, std::max(0, room.bottom() - room.top()));
     names->setSpacing(3);
     names->addWidget(new ThemedLabel(QStringLiteral("澜序"), Theme::font(16, QFont::DemiBold), Theme::text()));
     names->addWidget(

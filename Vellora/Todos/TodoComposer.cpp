@@ -12,6 +12,7 @@
 #include "Support/RowDivider.h"
 #include "Support/Symbols.h"
 #include "Support/ThemedLabel.h"
+#include "Support/ThinScrollBar.h"
 #include "Todos/TodoControls.h"
 #include "Todos/TodoStore.h"
 
@@ -206,7 +207,7 @@ SubmitTextEdit::SubmitTextEdit(int minLines, int maxLines, QWidget *parent)
     : QPlainTextEdit(parent), m_minLines(minLines), m_maxLines(maxLines)
 {
     styleField(this);
-    setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    ThinScrollBar::apply(this);
     setTabChangesFocus(true);
     connect(document(), &QTextDocument::contentsChanged, this, [this] { updateGeometry(); });
 }
