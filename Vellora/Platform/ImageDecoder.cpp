@@ -18,6 +18,14 @@ namespace vellora::ImageDecoder {
 
 namespace {
 
+constexpr qint64 limitBytes = qint64(allocationLimitMB) * 1024 * 1024;
+
+// The pixels a header states, weighed before a reader is let at them.
+bool fitsLimit(qint64 width, qint64 height)
+{
+    return width > 0 && height > 0 && width * height * 4 <= limitBytes;
+}
+
 bool isHeif(const QByteArray &head)
 {
     return heif_check_filetype(reinterpret_cast<const uint8_t *>(head.constData()), int(head.size()))
@@ -39,7 +47,7 @@ QImage decodeHeif(const QByteArray &data)
                                                                                      heif_image_handle_release);
     const qint64 width = heif_image_handle_get_width(handle.get());
     const qint64 height = heif_image_handle_get_height(handle.get());
-    if (width <= 0 || height <= 0 || width * height * 4 > qint64(allocationLimitMB) * 1024 * 1024)
+    if (!fitsLimit(width, height))
         return {};
     heif_image *rawImage = nullptr;
     if (heif_decode_image(handle.get(), &rawImage, heif_colorspace_RGB, heif_chroma_interleaved_RGBA, nullptr).code
@@ -64,6 +72,10 @@ QImage decodeWithReader(QIODevice *device)
     Q_UNUSED(limited);
     QImageReader reader(device);
     reader.setAutoTransform(true);
+    // Not every format's reader applies the allocation limit before it
+    // starts on the pixels; the header is read either way.
+    if (const QSize stated = reader.size(); stated.isValid() && !fitsLimit(stated.width(), stated.height()))
+        return {};
     return reader.read();
 }
 
@@ -84,18 +96,21 @@ QImage decodeFile(const QString &path)
         ::close(fd);
         return {};
     }
-    const QByteArray head = file.peek(64);
-    if (isHeif(head)) {
-        // HEIF files are boxes that libheif reads from memory.
-        if (file.size() > qint64(allocationLimitMB) * 1024 * 1024)
-            return {};
+    // A picture is far smaller than the pixels it may decode to; a larger
+    // file is refused before any reader looks for its header, which in a
+    // file that only begins like a picture can take reading all of it.
+    if (st.st_size > limitBytes)
+        return {};
+    // HEIF files are boxes that libheif reads from memory.
+    if (isHeif(file.peek(64)))
         return decodeHeif(file.readAll());
-    }
     return decodeWithReader(&file);
 }
 
 QImage decodeData(const QByteArray &data)
 {
+    if (data.size() > limitBytes)
+        return {};
     if (isHeif(data.left(64)))
         return decodeHeif(data);
     QBuffer buffer;

@@ -12,9 +12,16 @@ namespace vellora {
 // (WebP and TIFF included) and HEIC/HEIF through libheif, never more pixels
 // than the allocation limit allows. A picture that cannot be decoded is a
 // null image. Any thread.
+//
+// Before any pixel is read, a source is weighed by what it costs to read:
+// a file or download larger than the allocation limit, or whose header
+// states more pixels than the limit allows, is refused in whatever format.
+// A reader given a huge file that only begins like a picture would otherwise
+// scan all of it for the marker that never comes.
 namespace ImageDecoder {
 
-// The most a decoded picture may take, in megabytes.
+// The most a decoded picture may take, in megabytes; also the most bytes a
+// picture's source may have.
 constexpr int allocationLimitMB = 256;
 
 // Reads regular files only: a pipe or a device is refused without waiting.

@@ -35,12 +35,12 @@ QImage filled(QColor color, int w = 40, int h = 30)
     return image;
 }
 
-QByteArray png(const QImage &image)
+QByteArray encoded(const QImage &image, const char *format = "PNG")
 {
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
+    image.save(&buffer, format);
     return bytes;
 }
 
@@ -70,6 +70,18 @@ public:
     QUrl url(const QString &path) const { return QUrl(u"http://127.0.0.1:%1%2"_s.arg(serverPort()).arg(path)); }
 };
 
+// Bytes this process has read from files and sockets so far.
+qint64 bytesRead()
+{
+    QFile io(u"/proc/self/io"_s);
+    if (!io.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : io.readAll().split('\n'))
+        if (line.startsWith("rchar:"))
+            return line.mid(6).trimmed().toLongLong();
+    return -1;
+}
+
 QByteArray http(const QByteArray &status, const QByteArray &body, const QByteArray &extra = {})
 {
     return "HTTP/1.1 " + status + "\r\nContent-Length: " + QByteArray::number(body.size()) + "\r\n" + extra
@@ -87,6 +99,8 @@ private slots:
     void cacheDecodesANewerFileAfresh();
     void cacheKeepsNothingForUnreadableFiles();
     void heicDecodes();
+    void oversizedPicturesAreRefusedUnread_data();
+    void oversizedPicturesAreRefusedUnread();
     void remoteLoads_data();
     void remoteLoads();
     void remoteRefusesLocalHostsByDefault();
@@ -160,6 +174,48 @@ void ImageLoadingTest::heicDecodes()
     QCOMPARE(ImageCache::image(QUrl::fromLocalFile(path)).size(), QSize(64, 48));
 }
 
+void ImageLoadingTest::oversizedPicturesAreRefusedUnread_data()
+{
+    const QByteArray photo = encoded(filled(Qt::green, 64, 48), "JPEG");
+    // A BMP header stating 40000 × 40000 pixels, and nothing after it.
+    const QByteArray stated
+        = encoded(filled(Qt::red, 4, 4), "BMP").left(54).replace(18, 8, QByteArray::fromHex("409c0000409c0000"));
+    QTest::addColumn<QByteArray>("head");
+    QTest::addColumn<qint64>("bytes"); // the file is sparse beyond its head
+    QTest::addColumn<bool>("decodes");
+    QTest::newRow("20 GB that begins like a JPEG") << photo.left(20) << (qint64(20) << 30) << false;
+    QTest::newRow("just over the limit") << photo.left(20) << (qint64(ImageDecoder::allocationLimitMB) << 20) + 1
+                                         << false;
+    QTest::newRow("more pixels than the limit") << stated << qint64(stated.size()) << false;
+    QTest::newRow("an ordinary photo") << photo << qint64(photo.size()) << true;
+}
+
+void ImageLoadingTest::oversizedPicturesAreRefusedUnread()
+{
+    QFETCH(QByteArray, head);
+    QFETCH(qint64, bytes);
+    QFETCH(bool, decodes);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(u"照片.jpg"_s);
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(head);
+    if (!file.resize(bytes))
+        QSKIP("the temporary folder takes no sparse file this large");
+    file.close();
+    ImageCache::clear();
+    MDContext ctx;
+    ctx.resolve = [](const QString &source) -> std::optional<QUrl> { return QUrl::fromLocalFile(source); };
+
+    const qint64 before = bytesRead();
+    QCOMPARE(!ImageDecoder::decodeFile(path).isNull(), decodes);
+    // The note's view shows the placeholder, no decode thread kept busy.
+    MDImageView view(u""_s, path, ctx);
+    QTRY_COMPARE_WITH_TIMEOUT(view.state(), decodes ? MDImageView::State::local : MDImageView::State::missing, 5000);
+    const qint64 read = bytesRead() - before;
+    QVERIFY2(read < 1 << 20, qPrintable(QString::number(read >> 20) + u" MB read"_s));
+}
+
 void ImageLoadingTest::remoteLoads_data()
 {
     QTest::addColumn<QString>("path");
@@ -179,7 +235,7 @@ void ImageLoadingTest::remoteLoads()
     QFETCH(QString, path);
     QFETCH(bool, loads);
     TinyServer server;
-    const QByteArray picture = png(filled(Qt::green));
+    const QByteArray picture = encoded(filled(Qt::green));
     server.answer = [&](const QByteArray &requested) -> QByteArray {
         if (requested == "/ok.png")
             return http("200 OK", picture, "Content-Type: image/png\r\n");
@@ -218,7 +274,7 @@ void ImageLoadingTest::remoteRefusesLocalHostsByDefault()
     int requests = 0;
     server.answer = [&](const QByteArray &) {
         ++requests;
-        return http("200 OK", png(filled(Qt::green)));
+        return http("200 OK", encoded(filled(Qt::green)));
     };
     RemoteImageLoader loader;
     std::optional<QImage> result;
