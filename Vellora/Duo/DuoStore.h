@@ -49,6 +49,10 @@ public:
         // folder; empty: nowhere. The application's store keeps them in the
         // user's cache folder.
         QString summaryFolder;
+        // Where a move of the folder keeps its plan until it is finished or
+        // put back; empty: the application's own file for a store on the
+        // configured folder, no journal for a store on a folder given.
+        QString moveJournal;
     };
 
     static constexpr double countDelay = 0.3;
@@ -77,6 +81,7 @@ public:
     // "Vellora/Duo笔记" in the home folder; the folder to start with.
     static QString defaultRoot();
     static QString configuredRoot(QSettings &preferences);
+    static QString defaultMoveJournal();
     bool isDefaultRoot() const;
     // Characters as the user sees them, white space left out.
     static int count(const QString &text);
@@ -115,6 +120,9 @@ private:
     QSettings &preferences();
     QDateTime now() const;
     void setRepo(const QString &root);
+    void rememberRoot(const QString &root);
+    // Finishes or puts back a move that a crash cut off; the message to show.
+    QString recoverMove();
     void setSelected(const std::optional<QString> &id);
     void setNotes(QList<DuoNote> notes);
     void load();
