@@ -22,6 +22,7 @@
 #include "command/Calendar.h"
 #include "records/FileError.h"
 #include "records/FileOps.h"
+#include "records/FolderMove.h"
 #include "markdown/MarkdownText.h"
 #include "records/NoteRepository.h"
 #include "text/RegexCache.h"
@@ -544,7 +545,19 @@ bool sameBytes(const QString &a, const QString &b)
 
 } // namespace
 
-int DuoNoteRepository::moveAll(const QString &target) const
+namespace {
+
+// The free notes carry nothing beyond their files: every note and every
+// attachment is a step of its own.
+const FolderMove::Kind &duoNotes()
+{
+    static const FolderMove::Kind kind{u"Duo 笔记目录"_s, {}, {}, {}, {}};
+    return kind;
+}
+
+} // namespace
+
+int DuoNoteRepository::moveAll(const QString &target, const QString &journal) const
 {
     const QString from = FileOps::canonicalPath(m_root);
     const QString to = FileOps::canonicalPath(target);
@@ -553,18 +566,16 @@ int DuoNoteRepository::moveAll(const QString &target) const
     if (to.startsWith(from == u"/"_s ? from : from + u'/'))
         throw NoteRepository::StorageError(NoteRepository::StorageError::Kind::NestedFolder);
 
-    struct Step {
-        QString from;
-        QString to;
-    };
-    QList<Step> plan;
+    FolderMove::Plan plan;
+    plan.from = from;
+    plan.to = to;
 
     // Every note file, readable or not: one left behind would vanish from
     // the list once the folder has changed.
-    const QDir folder(m_root);
+    const QDir folder(from);
     QSet<QString> taken;
     for (const QString &id : folder.entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name)) {
-        if (!id.toLower().endsWith(u".md"_s) || id.startsWith(u'.') || !isRegularFile(m_root + u'/' + id))
+        if (!id.toLower().endsWith(u".md"_s) || id.startsWith(u'.') || !isRegularFile(from + u'/' + id))
             continue;
         const QString base = id.left(id.size() - 3);
         const QString ext = id.right(3);
@@ -572,52 +583,45 @@ int DuoNoteRepository::moveAll(const QString &target) const
         for (int n = 2; taken.contains(name) || FileOps::exists(to + u'/' + name); ++n)
             name = base + u' ' + QString::number(n) + ext;
         taken.insert(name);
-        plan.append({m_root + u'/' + id, to + u'/' + name});
+        plan.steps.append({id, name});
     }
-    const int notes = int(plan.size());
+    const int notes = int(plan.steps.size());
 
     // Notes link attachments by name, so an attachment cannot be renamed:
     // a different file under its name in the target stops everything.
+    const QString oldAssets = from + u'/' + assetsFolder;
     const QString newAssets = to + u'/' + assetsFolder;
-    const QDir oldAssets(assets());
-    const QStringList names = oldAssets.exists()
-        ? oldAssets.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name)
+    const QDir assetsDir(oldAssets);
+    const QStringList names = assetsDir.exists()
+        ? assetsDir.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name)
         : QStringList();
     for (const QString &name : names) {
-        const QString source = assets() + u'/' + name;
         const QString destination = newAssets + u'/' + name;
         if (!FileOps::exists(destination)) {
-            plan.append({source, destination});
+            plan.steps.append({assetsFolder + u'/' + name, assetsFolder + u'/' + name});
             continue;
         }
-        if (!sameBytes(source, destination))
+        if (!sameBytes(oldAssets + u'/' + name, destination))
             throw MoveError(u"新目录的 assets 里已有另一个“"_s + name + u"”，为免覆盖，什么都没有移动"_s);
     }
 
-    QList<Step> done;
     try {
         FileOps::makeFolder(to);
-        for (qsizetype i = 0; i < plan.size(); ++i) {
-            if (i == notes)
-                FileOps::makeFolder(newAssets);
-            FileOps::moveItem(plan[i].from, plan[i].to);
-            done.append(plan[i]);
-        }
     } catch (const std::exception &error) {
-        QStringList stranded;
-        for (qsizetype i = done.size() - 1; i >= 0; --i) {
-            try {
-                FileOps::moveItem(done[i].to, done[i].from);
-            } catch (const std::exception &) {
-                stranded.append(done[i].to);
-            }
-        }
-        QString message = messageOf(error);
-        if (!stranded.isEmpty())
-            message += u"；这些文件没能移回原目录："_s + stranded.join(u"、"_s);
-        throw MoveError(message);
+        throw MoveError(u"Duo 笔记目录没有移动："_s + messageOf(error));
     }
+    FolderMove::run(plan, journal, duoNotes());
     return notes;
+}
+
+DuoNoteRepository::MoveRecovery DuoNoteRepository::recoverMove(const QString &journal)
+{
+    return FolderMove::recover(journal, duoNotes());
+}
+
+void DuoNoteRepository::finishMove(const QString &journal)
+{
+    FolderMove::finish(journal, duoNotes());
 }
 
 int DuoNoteRepository::exportNote(const QString &markdown, const Resolver &resolve, const QString &destination)

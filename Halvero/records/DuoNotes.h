@@ -1,5 +1,6 @@
 #pragma once
 
+#include "records/FolderMove.h"
 #include "records/NoteRepository.h"
 
 #include <QByteArray>
@@ -88,15 +89,22 @@ public:
 
     // A move of the folder that did not happen; the message names what could
     // not be put back, if anything. The minutes folder's move fails alike.
-    using MoveError = NoteRepository::MoveError;
+    using MoveError = FolderMove::Error;
+    using MoveRecovery = FolderMove::Recovery;
 
-    // Moves every note and attachment into target; returns the number of
-    // notes moved. A note whose name is taken there takes the next free
-    // numbered name; an attachment whose name is taken by the same bytes
-    // stays behind, by other bytes stops the move before anything moved. A
-    // failure part-way moves back what had moved. Throws
+    // Moves every note and attachment into target, whole or not at all;
+    // returns the number of notes moved. A note whose name is taken there
+    // takes the next free numbered name; an attachment whose name is taken by
+    // the same bytes stays behind, by other bytes stops the move before
+    // anything moved. A failure part-way moves back what had moved. Throws
     // NoteRepository::StorageError (nested folder) or MoveError.
-    int moveAll(const QString &target) const;
+    //
+    // With a journal file a move cut off by a crash is put back, or found
+    // finished, at the next start (recoverMove); the caller runs finishMove
+    // once it uses the new folder.
+    int moveAll(const QString &target, const QString &journal = {}) const;
+    static MoveRecovery recoverMove(const QString &journal);
+    static void finishMove(const QString &journal);
     // Writes the note to destination with its local pictures copied into a
     // sibling "<name>.assets" folder and the links rewritten; returns the
     // number of pictures copied. Throws FileError.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "records/FolderMove.h"
 #include "records/Notes.h"
 
 #include <QByteArray>
@@ -88,19 +89,9 @@ public:
     // Makes the folder and checks it can be written to.
     static void prepare(const QString &folder);
 
-    // A move of a folder that did not happen: what had moved is back in the
-    // old folder, or the message names what could not be put back. Also
-    // thrown by the free notes' move.
-    class MoveError : public std::exception {
-    public:
-        explicit MoveError(QString message);
-        const QString &message() const { return m_message; }
-        const char *what() const noexcept override { return m_what.constData(); }
-
-    private:
-        QString m_message;
-        QByteArray m_what;
-    };
+    // A move of the folder that did not happen: what had moved is back in
+    // the old folder, or the message names what could not be put back.
+    using MoveError = FolderMove::Error;
 
     // Moves every note folder, the to-dos and the ideas into target, whole
     // or not at all: a failure part-way puts back what had moved and throws
@@ -115,14 +106,7 @@ public:
     // go to the Trash at once.
     int moveAll(const QString &target, const QString &journal = {}) const;
 
-    // What recoverMove found.
-    struct MoveRecovery {
-        enum class Outcome { none, rolledBack, finished };
-        Outcome outcome = Outcome::none;
-        QString from;
-        QString to;
-        QString message; // for the user; empty with none
-    };
+    using MoveRecovery = FolderMove::Recovery;
     // Looks at a journal a moveAll left behind. A move cut off part-way is
     // put back into its old folder and the journal removed (kept, for the
     // next try, when something could not be put back). A move that had

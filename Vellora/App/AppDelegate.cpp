@@ -13,6 +13,7 @@
 #include "Ball/ScreenSpace.h"
 #include "Bubble/BubbleWindowController.h"
 #include "Duo/DuoStore.h"
+#include "Inspirations/InspirationStore.h"
 #include "Manager/AppServices.h"
 #include "Manager/ManagerPages.h"
 #include "Manager/ManagerWindowController.h"
@@ -84,6 +85,10 @@ void AppDelegate::applicationDidFinishLaunching()
     m_duo = std::make_unique<DuoStore>(std::nullopt, true);
     m_services = std::make_unique<AppServices>(*calendar, settings, network, *engine, *voice, m_notes.get(),
                                                m_duo.get());
+    // Only the application's own store claims what the recordings folder
+    // holds: a store on demonstration data must never take the user's.
+    if (InspirationStore *ideas = m_services->inspirations())
+        ideas->claimStrandedRecordings();
     // 5. Manager window controller on the hub; from then on the menus open
     //    its pages through m_destinations.showManager.
     m_manager = std::make_unique<ManagerWindowController>(*m_services);

@@ -79,6 +79,9 @@ DuoStore::DuoStore(std::optional<QString> root, bool welcome, Environment enviro
         m_env.clock = [] { return QDateTime::currentDateTime(); };
 
     const bool given = root.has_value();
+    if (m_env.moveJournal.isEmpty() && !given)
+        m_env.moveJournal = defaultMoveJournal();
+    const QString recovered = recoverMove();
     setRepo(given ? *root : configuredRoot(preferences()));
     try {
         halvero::FileOps::makeFolder(m_repo->root());
@@ -91,6 +94,8 @@ DuoStore::DuoStore(std::optional<QString> root, bool welcome, Environment enviro
         seedWelcome();
     setSelected(m_notes.isEmpty() ? std::nullopt : std::optional<QString>(m_notes.first().id));
     load();
+    if (!recovered.isEmpty())
+        fail(m_lastError ? recovered + u'\n' + *m_lastError : recovered);
 }
 
 DuoStore::~DuoStore()
@@ -166,6 +171,39 @@ QString DuoStore::configuredRoot(QSettings &preferences)
 {
     const QString configured = preferences.value(folderKey).toString();
     return configured.isEmpty() ? defaultRoot() : configured;
+}
+
+QString DuoStore::defaultMoveJournal()
+{
+    return QDir::cleanPath(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)
+                           + u"/Vellora/duo-move.json"_s);
+}
+
+QString DuoStore::recoverMove()
+{
+    if (m_env.moveJournal.isEmpty())
+        return {};
+    const DuoNoteRepository::MoveRecovery recovery = DuoNoteRepository::recoverMove(m_env.moveJournal);
+    if (recovery.outcome == DuoNoteRepository::MoveRecovery::Outcome::finished) {
+        rememberRoot(recovery.to);
+        try {
+            DuoNoteRepository::finishMove(m_env.moveJournal);
+        } catch (const std::exception &error) {
+            return recovery.message + u'\n' + halvero::messageOf(error);
+        }
+    }
+    return recovery.message;
+}
+
+// Written through at once: a journal is finished only once the folder it
+// moved to is the one the next start opens.
+void DuoStore::rememberRoot(const QString &root)
+{
+    if (standardized(root) == standardized(defaultRoot()))
+        preferences().remove(folderKey);
+    else
+        preferences().setValue(folderKey, root);
+    preferences().sync();
 }
 
 bool DuoStore::isDefaultRoot() const
@@ -538,21 +576,28 @@ void DuoStore::changeRoot(const QString &target, bool move)
         // A move that fails puts back what it moved, so the old folder stays
         // whole and stays in use.
         try {
-            m_repo->moveAll(to);
+            m_repo->moveAll(to, m_env.moveJournal);
         } catch (const std::exception &error) {
             fail(halvero::messageOf(error));
             return;
         }
     }
     setRepo(to);
-    if (isDefaultRoot())
-        preferences().remove(folderKey);
-    else
-        preferences().setValue(folderKey, to);
+    rememberRoot(to);
+    std::optional<QString> finishing;
+    if (move && !m_env.moveJournal.isEmpty()) {
+        try {
+            DuoNoteRepository::finishMove(m_env.moveJournal);
+        } catch (const std::exception &error) {
+            finishing = halvero::messageOf(error);
+        }
+    }
     m_selected.reset();
     reload();
     setSelected(m_notes.isEmpty() ? std::nullopt : std::optional<QString>(m_notes.first().id));
     load();
+    if (finishing)
+        fail(*finishing);
 }
 
 } // namespace vellora

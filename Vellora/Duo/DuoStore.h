@@ -49,6 +49,10 @@ public:
         // folder; empty: nowhere. The application's store keeps them in the
         // user's cache folder.
         QString summaryFolder;
+        // Where a move of the folder keeps its plan until it is finished or
+        // put back; empty: the application's own file for a store on the
+        // configured folder, no journal for a store on a folder given.
+        QString moveJournal;
     };
 
     static constexpr double countDelay = 0.3;
@@ -77,6 +81,7 @@ public:
     // "Vellora/Duo笔记" in the home folder; the folder to start with.
     static QString defaultRoot();
     static QString configuredRoot(QSettings &preferences);
+    static QString defaultMoveJournal();
     bool isDefaultRoot() const;
     // The preferences the folder is kept in; the page keeps its own state there too.
     QSettings &preferences();
@@ -116,6 +121,9 @@ signals:
 private:
     QDateTime now() const;
     void setRepo(const QString &root);
+    void rememberRoot(const QString &root);
+    // Finishes or puts back a move that a crash cut off; the message to show.
+    QString recoverMove();
     void setSelected(const std::optional<QString> &id);
     void setNotes(QList<DuoNote> notes);
     void load();

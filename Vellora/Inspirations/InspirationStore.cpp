@@ -2,6 +2,7 @@
 
 #include "command/Calendar.h"
 #include "records/FileError.h"
+#include "records/FileOps.h"
 #include "Services/AIService.h"
 #include "Services/InspirationRecorder.h"
 #include "text/Text.h"
@@ -76,6 +77,7 @@ void InspirationStore::load()
     m_items = snapshot.items;
     emit categoriesChanged();
     emit itemsChanged();
+    m_unreadable = !problem.isEmpty();
     if (!problem.isEmpty()) {
         fail(problem);
         return; // ideas that cannot be read name no recordings to go by
@@ -131,6 +133,57 @@ bool InspirationStore::recoverRecordings()
                  .arg(recoveredTitle, adopted.join(u"、"_s)));
     }
     return changed || !adopted.isEmpty();
+}
+
+void InspirationStore::claimStrandedRecordings()
+{
+    // Ideas that cannot be read may name any of them.
+    if (m_unreadable)
+        return;
+    QSet<QString> named;
+    for (const Inspiration &idea : std::as_const(m_items))
+        if (idea.audioFile)
+            named.insert(*idea.audioFile);
+    bool changed = false;
+    QStringList returned;
+    QStringList stranded;
+    const QDir recordings(m_environment.recordings);
+    for (const QFileInfo &file : recordings.entryInfoList(QDir::Files | QDir::NoDotAndDotDot, QDir::Name)) {
+        // A capture names the recording after its idea, an id of its own
+        // making; the recorder's files begin otherwise.
+        const QString base = file.completeBaseName();
+        const QUuid uuid = QUuid::fromString(base);
+        if (uuid.isNull() || uuid.toString(QUuid::WithoutBraces).toUpper() != base || named.contains(file.fileName())
+            || file.isSymLink() || !file.isFile())
+            continue;
+        // Never over a recording already filed under that name: this one
+        // then becomes an idea of its own under a new name.
+        const std::optional<QString> filed = m_repo->audioURL(file.fileName());
+        const bool free = filed && !halvero::FileOps::exists(*filed);
+        const auto owner = std::find_if(m_items.begin(), m_items.end(),
+                                        [&](const Inspiration &idea) { return idea.id == base; });
+        try {
+            const QString name = m_repo->importAudio(
+                file.absoluteFilePath(), free ? base : QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper());
+            // An idea saved without it (its filing failed) gets it back.
+            if (free && owner != m_items.end() && !owner->audioFile) {
+                owner->audioFile = name;
+                returned.append(name);
+            }
+            changed = true;
+        } catch (const std::exception &error) {
+            stranded.append(u"录音“"_s + file.absoluteFilePath() + u"”没能放回灵感："_s + halvero::messageOf(error));
+        }
+    }
+    if (changed) {
+        recoverRecordings();
+        emit itemsChanged();
+        save();
+    }
+    if (!returned.isEmpty())
+        stranded.prepend(u"找回 %1 段录音，已放回它们的灵感：%2"_s.arg(returned.size()).arg(returned.join(u"、"_s)));
+    if (!stranded.isEmpty())
+        fail(m_lastError ? *m_lastError + u'\n' + stranded.join(u'\n') : stranded.join(u'\n'));
 }
 
 void InspirationStore::switchRoot(const QString &root)

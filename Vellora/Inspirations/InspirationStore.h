@@ -75,6 +75,14 @@ public:
     void load();
     // The minutes folder moved (its files were carried over beforehand).
     void switchRoot(const QString &root);
+    // Run once at start, by the application's own store only: a capture cut
+    // short before its idea was saved left its recording waiting under the
+    // idea's id, which no saved idea names. Each such recording is filed,
+    // back to its idea when that was saved without it, else as an idea of its
+    // own; one that cannot be filed stays where it is and lastError names it.
+    // Recordings the recorder is still writing have names of their own and
+    // are never touched.
+    void claimStrandedRecordings();
 
     std::optional<InspirationCategory> category(const std::optional<QString> &id) const;
     // Organises the words and puts the idea in front; done runs when it is
@@ -138,6 +146,7 @@ private:
     std::optional<QString> m_organizing;
     std::optional<QString> m_lastError;
     std::optional<QString> m_justAdded;
+    bool m_unreadable = false; // the ideas file could not be read
 };
 
 } // namespace vellora

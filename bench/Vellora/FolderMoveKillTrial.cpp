@@ -6,25 +6,19 @@
 // that folder the one the application uses. Run by hand, never by ctest:
 //
 //   trial_FolderMoveKillTrial [moves=100] [other file system=/dev/shm]
+#include "KillTrialKit.h"
 #include "Notes/NoteStore.h"
 #include "records/Inspirations.h"
 #include "records/NoteRepository.h"
 #include "records/Todos.h"
 
-#include <QCoreApplication>
-#include <QCryptographicHash>
-#include <QDir>
-#include <QElapsedTimer>
-#include <QFile>
-#include <QProcess>
-#include <QRandomGenerator>
 #include <QTemporaryDir>
-#include <QThread>
 
 #include <cstdio>
 
 using namespace Qt::StringLiterals;
 using namespace vellora;
+using namespace killtrial;
 
 namespace {
 
@@ -38,28 +32,6 @@ NoteStore::Environment environment()
     env.stopPlayback = [] {};
     env.durations = [](const QString &, QObject *, std::function<void(std::optional<double>)>) {};
     return env;
-}
-
-QByteArray bytesOf(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-void writeBytes(const QString &path, const QByteArray &bytes)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile file(path);
-    file.open(QIODevice::WriteOnly);
-    file.write(bytes);
-}
-
-QByteArray filler(int seed, int size)
-{
-    QByteArray bytes(size, Qt::Uninitialized);
-    QRandomGenerator random{quint32(seed)};
-    random.fillRange(reinterpret_cast<quint32 *>(bytes.data()), size / 4);
-    return bytes;
 }
 
 // What the moved folder must hold, file by file, relative to its root.
@@ -125,18 +97,6 @@ struct Findings {
     bool usedTheTarget = false;
 };
 
-int hiddenLeftovers(const QString &folder)
-{
-    int count = 0;
-    const QDir dir(folder);
-    for (const QString &name : dir.entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot))
-        if (name.startsWith(u'.'))
-            ++count;
-    for (const QString &name : dir.entryList(QDir::Dirs | QDir::NoDotAndDotDot))
-        count += hiddenLeftovers(dir.filePath(name));
-    return count;
-}
-
 Findings inspect(const Manifest &manifest, const QString &used, const QString &other)
 {
     Findings found;
@@ -170,41 +130,6 @@ Findings inspect(const Manifest &manifest, const QString &used, const QString &o
     }
     found.leftovers = hiddenLeftovers(used) + hiddenLeftovers(other);
     return found;
-}
-
-QProcessEnvironment homeEnvironment(const QString &home)
-{
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(u"HOME"_s, home);
-    env.insert(u"XDG_CONFIG_HOME"_s, home + u"/.config"_s);
-    env.insert(u"XDG_DATA_HOME"_s, home + u"/.local/share"_s);
-    env.insert(u"XDG_CACHE_HOME"_s, home + u"/.cache"_s);
-    return env;
-}
-
-QStringList run(const QString &home, const QStringList &args, int killAfterMs, qint64 *elapsed = nullptr)
-{
-    QProcess process;
-    process.setProcessEnvironment(homeEnvironment(home));
-    process.setProgram(QCoreApplication::applicationFilePath());
-    process.setArguments(args);
-    process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    process.start();
-    process.waitForStarted();
-    QElapsedTimer clock;
-    if (killAfterMs >= 0) {
-        while (!process.canReadLine() && process.state() == QProcess::Running)
-            process.waitForReadyRead(5);
-        clock.start();
-        QThread::usleep(ulong(killAfterMs) * 1000);
-        process.kill();
-    } else {
-        clock.start();
-    }
-    process.waitForFinished(60000);
-    if (elapsed)
-        *elapsed = clock.elapsed();
-    return QString::fromUtf8(process.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
 }
 
 // The child: starts as the application does and moves its folder.

@@ -57,6 +57,7 @@ private slots:
     void failingTrashKeepsAndWritesEdits();
     void changeRootMovesOrStays();
     void changeRootKeepsTheOldFolderOnFailure();
+    void startFinishesOrPutsBackACutOffMove();
     void addFilesAndAudio();
 };
 
@@ -355,6 +356,56 @@ void DuoStoreTest::changeRootKeepsTheOldFolderOnFailure()
         QCOMPARE(mdFiles(target), QStringList());
         QCOMPARE(rig.duo->selected(), std::optional(u"甲.md"_s));
         QVERIFY(!rig.preferences->contains(u"duoFolder"_s));
+    }
+}
+
+// A move killed after its last file moved, before it was marked done (put
+// back) or before the store switched folders (finished): the next start
+// lists every note, in one folder, with its pictures, and says what happened.
+void DuoStoreTest::startFinishesOrPutsBackACutOffMove()
+{
+    for (const bool done : {false, true}) {
+        DuoRig rig(std::nullopt);
+        const QString old = rig.root();
+        writeFile(old + u"/甲.md"_s, "# 甲\n![](assets/a.png)\n");
+        writeFile(old + u"/乙.md"_s, "# 乙\n");
+        writeFile(old + u"/assets/a.png"_s, "a");
+        const QString target = rig.sandbox.folder(u"elsewhere"_s) + u"/duo"_s;
+        writeFile(target + u"/甲.md"_s, "# 别处的甲\n"); // the moved 甲 becomes 甲 2
+        rig.duo.reset();
+
+        const QString journal = DuoStore::defaultMoveJournal();
+        QCOMPARE(DuoNoteRepository(old).moveAll(target, journal), 2);
+        if (!done) {
+            QFile file(journal);
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            QByteArray bytes = file.readAll();
+            file.close();
+            QVERIFY(bytes.contains("\"done\": true"));
+            writeFile(journal, bytes.replace("\"done\": true", "\"done\": false"));
+        }
+        QVERIFY(!rig.preferences->contains(u"duoFolder"_s));
+
+        rig.open(std::nullopt, false);
+        QVERIFY(!QFile::exists(journal));
+        QVERIFY(rig.duo->lastError());
+        if (done) {
+            QCOMPARE(rig.root(), target);
+            QCOMPARE(rig.preferences->value(u"duoFolder"_s).toString(), target);
+            QCOMPARE(ids(*rig.duo).size(), 3);
+            QCOMPARE(readFile(target + u"/甲 2.md"_s), QByteArray("# 甲\n![](assets/a.png)\n"));
+            QCOMPARE(readFile(target + u"/assets/a.png"_s), QByteArray("a"));
+            QVERIFY(rig.duo->lastError()->contains(target));
+        } else {
+            QCOMPARE(rig.root(), old);
+            QCOMPARE(mdFiles(old), (QStringList{u"乙.md"_s, u"甲.md"_s}));
+            QCOMPARE(ids(*rig.duo).size(), 2);
+            QCOMPARE(readFile(old + u"/assets/a.png"_s), QByteArray("a"));
+            QCOMPARE(mdFiles(target), QStringList{u"甲.md"_s});
+            QCOMPARE(readFile(target + u"/甲.md"_s), QByteArray("# 别处的甲\n"));
+            QVERIFY(!QFile::exists(target + u"/assets/a.png"_s));
+            QVERIFY(rig.duo->lastError()->contains(u"放回了原目录"_s));
+        }
     }
 }
 

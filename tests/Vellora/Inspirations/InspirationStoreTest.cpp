@@ -56,6 +56,12 @@ QString write(const QString &path, const QByteArray &bytes)
     return path;
 }
 
+QByteArray readFile(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
 } // namespace
 
 class InspirationStoreTest : public QObject {
@@ -233,6 +239,62 @@ private slots:
         auto again = rig.makeStore();
         QCOMPARE(again->items().size(), 2);
         QVERIFY(!again->lastError());
+    }
+
+    // A capture killed while its idea was being saved leaves the recording
+    // waiting under the idea's id, which no saved idea names. The start
+    // files it: back to its idea when that was saved without it, else as an
+    // idea of its own; the recorder's own files are left alone.
+    void startClaimsRecordingsACaptureLeftWaiting()
+    {
+        InspirationsRig rig;
+        const auto uuid = [] { return QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper(); };
+        const QString lost = uuid();
+        const QString saved = uuid(); // saved without its recording, whose filing failed
+        seed(rig.root(), InspirationCategory::defaults(), {idea(saved, local(2025, 11, 1))});
+        write(rig.dir.filePath(lost + u".m4a"_s), "lost");
+        write(rig.dir.filePath(saved + u".m4a"_s), "saved");
+        const QString recording = write(rig.dir.filePath(u"inspiration-"_s + uuid() + u".m4a"_s), "recording");
+
+        auto store = rig.makeStore();
+        store->claimStrandedRecordings();
+        QCOMPARE(store->items().size(), 2);
+        const auto find = [&](const QString &id) {
+            return *std::find_if(store->items().cbegin(), store->items().cend(),
+                                 [&](const Inspiration &i) { return i.id == id; });
+        };
+        QCOMPARE(find(lost).title, InspirationStore::recoveredTitle);
+        QCOMPARE(find(lost).audioFile, lost + u".m4a"_s);
+        QCOMPARE(find(saved).title, saved);
+        QCOMPARE(find(saved).audioFile, saved + u".m4a"_s);
+        for (const QString &id : {lost, saved}) {
+            QVERIFY(!QFile::exists(rig.dir.filePath(id + u".m4a"_s)));
+            QVERIFY(store->lastError()->contains(id + u".m4a"_s));
+        }
+        QCOMPARE(readFile(*store->repo().audioURL(lost + u".m4a"_s)), QByteArray("lost"));
+        QVERIFY(QFile::exists(recording));
+        QCOMPARE(InspirationRepository(rig.root()).load().items.size(), 2);
+
+        // Nothing is left to claim at the next start.
+        auto next = rig.makeStore();
+        next->claimStrandedRecordings();
+        QCOMPARE(next->items().size(), 2);
+        QVERIFY(!next->lastError());
+    }
+
+    // Ideas that cannot be read might name any waiting recording: it waits
+    // on, and the unreadable file is not written over.
+    void unreadableIdeasClaimNothing()
+    {
+        InspirationsRig rig;
+        const QString id = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
+        write(rig.dir.filePath(id + u".m4a"_s), "lost");
+        QDir().mkpath(rig.root() + u"/inspirations"_s);
+        write(rig.root() + u"/inspirations/inspirations.json"_s, "{\"items\": [");
+        auto store = rig.makeStore();
+        store->claimStrandedRecordings();
+        QVERIFY(QFile::exists(rig.dir.filePath(id + u".m4a"_s)));
+        QCOMPARE(readFile(rig.root() + u"/inspirations/inspirations.json"_s), QByteArray("{\"items\": ["));
     }
 
     void deleteStopsOnlyItsOwnRecording()
