@@ -1,165 +1,177 @@
 #include "Platform/AudioCapture.h"
 
-#include <QAudioDevice>
-#include <QAudioSource>
-#include <QIODevice>
-#include <QMediaDevices>
-#include <QThread>
+#include "Platform/PulseSession.h"
+
+#include <pulse/pulseaudio.h>
+
+#include <cstring>
+
+using namespace Qt::StringLiterals;
 
 namespace vellora {
 
 namespace {
 
-QString describe(QAudio::Error error)
+// The format the server's default source delivers, asked on a session that
+// is already connected; none when there is no default source.
+std::optional<AudioFormat> defaultSourceFormat(PulseSession &session)
 {
-    switch (error) {
-    case QAudio::OpenError:
-        return QStringLiteral("无法打开输入设备");
-    case QAudio::IOError:
-        return QStringLiteral("读取输入设备出错");
-    case QAudio::UnderrunError:
-    case QAudio::FatalError:
-        return QStringLiteral("输入设备不可用");
-    case QAudio::NoError:
-        break;
-    }
-    return QStringLiteral("未知错误");
-}
-
-// Lives on the capture thread; owns the source and cuts its stream into
-// buffers of a fixed frame count.
-class CaptureWorker : public QObject {
-public:
-    CaptureWorker(QAudioDevice device, QAudioFormat format, int framesPerBuffer, AudioCapture::Tap tap)
-        : m_device(std::move(device)), m_format(format), m_framesPerBuffer(framesPerBuffer), m_tap(std::move(tap))
-    {
-        m_buffer.format = AudioFormat{format.sampleRate(), format.channelCount()};
-    }
-
-    std::optional<QString> open()
-    {
-        m_source = new QAudioSource(m_device, m_format, this);
-        m_io = m_source->start();
-        if (!m_io || m_source->error() != QAudio::NoError) {
-            const QString error = describe(m_source->error());
-            close();
-            return error;
-        }
-        connect(m_io, &QIODevice::readyRead, this, [this] { read(); });
+    struct Query {
+        PulseSession *session = nullptr;
+        bool done = false;
+        QByteArray name;
+        std::optional<AudioFormat> format;
+    } query;
+    query.session = &session;
+    PulseLock hold(session);
+    pa_operation *info = pa_context_get_server_info(
+        session.context(),
+        [](pa_context *, const pa_server_info *server, void *data) {
+            auto *query = static_cast<Query *>(data);
+            if (server && server->default_source_name)
+                query->name = server->default_source_name;
+            query->done = true;
+            query->session->wake();
+        },
+        &query);
+    if (!info)
         return std::nullopt;
-    }
+    session.waitUntil([&query] { return query.done; });
+    // The operation is given up before the query goes out of scope, so a late answer finds no one.
+    pa_operation_cancel(info);
+    pa_operation_unref(info);
+    if (query.name.isEmpty())
+        return std::nullopt;
 
-    void close()
-    {
-        if (m_source) {
-            m_source->stop();
-            delete m_source;
-            m_source = nullptr;
-            m_io = nullptr;
-        }
-        m_tap = nullptr;
-    }
-
-private:
-    void read()
-    {
-        const QByteArray bytes = m_io->readAll();
-        const int bytesPerSample = m_format.bytesPerSample();
-        if (bytesPerSample <= 0)
-            return;
-        m_pending.append(bytes);
-        const qsizetype samplesPerBuffer = qsizetype(m_framesPerBuffer) * m_format.channelCount();
-        const qsizetype bytesPerBuffer = samplesPerBuffer * bytesPerSample;
-        qsizetype offset = 0;
-        while (m_pending.size() - offset >= bytesPerBuffer) {
-            m_buffer.samples.resize(size_t(samplesPerBuffer));
-            const char *data = m_pending.constData() + offset;
-            for (qsizetype i = 0; i < samplesPerBuffer; ++i)
-                m_buffer.samples[size_t(i)] = m_format.normalizedSampleValue(data + i * bytesPerSample);
-            offset += bytesPerBuffer;
-            if (m_tap)
-                m_tap(m_buffer);
-        }
-        m_pending.remove(0, offset);
-    }
-
-    QAudioDevice m_device;
-    QAudioFormat m_format;
-    int m_framesPerBuffer;
-    AudioCapture::Tap m_tap;
-    QAudioSource *m_source = nullptr;
-    QIODevice *m_io = nullptr;
-    QByteArray m_pending;
-    AudioBuffer m_buffer;
-};
+    query.done = false;
+    pa_operation *source = pa_context_get_source_info_by_name(
+        session.context(), query.name.constData(),
+        [](pa_context *, const pa_source_info *source, int last, void *data) {
+            auto *query = static_cast<Query *>(data);
+            if (source && source->sample_spec.rate > 0 && source->sample_spec.channels > 0)
+                query->format = AudioFormat{int(source->sample_spec.rate), int(source->sample_spec.channels)};
+            if (last != 0 || source)
+                query->done = true;
+            query->session->wake();
+        },
+        &query);
+    if (!source)
+        return std::nullopt;
+    session.waitUntil([&query] { return query.done; });
+    pa_operation_cancel(source);
+    pa_operation_unref(source);
+    return query.format;
+}
 
 } // namespace
 
-struct QtAudioCapture::Private {
-    QThread thread;
-    CaptureWorker *worker = nullptr;
-    QAudioDevice device;
-    QAudioFormat format;
+// One recording stream. Its callbacks run on the session's loop thread with
+// the lock held; the tap is called there and nowhere else.
+struct PulseAudioCapture::Stream {
+    PulseSession session;
+    pa_stream *stream = nullptr;
+    AudioFormat format;
+    int framesPerBuffer = 0;
+    Tap tap;
+    std::vector<float> pending;
+    AudioBuffer buffer;
+
+    ~Stream()
+    {
+        session.endStream(stream);
+    }
+
+    // Loop thread, lock held: cuts what arrived into buffers of a fixed frame count.
+    void read()
+    {
+        const size_t samplesPerBuffer = size_t(framesPerBuffer) * size_t(format.channels);
+        while (pa_stream_readable_size(stream) > 0) {
+            const void *data = nullptr;
+            size_t bytes = 0;
+            if (pa_stream_peek(stream, &data, &bytes) < 0 || bytes == 0)
+                return;
+            // A hole in the stream (data null) has nothing to read, only to drop.
+            if (data) {
+                const size_t count = bytes / sizeof(float);
+                const size_t at = pending.size();
+                pending.resize(at + count);
+                std::memcpy(pending.data() + at, data, count * sizeof(float));
+            }
+            pa_stream_drop(stream);
+        }
+        size_t offset = 0;
+        while (pending.size() - offset >= samplesPerBuffer) {
+            buffer.samples.assign(pending.begin() + qsizetype(offset), pending.begin() + qsizetype(offset + samplesPerBuffer));
+            offset += samplesPerBuffer;
+            if (tap)
+                tap(buffer);
+        }
+        pending.erase(pending.begin(), pending.begin() + qsizetype(offset));
+    }
 };
 
-QtAudioCapture::QtAudioCapture() : d(std::make_unique<Private>()) {}
+PulseAudioCapture::PulseAudioCapture() = default;
 
-QtAudioCapture::~QtAudioCapture()
+PulseAudioCapture::~PulseAudioCapture()
 {
     stop();
 }
 
-std::optional<AudioFormat> QtAudioCapture::inputFormat()
+std::optional<AudioFormat> PulseAudioCapture::inputFormat()
 {
-    d->device = QMediaDevices::defaultAudioInput();
-    if (d->device.isNull())
-        return std::nullopt;
-    QAudioFormat format = d->device.preferredFormat();
-    if (format.sampleRate() <= 0 || format.channelCount() <= 0)
-        return std::nullopt;
-    // Float samples need no conversion; any other format is read through
-    // QAudioFormat's own normalisation.
-    QAudioFormat floats = format;
-    floats.setSampleFormat(QAudioFormat::Float);
-    if (d->device.isFormatSupported(floats))
-        format = floats;
-    else if (format.sampleFormat() == QAudioFormat::Unknown)
-        return std::nullopt;
-    d->format = format;
-    return AudioFormat{format.sampleRate(), format.channelCount()};
+    PulseSession session;
+    m_format = session.error() ? std::nullopt : defaultSourceFormat(session);
+    return m_format;
 }
 
-std::optional<QString> QtAudioCapture::start(int framesPerBuffer, Tap tap)
+std::optional<QString> PulseAudioCapture::start(int framesPerBuffer, Tap tap)
 {
     stop();
-    if ((d->device.isNull() || !d->format.isValid()) && !inputFormat())
-        return QStringLiteral("没有检测到麦克风");
-    d->worker = new CaptureWorker(d->device, d->format, framesPerBuffer, std::move(tap));
-    d->worker->moveToThread(&d->thread);
-    QObject::connect(&d->thread, &QThread::finished, d->worker, &QObject::deleteLater);
-    d->thread.start();
-    std::optional<QString> error;
-    QMetaObject::invokeMethod(d->worker, [&] { error = d->worker->open(); }, Qt::BlockingQueuedConnection);
-    if (error)
-        stop();
-    return error;
+    if (framesPerBuffer <= 0)
+        return u"无法打开输入设备"_s;
+    auto stream = std::make_unique<Stream>();
+    if (const std::optional<QString> error = stream->session.error())
+        return *error;
+    const std::optional<AudioFormat> format = m_format ? m_format : defaultSourceFormat(stream->session);
+    if (!format)
+        return u"没有检测到麦克风"_s;
+    stream->format = *format;
+    stream->framesPerBuffer = framesPerBuffer;
+    stream->tap = std::move(tap);
+    stream->buffer.format = *format;
+
+    const pa_sample_spec spec{PA_SAMPLE_FLOAT32NE, uint32_t(format->sampleRate), uint8_t(format->channels)};
+    // Ask for fragments of about one buffer, so levels move as the user speaks.
+    pa_buffer_attr attributes{uint32_t(-1), uint32_t(-1), uint32_t(-1), uint32_t(-1), uint32_t(-1)};
+    attributes.fragsize = uint32_t(size_t(framesPerBuffer) * size_t(format->channels) * sizeof(float));
+    bool ready = false;
+    {
+        Stream *raw = stream.get();
+        PulseLock hold(raw->session);
+        raw->stream = pa_stream_new(raw->session.context(), "听写", &spec, nullptr);
+        if (raw->stream) {
+            pa_stream_set_state_callback(
+                raw->stream, [](pa_stream *, void *data) { static_cast<Stream *>(data)->session.wake(); }, raw);
+            pa_stream_set_read_callback(
+                raw->stream, [](pa_stream *, size_t, void *data) { static_cast<Stream *>(data)->read(); }, raw);
+            if (pa_stream_connect_record(raw->stream, nullptr, &attributes, PA_STREAM_ADJUST_LATENCY) == 0)
+                ready = raw->session.waitUntil([raw] { return pa_stream_get_state(raw->stream) == PA_STREAM_READY; });
+        }
+    }
+    if (!ready)
+        return u"无法打开输入设备"_s;
+    m_stream = std::move(stream);
+    return std::nullopt;
 }
 
-void QtAudioCapture::stop()
+void PulseAudioCapture::stop()
 {
-    if (!d->worker)
-        return;
-    // Closing on the capture thread itself means that once this returns no
-    // read is running and none will start.
-    QMetaObject::invokeMethod(d->worker, [worker = d->worker] { worker->close(); }, Qt::BlockingQueuedConnection);
-    d->thread.quit();
-    d->thread.wait();
-    d->worker = nullptr;
+    m_stream.reset();
 }
 
-bool QtAudioCapture::isRunning() const
+bool PulseAudioCapture::isRunning() const
 {
-    return d->worker != nullptr;
+    return m_stream != nullptr;
 }
 
 } // namespace vellora

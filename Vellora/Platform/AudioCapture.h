@@ -45,11 +45,14 @@ public:
     virtual bool isRunning() const = 0;
 };
 
-// The default input device through Qt Multimedia, read on a worker thread.
-class QtAudioCapture : public AudioCapture {
+// The sound server's default source, read on the session's loop thread.
+// Each start connects anew with a stream of its own, so a source added while
+// the app runs, or a server that went away and came back, is simply there at
+// the next start; a server that goes away mid-stream only ends the buffers.
+class PulseAudioCapture : public AudioCapture {
 public:
-    QtAudioCapture();
-    ~QtAudioCapture() override;
+    PulseAudioCapture();
+    ~PulseAudioCapture() override;
 
     std::optional<AudioFormat> inputFormat() override;
     std::optional<QString> start(int framesPerBuffer, Tap tap) override;
@@ -57,8 +60,9 @@ public:
     bool isRunning() const override;
 
 private:
-    struct Private;
-    std::unique_ptr<Private> d;
+    struct Stream;
+    std::unique_ptr<Stream> m_stream;
+    std::optional<AudioFormat> m_format;
 };
 
 } // namespace vellora

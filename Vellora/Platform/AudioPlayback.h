@@ -4,8 +4,7 @@
 #include <QList>
 #include <QObject>
 
-class QAudioSink;
-class QBuffer;
+#include <memory>
 
 namespace vellora {
 
@@ -26,19 +25,25 @@ signals:
     void finished();
 };
 
-class SinkAudioPlayback : public AudioPlayback {
+// Plays through the sound server with a stream of its own per piece. The
+// stream's whole life is ours: a piece that fails or whose server goes away
+// ends with finished(), and nothing of it is touched after stop().
+class PulseAudioPlayback : public AudioPlayback {
     Q_OBJECT
 
 public:
-    using AudioPlayback::AudioPlayback;
-    ~SinkAudioPlayback() override;
+    explicit PulseAudioPlayback(QObject *parent = nullptr);
+    ~PulseAudioPlayback() override;
 
     bool play(const QByteArray &pcm, int sampleRate) override;
     void stop() override;
 
 private:
-    QAudioSink *m_sink = nullptr;
-    QBuffer *m_buffer = nullptr;
+    struct Piece;
+    void pieceEnded(quint64 generation);
+
+    std::unique_ptr<Piece> m_piece;
+    quint64 m_generation = 0;
 };
 
 // Keeps what it is given instead of playing it, for tests and machines

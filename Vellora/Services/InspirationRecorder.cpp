@@ -36,7 +36,7 @@ std::function<double()> steadyClock()
 
 InspirationRecorder::InspirationRecorder(double maxDuration, QObject *parent)
     : InspirationRecorder(maxDuration,
-                          Backends{std::make_unique<CommandRecognizer>(), std::make_unique<QtAudioCapture>(),
+                          Backends{std::make_unique<CommandRecognizer>(), std::make_unique<PulseAudioCapture>(),
                                    std::make_unique<QtTimerSource>(), {},
                                    [] { return NetworkMonitor::shared().isOnline(); }, {}},
                           parent)

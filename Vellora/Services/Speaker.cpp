@@ -6,7 +6,7 @@
 
 namespace vellora {
 
-Speaker::Speaker(QObject *parent) : Speaker(std::make_unique<SinkAudioPlayback>(), parent) {}
+Speaker::Speaker(QObject *parent) : Speaker(std::make_unique<PulseAudioPlayback>(), parent) {}
 
 Speaker::Speaker(std::unique_ptr<AudioPlayback> playback, QObject *parent)
     : QObject(parent), m_playback(std::move(playback))

@@ -23,7 +23,7 @@ const QString offlineWithoutModel =
 } // namespace
 
 VoiceInput::VoiceInput(QObject *parent)
-    : VoiceInput(Backends{std::make_unique<CommandRecognizer>(), std::make_unique<QtAudioCapture>(),
+    : VoiceInput(Backends{std::make_unique<CommandRecognizer>(), std::make_unique<PulseAudioCapture>(),
                           std::make_unique<QtTimerSource>(), [] { return NetworkMonitor::shared().isOnline(); }},
                  parent)
 {
