@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QImage>
+#include <QSize>
 #include <QString>
 
 #include <functional>
@@ -25,8 +26,17 @@ namespace ImageDecoder {
 constexpr int allocationLimitMB = 256;
 
 // Reads regular files only: a pipe or a device is refused without waiting.
-QImage decodeFile(const QString &path);
+// A valid `bounds` decodes the picture no larger than fits in it, its
+// proportions kept (JPEG decodes at the smaller size directly); a picture
+// already smaller keeps its size.
+QImage decodeFile(const QString &path, QSize bounds = {});
 QImage decodeData(const QByteArray &data);
+
+// The size a picture shows at, its stored orientation applied, as its header
+// states it; invalid when the source is no picture the decoders would take.
+// Decodes only where a format's header does not tell.
+QSize sizeOfFile(const QString &path);
+QSize sizeOfData(const QByteArray &data);
 
 // Runs decode on a worker thread kept for pictures and hands its picture to
 // done on the main thread. Two decode at a time, so that a page of large

@@ -1,6 +1,7 @@
 #include "Writing/MDImageView.h"
 
 #include "Writing/ImageCache.h"
+#include "Platform/ImageDecoder.h"
 #include "Platform/RemoteImageLoader.h"
 #include "Support/CardSurface.h"
 #include "Support/ContinuousCorners.h"
@@ -11,6 +12,8 @@
 
 #include <QPainter>
 
+#include <cmath>
+
 namespace vellora {
 
 namespace {
@@ -18,6 +21,12 @@ constexpr double radius = 8;
 constexpr double placeholderPadding = 12;
 constexpr double placeholderRadius = 8;
 constexpr double spinnerSide = 16;
+
+// The placeholder's text beside its symbol, in a box of the width.
+double placeholderTextWidth(double boxWidth)
+{
+    return std::max(boxWidth - placeholderPadding * 2 - symbolSide(Theme::caption().pixelSize()) - 6, 1.0);
+}
 } // namespace
 
 MDImageView::MDImageView(const QString &alt, const QString &src, const MDContext &ctx, bool printMode)
@@ -28,10 +37,13 @@ MDImageView::MDImageView(const QString &alt, const QString &src, const MDContext
         m_file = *url;
         const ImageCache::Lookup found = ImageCache::find(*url);
         m_notAFile = found.state == ImageCache::Lookup::State::notAFile;
-        if (found.state == ImageCache::Lookup::State::ready) {
+        if (printMode) {
+            // Nothing is read here, on the window's thread: the header when
+            // the export lays the page out, the pixels when it draws it.
+            if (found.state != ImageCache::Lookup::State::missing && !m_notAFile)
+                m_state = State::local;
+        } else if (found.state == ImageCache::Lookup::State::ready) {
             m_image = found.image;
-        } else if (printMode && found.state != ImageCache::Lookup::State::notAFile) {
-            m_image = ImageCache::image(*url);
         } else if (found.state == ImageCache::Lookup::State::undecoded) {
             m_state = State::loading;
             ImageCache::request(*url, m_guard.get(), [this](QImage image) {
@@ -67,12 +79,30 @@ QString MDImageView::missingText() const
     return (m_notAFile ? QStringLiteral("图片链接指向的不是文件：") : QStringLiteral("图片不存在：")) + m_src;
 }
 
+MDText::Style MDImageView::placeholderStyle() const
+{
+    return MDText::Style{Theme::caption(), Theme::text3().color()};
+}
+
+QImage MDImageView::printedImage(const QPainter &painter, const QRectF &box) const
+{
+    const QRectF onDevice = painter.deviceTransform().mapRect(box);
+    return ImageDecoder::decodeFile(m_file.toLocalFile(),
+                                    QSize(int(std::ceil(onDevice.width())), int(std::ceil(onDevice.height()))));
+}
+
 double MDImageView::layout(double width)
 {
     m_width = width;
     double y = 0;
+    if (m_printMode && m_state == State::local && m_image.isNull()) {
+        if (!m_printSize)
+            m_printSize = ImageDecoder::sizeOfFile(m_file.toLocalFile());
+        if (!m_printSize->isValid())
+            m_state = State::missing;
+    }
     if (m_state == State::local || m_state == State::remote) {
-        const QSizeF own = m_image.deviceIndependentSize();
+        const QSizeF own = m_image.isNull() ? QSizeF(*m_printSize) : m_image.deviceIndependentSize();
         // A local picture is never drawn larger than it is; a web one takes the width.
         const double boxWidth = m_state == State::local ? std::min(width, own.width()) : width;
         const QSizeF fitted = own.scaled(QSizeF(boxWidth, maxHeight), Qt::KeepAspectRatio);
@@ -84,10 +114,9 @@ double MDImageView::layout(double width)
         y = spinnerBox;
     } else {
         if (!m_missing)
-            m_missing = std::make_unique<MDText>(missingText(), MDText::Style{Theme::caption(),
-                                                                                Theme::text3().color()});
+            m_missing = std::make_unique<MDText>(missingText(), placeholderStyle());
         const double iconSide = symbolSide(Theme::caption().pixelSize());
-        const double textHeight = m_missing->layout(std::max(width - placeholderPadding * 2 - iconSide - 6, 1.0));
+        const double textHeight = m_missing->layout(placeholderTextWidth(width));
         m_picture = QRectF(0, 0, width, std::max(textHeight, iconSide) + placeholderPadding * 2);
         y = m_picture.height();
     }
@@ -108,10 +137,19 @@ void MDImageView::paint(QPainter &painter, QPointF origin) const
     switch (m_state) {
     case State::local:
     case State::remote: {
+        const QImage image = m_image.isNull() ? printedImage(painter, picture) : m_image;
+        if (image.isNull()) {
+            // The header read well but the pixels did not: the placeholder
+            // takes the place laid out for the picture.
+            MDText text(missingText(), placeholderStyle());
+            text.layout(placeholderTextWidth(picture.width()));
+            paintPlaceholder(painter, picture, text);
+            break;
+        }
         const QPainterPath shape = continuousRoundedRect(picture, radius);
         painter.save();
         painter.setClipPath(shape, Qt::IntersectClip);
-        painter.drawImage(picture, m_image);
+        painter.drawImage(picture, image);
         painter.restore();
         if (m_state == State::local) {
             painter.setPen(QPen(Theme::cardBorder().color(), 1));
@@ -127,22 +165,26 @@ void MDImageView::paint(QPainter &painter, QPointF origin) const
         Spinner::paintRing(painter, spinner, 0, 2, Theme::text3().color(), Spinner::Style{}.startDegrees);
         break;
     }
-    case State::missing: {
-        Card::paintBackground(painter, picture, placeholderRadius, false);
-        Card::paintBorder(painter, picture, placeholderRadius);
-        const double iconSide = symbolSide(Theme::caption().pixelSize());
-        const QPointF textOrigin(picture.left() + placeholderPadding + iconSide + 6, picture.top() + placeholderPadding);
-        Symbols::paint(painter,
-                       QRectF(picture.left() + placeholderPadding,
-                              textOrigin.y() + m_missing->firstBaseline() - iconSide * 0.85, iconSide, iconSide),
-                       QStringLiteral("photo.badge.exclamationmark"), Theme::text3().color());
-        m_missing->paint(painter, textOrigin);
+    case State::missing:
+        paintPlaceholder(painter, picture, *m_missing);
         break;
-    }
     }
     painter.restore();
     if (m_caption)
         m_caption->paint(painter, origin + QPointF(0, m_captionTop));
+}
+
+void MDImageView::paintPlaceholder(QPainter &painter, const QRectF &box, const MDText &text) const
+{
+    Card::paintBackground(painter, box, placeholderRadius, false);
+    Card::paintBorder(painter, box, placeholderRadius);
+    const double iconSide = symbolSide(Theme::caption().pixelSize());
+    const QPointF textOrigin(box.left() + placeholderPadding + iconSide + 6, box.top() + placeholderPadding);
+    Symbols::paint(painter,
+                   QRectF(box.left() + placeholderPadding, textOrigin.y() + text.firstBaseline() - iconSide * 0.85,
+                          iconSide, iconSide),
+                   QStringLiteral("photo.badge.exclamationmark"), Theme::text3().color());
+    text.paint(painter, textOrigin);
 }
 
 MDHit MDImageView::hit(QPointF point)

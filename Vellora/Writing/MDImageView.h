@@ -5,13 +5,19 @@
 
 #include <QImage>
 #include <QObject>
+#include <QSize>
+
+#include <optional>
 
 namespace vellora {
 
 // A picture of the record's folder or of the web, with its caption; a
 // placeholder naming the source when it cannot be shown. On screen a picture
 // is decoded off the window's thread and a spinner holds its place until it
-// arrives; in print mode it is read at once.
+// arrives. In print mode the view is made on the window's thread and laid
+// out and painted by the export's worker: it reads the picture's header when
+// laid out and decodes the picture, at the size it prints, each time it is
+// painted, holding no pixels between pages.
 class MDImageView : public MDBlockView {
 public:
     static constexpr double maxHeight = 480;
@@ -34,12 +40,18 @@ public:
     QString missingText() const;
 
 private:
+    MDText::Style placeholderStyle() const;
+    void paintPlaceholder(QPainter &painter, const QRectF &box, const MDText &text) const;
+    // The picture decoded for the painter's device, no larger than it prints.
+    QImage printedImage(const QPainter &painter, const QRectF &box) const;
+
     QString m_alt;
     QString m_src;
     State m_state = State::missing;
     bool m_notAFile = false; // the link names a pipe, device, folder or the like
     QUrl m_file;
     QImage m_image;
+    std::optional<QSize> m_printSize; // print mode: as the picture's header states it
     std::unique_ptr<MDText> m_missing;
     std::unique_ptr<MDText> m_caption;
     std::unique_ptr<QObject> m_guard; // ends a pending download's callback with the view

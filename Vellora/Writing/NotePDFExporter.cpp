@@ -108,7 +108,9 @@ void finishRun(const std::shared_ptr<DownloadRun> &run)
 
 void keepDownload(DownloadRun &run, const QString &source, const QUrl &url, const std::optional<QByteArray> &bytes)
 {
-    if (!bytes || run.folder.isEmpty() || ImageDecoder::decodeData(*bytes).isNull())
+    // The header tells a picture from other bytes; decoding it here would
+    // hold the window, and the page decodes it when it is drawn.
+    if (!bytes || run.folder.isEmpty() || !ImageDecoder::sizeOfData(*bytes).isValid())
         return;
     const QString path = QDir(run.folder).filePath(NotePDFExporter::downloadName(url));
     QFile file(path);

@@ -3,6 +3,7 @@
 #include "Platform/ImageDecoder.h"
 #include "Platform/RemoteImageLoader.h"
 #include "records/DuoNotes.h"
+#include "BytesRead.h"
 #include "FloodServer.h"
 #include "PeakMemory.h"
 
@@ -69,18 +70,6 @@ public:
     }
     QUrl url(const QString &path) const { return QUrl(u"http://127.0.0.1:%1%2"_s.arg(serverPort()).arg(path)); }
 };
-
-// Bytes this process has read from files and sockets so far.
-qint64 bytesRead()
-{
-    QFile io(u"/proc/self/io"_s);
-    if (!io.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : io.readAll().split('\n'))
-        if (line.startsWith("rchar:"))
-            return line.mid(6).trimmed().toLongLong();
-    return -1;
-}
 
 QByteArray http(const QByteArray &status, const QByteArray &body, const QByteArray &extra = {})
 {
@@ -207,12 +196,12 @@ void ImageLoadingTest::oversizedPicturesAreRefusedUnread()
     MDContext ctx;
     ctx.resolve = [](const QString &source) -> std::optional<QUrl> { return QUrl::fromLocalFile(source); };
 
-    const qint64 before = bytesRead();
+    const qint64 before = bytesReadSoFar();
     QCOMPARE(!ImageDecoder::decodeFile(path).isNull(), decodes);
     // The note's view shows the placeholder, no decode thread kept busy.
     MDImageView view(u""_s, path, ctx);
     QTRY_COMPARE_WITH_TIMEOUT(view.state(), decodes ? MDImageView::State::local : MDImageView::State::missing, 5000);
-    const qint64 read = bytesRead() - before;
+    const qint64 read = bytesReadSoFar() - before;
     QVERIFY2(read < 1 << 20, qPrintable(QString::number(read >> 20) + u" MB read"_s));
 }
 

@@ -1,3 +1,4 @@
+#include "BytesRead.h"
 #include "NotesRig.h"
 #include "Writing/MDListView.h"
 #include "Writing/MDImageView.h"
@@ -12,6 +13,7 @@
 #include <QEventLoop>
 #include <QImage>
 #include <QProcess>
+#include <QRandomGenerator>
 #include <QTcpServer>
 #include <QTest>
 #include <QTimeZone>
@@ -114,6 +116,7 @@ private slots:
     void textReadsBackAsWritten_data();
     void textReadsBackAsWritten();
     void darkDesktopPrintsTheSamePage();
+    void picturesDecodeOnTheWorkerAtTheirPrintedSize();
     void anyFailureIsTheExportsText();
     void tallBlocksArePaintedASliceAPage_data();
     void tallBlocksArePaintedASliceAPage();
@@ -451,6 +454,46 @@ void NotePDFExporterTest::darkDesktopPrintsTheSamePage()
         for (int x = 0; x < page.width(); ++x)
             darkest = std::min(darkest, qGray(page.pixel(x, y)));
     QVERIFY2(darkest < 100, qPrintable(QString::number(darkest)));
+}
+
+void NotePDFExporterTest::picturesDecodeOnTheWorkerAtTheirPrintedSize()
+{
+    QTemporaryDir dir;
+    const QString photo = dir.filePath(u"照片.jpg"_s);
+    // Grain keeps the file as heavy as a photograph's.
+    QImage image(3000, 2000, QImage::Format_RGB32);
+    QRandomGenerator grain(7);
+    for (int y = 0; y < image.height(); ++y) {
+        auto *line = reinterpret_cast<QRgb *>(image.scanLine(y));
+        for (int x = 0; x < image.width(); ++x)
+            line[x] = qRgb(x * 255 / image.width(), y * 255 / image.height(), int(grain.bounded(256)));
+    }
+    QVERIFY(image.save(photo, "JPEG", 90));
+    const NotePDFExporter::Resolve resolve = [](const QString &source) -> std::optional<QUrl> {
+        return QUrl::fromLocalFile(source);
+    };
+    MDContext ctx;
+    ctx.resolve = resolve;
+    const QString markdown = u"![](%1)"_s.arg(photo);
+
+    // The pieces are made on the window's thread: nothing of the picture is
+    // read there. (Made once before without it, so that fonts are loaded.)
+    NotePDFExporter::markdownPieces(u"![图](missing.png)\n\n文字"_s, ctx, 0);
+    const qint64 before = bytesReadSoFar();
+    const QList<NotePDFExporter::Piece> pieces = NotePDFExporter::markdownPieces(markdown, ctx, 0);
+    const qint64 read = bytesReadSoFar() - before;
+    QVERIFY2(read < QFileInfo(photo).size() / 8, qPrintable(u"%1 of %2 bytes read"_s.arg(read).arg(QFileInfo(photo).size())));
+    // Laid out from the header as before: 491 wide, the proportions kept.
+    QCOMPARE(pieces.first().measure(NotePDFExporter::contentWidth), 328.0);
+
+    // The page holds the picture at the size it prints, not as stored.
+    const QString pdf = dir.filePath(u"照片.pdf"_s);
+    QCOMPARE(exportMarkdownNow(markdown, pdf, resolve), std::nullopt);
+    const QStringList images = poppler(u"pdfimages"_s, {u"-list"_s, pdf}).split(u'\n', Qt::SkipEmptyParts).mid(2);
+    QCOMPARE(images.size(), 1);
+    const QStringList fields = images.first().simplified().split(u' ');
+    QVERIFY2(fields.value(3).toInt() <= 491 && fields.value(3).toInt() >= 480 && fields.value(4).toInt() <= 328,
+             qPrintable(images.first()));
 }
 
 void NotePDFExporterTest::anyFailureIsTheExportsText()
