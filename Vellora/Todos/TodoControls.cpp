@@ -375,6 +375,14 @@ void DueButton::setOpen(bool open)
     m_popover->showBelow();
 }
 
+// An open popover is a child: left to QWidget's destructor it would go after
+// this button's own part, and its destroyed handler would write to members
+// that are gone by then.
+DueButton::~DueButton()
+{
+    delete m_popover;
+}
+
 void DueButton::buildPopover()
 {
     m_popover = new ChipPopover(this, 270);
@@ -509,6 +517,12 @@ void OwnerButton::setOpen(bool open)
     }
     buildPopover();
     m_popover->showBelow();
+}
+
+// As with the due chip: the popover goes while the button is still whole.
+OwnerButton::~OwnerButton()
+{
+    delete m_popover;
 }
 
 void OwnerButton::buildPopover()

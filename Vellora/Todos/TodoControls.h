@@ -114,6 +114,7 @@ public:
     using Change = std::function<void(std::optional<QDateTime>, bool)>;
 
     DueButton(std::optional<QDateTime> due, bool hasTime, bool overdue, Change onChange, QWidget *parent = nullptr);
+    ~DueButton() override;
     // A publish of the caller: the chip and an open popover follow.
     void setValues(std::optional<QDateTime> due, bool hasTime, bool overdue);
     bool isOpen() const { return m_popover != nullptr; }
@@ -156,6 +157,7 @@ public:
 
     OwnerButton(halvero::TodoOwner owner, std::optional<QString> assignee, QStringList recent, Change onChange,
                 QWidget *parent = nullptr);
+    ~OwnerButton() override;
     void setValues(halvero::TodoOwner owner, std::optional<QString> assignee, QStringList recent);
     bool isOpen() const { return m_popover != nullptr; }
     ChipPopover *popover() const { return m_popover; }

@@ -31,9 +31,19 @@ class FreedMemoryTest : public QObject {
     Q_OBJECT
 
 private slots:
+    void initTestCase();
     void largeBlocksStayMappedAfterALargerOneIsFreed();
     void freedSmallBlocksLeaveTheResidentSize();
 };
+
+void FreedMemoryTest::initTestCase()
+{
+#ifdef __SANITIZE_ADDRESS__
+    // The address sanitizer brings its own allocator, which neither takes
+    // glibc's tuning nor hands freed blocks back through it.
+    QSKIP("glibc's allocator is replaced by the address sanitizer's");
+#endif
+}
 
 // Left to itself glibc would serve the second block from a heap, having
 // raised its bound to the first block's size when that was freed.
