@@ -340,18 +340,19 @@ void InspirationCard::buildReading()
     });
     footer->addWidget(m_chip);
     // Shortened as it is drawn, so it fits whatever width the footer gives
-    // it, also before the footer has been laid out again.
+    // it, also before the footer has been laid out again. It asks for its
+    // whole width and gives way first when the row is short.
     m_tags = new ElidedLabel(QString(), Theme::font(11.5), Theme::text3(), m_footer);
     m_tags->setTextFormat(Qt::PlainText);
     m_tags->setMinimumWidth(20);
-    m_tags->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    footer->addWidget(m_tags, 1);
+    footer->addWidget(m_tags);
     if (m_audioPath) {
         m_audioChip = new AudioChip(QUrl::fromLocalFile(*m_audioPath), m_item.audioDuration, m_footer,
                                     &AudioPlayer::shared());
         footer->addWidget(m_audioChip);
     }
     footer->addSpacing(4);
+    footer->addStretch(1);
 
     m_actions = new QWidget(m_footer);
     auto *actions = new QHBoxLayout(m_actions);
@@ -376,9 +377,8 @@ void InspirationCard::buildReading()
         menu->popup(more->mapToGlobal(QPoint(0, more->height())));
     });
     actions->addWidget(more);
-    QSizePolicy keep = m_actions->sizePolicy();
-    keep.setRetainSizeWhenHidden(true);
-    m_actions->setSizePolicy(keep);
+    // Hidden, the actions leave their place to the tags: on a narrow card
+    // the room they keep at rest is what the tags need to be read.
     footer->addWidget(m_actions);
     stack->addWidget(m_footer);
 }

@@ -106,6 +106,49 @@ protected:
     }
 };
 
+// The month menu's capsule, as wide as the month and its chevron need:
+// the chips beside it share one row at the window's usual width.
+class MonthButton : public QToolButton {
+public:
+    explicit MonthButton(QWidget *parent) : QToolButton(parent)
+    {
+        setPopupMode(QToolButton::InstantPopup);
+        setFont(Theme::bodyMedium());
+        setFixedHeight(rowHeight);
+        setCursor(Qt::PointingHandCursor);
+    }
+
+    QSize sizeHint() const override
+    {
+        const double label = QFontMetricsF(font()).horizontalAdvance(text());
+        return QSize(int(std::ceil(padding + label + gap + chevron + padding)), rowHeight);
+    }
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+        painter.setPen(QPen(Theme::cardBorder().color(), 1));
+        painter.setBrush(Theme::surface().color());
+        painter.drawRoundedRect(box, box.height() / 2, box.height() / 2);
+        painter.setFont(font());
+        painter.setPen(Theme::text().color());
+        painter.drawText(QRectF(padding, 0, width() - 2 * padding - gap - chevron, height()),
+                         Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine, text());
+        Symbols::paint(painter, QRectF(width() - padding - chevron, (height() - chevron) / 2.0, chevron, chevron),
+                       u"chevron.down"_s, Theme::text3().color());
+    }
+
+private:
+    static constexpr int rowHeight = 30;
+    static constexpr double padding = 12;
+    static constexpr double gap = 6;
+    static constexpr double chevron = 9;
+};
+
 // What the timeline shows when nothing is listed.
 class InspirationsEmpty : public QWidget {
 public:
@@ -252,13 +295,7 @@ InspirationsView::InspirationsView(Navigation &navigation, InspirationStore &sto
     // With many categories the chips go on onto a second line rather than
     // squeezing each other and the month menu.
     auto *chips = new FlowLayout(8, m_chipRow);
-    m_monthButton = new QToolButton(m_chipRow);
-    m_monthButton->setPopupMode(QToolButton::InstantPopup);
-    m_monthButton->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    m_monthButton->setLayoutDirection(Qt::RightToLeft);
-    m_monthButton->setFont(Theme::bodyMedium());
-    m_monthButton->setFixedHeight(30);
-    m_monthButton->setCursor(Qt::PointingHandCursor);
+    m_monthButton = new MonthButton(m_chipRow);
     auto *monthMenu = new QMenu(m_monthButton);
     connect(monthMenu, &QMenu::aboutToShow, this, [this, monthMenu] {
         monthMenu->clear();
@@ -461,13 +498,7 @@ void InspirationsView::relayout(int milliseconds, bool blendAlways)
 
     m_header->countCapsule()->setCount(int(m_store.items().size()));
     m_monthButton->setText(m_month.title());
-    m_monthButton->setIcon(Symbols::icon(u"chevron.down"_s, Theme::text3().color()));
-    m_monthButton->setIconSize(QSize(9, 9));
-    m_monthButton->setStyleSheet(
-        u"QToolButton { background: %1; color: %2; border: 1px solid %3; border-radius: 15px; padding: 0 12px; }"
-        "QToolButton::menu-indicator { image: none; width: 0; }"_s.arg(
-            Theme::surface().color().name(), Theme::text().color().name(),
-            Theme::cardBorder().color().name(QColor::HexArgb)));
+    m_monthButton->update();
     rebuildChips();
 
     for (QObject *child : m_timeline->children())

@@ -277,6 +277,38 @@ void JarPanel::rebuildLegend()
         m_legendRows->addWidget(row);
     }
     m_legend->setVisible(!m_store.categories().isEmpty());
+    fitJarSoon();
+}
+
+void JarPanel::fitJarSoon()
+{
+    // Not while the panel is being resized or drawn: a picture of it may be
+    // taken at any moment, and a child changing size then upsets it.
+    if (m_fitPending)
+        return;
+    m_fitPending = true;
+    QMetaObject::invokeMethod(this, [this] {
+        m_fitPending = false;
+        fitJar();
+    }, Qt::QueuedConnection);
+}
+
+void JarPanel::fitJar()
+{
+    // Many categories make a long legend: the jar gives it height and is
+    // drawn smaller, rather than have the column run short and the legend
+    // lie over the jar's bottom.
+    const int natural = m_jar->heightForWidth(jarWidth);
+    const int others = layout()->totalSizeHint().height() - m_jar->minimumHeight();
+    const int fitted = std::clamp(height() - others, natural / 2, natural);
+    if (fitted != m_jar->height())
+        m_jar->setFixedSize(jarWidth, fitted);
+}
+
+void JarPanel::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    fitJarSoon();
 }
 
 void JarPanel::rebuildShelf()

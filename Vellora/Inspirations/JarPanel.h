@@ -62,9 +62,14 @@ signals:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
     void rebuildLegend();
+    // The jar as tall as the rest of the column leaves it, up to its own
+    // height and down to half of it.
+    void fitJar();
+    void fitJarSoon();
     void rebuildShelf();
 
     InspirationStore &m_store;
@@ -78,6 +83,7 @@ private:
     QWidget *m_legend;
     QVBoxLayout *m_legendRows;
     QWidget *m_shelfRow;
+    bool m_fitPending = false;
     QHBoxLayout *m_shelfJars;
     QList<MiniJar *> m_shelf;
 };
