@@ -130,10 +130,21 @@ SidebarHeader::SidebarHeader(QWidget *parent) : QWidget(parent)
     auto *row = new QHBoxLayout(this);
     // Without a title bar drawn into the window there are no window buttons
     // to leave room for above the header.
-    row->setContentsMargins(10, 14, 10, 14);
-    row->setSpacing(8);
-    row->addWidget(new MiniBall(26, BallMood::idle, std::nullopt, SettingsStore::shared()));
-    row->addWidget(new ThemedLabel(QStringLiteral("澜序"), Theme::font(15, QFont::DemiBold), Theme::text()));
+    // The ball's shadow needs room past the ball's square, or the square's
+    // edge shows as a faint light frame; it comes out of the padding and the
+    // spacing, so the ball and the name stay where they were.
+    auto *ball = new MiniBall(26, BallMood::idle, std::nullopt, SettingsStore::shared());
+    const QMargins room = ball->shadowReach();
+    ball->setShadowRoom(room);
+    row->setContentsMargins(std::max(0, 10 - room.left()), std::max(0, 14 - room.top()), 10,
+                            std::max(0, 14 - room.bottom()));
+    row->setSpacing(std::max(0, 8 - room.right()));
+    row->addWidget(ball);
+    auto *name = new QVBoxLayout;
+    // Centred on the ball rather than on its room, which is deeper below.
+    name->setContentsMargins(0, room.top(), 0, room.bottom());
+    name->addWidget(new ThemedLabel(QStringLiteral("澜序"), Theme::font(15, QFont::DemiBold), Theme::text()));
+    row->addLayout(name);
     row->addStretch(1);
 }
 

@@ -1,11 +1,15 @@
 #include "Support/Symbols.h"
 
+#include <QApplication>
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QHash>
-#include <QBuffer>
+#include <QIconEngine>
 #include <QMutex>
 #include <QPainter>
+#include <QStyle>
+#include <QStyleOption>
 #include <QSvgRenderer>
 
 // The icons sit in a resource of this static library; nothing else refers to
@@ -91,12 +95,73 @@ QPixmap pixmap(const QString &name, double size, const QColor &tint, double devi
     return image;
 }
 
+namespace {
+
+// Draws the symbol at whatever size and device pixel ratio the icon is asked
+// for: a tray slot or a menu on a finer screen gets a picture made for it
+// rather than one resampled from the nearest of a few fixed sizes.
+class SymbolIconEngine final : public QIconEngine {
+public:
+    SymbolIconEngine(const QString &name, const QColor &tint)
+        : m_name(name)
+        , m_tint(tint)
+    {
+    }
+
+    void paint(QPainter *painter, const QRect &rect, QIcon::Mode mode, QIcon::State state) override
+    {
+        if (mode == QIcon::Normal || mode == QIcon::Active) {
+            Symbols::paint(*painter, rect, m_name, m_tint);
+            return;
+        }
+        const double ratio = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
+        painter->drawPixmap(rect, scaledPixmap(rect.size(), mode, state, ratio));
+    }
+
+    QSize actualSize(const QSize &size, QIcon::Mode, QIcon::State) override
+    {
+        const int side = qMin(size.width(), size.height());
+        return {side, side};
+    }
+
+    QPixmap pixmap(const QSize &size, QIcon::Mode mode, QIcon::State state) override
+    {
+        return scaledPixmap(size, mode, state, 1);
+    }
+
+    // The size is in device pixels: the icon asks for the logical size times the scale.
+    QPixmap scaledPixmap(const QSize &size, QIcon::Mode mode, QIcon::State, qreal scale) override
+    {
+        QPixmap image = Symbols::pixmap(m_name, qMin(size.width(), size.height()) / scale, m_tint, scale);
+        if (mode == QIcon::Normal || mode == QIcon::Active || !qApp)
+            return image;
+        // Disabled and selected looks come from the style, as for any other icon.
+        QStyleOption option;
+        option.palette = QGuiApplication::palette();
+        if (auto *application = qobject_cast<QApplication *>(QCoreApplication::instance()))
+            return application->style()->generatedIconPixmap(mode, image, &option);
+        return image;
+    }
+
+    QList<QSize> availableSizes(QIcon::Mode, QIcon::State) override
+    {
+        return {{16, 16}, {22, 22}, {24, 24}, {32, 32}, {48, 48}, {64, 64}};
+    }
+
+    QString key() const override { return QStringLiteral("VelloraSymbol"); }
+    QIconEngine *clone() const override { return new SymbolIconEngine(m_name, m_tint); }
+    bool isNull() override { return !has(m_name); }
+
+private:
+    QString m_name;
+    QColor m_tint;
+};
+
+} // namespace
+
 QIcon icon(const QString &name, const QColor &tint)
 {
-    QIcon result;
-    for (int side : {16, 22, 24, 32, 48, 64})
-        result.addPixmap(pixmap(name, side, tint));
-    return result;
+    return QIcon(new SymbolIconEngine(name, tint));
 }
 
 QString inlineText(const QString &text, QChar marker, const QString &name, double size, const QColor &tint,

@@ -19,6 +19,7 @@ private slots:
     void everyListedSymbolDraws();
     void everySymbolInTheCodeResolves();
     void unknownNameDrawsNothing();
+    void iconIsDrawnAtTheSizeAsked();
 };
 
 void SymbolsTest::everyListedSymbolDraws()
@@ -91,6 +92,45 @@ void SymbolsTest::unknownNameDrawsNothing()
     for (int y = 0; y < image.height(); ++y)
         for (int x = 0; x < image.width(); ++x)
             QCOMPARE(image.pixelColor(x, y).alpha(), 0);
+}
+
+// A tray slot or a menu on a finer screen asks for sizes between the usual
+// ones; the icon must be drawn for them, not resampled from a neighbour.
+void SymbolsTest::iconIsDrawnAtTheSizeAsked()
+{
+    const QColor tint(0x33, 0x33, 0x33);
+    const QIcon icon = Symbols::icon(u"face.smiling"_s, tint);
+    QVERIFY(!icon.isNull());
+    QVERIFY(Symbols::icon(u"no.such.symbol"_s, tint).isNull());
+    struct Case {
+        int side;
+        double ratio;
+    };
+    for (const Case c : {Case{13, 2}, Case{22, 2}, Case{20, 1.5}, Case{44, 1}, Case{26, 1}}) {
+        const QImage expected = Symbols::pixmap(u"face.smiling"_s, c.side, tint, c.ratio).toImage();
+        const QImage asked = icon.pixmap(QSize(c.side, c.side), c.ratio).toImage();
+        QCOMPARE(asked.size(), expected.size());
+        QVERIFY2(asked.convertToFormat(expected.format()) == expected,
+                 qPrintable(u"%1 at %2"_s.arg(c.side).arg(c.ratio)));
+
+        // Painted into a wider slot, as a tray host gives it, the symbol stays square and centred.
+        QImage slot(QSize(2 * c.side, c.side) * c.ratio, QImage::Format_ARGB32_Premultiplied);
+        slot.setDevicePixelRatio(c.ratio);
+        slot.fill(Qt::transparent);
+        {
+            QPainter painter(&slot);
+            icon.paint(&painter, QRect(0, 0, 2 * c.side, c.side));
+        }
+        // Drawn through the painter's scale rather than at the device size,
+        // the strokes may differ by a rounding step, never by a resampling blur.
+        const QImage painted = slot.copy(int(c.side * c.ratio / 2), 0, expected.width(), expected.height());
+        int worst = 0;
+        for (int y = 0; y < expected.height(); ++y)
+            for (int x = 0; x < expected.width(); ++x)
+                worst = std::max(worst, std::abs(qAlpha(painted.pixel(x, y)) - qAlpha(expected.pixel(x, y))));
+        QVERIFY2(worst <= 16, qPrintable(u"%1 at %2 differs by %3"_s.arg(c.side).arg(c.ratio).arg(worst)));
+    }
+    QVERIFY(!icon.pixmap(QSize(16, 16), 2, QIcon::Disabled).isNull());
 }
 
 QTEST_MAIN(SymbolsTest)
