@@ -21,9 +21,10 @@ echo "${pids[-1]}" > "$home/server.pid"
 export XDG_RUNTIME_DIR="$home" HOME="$home"
 
 start_server() {
-    pulseaudio -n --daemonize=no --exit-idle-time=-1 --load="module-null-sink sink_name=speakers" \
+    # In a subshell, so that the shell does not report each kill of it.
+    (pulseaudio -n --daemonize=no --exit-idle-time=-1 --load="module-null-sink sink_name=speakers" \
         --load=module-native-protocol-unix --log-level=error >/dev/null 2>&1 &
-    echo $! > "$home/server.pid"
+     echo $! > "$home/server.pid")
     for _ in $(seq 30); do pactl info >/dev/null 2>&1 && break; sleep 0.1; done
 }
 
@@ -64,14 +65,26 @@ trap finish EXIT
 cycles=0 runs=0 died=0 hung=0 seed=1
 while [ "$cycles" -lt "$total" ]; do
     log="$home/run$seed.log"
-    DISPLAY="$display" QT_QPA_PLATFORM=xcb timeout 300 "$driver" "$per_batch" "$seed" >"$log" 2>&1
-    rc=$?
+    DISPLAY="$display" QT_QPA_PLATFORM=xcb "$driver" "$per_batch" "$seed" >"$log" 2>&1 &
+    run_pid=$!
+    waited=0
+    while kill -0 "$run_pid" 2>/dev/null && [ "$waited" -lt 1500 ]; do sleep 0.2; waited=$((waited + 1)); done
+    if kill -0 "$run_pid" 2>/dev/null; then
+        # A run that hangs leaves the stacks of all its threads beside the summary.
+        gdb -batch -p "$run_pid" -ex "thread apply all bt 30" > "${TMPDIR:-/tmp}/audio-restart-hang-$seed.txt" 2>&1
+        kill -9 "$run_pid"
+        wait "$run_pid" 2>/dev/null
+        rc=124
+    else
+        wait "$run_pid"
+        rc=$?
+    fi
     done_now=$(grep -c '^cycle ' "$log")
     cycles=$((cycles + done_now))
     runs=$((runs + 1))
     if [ "$rc" -eq 124 ]; then
         hung=$((hung + 1))
-        echo "run $seed hung after $done_now cycles"
+        echo "run $seed hung after $done_now cycles; stacks in ${TMPDIR:-/tmp}/audio-restart-hang-$seed.txt"
     elif [ "$rc" -ne 0 ]; then
         died=$((died + 1))
         echo "run $seed died (exit $rc) after $done_now cycles: $(grep -m1 -E 'Assertion|Aborting|Segmentation' "$log")"
