@@ -29,7 +29,7 @@ namespace {
 
 constexpr int notes = 12;
 constexpr int picturesPerNote = 2;
-constexpr int pictureSize = 512 << 10;
+constexpr int pictureSize = 2 << 20;
 
 // What the moved folder must hold.
 struct Manifest {

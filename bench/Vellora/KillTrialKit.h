@@ -61,8 +61,8 @@ inline QProcessEnvironment homeEnvironment(const QString &home)
 
 // Runs this program again with args under home and returns its output
 // lines. With killAfterMs at 0 or more, the child is killed that long after
-// its first line; elapsed (when given) receives the time from that line, or
-// from the start, to the end.
+// its first line; elapsed (when given) receives the time from that line to
+// the end, so that it is the span a kill can land in.
 inline QStringList run(const QString &home, const QStringList &args, int killAfterMs, qint64 *elapsed = nullptr)
 {
     QProcess process;
@@ -73,14 +73,12 @@ inline QStringList run(const QString &home, const QStringList &args, int killAft
     process.start();
     process.waitForStarted();
     QElapsedTimer clock;
+    while (!process.canReadLine() && process.state() == QProcess::Running)
+        process.waitForReadyRead(5);
+    clock.start();
     if (killAfterMs >= 0) {
-        while (!process.canReadLine() && process.state() == QProcess::Running)
-            process.waitForReadyRead(5);
-        clock.start();
         QThread::usleep(ulong(killAfterMs) * 1000);
         process.kill();
-    } else {
-        clock.start();
     }
     process.waitForFinished(120000);
     if (elapsed)
