@@ -123,7 +123,9 @@ void SymbolsTest::iconIsDrawnAtTheSizeAsked()
         }
         // Drawn through the painter's scale rather than at the device size,
         // the strokes may differ by a rounding step, never by a resampling blur.
-        const QImage painted = slot.copy(int(c.side * c.ratio / 2), 0, expected.width(), expected.height());
+        // Centred in whole points, as icons are aligned.
+        const int left = int((c.side - c.side / 2) * c.ratio);
+        const QImage painted = slot.copy(left, 0, expected.width(), expected.height());
         int worst = 0;
         for (int y = 0; y < expected.height(); ++y)
             for (int x = 0; x < expected.width(); ++x)
