@@ -139,6 +139,25 @@ void render(QWidget &widget, const QString &name)
     QVERIFY(image.save(folder + u'/' + name));
 }
 
+// The page's share of the manager window at its default size.
+bool showAtUsualSize(InspirationsView &page)
+{
+    page.resize(1060 - Sidebar::columnWidth, 720);
+    page.show();
+    const bool exposed = QTest::qWaitForWindowExposed(&page);
+    QCoreApplication::processEvents();
+    return exposed;
+}
+
+// The month menu, the filter chips and the manager button, in row order.
+QList<QWidget *> chipRow(const InspirationsView &page)
+{
+    QList<QWidget *> row{page.monthButton()};
+    for (QAbstractButton *chip : page.chips())
+        row.append(chip);
+    return row;
+}
+
 } // namespace
 
 class InspirationsPageTest : public QObject {
@@ -200,15 +219,8 @@ private slots:
         for (int i = 0; i < added; ++i)
             QVERIFY(rig.store->addCategory(i % 2 ? u"分类%1"_s.arg(i) : u"很长的一个分类名字%1"_s.arg(i)));
         auto page = rig.page();
-        // The page's share of the manager window at its default size.
-        page->resize(1060 - Sidebar::columnWidth, 720);
-        page->show();
-        QVERIFY(QTest::qWaitForWindowExposed(page.get()));
-        QCoreApplication::processEvents();
-
-        QList<QWidget *> row{page->monthButton()};
-        for (QAbstractButton *chip : page->chips())
-            row.append(chip);
+        QVERIFY(showAtUsualSize(*page));
+        const QList<QWidget *> row = chipRow(*page);
         QCOMPARE(row.size(), 1 + 1 + 3 + added + 1);
         const QRect bounds = row.first()->parentWidget()->rect();
         for (int i = 0; i < row.size(); ++i) {
@@ -220,10 +232,18 @@ private slots:
             for (int j = i + 1; j < row.size(); ++j)
                 QVERIFY2(!box.intersects(row[j]->geometry()), qPrintable(u"%1 overlaps %2"_s.arg(i).arg(j)));
         }
+        // The default categories and the manager button share the month's
+        // line: nothing goes on alone onto a second one.
         // The month reads whole.
         QCOMPARE(page->monthButton()->text(), rig.store->currentMonth().title());
         QVERIFY(page->monthButton()->width()
                 >= page->monthButton()->fontMetrics().horizontalAdvance(page->monthButton()->text()));
+        // However long the legend, it starts below the jar.
+        const JarPanel *panel = page->jarPanel();
+        for (const QLabel *count : panel->findChildren<QLabel *>(u"legendCount"_s))
+            QVERIFY2(count->mapTo(panel, QPoint(0, 0)).y() > panel->jar()->geometry().bottom(),
+                     qPrintable(u"legend at %1, jar down to %2"_s.arg(count->mapTo(panel, QPoint(0, 0)).y())
+                                    .arg(panel->jar()->geometry().bottom())));
         // Whatever wrapped, the timeline starts below the whole row.
         const QWidget *chipRow = row.first()->parentWidget();
         const QRect rowInPage(chipRow->mapTo(page.get(), QPoint(0, 0)), chipRow->size());
@@ -235,6 +255,26 @@ private slots:
             render(*page, u"chips-%1-%2.png"_s.arg(added).arg(dark ? u"dark"_s : u"light"_s));
         }
         Appearance::setOverride(std::nullopt);
+    }
+
+    // A first start: the three default categories and no idea yet. At the
+    // window's usual size the manager button stays on the month's line
+    // instead of going on alone onto a second one.
+    void defaultChipsShareOneLine()
+    {
+        PageRig rig(QList<Inspiration>{});
+        auto page = rig.page();
+        QVERIFY(showAtUsualSize(*page));
+        const QList<QWidget *> row = chipRow(*page);
+        QCOMPARE(row.size(), 1 + 1 + 3 + 1);
+        QStringList widths;
+        for (const QWidget *item : std::as_const(row))
+            widths.append(QString::number(item->width()));
+        for (const QWidget *item : std::as_const(row))
+            QVERIFY2(item->geometry().center().y() == row.first()->geometry().center().y(),
+                     qPrintable(u"item %1 wraps: widths %2 in %3"_s.arg(row.indexOf(item))
+                                    .arg(widths.join(u' '))
+                                    .arg(row.first()->parentWidget()->width())));
     }
 
     void chipsMonthMenuAndEmptyState()
