@@ -574,7 +574,9 @@ void DuoView::setLightbox(const std::optional<QUrl> &url, bool animated)
     if (m_lightboxView) {
         // The viewer on its way out takes no more clicks; the state above
         // has already moved on.
-        QPointer<ImageLightbox> leaving = m_lightboxView;
+        // Held as a plain widget: when the page goes during the fade, the
+        // fade ends while the viewer is being torn down, no longer a viewer.
+        QPointer<QWidget> leaving = m_lightboxView.data();
         m_lightboxView = nullptr;
         leaving->setAttribute(Qt::WA_TransparentForMouseEvents);
         const auto drop = [leaving] {
