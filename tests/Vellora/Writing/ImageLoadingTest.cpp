@@ -305,6 +305,11 @@ void ImageLoadingTest::endlessPictureKeepsMemoryBoundedWhileTheAppIsBusy()
     QThread::msleep(500);
     QTRY_VERIFY_WITH_TIMEOUT(result.has_value(), 10000);
     QVERIFY(result->isNull());
+#ifdef __SANITIZE_ADDRESS__
+    // The address sanitizer keeps freed blocks in quarantine, so the peak
+    // measures its bookkeeping rather than what the reply held.
+    return;
+#endif
     const qint64 grown = PeakMemory::peak() - before;
     qInfo("peak memory grew by %.1f MB; the server sent %.1f MB", grown / 1048576.0,
           server.bytesSent() / 1048576.0);
