@@ -189,12 +189,10 @@ int trials(int moves, const QString &otherDevice, qint64 room)
 
 int main(int argc, char **argv)
 {
-    QCoreApplication app(argc, argv);
-    const QStringList args = app.arguments().mid(1);
-    if (args.value(0) == u"child"_s)
-        return child(args.value(1));
-    if (args.value(0) == u"check"_s)
-        return check();
-    return trials(args.isEmpty() ? 100 : args[0].toInt(), args.value(1, u"/dev/shm"_s),
-                  args.size() > 2 ? qint64(args[2].toDouble() * (1 << 20)) : -1);
+    return killtrial::trialMain(
+        argc, argv, [](const QStringList &args) { return child(args.value(0)); }, check,
+        [](const QStringList &args) {
+            return trials(args.isEmpty() ? 100 : args[0].toInt(), args.value(1, u"/dev/shm"_s),
+                          args.size() > 2 ? qint64(args[2].toDouble() * (1 << 20)) : -1);
+        });
 }

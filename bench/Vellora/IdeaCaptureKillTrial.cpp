@@ -161,11 +161,7 @@ int trials(int kills)
 
 int main(int argc, char **argv)
 {
-    QCoreApplication app(argc, argv);
-    const QStringList args = app.arguments().mid(1);
-    if (args.value(0) == u"child"_s)
-        return child();
-    if (args.value(0) == u"check"_s)
-        return check();
-    return trials(args.isEmpty() ? 300 : args[0].toInt());
+    return killtrial::trialMain(
+        argc, argv, [](const QStringList &) { return child(); }, check,
+        [](const QStringList &args) { return trials(args.isEmpty() ? 300 : args[0].toInt()); });
 }

@@ -10,9 +10,25 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QRandomGenerator>
+#include <QStringList>
 #include <QThread>
 
 namespace killtrial {
+
+// The one program of a trial: "child …" is the process that gets killed,
+// "check" looks at what it left, anything else runs the trials with the
+// arguments given.
+template <class Child, class Check, class Trials>
+int trialMain(int argc, char **argv, Child child, Check check, Trials trials)
+{
+    QCoreApplication app(argc, argv);
+    const QStringList args = app.arguments().mid(1);
+    if (args.value(0) == QLatin1String("child"))
+        return child(args.mid(1));
+    if (args.value(0) == QLatin1String("check"))
+        return check();
+    return trials(args);
+}
 
 inline QByteArray bytesOf(const QString &path)
 {
