@@ -8,9 +8,13 @@
 #include <QIconEngine>
 #include <QMutex>
 #include <QPainter>
+#include <QScreen>
 #include <QStyle>
 #include <QStyleOption>
 #include <QSvgRenderer>
+
+#include <algorithm>
+#include <cmath>
 
 // The icons sit in a resource of this static library; nothing else refers to
 // it, so it is pulled in by hand.
@@ -145,7 +149,13 @@ public:
 
     QList<QSize> availableSizes(QIcon::Mode, QIcon::State) override
     {
-        return {{16, 16}, {22, 22}, {24, 24}, {32, 32}, {48, 48}, {64, 64}};
+        QList<double> ratios;
+        for (const QScreen *screen : QGuiApplication::screens())
+            ratios.append(screen->devicePixelRatio());
+        QList<QSize> sizes;
+        for (const int side : iconSizes(ratios))
+            sizes.append({side, side});
+        return sizes;
     }
 
     QString key() const override { return QStringLiteral("VelloraSymbol"); }
@@ -162,6 +172,22 @@ private:
 QIcon icon(const QString &name, const QColor &tint)
 {
     return QIcon(new SymbolIconEngine(name, tint));
+}
+
+QList<int> iconSizes(const QList<double> &ratios)
+{
+    // Tray hosts cap what they are sent at 64 pixels; the engine draws any
+    // other size on demand anyway.
+    constexpr int largest = 64;
+    QList<int> sizes;
+    for (const double ratio : QList<double>{1.0} + ratios)
+        for (const int size : {16, 22, 24, 32, 48, 64}) {
+            const int side = int(std::lround(size * ratio));
+            if (side <= largest && !sizes.contains(side))
+                sizes.append(side);
+        }
+    std::sort(sizes.begin(), sizes.end());
+    return sizes;
 }
 
 QString inlineText(const QString &text, QChar marker, const QString &name, double size, const QColor &tint,

@@ -25,6 +25,11 @@ void paint(QPainter &painter, const QRectF &rect, const QString &name, const QCo
 // A square image of side size (logical pixels) at the device pixel ratio.
 QPixmap pixmap(const QString &name, double size, const QColor &tint, double devicePixelRatio = 1);
 QIcon icon(const QString &name, const QColor &tint);
+// The square pixel sizes an icon lists as its own: the usual icon sizes at
+// ratio 1 and at each of the ratios given, none over 64 pixels. A tray host
+// reached over D-Bus is sent a picture for each of these and nothing else,
+// so a slot of 22 points on a screen at ratio 2 finds its 44 pixels here.
+QList<int> iconSizes(const QList<double> &ratios);
 
 // The plain text as rich text in which each marker is the symbol, tinted and
 // of side size, sitting on the middle of the line. Fonts have no glyph that

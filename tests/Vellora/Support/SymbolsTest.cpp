@@ -5,6 +5,7 @@
 #include <QPainter>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QScreen>
 #include <QSet>
 #include <QSvgRenderer>
 #include <QTest>
@@ -20,6 +21,8 @@ private slots:
     void everySymbolInTheCodeResolves();
     void unknownNameDrawsNothing();
     void iconIsDrawnAtTheSizeAsked();
+    void iconListsTheTraySizesOfEachScreen_data();
+    void iconListsTheTraySizesOfEachScreen();
 };
 
 void SymbolsTest::everyListedSymbolDraws()
@@ -133,6 +136,52 @@ void SymbolsTest::iconIsDrawnAtTheSizeAsked()
         QVERIFY2(worst <= 16, qPrintable(u"%1 at %2 differs by %3"_s.arg(c.side).arg(c.ratio).arg(worst)));
     }
     QVERIFY(!icon.pixmap(QSize(16, 16), 2, QIcon::Disabled).isNull());
+}
+
+// A tray host reached over D-Bus gets pictures only at the sizes the icon
+// lists, and resamples the nearest one to its slot: a slot of 16, 22 or 24
+// points needs its size at each screen's ratio among them.
+void SymbolsTest::iconListsTheTraySizesOfEachScreen_data()
+{
+    QTest::addColumn<QList<double>>("ratios");
+    QTest::addColumn<QList<int>>("needed");
+    QTest::newRow("1") << QList<double>{1} << QList<int>{16, 22, 24};
+    QTest::newRow("2") << QList<double>{2} << QList<int>{16, 22, 24, 32, 44, 48};
+    QTest::newRow("1.5") << QList<double>{1.5} << QList<int>{16, 22, 24, 33, 36};
+    QTest::newRow("1 and 2") << QList<double>{1, 2} << QList<int>{16, 22, 24, 32, 44, 48};
+    QTest::newRow("1.25 and 1.75") << QList<double>{1.25, 1.75} << QList<int>{20, 28, 30, 39, 42};
+}
+
+void SymbolsTest::iconListsTheTraySizesOfEachScreen()
+{
+    QFETCH(QList<double>, ratios);
+    QFETCH(QList<int>, needed);
+    const QList<int> sizes = Symbols::iconSizes(ratios);
+    for (const int side : needed)
+        QVERIFY2(sizes.contains(side), qPrintable(u"%1 px missing"_s.arg(side)));
+    // Bigger ones are not sent to a tray host, so listing them only costs drawing.
+    for (const int size : sizes)
+        QVERIFY2(size >= 16 && size <= 64, qPrintable(u"%1 px listed"_s.arg(size)));
+
+    // The picture for each listed size is drawn at that size, not resampled.
+    const QColor tint(0x33, 0x33, 0x33);
+    const QIcon icon = Symbols::icon(u"face.smiling"_s, tint);
+    for (const int size : sizes) {
+        const QImage picture = icon.pixmap(QSize(size, size), 1.0).toImage();
+        QCOMPARE(picture.size(), QSize(size, size));
+        QVERIFY(picture.convertToFormat(QImage::Format_ARGB32_Premultiplied)
+                == Symbols::pixmap(u"face.smiling"_s, size, tint).toImage().convertToFormat(
+                    QImage::Format_ARGB32_Premultiplied));
+    }
+
+    // What the icon itself lists follows the screens it is shown on.
+    QList<double> here;
+    for (const QScreen *screen : QGuiApplication::screens())
+        here.append(screen->devicePixelRatio());
+    QList<QSize> listed;
+    for (const int size : Symbols::iconSizes(here))
+        listed.append({size, size});
+    QCOMPARE(icon.availableSizes(), listed);
 }
 
 QTEST_MAIN(SymbolsTest)
