@@ -7,6 +7,7 @@
 #include "Support/SettingsStore.h"
 
 #include <QGuiApplication>
+#include <QIconEngine>
 #include <QPainter>
 #include <QPixmap>
 #include <QScreen>
@@ -14,6 +15,7 @@
 #include <QWidget>
 #include <QWindow>
 
+#include <algorithm>
 #include <cmath>
 #include <random>
 
@@ -28,6 +30,79 @@ double uniform(double low, double high)
     static std::mt19937_64 engine{std::random_device{}()};
     return std::uniform_real_distribution<double>(low, std::nextafter(high, high + 1))(engine);
 }
+
+// Window icons go to the window manager as plain pixel pictures, yet Qt asks
+// an icon for each size it lists multiplied by the application's pixel
+// ratio: a set of pixmaps would answer 32 with its 64-pixel picture at ratio
+// 2, and the window would offer 64, 96, 96 instead of 32, 64, 96. This engine
+// hands out each picture at the size it lists, whatever ratio the asker
+// assumes; a size it does not list is scaled from the nearest larger one.
+class WindowIconEngine final : public QIconEngine {
+public:
+    explicit WindowIconEngine(QList<QImage> pictures)
+        : m_pictures(std::move(pictures))
+    {
+        std::sort(m_pictures.begin(), m_pictures.end(),
+                  [](const QImage &a, const QImage &b) { return a.width() < b.width(); });
+    }
+
+    void paint(QPainter *painter, const QRect &rect, QIcon::Mode, QIcon::State) override
+    {
+        const double ratio = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
+        painter->save();
+        painter->setRenderHint(QPainter::SmoothPixmapTransform);
+        painter->drawImage(rect, nearest(int(std::ceil(std::min(rect.width(), rect.height()) * ratio))));
+        painter->restore();
+    }
+
+    QSize actualSize(const QSize &size, QIcon::Mode, QIcon::State) override
+    {
+        const int side = std::min(size.width(), size.height());
+        return {side, side};
+    }
+
+    QPixmap pixmap(const QSize &size, QIcon::Mode mode, QIcon::State state) override
+    {
+        return scaledPixmap(size, mode, state, 1);
+    }
+
+    QPixmap scaledPixmap(const QSize &size, QIcon::Mode, QIcon::State, qreal scale) override
+    {
+        const int side = std::min(size.width(), size.height());
+        const int listed = int(std::lround(side / scale));
+        for (const QImage &picture : std::as_const(m_pictures))
+            if (picture.width() == listed)
+                return QPixmap::fromImage(picture);
+        const QImage source = nearest(side);
+        if (source.isNull())
+            return {};
+        return QPixmap::fromImage(source.scaled(side, side, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+    }
+
+    QList<QSize> availableSizes(QIcon::Mode, QIcon::State) override
+    {
+        QList<QSize> sizes;
+        for (const QImage &picture : std::as_const(m_pictures))
+            sizes.append(picture.size());
+        return sizes;
+    }
+
+    QString key() const override { return QStringLiteral("VelloraWindowIcon"); }
+    QIconEngine *clone() const override { return new WindowIconEngine(m_pictures); }
+    bool isNull() override { return m_pictures.isEmpty(); }
+
+private:
+    // The smallest picture at least that big, else the biggest.
+    QImage nearest(int side) const
+    {
+        for (const QImage &picture : m_pictures)
+            if (picture.width() >= side)
+                return picture;
+        return m_pictures.isEmpty() ? QImage() : m_pictures.last();
+    }
+
+    QList<QImage> m_pictures;
+};
 
 } // namespace
 
@@ -113,12 +188,24 @@ void DockIconAnimator::showOnWindows(const QIcon &icon)
 
 QList<int> DockIconAnimator::iconSizes(double scale)
 {
-    // Taskbars, window menus and switchers draw window icons at 16 to 48
-    // pixels; a bigger picture only costs drawing and sending every frame.
-    QList<int> sizes;
+    // Taskbars and window menus draw window icons at 16 to 48 points, so
+    // those follow the screen's scale; switchers and docks pick from 16 to
+    // 256 pixels and upscale what is missing.
+    QList<int> sizes{16, 32, 48, 64, 128, 256};
     for (const int size : {16, 32, 48})
         sizes.append(int(std::lround(size * scale)));
+    std::sort(sizes.begin(), sizes.end());
+    sizes.erase(std::unique(sizes.begin(), sizes.end()), sizes.end());
     return sizes;
+}
+
+bool DockIconAnimator::followsEveryFrame(int size, double scale)
+{
+    // A switcher shows its big icon for a moment. Drawing 128 and 256 pixels
+    // for every frame, or even each time the ball comes to rest, costs more
+    // than the rest of the animation, so those show the ball at rest and are
+    // drawn again only when its colour or the screen's scale changes.
+    return size <= std::lround(48 * scale);
 }
 
 void DockIconAnimator::update(const QWidget *closing)
@@ -139,6 +226,8 @@ void DockIconAnimator::update()
         m_installed = true;
         m_shown.reset();
         m_pictures.clear();
+        m_stillPictures.clear();
+        m_stillFrame.reset();
         render(Pose::rest());
     } else if (!m_icon.isNull()) {
         // A window opened since the last picture shows it too.
@@ -242,27 +331,45 @@ void DockIconAnimator::render(const Pose &pose)
     if (!m_installed)
         return;
     const Frame frame{pose, m_gaze, m_openness, m_expression, m_settings.ballColor()};
-    if (m_shown && *m_shown == frame)
-        return;
-    m_shown = frame;
-    ++m_framesDrawn;
     const QScreen *screen = QGuiApplication::primaryScreen();
     const double scale = screen ? screen->devicePixelRatio() : 2;
-    const DockBallView view{frame.color, pose, m_gaze, m_openness, m_expression};
-    QList<QImage> pictures;
-    for (const int size : iconSizes(scale)) {
-        QImage picture = view.render(size / DockBallView::side);
-        picture.setDevicePixelRatio(1);
-        pictures.append(picture);
-    }
-    // Small pictures often come out the same for frames that differ a
-    // little (the last steps of a glance): the windows keep what they have.
-    if (pictures == m_pictures)
+    // The eyes where they settle when the animation is off.
+    const Frame still{Pose::rest(), glances[0], 1, std::nullopt, frame.color};
+    const bool stillDue = m_stillFrame != still || m_stillScale != scale;
+    if (m_shown && *m_shown == frame && !stillDue)
         return;
-    m_pictures = pictures;
-    m_icon = QIcon();
-    for (const QImage &picture : std::as_const(pictures))
-        m_icon.addPixmap(QPixmap::fromImage(picture));
+    auto draw = [&scale](const Frame &shown, bool everyFrame) {
+        const DockBallView view{shown.color, shown.pose, shown.gaze, shown.openness, shown.expression};
+        QList<QImage> pictures;
+        for (const int size : iconSizes(scale))
+            if (followsEveryFrame(size, scale) == everyFrame) {
+                QImage picture = view.render(size / DockBallView::side);
+                picture.setDevicePixelRatio(1);
+                pictures.append(picture);
+            }
+        return pictures;
+    };
+    bool changed = false;
+    if (!m_shown || *m_shown != frame) {
+        m_shown = frame;
+        ++m_framesDrawn;
+        // Small pictures often come out the same for frames that differ a
+        // little (the last steps of a glance): the windows keep what they have.
+        QList<QImage> pictures = draw(frame, true);
+        if (pictures != m_pictures) {
+            m_pictures = std::move(pictures);
+            changed = true;
+        }
+    }
+    if (stillDue) {
+        m_stillFrame = still;
+        m_stillScale = scale;
+        m_stillPictures = draw(still, false);
+        changed = true;
+    }
+    if (!changed)
+        return;
+    m_icon = QIcon(new WindowIconEngine(m_pictures + m_stillPictures));
     ++m_picturesPresented;
     present(m_icon);
 }

@@ -39,8 +39,10 @@ struct DockBallView {
 // While one of the application's titled windows is open (the taskbar shows
 // it), those windows carry the living ball as their icon: it looks around,
 // blinks and now and then fidgets, about 30 frames a second. A frame is drawn
-// only when it changes and handed to the windows only when the picture did,
-// at the few sizes a taskbar or window switcher draws window icons. It is
+// only when it changes and handed to the windows only when the picture did.
+// The icon comes in the sizes taskbars and window switchers ask for; the
+// taskbar's sizes follow every frame, the larger ones a switcher shows hold
+// the ball at rest. It is
 // also where the application decides, after one of its windows opens or
 // closes, whether it shows as an ordinary windowed program or as a background
 // helper with only its floating ball: there is no activation policy to switch
@@ -78,6 +80,8 @@ public:
     void showOnWindows(const QIcon &icon);
     // The pixel sizes the pictures are drawn at, for a screen of that scale.
     static QList<int> iconSizes(double scale);
+    // Whether a picture of that size follows every frame or holds the ball at rest.
+    static bool followsEveryFrame(int size, double scale);
     std::function<double()> clock;
     std::function<double(double, double)> random;
 
@@ -116,6 +120,9 @@ private:
     int m_framesDrawn = 0;
     QList<QPointer<QWidget>> m_titled;
     QList<QImage> m_pictures;
+    QList<QImage> m_stillPictures;
+    std::optional<Frame> m_stillFrame;
+    double m_stillScale = 0;
     QIcon m_icon;
     int m_picturesPresented = 0;
 };

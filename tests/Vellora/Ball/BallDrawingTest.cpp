@@ -191,12 +191,29 @@ void BallDrawingTest::dockIcon()
     double now = 50;
     bool shown = false;
     int presented = 0;
+    QIcon icon;
     animator.clock = [&] { return now; };
     animator.random = [](double low, double high) { return (low + high) / 2; };
     animator.showsTaskbarEntry = [&] { return shown; };
-    animator.present = [&](const QIcon &icon) {
+    animator.present = [&](const QIcon &picture) {
         ++presented;
-        QCOMPARE(icon.availableSizes(), (QList<QSize>{{16, 16}, {32, 32}, {48, 48}}));
+        icon = picture;
+    };
+    // The picture of one listed size, as the window manager gets it.
+    auto listed = [&](int size) { return icon.pixmap(QSize(size, size), 1.0).toImage(); };
+    auto fromBall = [](const DockIconAnimator::Frame &frame, int size) {
+        QImage picture = DockBallView{frame.color, frame.pose, frame.gaze, frame.openness, frame.expression}.render(
+            size / DockBallView::side);
+        picture.setDevicePixelRatio(1);
+        return picture.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    };
+    auto atRest = [&] {
+        return DockIconAnimator::Frame{Pose::rest(), {0.2, 0.1}, 1, std::nullopt, settings.ballColor()};
+    };
+    // The taskbar's sizes show the frame shown; the switcher's the ball at rest.
+    auto showsBall = [&](int size) {
+        const QImage expected = fromBall(size <= 48 ? *animator.shown() : atRest(), size);
+        return listed(size).convertToFormat(QImage::Format_ARGB32_Premultiplied) == expected;
     };
     animator.update();
     QVERIFY(!animator.installed() && !animator.timerRunning());
@@ -206,6 +223,18 @@ void BallDrawingTest::dockIcon()
     QVERIFY(animator.installed() && animator.timerRunning());
     QCOMPARE(presented, 1); // the rest pose at once, before any tick
     QCOMPARE(animator.shown()->pose, Pose::rest());
+    // Every size a taskbar or a switcher asks for, drawn from the ball.
+    const QList<int> sizes{16, 32, 48, 64, 128, 256};
+    QCOMPARE(DockIconAnimator::iconSizes(1), sizes);
+    QCOMPARE(DockIconAnimator::iconSizes(2), (QList<int>{16, 32, 48, 64, 96, 128, 256}));
+    QCOMPARE(icon.availableSizes().size(), sizes.size());
+    for (const int size : sizes) {
+        QCOMPARE(icon.availableSizes().at(sizes.indexOf(size)), QSize(size, size));
+        QVERIFY2(showsBall(size), qPrintable(QString::number(size)));
+        // Qt hands a window icon to X11 asking for each listed size times
+        // the application's ratio; at 2 the window must still get that size.
+        QCOMPARE(icon.pixmap(QSize(size, size), 2.0).width(), size);
+    }
 
     // With animation off the eyes settle on (0.2, 0.1) and stop redrawing.
     settings.setDockAnimated(false);
@@ -235,6 +264,19 @@ void BallDrawingTest::dockIcon()
     animator.tick();
     QCOMPARE(animator.shown()->expression, std::optional(BallFidgets::Expression::surprised));
     QVERIFY(animator.shown()->pose != Pose::rest());
+    // While the ball hops, only the taskbar's sizes move.
+    for (const int size : sizes)
+        QVERIFY2(showsBall(size), qPrintable(QString::number(size)));
+    QVERIFY(listed(48).convertToFormat(QImage::Format_ARGB32_Premultiplied) != fromBall(atRest(), 48));
+
+    // A new colour reaches every size at once.
+    settings.setBallColor(*BallColor::fromHex(u"#E79BB4"_s));
+    const int before = presented;
+    now += 1.0 / 30;
+    animator.tick();
+    QCOMPARE(presented, before + 1);
+    for (const int size : sizes)
+        QVERIFY2(showsBall(size), qPrintable(QString::number(size)));
 
     shown = false;
     animator.update();
