@@ -7,6 +7,7 @@
 #include <QImage>
 #include <QPainter>
 #include <QRadialGradient>
+#include <QTransform>
 
 #include <array>
 #include <cmath>
@@ -84,6 +85,7 @@ Sprite gradientCircle(double radius, double ratio, const std::function<void(QRad
 struct Sprites {
     QString key;
     Sprite halo;
+    // At one pixel a point on any screen: see drawWisps().
     std::array<Sprite, 3> wisps;
     Sprite mist;
     Sprite veil[2]; // plain, misty
@@ -106,7 +108,7 @@ const Sprites &sprites(const BallColor &fog, double ratio)
         },
         0.3 * s);
     for (int i = 0; i < 3; ++i)
-        cache.wisps[size_t(i)] = blurredEllipse(fog, 0.11, QSizeF((2.2 + 0.4 * i) * s, 0.8 * s), 16, ratio);
+        cache.wisps[size_t(i)] = blurredEllipse(fog, 0.11, QSizeF((2.2 + 0.4 * i) * s, 0.8 * s), 16, 1);
     cache.mist = blurredEllipse(fog, 0.2, QSizeF(1.3 * s, 0.3 * s), 7, ratio);
     for (int misty = 0; misty < 2; ++misty)
         cache.veil[misty] = gradientCircle(0.52 * s, ratio, [&](QRadialGradient &g) {
@@ -115,6 +117,56 @@ const Sprites &sprites(const BallColor &fog, double ratio)
             g.setColorAt(1, rgba(fog, misty ? 0.38 : 0.1));
         });
     return cache;
+}
+
+// Where a wisp is drawn: centred on the ball's orbit at its angle, turned.
+QTransform wispPlace(QPointF center, int i, double t)
+{
+    const double A = 2.1 * i + (0.13 + 0.05 * i) * t;
+    QTransform place;
+    place.translate(center.x() + 0.35 * s * std::cos(A), center.y() + 0.18 * s * std::sin(A));
+    place.rotate(0.25 * std::sin(A) * 180 / M_PI);
+    return place;
+}
+
+// The three wisps, each turned. They are soft through and through: on a
+// finer screen than one pixel a point they are turned together at one pixel
+// a point and that picture is enlarged once, a plain enlargement costing
+// far less per device pixel than turning each of them there.
+void drawWisps(QPainter &painter, const Sprites &fogSprites, QPointF center, double t)
+{
+    const double ratio = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
+    const auto drawEach = [&](QPainter &onto, QPointF at) {
+        for (int i = 0; i < 3; ++i) {
+            onto.save();
+            onto.setTransform(wispPlace(at, i, t), true);
+            fogSprites.wisps[size_t(i)].draw(onto, {});
+            onto.restore();
+        }
+    };
+    if (ratio <= 1 || painter.transform().type() > QTransform::TxScale) {
+        drawEach(painter, center);
+        return;
+    }
+    QRectF reach;
+    for (int i = 0; i < 3; ++i) {
+        const QImage &wisp = fogSprites.wisps[size_t(i)].image;
+        reach |= wispPlace(center, i, t).mapRect(QRectF(QPointF(-wisp.width() / 2.0, -wisp.height() / 2.0),
+                                                        QSizeF(wisp.size())));
+    }
+    // Whole points, with a clear one around: the enlargement lands on whole
+    // device pixels and its edges sample clear ones.
+    const QRect whole = reach.toAlignedRect().adjusted(-1, -1, 1, 1);
+    QImage together(whole.size(), QImage::Format_ARGB32_Premultiplied);
+    if (together.isNull())
+        return;
+    together.fill(Qt::transparent);
+    {
+        QPainter soft(&together);
+        soft.setRenderHint(QPainter::SmoothPixmapTransform);
+        drawEach(soft, center - QPointF(whole.topLeft()));
+    }
+    painter.drawImage(QRectF(whole), together);
 }
 
 } // namespace
@@ -136,14 +188,7 @@ void FoggyBall::paint(QPainter &painter, QPointF center) const
         // The wisps fade out inside their pictures: antialiasing a turned
         // picture's edges changes no pixel but costs Qt's slow coverage path.
         painter.setRenderHint(QPainter::Antialiasing, false);
-        for (int i = 0; i < 3; ++i) {
-            const double A = 2.1 * i + (0.13 + 0.05 * i) * t;
-            painter.save();
-            painter.translate(center + QPointF(0.35 * s * std::cos(A), 0.18 * s * std::sin(A)));
-            painter.rotate(0.25 * std::sin(A) * 180 / M_PI);
-            fogSprites.wisps[size_t(i)].draw(painter, {});
-            painter.restore();
-        }
+        drawWisps(painter, fogSprites, center, t);
         painter.setRenderHint(QPainter::Antialiasing);
     }
     BallSphere sphere;

@@ -47,14 +47,19 @@ QPointF NodeSprites::snapped(QPointF p, double ratio)
 
 NodeSprites::Sprite NodeSprites::halo(int node, bool focused, QPointF p, double H, double ratio, const Source &source)
 {
-    const qint64 step = std::llround(H * ratio * haloSteps);
+    // A word moving in depth changes the size of its halo nearly every
+    // frame, and each size is a picture to make at the screen's pixels. On a
+    // screen of two pixels a point or more a whole device pixel is still a
+    // finer step than a point, and the glow shows no difference.
+    const double steps = ratio >= 2 ? 1 : haloSteps;
+    const qint64 step = std::llround(H * ratio * steps);
     if (step <= 0)
         return {};
     const AgedPictures::Picture &entry = m_sprites.find(packed(focused ? focusedHaloKind : haloKind, node, step, ratio), [&] {
         const QImage *picture = source();
         if (!picture || picture->isNull())
             return AgedPictures::Picture{};
-        const double side = 2 * double(step) / haloSteps;
+        const double side = 2 * double(step) / steps;
         return AgedPictures::Picture{resampled(*picture, QSizeF(side, side), ratio), QSizeF(side, side) / ratio};
     });
     if (entry.image.isNull())
