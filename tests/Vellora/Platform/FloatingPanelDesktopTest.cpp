@@ -53,7 +53,9 @@ void FloatingPanelDesktopTest::keptInFrontAfterClicks()
     halo.orderFront();
     bubble.move(700 - 300, 400 - 40);
     bubble.orderFront();
-    QVERIFY(QTest::qWaitForWindowExposed(&bubble));
+    // A private desktop started beside a full parallel test run can take
+    // longer than the default five seconds to show a new window.
+    QVERIFY(QTest::qWaitForWindowExposed(&bubble, 20000));
     QTest::qWait(300);
 
     const QPoint onBall = ball.geometry().center();

@@ -542,7 +542,13 @@ void NotePDFExporterTest::tallBlocksArePaintedASliceAPage()
     QVERIFY2(bytes < markdown.size() * 6 + 200000,
              qPrintable(u"%1 bytes for %2 pages of %3 characters"_s.arg(bytes).arg(pages).arg(markdown.size())));
     // Loose, for a loaded machine: the whole-block painting took minutes.
-    QVERIFY2(ms < 30000, qPrintable(QString::number(ms)));
+#ifdef __SANITIZE_ADDRESS__
+    // Painting under the sanitizers runs several times slower.
+    constexpr qint64 bound = 120000;
+#else
+    constexpr qint64 bound = 30000;
+#endif
+    QVERIFY2(ms < bound, qPrintable(QString::number(ms)));
 }
 
 void NotePDFExporterTest::webPicturesShareOneDeadline()
