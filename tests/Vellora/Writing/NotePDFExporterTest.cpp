@@ -97,7 +97,16 @@ private slots:
         qputenv("TZ", "Asia/Shanghai");
         Fmt::setClock([] { return now; });
     }
-    void cleanupTestCase() { Fmt::setClock({}); }
+    void cleanupTestCase()
+    {
+        Fmt::setClock({});
+        // The web pictures' network objects live on Qt's own network thread.
+        // Let go with the application object, after the last event loop, they
+        // are sometimes never freed, which the leak checker rightly reports;
+        // let go here, while events still run, they are.
+        delete &RemoteImageLoader::shared();
+        QTest::qWait(500);
+    }
 
     void layout_data();
     void layout();
