@@ -42,11 +42,11 @@ struct DockBallView {
 // only when it changes and handed to the windows only when the picture did.
 // The icon comes in the sizes taskbars and window switchers ask for; the
 // taskbar's sizes follow every frame, the larger ones a switcher shows hold
-// the ball at rest. It is
-// also where the application decides, after one of its windows opens or
-// closes, whether it shows as an ordinary windowed program or as a background
-// helper with only its floating ball: there is no activation policy to switch
-// on this desktop, so what remains is the animation.
+// the ball at rest. It is also where the application decides, after one of
+// its windows opens or closes, whether it shows as an ordinary windowed
+// program or as a background helper with only its floating ball: there is no
+// activation policy to switch on this desktop, so what remains is the
+// animation.
 class DockIconAnimator : public QObject {
     Q_OBJECT
 public:
