@@ -31,6 +31,21 @@ QStringList names(const QList<InspirationCategory> &categories)
     return list;
 }
 
+// The id the store gives a new idea, and the only form of name a capture
+// gives the files it leaves in the recordings folder.
+QString newID()
+{
+    return QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
+}
+
+bool isID(const QString &name)
+{
+    const QUuid uuid = QUuid::fromString(name);
+    return !uuid.isNull() && uuid.toString(QUuid::WithoutBraces).toUpper() == name;
+}
+
+const QString wordsSuffix = u".words.json"_s;
+
 } // namespace
 
 InspirationStore::InspirationStore(const QString &root, AIService &ai, QObject *parent)
@@ -119,7 +134,7 @@ bool InspirationStore::recoverRecordings()
         const QString base = file.completeBaseName();
         const bool taken = std::any_of(m_items.cbegin(), m_items.cend(),
                                        [&](const Inspiration &i) { return i.id == base; });
-        idea.id = base.isEmpty() || taken ? QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper() : base;
+        idea.id = base.isEmpty() || taken ? newID() : base;
         idea.created = file.lastModified();
         idea.title = recoveredTitle;
         idea.audioFile = file.fileName();
@@ -140,31 +155,31 @@ void InspirationStore::claimStrandedRecordings()
     // Ideas that cannot be read may name any of them.
     if (m_unreadable)
         return;
+    bool changed = fileWaitingWords();
     QSet<QString> named;
     for (const Inspiration &idea : std::as_const(m_items))
         if (idea.audioFile)
             named.insert(*idea.audioFile);
-    bool changed = false;
     QStringList returned;
     QStringList stranded;
     const QDir recordings(m_environment.recordings);
     for (const QFileInfo &file : recordings.entryInfoList(QDir::Files | QDir::NoDotAndDotDot, QDir::Name)) {
-        // A capture names the recording after its idea, an id of its own
-        // making; the recorder's files begin otherwise.
+        // A capture names the recording after its idea; one that ended
+        // before it did left it under the recorder's name. Nothing records
+        // at start, so both are finished recordings nobody else will file.
         const QString base = file.completeBaseName();
-        const QUuid uuid = QUuid::fromString(base);
-        if (uuid.isNull() || uuid.toString(QUuid::WithoutBraces).toUpper() != base || named.contains(file.fileName())
+        const bool ours = isID(base);
+        if ((!ours && !file.fileName().startsWith(u"inspiration-"_s)) || named.contains(file.fileName())
             || file.isSymLink() || !file.isFile())
             continue;
         // Never over a recording already filed under that name: this one
         // then becomes an idea of its own under a new name.
         const std::optional<QString> filed = m_repo->audioURL(file.fileName());
-        const bool free = filed && !halvero::FileOps::exists(*filed);
+        const bool free = ours && filed && !halvero::FileOps::exists(*filed);
         const auto owner = std::find_if(m_items.begin(), m_items.end(),
                                         [&](const Inspiration &idea) { return idea.id == base; });
         try {
-            const QString name = m_repo->importAudio(
-                file.absoluteFilePath(), free ? base : QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper());
+            const QString name = m_repo->importAudio(file.absoluteFilePath(), free ? base : newID());
             // An idea saved without it (its filing failed) gets it back.
             if (free && owner != m_items.end() && !owner->audioFile) {
                 owner->audioFile = name;
@@ -184,6 +199,108 @@ void InspirationStore::claimStrandedRecordings()
         stranded.prepend(u"找回 %1 段录音，已放回它们的灵感：%2"_s.arg(returned.size()).arg(returned.join(u"、"_s)));
     if (!stranded.isEmpty())
         fail(m_lastError ? *m_lastError + u'\n' + stranded.join(u'\n') : stranded.join(u'\n'));
+}
+
+QString InspirationStore::wordsPath(const QString &id) const
+{
+    return m_environment.recordings + u'/' + id + wordsSuffix;
+}
+
+void InspirationStore::keepWords(const Inspiration &pending)
+{
+    // The recorder's folder, private to the user; a typed idea may be the
+    // first to need it.
+    const QString folder = m_environment.recordings;
+    try {
+        halvero::FileOps::makeFolder(folder);
+        QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        halvero::FileOps::writeAtomically(wordsPath(pending.id),
+                                          InspirationRepository::encode(InspirationRepository::Snapshot({}, {pending})));
+    } catch (const std::exception &error) {
+        // The capture goes on with the words in memory only, as it did
+        // before this safeguard.
+        qWarning("澜序：灵感的原话没能先存下来：%s", qUtf8Printable(halvero::messageOf(error)));
+    }
+}
+
+void InspirationStore::dropStoredWords()
+{
+    for (auto id = m_unsavedWords.begin(); id != m_unsavedWords.end();) {
+        if (std::none_of(m_items.cbegin(), m_items.cend(), [&](const Inspiration &idea) { return idea.id == *id; })) {
+            ++id;
+            continue;
+        }
+        QFile::remove(wordsPath(*id));
+        id = m_unsavedWords.erase(id);
+    }
+}
+
+bool InspirationStore::fileWaitingWords()
+{
+    const QDir recordings(m_environment.recordings);
+    QStringList done;
+    bool changed = false;
+    for (const QFileInfo &file : recordings.entryInfoList({u"*"_s + wordsSuffix + u"*"_s}, QDir::Files, QDir::Name)) {
+        const QString name = file.fileName();
+        // What a save cut short left beside the words: never the words.
+        if (!name.endsWith(wordsSuffix)) {
+            if (isID(name.section(u'.', 0, 0)))
+                QFile::remove(file.absoluteFilePath());
+            continue;
+        }
+        const QString id = name.chopped(wordsSuffix.size());
+        if (!isID(id) || file.isSymLink())
+            continue;
+        std::optional<InspirationRepository::Snapshot> read;
+        try {
+            read = InspirationRepository::decode(
+                halvero::FileOps::readRecord(file.absoluteFilePath(), recordings.path(), halvero::FileOps::metadataCap));
+        } catch (const std::exception &) {
+        }
+        // Words that cannot be read stay as they are; their recording comes
+        // back as a recovered one.
+        if (!read || read->items.size() != 1 || read->items.first().id != id)
+            continue;
+        done.append(file.absoluteFilePath());
+        if (std::any_of(m_items.cbegin(), m_items.cend(), [&](const Inspiration &idea) { return idea.id == id; }))
+            continue; // the idea was saved, only the words were left
+        // The model's answer never came: the rules organise the words, as
+        // they do when no model can be asked.
+        const Inspiration pending = read->items.first();
+        const InspirationDraft draft = InspirationOrganizer::offline(pending.raw, m_categories);
+        Inspiration idea = pending;
+        idea.title = draft.title;
+        idea.content = draft.content;
+        idea.tags = draft.tags;
+        idea.categoryID = category(pending.categoryID) ? pending.categoryID : draft.categoryID;
+        idea.organizedBy = offlineLabel;
+        // The recording waits under the idea's name, or still under the
+        // recorder's when the capture ended before renaming it; the filing
+        // below takes it in from there.
+        idea.audioFile.reset();
+        if (pending.audioFile && halvero::FileOps::isPlainName(*pending.audioFile)) {
+            QString ext = QFileInfo(*pending.audioFile).suffix();
+            if (ext.isEmpty())
+                ext = u"m4a"_s;
+            const QString waiting = recordings.filePath(id + u'.' + ext);
+            const QString recorded = recordings.filePath(*pending.audioFile);
+            if (QFileInfo(waiting).isFile() || (QFileInfo(recorded).isFile() && QFile::rename(recorded, waiting)))
+                idea.audioFile = id + u'.' + ext;
+        }
+        m_items.append(idea);
+        changed = true;
+    }
+    if (changed) {
+        std::stable_sort(m_items.begin(), m_items.end(),
+                         [](const Inspiration &a, const Inspiration &b) { return a.created > b.created; });
+        emit itemsChanged();
+        // Unsaved, the words are still the only copy of the new ideas.
+        if (!save())
+            return changed;
+    }
+    for (const QString &path : std::as_const(done))
+        QFile::remove(path);
+    return changed;
 }
 
 void InspirationStore::switchRoot(const QString &root)
@@ -210,6 +327,7 @@ bool InspirationStore::save()
 {
     try {
         m_repo->save(InspirationRepository::Snapshot(m_categories, m_items));
+        dropStoredWords();
         return true;
     } catch (const std::exception &error) {
         fail(halvero::messageOf(error));
@@ -246,19 +364,27 @@ void InspirationStore::capture(const QString &words, const std::optional<QString
         return;
     }
     setOrganizing(trimmed);
-    organize(trimmed, now, [this, trimmed, audio, duration, categoryID, now, done](InspirationDraft draft,
-                                                                                QString label) {
-        Inspiration idea;
-        idea.id = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
-        idea.created = now;
+    // What was said reaches the disk before the model is asked, beside the
+    // recording: if the process ends while the model thinks, the next start
+    // files the idea from these words.
+    Inspiration pending;
+    pending.id = newID();
+    pending.created = now;
+    pending.raw = trimmed;
+    pending.categoryID = categoryID;
+    pending.audioDuration = duration;
+    if (audio)
+        pending.audioFile = QFileInfo(*audio).fileName();
+    keepWords(pending);
+    organize(trimmed, now, [this, pending, audio, done](InspirationDraft draft, QString label) {
+        Inspiration idea = pending;
         idea.title = draft.title;
         idea.content = draft.content;
         idea.tags = draft.tags;
-        idea.raw = trimmed;
         // A choice whose category was deleted meanwhile would file the idea
         // under a name nobody can see; the organiser's guess is better.
-        idea.categoryID = category(categoryID) ? categoryID : draft.categoryID;
-        idea.audioDuration = duration;
+        idea.categoryID = category(pending.categoryID) ? pending.categoryID : draft.categoryID;
+        idea.audioFile.reset();
         idea.organizedBy = label;
         // The recording first takes the name it will have among the ideas,
         // where it waits, and the idea is saved naming it; only then does
@@ -276,6 +402,7 @@ void InspirationStore::capture(const QString &words, const std::optional<QString
             idea.audioFile = name;
         }
         m_items.prepend(idea);
+        m_unsavedWords.insert(idea.id);
         emit itemsChanged();
         setJustAdded(idea.id);
         // Unsaved, the idea exists only here: its recording keeps waiting,
@@ -400,7 +527,9 @@ void InspirationStore::remove(const QString &id)
     }
     m_items.removeIf([&](const Inspiration &idea) { return idea.id == id; });
     emit itemsChanged();
-    save();
+    // Words kept while no save had stored the idea would bring it back.
+    if (save() && m_unsavedWords.remove(id))
+        QFile::remove(wordsPath(id));
 }
 
 QString InspirationStore::storedName(const QString &trimmed)
@@ -434,7 +563,7 @@ std::optional<InspirationCategory> InspirationStore::addCategory(const QString &
     if (color.isEmpty())
         color = palette.at(m_categories.size() % palette.size());
 
-    const InspirationCategory added{QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper(), stored, color};
+    const InspirationCategory added{newID(), stored, color};
     m_categories.append(added);
     bool refiled = false;
     for (Inspiration &idea : m_items) {

@@ -7,6 +7,7 @@
 #include <QDateTime>
 #include <QList>
 #include <QObject>
+#include <QSet>
 #include <QString>
 
 #include <functional>
@@ -75,20 +76,22 @@ public:
     void load();
     // The minutes folder moved (its files were carried over beforehand).
     void switchRoot(const QString &root);
-    // Run once at start, by the application's own store only: a capture cut
-    // short before its idea was saved left its recording waiting under the
-    // idea's id, which no saved idea names. Each such recording is filed,
-    // back to its idea when that was saved without it, else as an idea of its
-    // own; one that cannot be filed stays where it is and lastError names it.
-    // Recordings the recorder is still writing have names of their own and
-    // are never touched.
+    // Run once at start, by the application's own store only, when nothing
+    // records: a capture cut short before its idea was saved (the process
+    // ended while the model organised it, or while the idea was saved) left
+    // its words and its recording in the recordings folder. The words become
+    // their idea, organised by the rules, with its recording. Every other
+    // recording there that no saved idea names is filed, back to its idea
+    // when that was saved without it, else as an idea of its own; one that
+    // cannot be filed stays where it is and lastError names it.
     void claimStrandedRecordings();
 
     std::optional<InspirationCategory> category(const std::optional<QString> &id) const;
     // Organises the words and puts the idea in front; done runs when it is
-    // stored (or at once for empty words). The idea is saved, naming its
-    // recording, before the recording is moved in, so a crash between the
-    // two loses neither. A recording that cannot be moved in stays where it
+    // stored (or at once for empty words). The words are written beside the
+    // recording before the model is asked, and the idea is saved, naming its
+    // recording, before the recording is moved in, so the process may end at
+    // any point without losing either. A recording that cannot be moved in stays where it
     // is and lastError says where.
     void capture(const QString &words, const std::optional<QString> &audio, std::optional<double> duration,
                  std::optional<QString> categoryID, const QDateTime &now, std::function<void()> done = {});
@@ -133,6 +136,13 @@ private:
     bool save();
     // See load(); true when it changed the ideas.
     bool recoverRecordings();
+    // Where the words of a capture wait until its idea is saved.
+    QString wordsPath(const QString &id) const;
+    void keepWords(const Inspiration &pending);
+    // After a save: the words of every idea it stored are no longer needed.
+    void dropStoredWords();
+    // See claimStrandedRecordings(); true when it added ideas.
+    bool fileWaitingWords();
     void fail(const QString &message);
     void setOrganizing(std::optional<QString> words);
     // A trimmed name as it would be stored.
@@ -147,6 +157,7 @@ private:
     std::optional<QString> m_lastError;
     std::optional<QString> m_justAdded;
     bool m_unreadable = false; // the ideas file could not be read
+    QSet<QString> m_unsavedWords; // ideas whose words wait beside their recording
 };
 
 } // namespace vellora

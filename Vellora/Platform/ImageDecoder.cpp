@@ -53,6 +53,7 @@ struct HeifPicture {
     std::unique_ptr<heif_context, decltype(&heif_context_free)> context{nullptr, heif_context_free};
     std::unique_ptr<heif_image_handle, decltype(&heif_image_handle_release)> handle{nullptr,
                                                                                      heif_image_handle_release};
+    bool tooLarge = false; // a picture whose header states more pixels than the limit
 
     explicit HeifPicture(const QByteArray &data) : context(heif_context_alloc(), heif_context_free)
     {
@@ -66,8 +67,10 @@ struct HeifPicture {
         if (heif_context_get_primary_image_handle(context.get(), &raw).code != heif_error_Ok)
             return;
         handle.reset(raw);
-        if (!fitsLimit(heif_image_handle_get_width(raw), heif_image_handle_get_height(raw)))
+        if (!fitsLimit(heif_image_handle_get_width(raw), heif_image_handle_get_height(raw))) {
             handle.reset();
+            tooLarge = true;
+        }
     }
 
     // As shown: libheif states the size with the file's rotation applied.
@@ -139,9 +142,13 @@ QSize sizeWithReader(QIODevice *device)
 {
     const std::unique_ptr<QImageReader> reader = readerOf(device);
     QSize size = reader->size();
-    // A format whose header does not tell is decoded to learn it.
-    if (!size.isValid())
-        return reader->read().size();
+    // A format whose header does not tell is decoded to learn it; one that
+    // does not decode has no size (a null picture's is 0 × 0, which counts as
+    // valid).
+    if (!size.isValid()) {
+        const QImage image = reader->read();
+        return image.isNull() ? QSize() : image.size();
+    }
     if (!fitsLimit(size.width(), size.height()))
         return {};
     return turned(*reader) ? size.transposed() : size;
@@ -151,20 +158,27 @@ QSize sizeWithReader(QIODevice *device)
 // a writer and reading a device may never end: O_NONBLOCK keeps the open from
 // waiting, and the type is checked on what was opened, should the name have
 // been swapped since anyone looked.
-bool openPicture(const QString &path, QFile &file)
+enum class Opened { no, yes, tooLarge };
+
+Opened openFile(const QString &path, QFile &file)
 {
     const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0)
-        return false;
+        return Opened::no;
     struct stat st;
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || !file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
         ::close(fd);
-        return false;
+        return Opened::no;
     }
     // A picture is far smaller than the pixels it may decode to; a larger
     // file is refused before any reader looks for its header, which in a
     // file that only begins like a picture can take reading all of it.
-    return st.st_size <= limitBytes;
+    return st.st_size <= limitBytes ? Opened::yes : Opened::tooLarge;
+}
+
+bool openPicture(const QString &path, QFile &file)
+{
+    return openFile(path, file) == Opened::yes;
 }
 
 } // namespace
@@ -200,6 +214,23 @@ QSize sizeOfFile(const QString &path)
     if (isHeif(file.peek(64)))
         return HeifPicture(file.readAll()).size();
     return sizeWithReader(&file);
+}
+
+bool exceedsLimit(const QString &path)
+{
+    QFile file;
+    switch (openFile(path, file)) {
+    case Opened::no:
+        return false;
+    case Opened::tooLarge:
+        return true;
+    case Opened::yes:
+        break;
+    }
+    if (isHeif(file.peek(64)))
+        return HeifPicture(file.readAll()).tooLarge;
+    const QSize stated = readerOf(&file)->size();
+    return stated.isValid() && !fitsLimit(stated.width(), stated.height());
 }
 
 QSize sizeOfData(const QByteArray &data)

@@ -37,6 +37,9 @@ QImage decodeData(const QByteArray &data);
 // Decodes only where a format's header does not tell.
 QSize sizeOfFile(const QString &path);
 QSize sizeOfData(const QByteArray &data);
+// Whether a regular file is refused for what it would cost: more bytes, or a
+// header stating more pixels, than the limit allows. Reads the header only.
+bool exceedsLimit(const QString &path);
 
 // Runs decode on a worker thread kept for pictures and hands its picture to
 // done on the main thread. Two decode at a time, so that a page of large

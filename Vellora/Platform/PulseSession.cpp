@@ -2,6 +2,8 @@
 
 #include <pulse/pulseaudio.h>
 
+#include <atomic>
+
 using namespace Qt::StringLiterals;
 
 namespace vellora {
@@ -10,10 +12,28 @@ namespace {
 
 const QString noServer = u"找不到声音服务"_s;
 
+// A server that took a connection and never answered it: every session
+// would wait out its whole time-out on the caller's thread, the window's
+// included, so none tries again for a while after one did.
+constexpr std::chrono::seconds hungServerPause{5};
+std::atomic<std::chrono::steady_clock::rep> hungServerSince{0};
+
+bool serverRecentlyHung()
+{
+    const auto since = hungServerSince.load();
+    return since != 0
+        && std::chrono::steady_clock::now().time_since_epoch().count() - since
+            < std::chrono::duration_cast<std::chrono::steady_clock::duration>(hungServerPause).count();
+}
+
 } // namespace
 
 PulseSession::PulseSession(std::chrono::milliseconds timeout)
 {
+    if (serverRecentlyHung()) {
+        m_error = noServer;
+        return;
+    }
     m_loop = pa_threaded_mainloop_new();
     if (!m_loop) {
         m_error = noServer;
@@ -27,16 +47,28 @@ PulseSession::PulseSession(std::chrono::milliseconds timeout)
     pa_context_set_state_callback(
         m_context, [](pa_context *, void *session) { static_cast<PulseSession *>(session)->wake(); }, this);
     // A missing server fails here at once; starting one is the desktop's job.
-    if (pa_context_connect(m_context, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0
-        || pa_threaded_mainloop_start(m_loop) < 0) {
+    if (pa_context_connect(m_context, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0) {
         m_error = noServer;
         return;
     }
+    // Set before the loop thread exists, which reads it through wake(), and
+    // taken back only when no thread was started.
     m_running = true;
+    if (pa_threaded_mainloop_start(m_loop) < 0) {
+        m_running = false;
+        m_error = noServer;
+        return;
+    }
     PulseLock hold(*this);
     const bool ready = waitUntil([this] { return pa_context_get_state(m_context) == PA_CONTEXT_READY; }, timeout);
-    if (!ready)
+    if (!ready) {
         m_error = noServer;
+        // Still connecting when the time ran out: the server is there but hangs.
+        if (connectionGood())
+            hungServerSince = std::chrono::steady_clock::now().time_since_epoch().count();
+    } else {
+        hungServerSince = 0;
+    }
 }
 
 PulseSession::~PulseSession()

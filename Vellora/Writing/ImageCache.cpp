@@ -58,7 +58,8 @@ struct Store {
     QHash<QString, Entry> entries;    // by key
     QHash<QString, QString> versions; // canonical path → key of its entry
     QHash<QString, QList<Waiter>> pending;
-    QSet<QString> failed; // keys whose decode on request failed
+    QSet<QString> failed;   // keys whose decode on request failed
+    QSet<QString> tooLarge; // of those, the ones refused for their size
     qint64 cost = 0;
     quint64 clock = 0;
 
@@ -133,8 +134,10 @@ void decoded(const Source &source, const QImage &image)
         if (image.isNull()) {
             // Remembered, so that a view repainting on the answer does not ask
             // again and again; a changed file has a new key and is tried anew.
-            if (cache.failed.size() > 4096)
+            if (cache.failed.size() > 4096) {
                 cache.failed.clear();
+                cache.tooLarge.clear();
+            }
             cache.failed.insert(source.key);
         } else {
             cache.insert(source, image);
@@ -162,7 +165,7 @@ Lookup find(const QUrl &url)
     if (const std::optional<QImage> image = cache.hit(found.key))
         return {Lookup::State::ready, *image};
     if (cache.failed.contains(found.key))
-        return {Lookup::State::failed, {}};
+        return {cache.tooLarge.contains(found.key) ? Lookup::State::tooLarge : Lookup::State::failed, {}};
     return {Lookup::State::undecoded, {}};
 }
 
@@ -181,8 +184,18 @@ void request(const QUrl &url, QObject *context, std::function<void(QImage)> done
     cache.pending[found.key].append(Waiter{context, std::move(done)});
     if (started)
         return;
-    ImageDecoder::decodeLater([path = found.path] { return ImageDecoder::decodeFile(path); },
-                              [found](const QImage &image) { decoded(found, image); });
+    ImageDecoder::decodeLater(
+        [found] {
+            QImage image = ImageDecoder::decodeFile(found.path);
+            // Why a picture failed is told to whoever shows its placeholder.
+            if (image.isNull() && ImageDecoder::exceedsLimit(found.path)) {
+                Store &cache = store();
+                QMutexLocker lock(&cache.mutex);
+                cache.tooLarge.insert(found.key);
+            }
+            return image;
+        },
+        [found](const QImage &image) { decoded(found, image); });
 }
 
 QImage image(const QUrl &url)
@@ -221,6 +234,7 @@ void clear()
     cache.entries.clear();
     cache.versions.clear();
     cache.failed.clear();
+    cache.tooLarge.clear();
     cache.cost = 0;
 }
 

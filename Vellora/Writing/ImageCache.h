@@ -34,6 +34,7 @@ struct Lookup {
         ready,     // image holds the picture
         undecoded, // a readable file the cache has not decoded (yet)
         failed,    // this version of the file did not decode
+        tooLarge,  // this version of the file was refused for its size
         notAFile,  // a pipe, device, folder or the like
         missing,   // no such file, or not a local file
     };

@@ -37,10 +37,11 @@ MDImageView::MDImageView(const QString &alt, const QString &src, const MDContext
         m_file = *url;
         const ImageCache::Lookup found = ImageCache::find(*url);
         m_notAFile = found.state == ImageCache::Lookup::State::notAFile;
+        m_tooLarge = found.state == ImageCache::Lookup::State::tooLarge;
         if (printMode) {
             // Nothing is read here, on the window's thread: the header when
             // the export lays the page out, the pixels when it draws it.
-            if (found.state != ImageCache::Lookup::State::missing && !m_notAFile)
+            if (found.state != ImageCache::Lookup::State::missing && !m_notAFile && !m_tooLarge)
                 m_state = State::local;
         } else if (found.state == ImageCache::Lookup::State::ready) {
             m_image = found.image;
@@ -49,6 +50,7 @@ MDImageView::MDImageView(const QString &alt, const QString &src, const MDContext
             ImageCache::request(*url, m_guard.get(), [this](QImage image) {
                 m_image = std::move(image);
                 m_state = m_image.isNull() ? State::missing : State::local;
+                m_tooLarge = m_image.isNull() && ImageCache::find(m_file).state == ImageCache::Lookup::State::tooLarge;
                 changed();
             });
         }
@@ -76,7 +78,11 @@ MDImageView::~MDImageView() = default;
 
 QString MDImageView::missingText() const
 {
-    return (m_notAFile ? QStringLiteral("图片链接指向的不是文件：") : QStringLiteral("图片不存在：")) + m_src;
+    if (m_notAFile)
+        return QStringLiteral("图片链接指向的不是文件：") + m_src;
+    if (m_tooLarge)
+        return QStringLiteral("图片太大，无法显示：") + m_src;
+    return QStringLiteral("图片不存在：") + m_src;
 }
 
 MDText::Style MDImageView::placeholderStyle() const
@@ -98,8 +104,10 @@ double MDImageView::layout(double width)
     if (m_printMode && m_state == State::local && m_image.isNull()) {
         if (!m_printSize)
             m_printSize = ImageDecoder::sizeOfFile(m_file.toLocalFile());
-        if (!m_printSize->isValid())
+        if (!m_printSize->isValid()) {
             m_state = State::missing;
+            m_tooLarge = ImageDecoder::exceedsLimit(m_file.toLocalFile());
+        }
     }
     if (m_state == State::local || m_state == State::remote) {
         const QSizeF own = m_image.isNull() ? QSizeF(*m_printSize) : m_image.deviceIndependentSize();

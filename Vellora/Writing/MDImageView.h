@@ -49,6 +49,7 @@ private:
     QString m_src;
     State m_state = State::missing;
     bool m_notAFile = false; // the link names a pipe, device, folder or the like
+    bool m_tooLarge = false; // the file is refused for its size
     QUrl m_file;
     QImage m_image;
     std::optional<QSize> m_printSize; // print mode: as the picture's header states it

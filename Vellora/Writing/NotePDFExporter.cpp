@@ -501,8 +501,14 @@ void NotePDFExporter::draw(const QList<Piece> &pieces, const QString &title, con
         painter.end();
         texts = document.textMaps();
     }
-    if (!PDFDocument::rewriteTextMaps(pdf, texts))
-        qWarning("NotePDFExporter: the text maps of the written document were left as Qt wrote them");
+    if (alterWritten)
+        alterWritten(pdf);
+    // Without its text maps the document's text reads back wrong (radicals
+    // for ideographs, ligatures, lost digits): that is no export.
+    if (!PDFDocument::rewriteTextMaps(pdf, texts)) {
+        file.cancelWriting();
+        throw ExportError();
+    }
     if (file.write(pdf) != pdf.size() || failWhileWriting) {
         file.cancelWriting();
         throw ExportError();

@@ -116,6 +116,9 @@ public:
 
     // Tests set it to make a write fail after the document was begun.
     static inline bool failWhileWriting = false;
+    // Tests set it to change the document as Qt wrote it, before its text
+    // maps are rewritten.
+    static inline std::function<void(QByteArray &)> alterWritten;
     // The web pictures of one export are fetched together and waited for
     // this long at most, however many there are.
     static inline int downloadDeadlineMs = 10000;

@@ -154,31 +154,66 @@ QList<QByteArray> hexTokens(const QByteArray &line, bool *array = nullptr)
     return out;
 }
 
-// Reads "N 0 obj" at an offset; returns the offset just past its "endobj".
-qsizetype objectEnd(const QByteArray &pdf, qsizetype at)
-{
-    const qsizetype stream = pdf.indexOf("stream\n", at);
-    const qsizetype endobj = pdf.indexOf("endobj", at);
-    if (endobj < 0)
-        return -1;
-    qsizetype end = endobj;
-    if (stream >= 0 && stream < endobj) {
-        // A stream may hold "endobj" itself; its length says where it ends.
-        const qsizetype length = pdf.indexOf("/Length ", at);
-        if (length < 0 || length > stream)
-            return -1;
-        bool ok = false;
-        const qsizetype bytes = pdf.mid(length + 8, 12).split(' ').first().split('\n').first().toLongLong(&ok);
-        if (!ok)
-            return -1;
-        end = pdf.indexOf("endobj", stream + 7 + bytes);
-        if (end < 0)
-            return -1;
+// The objects of a document as its cross-reference table places them. An
+// object's bytes run from its offset to the next object's (or the table's),
+// so nothing inside an object, a font's name or a stream alike, is taken for
+// its end.
+struct Objects {
+    QList<qsizetype> offsets; // by object number; -1 for a free entry
+    QList<qsizetype> starts;  // the in-use offsets in order, then the table's
+
+    // Object n's bytes; empty when the table does not place it, or the bytes
+    // there are not object n.
+    std::pair<qsizetype, qsizetype> span(const QByteArray &pdf, qsizetype n) const
+    {
+        if (n <= 0 || n >= offsets.size() || offsets[n] < 0)
+            return {};
+        const qsizetype from = offsets[n];
+        const auto next = std::upper_bound(starts.constBegin(), starts.constEnd(), from);
+        if (next == starts.constEnd())
+            return {};
+        const QByteArray head = QByteArray::number(n) + " 0 obj";
+        const QByteArray bytes = QByteArray::fromRawData(pdf.constData() + from, *next - from);
+        if (!bytes.startsWith(head) || !bytes.trimmed().endsWith("endobj"))
+            return {};
+        return {from, *next};
     }
-    end += 6;
-    if (end < pdf.size() && pdf[end] == '\n')
-        ++end;
-    return end;
+};
+
+// The object a key of the dictionary that opens an object refers to ("/Key
+// N 0 R"); 0 when it has no such key. Qt writes a key at the start of a
+// line, so a name that merely contains the key's text is not taken for it.
+qsizetype reference(const QByteArray &object, QByteArrayView key)
+{
+    const qsizetype stream = object.indexOf("\nstream\n");
+    for (qsizetype at = object.indexOf(key); at > 0 && (stream < 0 || at < stream); at = object.indexOf(key, at + 1)) {
+        if (object[at - 1] != '\n')
+            continue;
+        // " N 0 R", the R ending a token.
+        qsizetype i = at + key.size();
+        const auto spaces = [&] {
+            const qsizetype from = i;
+            while (i < object.size() && (object[i] == ' ' || object[i] == '\n' || object[i] == '\r'))
+                ++i;
+            return i > from;
+        };
+        const auto number = [&] {
+            const qsizetype from = i;
+            while (i < object.size() && object[i] >= '0' && object[i] <= '9')
+                ++i;
+            return object.mid(from, i - from);
+        };
+        if (!spaces())
+            continue;
+        const QByteArray n = number();
+        if (n.isEmpty() || !spaces() || number() != "0" || !spaces() || i >= object.size() || object[i] != 'R')
+            continue;
+        ++i;
+        if (i < object.size() && QChar::isLetterOrNumber(uchar(object[i])))
+            continue;
+        return n.toLongLong();
+    }
+    return 0;
 }
 
 } // namespace
@@ -274,9 +309,20 @@ bool PDFDocument::rewriteTextMaps(QByteArray &pdf, const TextMaps &maps)
     const qsizetype trailer = entries + count * 20;
     if (!ok || count <= 0 || pdf.mid(trailer, 7) != "trailer")
         return false;
-    QList<qsizetype> offsets(count);
-    for (qsizetype i = 0; i < count; ++i)
-        offsets[i] = pdf.mid(entries + i * 20, 10).toLongLong();
+    Objects objects;
+    objects.offsets.resize(count, -1);
+    for (qsizetype i = 0; i < count; ++i) {
+        const QByteArray entry = pdf.mid(entries + i * 20, 20);
+        if (entry.size() != 20 || entry[17] != 'n')
+            continue;
+        const qsizetype offset = entry.left(10).toLongLong(&ok);
+        if (!ok || offset <= 0 || offset >= xref)
+            return false;
+        objects.offsets[i] = offset;
+        objects.starts << offset;
+    }
+    objects.starts << xref;
+    std::sort(objects.starts.begin(), objects.starts.end());
 
     struct Replacement {
         qsizetype from;
@@ -285,31 +331,27 @@ bool PDFDocument::rewriteTextMaps(QByteArray &pdf, const TextMaps &maps)
     };
     QList<Replacement> replacements;
     for (auto font = maps.constBegin(); font != maps.constEnd(); ++font) {
-        if (qsizetype(font.key()) >= count)
+        const auto [fontFrom, fontTo] = objects.span(pdf, qsizetype(font.key()));
+        if (fontTo <= fontFrom)
             return false;
-        const qsizetype at = offsets[font.key()];
-        const qsizetype fontEnd = objectEnd(pdf, at);
-        const qsizetype key = pdf.indexOf("/ToUnicode ", at);
-        if (fontEnd < 0 || key < 0 || key > fontEnd)
+        const qsizetype object = reference(pdf.mid(fontFrom, fontTo - fontFrom), "/ToUnicode");
+        const auto [from, to] = objects.span(pdf, object);
+        if (to <= from)
             return false;
-        const uint object = pdf.mid(key + 11, 12).split(' ').first().toUInt(&ok);
-        if (!ok || qsizetype(object) >= count)
-            return false;
-        const qsizetype from = offsets[object];
-        const qsizetype to = objectEnd(pdf, from);
-        const qsizetype streamAt = pdf.indexOf("stream\n", from);
-        const qsizetype streamEnd = pdf.indexOf("\nendstream", streamAt);
-        if (to < 0 || streamAt < 0 || streamEnd < 0 || streamEnd > to || pdf.mid(from, streamAt - from).contains("/Filter"))
+        const QByteArray bytes = pdf.mid(from, to - from);
+        const qsizetype streamAt = bytes.indexOf("stream\n");
+        const qsizetype streamEnd = bytes.lastIndexOf("endstream");
+        if (streamAt < 0 || streamEnd < streamAt + 7 || bytes.left(streamAt).contains("/Filter"))
             return false;
         // What Qt found in the font stays for glyphs drawn without their
         // characters; what was drawn decides the rest.
-        QHash<uint, QString> texts = parseCMap(pdf.mid(streamAt + 7, streamEnd - streamAt - 7));
+        QHash<uint, QString> texts = parseCMap(bytes.mid(streamAt + 7, streamEnd - streamAt - 7));
         for (auto it = font->constBegin(); it != font->constEnd(); ++it)
             texts.insert(it.key(), *it);
         const QByteArray packed = qCompress(cmap(texts)).mid(4); // a zlib stream without Qt's size prefix
-        QByteArray bytes = QByteArray::number(object) + " 0 obj\n<< /Length " + QByteArray::number(packed.size())
-                           + " /Filter /FlateDecode >>\nstream\n" + packed + "\nendstream\nendobj\n";
-        replacements << Replacement{from, to, std::move(bytes)};
+        replacements << Replacement{from, to,
+                                    QByteArray::number(object) + " 0 obj\n<< /Length " + QByteArray::number(packed.size())
+                                        + " /Filter /FlateDecode >>\nstream\n" + packed + "\nendstream\nendobj\n"};
     }
     std::sort(replacements.begin(), replacements.end(),
               [](const Replacement &a, const Replacement &b) { return a.from < b.from; });
@@ -336,8 +378,8 @@ bool PDFDocument::rewriteTextMaps(QByteArray &pdf, const TextMaps &maps)
     out += pdf.mid(xref, entries - xref);
     for (qsizetype i = 0; i < count; ++i) {
         QByteArray entry = pdf.mid(entries + i * 20, 20);
-        if (entry.mid(17, 1) == "n")
-            entry.replace(0, 10, QByteArray::number(shifted(offsets[i])).rightJustified(10, '0'));
+        if (objects.offsets[i] >= 0)
+            entry.replace(0, 10, QByteArray::number(shifted(objects.offsets[i])).rightJustified(10, '0'));
         out += entry;
     }
     out += pdf.mid(trailer, startxref - trailer);

@@ -126,6 +126,51 @@ private slots:
         QCOMPARE(store->justAdded(), added.id);
         QVERIFY(!store->organizing());
         QCOMPARE(InspirationRepository(rig.root()).load().items, store->items());
+        // The words kept while the idea was organised go once it is saved.
+        QCOMPARE(QDir(rig.dir.path()).entryList(QDir::Files), QStringList());
+    }
+
+    // The process ends (a quit, a kill, a crash) while the model organises
+    // two captures; the model here takes each request and never answers.
+    // The next start files both ideas from their words, organised by the
+    // rules, the spoken one with its recording, and leaves nothing in the
+    // recordings folder.
+    void ideasSurviveTheEndOfTheProcessWhileTheModelThinks()
+    {
+        InspirationsRig rig;
+        rig.model.server.response.behaviour = FakeModelServer::Behaviour::stall;
+        const QString recording = write(
+            rig.dir.filePath(u"inspiration-"_s + QUuid::createUuid().toString(QUuid::WithoutBraces) + u".m4a"_s),
+            "said");
+        {
+            auto store = rig.makeStore();
+            store->capture(u"记到工作灵感里：周报改成一页纸"_s, recording, 4.5, u"life"_s, rig.now);
+            store->capture(u"买一盆绿萝放在窗台"_s, std::nullopt, std::nullopt, std::nullopt, rig.now.addSecs(60));
+            QTRY_COMPARE(rig.model.server.requests.size(), 2);
+            QVERIFY(store->items().isEmpty());
+        }
+        auto next = rig.makeStore();
+        next->claimStrandedRecordings();
+        QCOMPARE(next->items().size(), 2);
+        const Inspiration typed = next->items().at(0);
+        const Inspiration spoken = next->items().at(1);
+        QCOMPARE(spoken.raw, u"记到工作灵感里：周报改成一页纸"_s);
+        QCOMPARE(spoken.created, rig.now);
+        QCOMPARE(spoken.categoryID, u"life"_s);
+        QCOMPARE(spoken.organizedBy, InspirationStore::offlineLabel);
+        QVERIFY(!spoken.title.isEmpty());
+        QCOMPARE(spoken.audioDuration, 4.5);
+        QCOMPARE(spoken.audioFile, spoken.id + u".m4a"_s);
+        QCOMPARE(readFile(*next->repo().audioURL(*spoken.audioFile)), QByteArray("said"));
+        QCOMPARE(typed.raw, u"买一盆绿萝放在窗台"_s);
+        QVERIFY(!typed.audioFile);
+        QCOMPARE(QDir(rig.dir.path()).entryList(QDir::Files), QStringList());
+        QVERIFY(!next->lastError());
+        QCOMPARE(InspirationRepository(rig.root()).load().items, next->items());
+
+        auto again = rig.makeStore();
+        again->claimStrandedRecordings();
+        QCOMPARE(again->items(), next->items());
     }
 
     void captureChoosesTheUsersCategoryOnlyWhileItExists_data()
@@ -244,7 +289,9 @@ private slots:
     // A capture killed while its idea was being saved leaves the recording
     // waiting under the idea's id, which no saved idea names. The start
     // files it: back to its idea when that was saved without it, else as an
-    // idea of its own; the recorder's own files are left alone.
+    // idea of its own. One the recorder finished but no capture took (its
+    // words never reached the disk) comes back as an idea of its own too;
+    // other files there are not recordings and stay.
     void startClaimsRecordingsACaptureLeftWaiting()
     {
         InspirationsRig rig;
@@ -255,10 +302,11 @@ private slots:
         write(rig.dir.filePath(lost + u".m4a"_s), "lost");
         write(rig.dir.filePath(saved + u".m4a"_s), "saved");
         const QString recording = write(rig.dir.filePath(u"inspiration-"_s + uuid() + u".m4a"_s), "recording");
+        const QString other = write(rig.dir.filePath(u"notes.txt"_s), "other");
 
         auto store = rig.makeStore();
         store->claimStrandedRecordings();
-        QCOMPARE(store->items().size(), 2);
+        QCOMPARE(store->items().size(), 3);
         const auto find = [&](const QString &id) {
             return *std::find_if(store->items().cbegin(), store->items().cend(),
                                  [&](const Inspiration &i) { return i.id == id; });
@@ -272,13 +320,20 @@ private slots:
             QVERIFY(store->lastError()->contains(id + u".m4a"_s));
         }
         QCOMPARE(readFile(*store->repo().audioURL(lost + u".m4a"_s)), QByteArray("lost"));
-        QVERIFY(QFile::exists(recording));
-        QCOMPARE(InspirationRepository(rig.root()).load().items.size(), 2);
+        const auto recovered = std::find_if(store->items().cbegin(), store->items().cend(), [&](const Inspiration &i) {
+            return i.id != lost && i.id != saved;
+        });
+        QCOMPARE(recovered->title, InspirationStore::recoveredTitle);
+        QCOMPARE(readFile(*store->repo().audioURL(*recovered->audioFile)), QByteArray("recording"));
+        QVERIFY(store->lastError()->contains(*recovered->audioFile));
+        QVERIFY(!QFile::exists(recording));
+        QVERIFY(QFile::exists(other));
+        QCOMPARE(InspirationRepository(rig.root()).load().items.size(), 3);
 
         // Nothing is left to claim at the next start.
         auto next = rig.makeStore();
         next->claimStrandedRecordings();
-        QCOMPARE(next->items().size(), 2);
+        QCOMPARE(next->items().size(), 3);
         QVERIFY(!next->lastError());
     }
 

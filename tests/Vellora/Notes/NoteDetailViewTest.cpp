@@ -17,6 +17,7 @@
 #include "Writing/MarkdownEditor.h"
 #include "Writing/MarkdownView.h"
 #include "Writing/MDListView.h"
+#include "Writing/NotePDFExporter.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -325,6 +326,20 @@ void NoteDetailViewTest::bannerTimersClearOnlyTheirOwnMessage()
     rig.panels.saveAnswers = {QUrl::fromLocalFile(out + u"/no/such/x.pdf"_s)};
     page.exportPDF();
     QTRY_COMPARE(page.aiMessage(), (Message{false, u"导出失败：无法创建 PDF 文件"_s}));
+    // Nor is a document whose text maps could not be rewritten, whose text
+    // would read back wrong, an export; the file it was to replace stays.
+    QFile earlier(out + u"/一.pdf"_s);
+    QVERIFY(earlier.open(QIODevice::ReadOnly));
+    const QByteArray earlierBytes = earlier.readAll();
+    earlier.close();
+    rig.panels.saveAnswers = {QUrl::fromLocalFile(earlier.fileName())};
+    NotePDFExporter::alterWritten = [](QByteArray &pdf) { pdf.insert(pdf.indexOf("\n1 0 obj"), ' '); };
+    page.exportPDF();
+    QCOMPARE(page.aiMessage(), (Message{true, u"正在导出 PDF…"_s, true}));
+    QTRY_COMPARE(page.aiMessage(), (Message{false, u"导出失败：无法创建 PDF 文件"_s}));
+    NotePDFExporter::alterWritten = {};
+    QVERIFY(earlier.open(QIODevice::ReadOnly));
+    QCOMPARE(earlier.readAll(), earlierBytes);
 
     // The panel starts where the last export went; a failed one does not count.
     page.exportPDF();

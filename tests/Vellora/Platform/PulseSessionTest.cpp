@@ -10,6 +10,11 @@
 #include <QtTest>
 
 #include <atomic>
+#include <cstring>
+
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 using namespace vellora;
 using namespace Qt::StringLiterals;
@@ -97,6 +102,8 @@ private slots:
     void noServerFailsAtOnce();
     void serverKilledMidStreamThenBack();
     void sourceAddedWhileRunning();
+    // Last: the pause it tests holds for the whole process.
+    void hangingServerHoldsTheCallerOnce();
 };
 
 void PulseSessionTest::noServerFailsAtOnce()
@@ -173,6 +180,47 @@ void PulseSessionTest::sourceAddedWhileRunning()
     QSignalSpy finished(&playback, &AudioPlayback::finished);
     QVERIFY(playback.play(pcm(0.1), 16000));
     QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, 3000);
+}
+
+// A sound server that hangs: its socket takes every connection and never
+// answers. The first session waits out its time-out; for a while after it,
+// every other one (each spoken piece, each dictation start) fails at once
+// instead of holding the window again.
+void PulseSessionTest::hangingServerHoldsTheCallerOnce()
+{
+    QTemporaryDir folder;
+    const QByteArray path = QFile::encodeName(folder.filePath(u"native"_s));
+    const int listener = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strncpy(address.sun_path, path.constData(), sizeof(address.sun_path) - 1);
+    QVERIFY(::bind(listener, reinterpret_cast<sockaddr *>(&address), sizeof(address)) == 0);
+    QVERIFY(::listen(listener, 16) == 0);
+    qputenv("PULSE_SERVER", "unix:" + path);
+
+    QElapsedTimer clock;
+    clock.start();
+    QList<qint64> calls;
+    const auto lap = [&] { calls.append(clock.restart()); };
+    PulseAudioPlayback playback;
+    for (int piece = 0; piece < 3; ++piece) {
+        QVERIFY(!playback.play(pcm(0.1), 16000));
+        lap();
+    }
+    PulseAudioCapture capture;
+    QCOMPARE(capture.inputFormat(), std::nullopt);
+    QCOMPARE(capture.start(256, [](const AudioBuffer &) {}), std::optional<QString>(u"找不到声音服务"_s));
+    lap();
+    ::close(listener);
+    qint64 total = 0;
+    QStringList said;
+    for (qint64 ms : std::as_const(calls)) {
+        total += ms;
+        said.append(QString::number(ms));
+    }
+    qInfo("ms per call (3 pieces, 1 dictation start): %s", qPrintable(said.join(u' ')));
+    QVERIFY2(calls.first() >= 900, qPrintable(said.join(u' ')));
+    QVERIFY2(total < 2000, qPrintable(said.join(u' ')));
 }
 
 QTEST_GUILESS_MAIN(PulseSessionTest)

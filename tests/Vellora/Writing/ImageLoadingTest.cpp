@@ -169,14 +169,23 @@ void ImageLoadingTest::oversizedPicturesAreRefusedUnread_data()
     // A BMP header stating 40000 × 40000 pixels, and nothing after it.
     const QByteArray stated
         = encoded(filled(Qt::red, 4, 4), "BMP").left(54).replace(18, 8, QByteArray::fromHex("409c0000409c0000"));
+    // A JPEG whose frame header states 40000 × 40000 pixels.
+    QByteArray statedJpeg = photo;
+    statedJpeg.replace(statedJpeg.indexOf("\xff\xc0") + 5, 4, QByteArray::fromHex("9c409c40"));
     QTest::addColumn<QByteArray>("head");
     QTest::addColumn<qint64>("bytes"); // the file is sparse beyond its head
     QTest::addColumn<bool>("decodes");
-    QTest::newRow("20 GB that begins like a JPEG") << photo.left(20) << (qint64(20) << 30) << false;
+    QTest::addColumn<QString>("placeholder"); // for a picture that does not decode
+    const QString tooLarge = u"图片太大，无法显示："_s;
+    QTest::newRow("20 GB that begins like a JPEG") << photo.left(20) << (qint64(20) << 30) << false << tooLarge;
     QTest::newRow("just over the limit") << photo.left(20) << (qint64(ImageDecoder::allocationLimitMB) << 20) + 1
-                                         << false;
-    QTest::newRow("more pixels than the limit") << stated << qint64(stated.size()) << false;
-    QTest::newRow("an ordinary photo") << photo << qint64(photo.size()) << true;
+                                         << false << tooLarge;
+    QTest::newRow("more pixels than the limit") << statedJpeg << qint64(statedJpeg.size()) << false << tooLarge;
+    // Qt's BMP reader refuses this header without stating its size: nothing
+    // tells it from a broken file.
+    QTest::newRow("more pixels than BMP takes") << stated << qint64(stated.size()) << false << u"图片不存在："_s;
+    QTest::newRow("an ordinary photo") << photo << qint64(photo.size()) << true << QString();
+    QTest::newRow("a JPEG cut short") << photo.left(20) << qint64(20) << false << u"图片不存在："_s;
 }
 
 void ImageLoadingTest::oversizedPicturesAreRefusedUnread()
@@ -184,6 +193,7 @@ void ImageLoadingTest::oversizedPicturesAreRefusedUnread()
     QFETCH(QByteArray, head);
     QFETCH(qint64, bytes);
     QFETCH(bool, decodes);
+    QFETCH(QString, placeholder);
     QTemporaryDir dir;
     const QString path = dir.filePath(u"照片.jpg"_s);
     QFile file(path);
@@ -203,6 +213,18 @@ void ImageLoadingTest::oversizedPicturesAreRefusedUnread()
     QTRY_COMPARE_WITH_TIMEOUT(view.state(), decodes ? MDImageView::State::local : MDImageView::State::missing, 5000);
     const qint64 read = bytesReadSoFar() - before;
     QVERIFY2(read < 1 << 20, qPrintable(QString::number(read >> 20) + u" MB read"_s));
+    if (decodes)
+        return;
+    // The placeholder says why: a file that is there is not called missing.
+    QCOMPARE(view.missingText(), placeholder + path);
+    MDImageView again(u""_s, path, ctx);
+    QCOMPARE(again.missingText(), placeholder + path);
+    // The printed page reads the header on the export's worker and says the same.
+    ImageCache::clear();
+    MDImageView printed(u""_s, path, ctx, true);
+    printed.layout(491);
+    QCOMPARE(printed.state(), MDImageView::State::missing);
+    QCOMPARE(printed.missingText(), placeholder + path);
 }
 
 void ImageLoadingTest::remoteLoads_data()

@@ -11,6 +11,7 @@
 
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QFontDatabase>
 #include <QImage>
 #include <QProcess>
 #include <QRandomGenerator>
@@ -65,6 +66,52 @@ std::optional<QString> exportMarkdownNow(const QString &markdown, const QString 
                                     });
     loop.exec();
     return result;
+}
+
+// A line of text in a font of its own, as a piece of the document.
+class FontLine : public PDFPageView {
+public:
+    FontLine(QFont font, QString text) : m_font(std::move(font)), m_text(std::move(text)) {}
+
+protected:
+    double draw(QPainter *painter, double width) const override
+    {
+        if (painter) {
+            painter->setFont(m_font);
+            painter->setPen(Qt::black);
+            painter->drawText(QRectF(0, 0, width, 40), Qt::AlignLeft | Qt::AlignTop, m_text);
+        }
+        return 40;
+    }
+
+private:
+    QFont m_font;
+    QString m_text;
+};
+
+// DejaVu Sans as a user font whose names hold "endobj": the PostScript name
+// "Dejaendobj", the family "Endobj Sans" (each as long as the name it
+// replaces, so that the name table stays whole). Its family, or nothing
+// when DejaVu Sans is not installed.
+QString endobjFontFamily()
+{
+    QFile file(u"/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"_s);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    QByteArray font = file.readAll();
+    const auto rename = [&font](QByteArrayView from, QByteArrayView to) {
+        const auto wide = [](QByteArrayView text) { // the name table's UTF-16BE
+            QByteArray out;
+            for (const char c : text)
+                out.append('\0').append(c);
+            return out;
+        };
+        font.replace(from, to).replace(wide(from), wide(to));
+    };
+    rename("DejaVuSans", "Dejaendobj");
+    rename("DejaVu Sans", "Endobj Sans");
+    const int id = QFontDatabase::addApplicationFontFromData(font);
+    return id < 0 ? QString() : QFontDatabase::applicationFontFamilies(id).value(0);
 }
 
 QString withoutSpace(QString text)
@@ -124,6 +171,7 @@ private slots:
     void failuresKeepTheOldFile();
     void textReadsBackAsWritten_data();
     void textReadsBackAsWritten();
+    void userFontNamedEndobjReadsBack();
     void darkDesktopPrintsTheSamePage();
     void picturesDecodeOnTheWorkerAtTheirPrintedSize();
     void anyFailureIsTheExportsText();
@@ -385,13 +433,25 @@ void NotePDFExporterTest::failuresKeepTheOldFile()
     QVERIFY(old.open(QIODevice::WriteOnly));
     old.write("the user's file");
     old.close();
+    const auto keptOld = [&] {
+        QVERIFY(old.open(QIODevice::ReadOnly));
+        QCOMPARE(old.readAll(), QByteArray("the user's file"));
+        old.close();
+        QCOMPARE(QDir(QFileInfo(pdf).path()).entryList(QDir::Files), QStringList{u"a.pdf"_s});
+    };
     NotePDFExporter::failWhileWriting = true;
-    const auto result = exportNow(*note, *rig.notes, pdf);
+    auto result = exportNow(*note, *rig.notes, pdf);
     NotePDFExporter::failWhileWriting = false;
     QCOMPARE(result, u"无法创建 PDF 文件"_s);
-    QVERIFY(old.open(QIODevice::ReadOnly));
-    QCOMPARE(old.readAll(), QByteArray("the user's file"));
-    QCOMPARE(QDir(QFileInfo(pdf).path()).entryList(QDir::Files), QStringList{u"a.pdf"_s});
+    keptOld();
+
+    // A document whose text maps cannot be rewritten would read back wrong:
+    // objects no longer where the cross-reference table places them.
+    NotePDFExporter::alterWritten = [](QByteArray &written) { written.insert(written.indexOf("\n1 0 obj"), ' '); };
+    result = exportNow(*note, *rig.notes, pdf);
+    NotePDFExporter::alterWritten = {};
+    QCOMPARE(result, u"无法创建 PDF 文件"_s);
+    keptOld();
 }
 
 void NotePDFExporterTest::textReadsBackAsWritten_data()
@@ -430,6 +490,28 @@ void NotePDFExporterTest::textReadsBackAsWritten()
         QVERIFY2(text.contains(line), qPrintable(line + u" missing in: "_s + text));
     for (const QChar c : text)
         QVERIFY2(c.unicode() < 0x2E80 || c.unicode() > 0x2FDF, qPrintable(u"a radical in: "_s + text));
+}
+
+void NotePDFExporterTest::userFontNamedEndobjReadsBack()
+{
+    const QString family = endobjFontFamily();
+    if (family.isEmpty())
+        QSKIP("DejaVu Sans is not installed");
+    QFont font(family);
+    font.setPixelSize(14);
+    QVERIFY(QFontInfo(font).family() == family);
+    QList<NotePDFExporter::Piece> pieces(1);
+    // A ligature, digits and a colon, and Arabic: glyphs that Qt's own text
+    // maps name wrongly or not at all.
+    pieces[0].view = std::make_shared<FontLine>(font, u"office 12:30 مرحبا"_s);
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath(u"font.pdf"_s);
+    NotePDFExporter::render(pieces, u"导出"_s, pdf);
+
+    QVERIFY2(poppler(u"pdffonts"_s, {pdf}).contains(u"Dejaendobj"_s), qPrintable(poppler(u"pdffonts"_s, {pdf})));
+    const QString text = poppler(u"pdftotext"_s, {pdf, u"-"_s});
+    for (const QString &expected : {u"office"_s, u"12:30"_s, u"مرحبا"_s})
+        QVERIFY2(text.contains(expected), qPrintable(expected + u" missing in: "_s + text));
 }
 
 void NotePDFExporterTest::darkDesktopPrintsTheSamePage()
