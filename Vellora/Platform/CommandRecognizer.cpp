@@ -3,6 +3,8 @@
 #include "Platform/PcmResampler.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -28,9 +30,33 @@ constexpr qsizetype maxLineLength = 1 << 20;
 // How long a recogniser's processes get to end on TERM before KILL.
 constexpr int graceMs = 1000;
 
+// Whether a member of the group still runs. kill() counts members that have
+// ended but are not reaped yet, and the recogniser itself is our child, which
+// QProcess reaps only from the event loop: a wait at quit, when that loop no
+// longer runs, would see it for the whole grace time. Only a member that has
+// not ended keeps the group.
 bool groupExists(pid_t group)
 {
-    return ::kill(-group, 0) == 0 || errno == EPERM;
+    if (::kill(-group, 0) != 0 && errno != EPERM)
+        return false;
+    QDir processes(QStringLiteral("/proc"));
+    if (!processes.exists())
+        return true;
+    for (const QString &name : processes.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        bool numeric = false;
+        name.toInt(&numeric);
+        if (!numeric)
+            continue;
+        QFile stat(QStringLiteral("/proc/") + name + QStringLiteral("/stat"));
+        if (!stat.open(QIODevice::ReadOnly))
+            continue;
+        // "pid (name) state ppid pgrp …"; the name may hold spaces and ")".
+        const QByteArray line = stat.readAll();
+        const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+        if (fields.size() >= 3 && fields[2].toLongLong() == group && fields[0] != "Z" && fields[0] != "X")
+            return true;
+    }
+    return false;
 }
 
 // The process groups of recognisers still running. A wrapper script's real

@@ -53,6 +53,18 @@ QList<qint64> living(std::optional<qint64> group = std::nullopt, std::optional<q
     return found;
 }
 
+// The wrapper as an executable file in folder; empty when it cannot be written.
+QString writeWrapper(const QTemporaryDir &folder)
+{
+    const QString program = folder.filePath(u"wrapper"_s);
+    QFile file(program);
+    if (!file.open(QIODevice::WriteOnly) || file.write(wrapper) != wrapper.size())
+        return {};
+    file.close();
+    file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    return program;
+}
+
 qint64 readNumber(const QString &path)
 {
     QFile file(path);
@@ -66,6 +78,8 @@ class CommandRecognizerTest : public QObject {
 private slots:
     void wholeGroupEndsWithTheTurn_data();
     void wholeGroupEndsWithTheTurn();
+    // Last: it runs and ends the application's event loop.
+    void quitEndsAnOpenTurnAtOnce();
 };
 
 // However the turn ends, nothing the recogniser started outlives it.
@@ -85,12 +99,8 @@ void CommandRecognizerTest::wholeGroupEndsWithTheTurn()
     QFETCH(QString, script);
     QFETCH(QString, ending);
     QTemporaryDir tmp;
-    const QString program = tmp.filePath(u"wrapper"_s);
-    QFile file(program);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(wrapper);
-    file.close();
-    file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    const QString program = writeWrapper(tmp);
+    QVERIFY(!program.isEmpty());
     const QString stem = tmp.filePath(u"run"_s);
 
     CommandRecognizer recognizer({program, stem, script});
@@ -118,6 +128,33 @@ void CommandRecognizerTest::wholeGroupEndsWithTheTurn()
     // TERM reaches the sleeping child at once; KILL would follow after a second.
     QTRY_VERIFY_WITH_TIMEOUT(living(std::nullopt, child).isEmpty(), 3000);
     QTRY_COMPARE_WITH_TIMEOUT(living(leader), QList<qint64>{}, 3000);
+    session.reset();
+}
+
+// A quit while the recogniser listens: its group goes on TERM, and the quit
+// waits only as long as it takes to go, not the whole grace time, though
+// the recogniser, our own child, is not reaped while the loop has ended.
+void CommandRecognizerTest::quitEndsAnOpenTurnAtOnce()
+{
+    QTemporaryDir tmp;
+    const QString program = writeWrapper(tmp);
+    QVERIFY(!program.isEmpty());
+    const QString stem = tmp.filePath(u"run"_s);
+    CommandRecognizer recognizer({program, stem, u"wait"_s});
+    auto session = recognizer.startSession({}, [](const RecognitionResult &) {});
+    QVERIFY(session);
+    QTRY_VERIFY(readNumber(stem + u".child"_s) > 0);
+    const qint64 leader = readNumber(stem + u".pid"_s);
+
+    QElapsedTimer clock;
+    QTimer::singleShot(0, qApp, [&clock] {
+        clock.start();
+        QCoreApplication::quit();
+    });
+    QCoreApplication::exec();
+    const qint64 took = clock.elapsed();
+    QCOMPARE(living(leader), QList<qint64>{});
+    QVERIFY2(took < 500, qPrintable(QString::number(took)));
     session.reset();
 }
 
