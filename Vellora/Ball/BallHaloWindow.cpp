@@ -9,6 +9,7 @@
 #include <QDateTime>
 #include <QElapsedTimer>
 #include <QPainter>
+#include <QPainterPath>
 #include <QRadialGradient>
 #include <QTimer>
 #include <QtMath>
@@ -301,6 +302,9 @@ BallHaloWindow::BallHaloWindow(AssistantModel &model, SettingsStore &settings, F
     , m_ball(&ball)
 {
     m_panel->setIgnoresMouseEvents(true);
+    // Dust and glow are nothing but blending: without a compositing manager
+    // the halo is left out rather than drawn as a dark square over the ball.
+    m_panel->setOpaqueOutline([] { return QPainterPath(); });
     QPointer<FloatingPanel> weakBall(&ball);
     m_view->visibility = [weakBall] { return weakBall ? weakBall->windowOpacity() : 1.0; };
 }

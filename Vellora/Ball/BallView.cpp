@@ -236,7 +236,7 @@ void BallView::placeDots()
 {
     const bool show = typing();
     if (show) {
-        const QPointF badge = QRectF(rect()).center() + QPointF(0.36 * diameter, 0.34 * diameter);
+        const QPointF badge = badgeCenter(QRectF(rect()).center());
         const QSize size(16, 10);
         m_dots->setGeometry(QRectF(badge - QPointF(size.width() / 2.0, size.height() / 2.0), size).toRect());
         m_dots->setColor(Theme::pupil());
@@ -295,6 +295,41 @@ void BallView::paintBall(QPainter &p, QPointF center) const
     paintBall(p, center, false);
 }
 
+QTransform BallView::bodyTransform(QPointF center) const
+{
+    halvero::Pose pose;
+    if (m_tracker.fidget() && !Motion::reduced())
+        pose = BallFidgets::pose(*m_tracker.fidget(), m_tracker.now() - m_tracker.fidgetStart());
+    const double tilt = moodTilt(m_model.mood(), m_tracker.t());
+    const double v = m_nodStart ? nodDepth(monotonicNow() - *m_nodStart) : 0;
+
+    QTransform body;
+    // The typing nod presses the ball down and a little wider.
+    body.translate(center.x(), center.y() + v + diameter / 2);
+    body.scale(1 + 0.006 * v, 1 - 0.008 * v);
+    body.translate(-center.x(), -center.y() - diameter / 2);
+    // Pressed look about the centre, then pose offset, rotation, and the
+    // squash standing on the ball's bottom.
+    body.translate(center.x(), center.y());
+    if (m_model.ballPressed())
+        body.scale(0.96, 0.96);
+    body.translate(pose.dx * diameter, pose.dy * diameter);
+    body.rotate(pose.rotation + tilt);
+    body.translate(0, diameter / 2);
+    body.scale(pose.scaleX(), pose.squash);
+    body.translate(0, -diameter / 2);
+    return body;
+}
+
+std::optional<double> BallView::listeningRing() const
+{
+    if (m_model.mood() != BallMood::listening)
+        return std::nullopt;
+    return diameter / 2 * (1.1 + 0.22 * m_level);
+}
+
+bool BallView::badgeShown() const { return typing() || BallBadge::symbol(m_model.mood()); }
+
 void BallView::paintBall(QPainter &p, QPointF center, bool dotsOnTop) const
 {
     const BallMood mood = m_model.mood();
@@ -303,37 +338,15 @@ void BallView::paintBall(QPainter &p, QPointF center, bool dotsOnTop) const
     p.save();
     p.setRenderHint(QPainter::Antialiasing);
 
-    if (mood == BallMood::listening) {
-        const double scale = 1.1 + 0.22 * m_level;
-        const double r = diameter / 2 * scale;
+    if (const auto r = listeningRing()) {
         p.setPen(QPen(qColor(color.mix(BallColor::white(), 0.45), 0.6), 1.5));
         p.setBrush(Qt::NoBrush);
-        p.drawEllipse(center, r, r);
+        p.drawEllipse(center, *r, *r);
     }
-
-    halvero::Pose pose;
-    if (m_tracker.fidget() && !Motion::reduced())
-        pose = BallFidgets::pose(*m_tracker.fidget(), m_tracker.now() - m_tracker.fidgetStart());
-    const double tilt = moodTilt(mood, m_tracker.t());
-
-    const double v = m_nodStart ? nodDepth(monotonicNow() - *m_nodStart) : 0;
 
     p.save();
     p.setOpacity(mood == BallMood::sleeping && !typingNow ? 0.82 : 1);
-    // The typing nod presses the ball down and a little wider.
-    p.translate(center.x(), center.y() + v + diameter / 2);
-    p.scale(1 + 0.006 * v, 1 - 0.008 * v);
-    p.translate(-center.x(), -center.y() - diameter / 2);
-    // Pressed look about the centre, then pose offset, rotation, and the
-    // squash standing on the ball's bottom.
-    p.translate(center);
-    if (m_model.ballPressed())
-        p.scale(0.96, 0.96);
-    p.translate(pose.dx * diameter, pose.dy * diameter);
-    p.rotate(pose.rotation + tilt);
-    p.translate(0, diameter / 2);
-    p.scale(pose.scaleX(), pose.squash);
-    p.translate(0, -diameter / 2);
+    p.setWorldTransform(bodyTransform(center), true);
     paintSphere(p, mood == BallMood::alert, color);
     FaceView face;
     face.mood = mood;
@@ -348,8 +361,27 @@ void BallView::paintBall(QPainter &p, QPointF center, bool dotsOnTop) const
     face.paint(p, {0, 0});
     p.restore();
 
-    BallBadge{mood, typingNow, !dotsOnTop}.paint(p, center + QPointF(0.36 * diameter, 0.34 * diameter));
+    BallBadge{mood, typingNow, !dotsOnTop}.paint(p, badgeCenter(center));
     p.restore();
+}
+
+QPainterPath BallView::outline() const
+{
+    const QPointF center = QRectF(rect()).center();
+    QPainterPath body;
+    body.addEllipse(QPointF(0, 0), diameter / 2, diameter / 2);
+    QPainterPath path = bodyTransform(center).map(body);
+    path.setFillRule(Qt::WindingFill);
+    if (badgeShown())
+        path.addEllipse(badgeCenter(center), BallBadge::diameter / 2, BallBadge::diameter / 2);
+    if (const auto r = listeningRing()) {
+        QPainterPath ring;
+        ring.addEllipse(center, *r, *r);
+        QPainterPathStroker stroke;
+        stroke.setWidth(1.5);
+        path.addPath(stroke.createStroke(ring));
+    }
+    return path;
 }
 
 void BallView::paintSphere(QPainter &p, bool alert, const BallColor &color) const

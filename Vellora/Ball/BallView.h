@@ -8,6 +8,8 @@
 #include <QTimer>
 #include <QVariantAnimation>
 #include <QMargins>
+#include <QPainterPath>
+#include <QTransform>
 #include <QWidget>
 
 #include <optional>
@@ -108,6 +110,9 @@ public:
     static double moodTilt(BallMood mood, double t);
     // Draws the whole ball centred on the point.
     void paintBall(QPainter &painter, QPointF center) const;
+    // What the ball covers in this view as it is now drawn: the body in its
+    // pose, the badge and the listening ring, without the soft shadows.
+    QPainterPath outline() const;
     // The hopping dots over the badge, shown while typing() holds.
     const TypingDots &typingDots() const { return *m_dots; }
 
@@ -116,6 +121,13 @@ protected:
 
 private:
     void paintBall(QPainter &painter, QPointF center, bool dotsOnTop) const;
+    // The body's pose about its centre: the nod, the press, the fidget, the
+    // mood's tilt and the squash.
+    QTransform bodyTransform(QPointF center) const;
+    // The listening ring's radius, while it is shown.
+    std::optional<double> listeningRing() const;
+    bool badgeShown() const;
+    static QPointF badgeCenter(QPointF center) { return center + QPointF(0.36 * diameter, 0.34 * diameter); }
     void placeDots();
 
     AssistantModel &m_model;

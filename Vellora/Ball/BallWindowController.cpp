@@ -11,6 +11,7 @@
 #include "Support/SettingsStore.h"
 
 #include <QMouseEvent>
+#include <QPainterPath>
 #include <QPointer>
 #include <QSettings>
 #include <QTimer>
@@ -162,6 +163,7 @@ BallWindowController::BallWindowController(AssistantModel &model, SettingsStore 
     m_hosting->setGeometry(0, 0, int(side), int(side));
     m_view->setGeometry(0, 0, int(side), int(side));
     m_panel->setInputCircle(QPointF(side / 2, side / 2), BallHostingView::hitRadius);
+    m_panel->setOpaqueOutline([this] { return m_view->outline().translated(m_view->pos()); });
     m_tracker->window = m_panel.get();
     // A still pointer costs nothing: the tracker reads it only after X says
     // it moved.

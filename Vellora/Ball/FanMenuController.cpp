@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPainterPath>
 #include <QPointer>
 #include <QScreen>
 #include <QTimer>
@@ -48,6 +49,7 @@ FanMenuController::FanMenuController(SettingsStore &settings, QObject *parent)
     m_hosting->clock = [this] { return clock(); };
     m_hosting->pointer = [this] { return pointer(); };
     QPointer<FanMenuController> self(this);
+    m_panel->setOpaqueOutline([this] { return m_hosting->outline().translated(m_hosting->pos()); });
     m_hosting->onClick = [self](QPointF point) {
         if (self)
             self->click(point);

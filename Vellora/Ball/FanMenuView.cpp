@@ -141,20 +141,12 @@ void FanMenuView::paintDrawer(QPainter &p, int i, const FanItem &item, double no
     const BallColor A = accent(ball);
     const double progress = hov ? std::min((now - m_state.hoverSince) / 0.45, 1.0) : 1;
     const BallColor F = ball.mix(BallColor::black(), 0.62).mix(*BallColor::fromHex(QStringLiteral("#0A0E1A")), 0.55);
-    const QPointF c = m_state.toView(m_state.ballCenter);
     const double w = r.width();
     const double h = r.height();
 
     p.save();
     p.setOpacity(a);
-    const QPointF centre = c + (r.center() - c) * a;
-    p.translate(centre);
-    p.rotate(m_state.layout.angles.value(i) * a * 180 / std::numbers::pi);
-    // Grow out of the edge facing the ball.
-    const double edgeX = right ? -w / 2 : w / 2;
-    p.translate(edgeX, 0);
-    p.scale(0.72 + 0.28 * a, 0.72 + 0.28 * a);
-    p.translate(-edgeX, 0);
+    p.setWorldTransform(drawerTransform(i, a), true);
     const QRectF box(-w / 2, -h / 2, w, h);
     QPainterPath shape;
     shape.addRoundedRect(box, 8, 8);
@@ -239,6 +231,41 @@ void FanMenuView::paintDrawer(QPainter &p, int i, const FanItem &item, double no
     p.drawText(titleRect, Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine,
                QFontMetricsF(titleFont).elidedText(item.title, Qt::ElideRight, titleRect.width()));
     p.restore();
+}
+
+QTransform FanMenuView::drawerTransform(int i, double a) const
+{
+    const QRectF r = m_state.toView(m_state.layout.frames[i]);
+    const bool right = m_state.layout.side == FanLayout::Side::right;
+    const QPointF c = m_state.toView(m_state.ballCenter);
+    QTransform t;
+    const QPointF centre = c + (r.center() - c) * a;
+    t.translate(centre.x(), centre.y());
+    t.rotate(m_state.layout.angles.value(i) * a * 180 / std::numbers::pi);
+    // Grow out of the edge facing the ball.
+    const double edgeX = right ? -r.width() / 2 : r.width() / 2;
+    t.translate(edgeX, 0);
+    t.scale(0.72 + 0.28 * a, 0.72 + 0.28 * a);
+    t.translate(-edgeX, 0);
+    return t;
+}
+
+QPainterPath FanMenuView::outline() const
+{
+    const double now = animationNow();
+    QPainterPath path;
+    path.setFillRule(Qt::WindingFill);
+    const int count = int(std::min(m_state.items.size(), m_state.layout.frames.size()));
+    for (int i = 0; i < count; ++i) {
+        const double a = appear(m_state, i, now);
+        if (a <= 0)
+            continue;
+        const QSizeF size = m_state.layout.frames[i].size();
+        QPainterPath drawer;
+        drawer.addRoundedRect(QRectF(QPointF(-size.width() / 2, -size.height() / 2), size), 8, 8);
+        path.addPath(drawerTransform(i, a).map(drawer));
+    }
+    return path;
 }
 
 void FanMenuView::paintTraces(QPainter &p, double now) const

@@ -5,6 +5,8 @@
 #include "geometry/FanLayout.h"
 
 #include <QObject>
+#include <QPainterPath>
+#include <QTransform>
 #include <QRectF>
 #include <QWidget>
 
@@ -67,12 +69,17 @@ public:
     bool animating() const;
     // Draws the menu at a given moment (snapshots fix it).
     void paintMenu(QPainter &painter, double now) const;
+    // What the drawers cover as they are now drawn, without their shadows
+    // and the traces to the ball.
+    QPainterPath outline() const;
 
 protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
     void paintDrawer(QPainter &painter, int index, const FanItem &item, double now) const;
+    // Where drawer `index` stands, centred on the origin, at entrance progress a.
+    QTransform drawerTransform(int index, double a) const;
     void paintTraces(QPainter &painter, double now) const;
     double animationNow() const;
 

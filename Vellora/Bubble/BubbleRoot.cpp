@@ -359,6 +359,13 @@ const QImage &BubbleRoot::shadow(const QSize &size)
     return m_shadow;
 }
 
+QPainterPath BubbleRoot::outline() const
+{
+    const bool onRight = m_model && m_model->bubbleOnRight();
+    const QRectF body(m_origin.x() + margin, m_origin.y() + margin, cardWidth + tail, measure().height() - 2 * margin);
+    return BubbleShape{onRight, m_tailY, radius}.path(body);
+}
+
 void BubbleRoot::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
@@ -370,10 +377,8 @@ void BubbleRoot::paintEvent(QPaintEvent *)
     if (m_changeWaiting && inPlace)
         QMetaObject::invokeMethod(this, &BubbleRoot::startChange, Qt::QueuedConnection);
     if (inPlace || m_leavingPicture.isNull()) {
-        const bool onRight = m_model && m_model->bubbleOnRight();
         painter.drawImage(QPointF(m_origin), shadow(size));
-        const QRectF outline(m_origin.x() + margin, m_origin.y() + margin, cardWidth + tail, size.height() - 2 * margin);
-        const QPainterPath path = BubbleShape{onRight, m_tailY, radius}.path(outline);
+        const QPainterPath path = outline();
         painter.fillPath(path, Theme::surface().color());
         painter.setPen(QPen(Theme::hairline().color(), 1));
         painter.drawPath(path);

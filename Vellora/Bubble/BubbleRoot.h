@@ -3,6 +3,7 @@
 #include "Assistant/AssistantModel.h"
 
 #include <QImage>
+#include <QPainterPath>
 #include <QPixmap>
 #include <QPointer>
 #include <QVariantAnimation>
@@ -54,6 +55,9 @@ public:
     bool changeWaiting() const { return m_changeWaiting; }
 
     QSize sizeHint() const override { return measure(); }
+
+    // The bubble's body and tail where they are drawn, without the shadow.
+    QPainterPath outline() const;
 
 protected:
     void paintEvent(QPaintEvent *event) override;

@@ -7,6 +7,7 @@
 
 #include <QEvent>
 #include <QGuiApplication>
+#include <QPainterPath>
 #include <QScreen>
 #include <QTimer>
 #include <QWindow>
@@ -27,6 +28,7 @@ BubbleWindowController::BubbleWindowController(AssistantModel *model, VoiceInput
 
     m_root = new BubbleRoot(model, voice, [this](QSize) { setNeedsLayout(); }, m_panel);
     m_root->setGeometry(0, 0, 340, 200);
+    m_panel->setOpaqueOutline([this] { return m_root->outline().translated(m_root->pos()); });
 
     // A window manager that never grants the size must not freeze the bubble.
     m_hold.setSingleShot(true);

@@ -2,12 +2,16 @@
 
 #include <QAbstractNativeEventFilter>
 #include <QGuiApplication>
+#include <QImage>
 #include <QMoveEvent>
+#include <QPainter>
+#include <QPainterPath>
 #include <QTimer>
 #include <QWindow>
 
 #include <xcb/shape.h>
 #include <xcb/xcb.h>
+#include <xcb/xfixes.h>
 
 #include <algorithm>
 #include <cmath>
@@ -130,26 +134,198 @@ bool FloatingPanel::inputShapeContains(QPointF local) const
     return std::hypot(d.x(), d.y()) <= m_inputCircle->second;
 }
 
+namespace {
+
+// The compositing manager of screen n owns the selection _NET_WM_CM_Sn.
+xcb_atom_t compositorSelection(xcb_connection_t *c)
+{
+    static const xcb_atom_t selection = [c] {
+        int screen = 0;
+        const QString display = qEnvironmentVariable("DISPLAY");
+        const qsizetype dot = display.lastIndexOf(u'.');
+        if (dot > display.lastIndexOf(u':'))
+            screen = display.mid(dot + 1).toInt();
+        const QByteArray name = "_NET_WM_CM_S" + QByteArray::number(screen);
+        return atom(c, name.constData());
+    }();
+    return selection;
+}
+
+std::optional<bool> &compositedSeen()
+{
+    static std::optional<bool> seen;
+    return seen;
+}
+
+// Hears a compositing manager start or stop: XFixes reports every change
+// of the selection's owner.
+class CompositorWatch final : public QAbstractNativeEventFilter {
+public:
+    uint8_t notifyType = 0;
+    xcb_atom_t selection = XCB_ATOM_NONE;
+    std::function<void()> changed;
+
+    bool nativeEventFilter(const QByteArray &type, void *message, qintptr *) override
+    {
+        if (type != "xcb_generic_event_t")
+            return false;
+        const auto *event = static_cast<const xcb_generic_event_t *>(message);
+        if ((event->response_type & 0x7f) != notifyType)
+            return false;
+        const auto *notify = reinterpret_cast<const xcb_xfixes_selection_notify_event_t *>(event);
+        if (notify->subtype <= XCB_XFIXES_SELECTION_EVENT_SELECTION_CLIENT_CLOSE && notify->selection == selection
+            && changed)
+            changed();
+        return false;
+    }
+};
+
+// The outline as the window shape wants it: runs of covered device pixels,
+// a band of equal rows as one rectangle.
+std::vector<QRect> shapeOf(const QPainterPath &outline, QSize size, double scale)
+{
+    QImage mask(QSize(int(std::ceil(size.width() * scale)), int(std::ceil(size.height() * scale))),
+                QImage::Format_ARGB32_Premultiplied);
+    mask.fill(Qt::transparent);
+    {
+        QPainter painter(&mask);
+        // A pixel is in when its centre is: an edge pixel half covered would
+        // be seen dark against what lies beneath, not blended into it.
+        painter.setRenderHint(QPainter::Antialiasing, false);
+        painter.scale(scale, scale);
+        painter.fillPath(outline, Qt::black);
+    }
+    std::vector<QRect> rects;
+    std::vector<QRect> row;
+    size_t bandStart = 0;
+    for (int y = 0; y < mask.height(); ++y) {
+        row.clear();
+        const auto *line = reinterpret_cast<const QRgb *>(mask.constScanLine(y));
+        for (int x = 0; x < mask.width();) {
+            if (qAlpha(line[x]) == 0) {
+                ++x;
+                continue;
+            }
+            const int start = x;
+            while (x < mask.width() && qAlpha(line[x]) != 0)
+                ++x;
+            row.push_back(QRect(start, y, x - start, 1));
+        }
+        const size_t bandSize = rects.size() - bandStart;
+        const bool same = bandSize > 0 && bandSize == row.size() && rects[bandStart].bottom() == y - 1
+            && std::equal(row.begin(), row.end(), rects.begin() + qsizetype(bandStart), [](QRect a, QRect b) {
+                   return a.left() == b.left() && a.width() == b.width();
+               });
+        if (same) {
+            for (size_t i = bandStart; i < rects.size(); ++i)
+                rects[i].setBottom(y);
+        } else {
+            bandStart = rects.size();
+            rects.insert(rects.end(), row.begin(), row.end());
+        }
+    }
+    return rects;
+}
+
+} // namespace
+
 bool FloatingPanel::compositingAvailable()
 {
     xcb_connection_t *c = x11Connection();
     if (!c)
         return true;
-    // The compositing manager of screen n owns the selection _NET_WM_CM_Sn.
-    int screen = 0;
-    const QString display = qEnvironmentVariable("DISPLAY");
-    const qsizetype dot = display.lastIndexOf(u'.');
-    if (dot > display.lastIndexOf(u':'))
-        screen = display.mid(dot + 1).toInt();
-    const QByteArray name = "_NET_WM_CM_S" + QByteArray::number(screen);
-    const xcb_atom_t selection = atom(c, name.constData());
     xcb_get_selection_owner_reply_t *reply =
-        xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, selection), nullptr);
+        xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, compositorSelection(c)), nullptr);
     if (!reply)
         return false;
     const bool owned = reply->owner != XCB_NONE;
     free(reply);
     return owned;
+}
+
+bool FloatingPanel::composited()
+{
+    std::optional<bool> &seen = compositedSeen();
+    if (!seen)
+        seen = compositingAvailable();
+    return *seen;
+}
+
+void FloatingPanel::setComposited(bool composited)
+{
+    std::optional<bool> &seen = compositedSeen();
+    if (seen == composited)
+        return;
+    seen = composited;
+    // Drawings that leave out what needs blending are drawn again.
+    for (const QPointer<FloatingPanel> &panel : std::as_const(allPanels()))
+        if (panel) {
+            panel->applyOutline();
+            panel->update();
+        }
+}
+
+void FloatingPanel::watchCompositingManager()
+{
+    static CompositorWatch *watch = nullptr;
+    xcb_connection_t *c = x11Connection();
+    if (watch || !c)
+        return;
+    const xcb_query_extension_reply_t *xfixes = xcb_get_extension_data(c, &xcb_xfixes_id);
+    if (!xfixes || !xfixes->present)
+        return;
+    // The extension answers a client only after it said which version it speaks.
+    free(xcb_xfixes_query_version_reply(c, xcb_xfixes_query_version(c, XCB_XFIXES_MAJOR_VERSION,
+                                                                    XCB_XFIXES_MINOR_VERSION), nullptr));
+    watch = new CompositorWatch;
+    watch->notifyType = uint8_t(xfixes->first_event + XCB_XFIXES_SELECTION_NOTIFY);
+    watch->selection = compositorSelection(c);
+    watch->changed = [] { setComposited(compositingAvailable()); };
+    xcb_xfixes_select_selection_input(c, rootWindow(c), watch->selection,
+                                      XCB_XFIXES_SELECTION_EVENT_MASK_SET_SELECTION_OWNER
+                                          | XCB_XFIXES_SELECTION_EVENT_MASK_SELECTION_WINDOW_DESTROY
+                                          | XCB_XFIXES_SELECTION_EVENT_MASK_SELECTION_CLIENT_CLOSE);
+    qApp->installNativeEventFilter(watch);
+    xcb_flush(c);
+}
+
+void FloatingPanel::setOpaqueOutline(std::function<QPainterPath()> outline)
+{
+    m_outline = std::move(outline);
+    watchCompositingManager();
+    applyOutline();
+}
+
+void FloatingPanel::applyOutline()
+{
+    if (!m_outline || !testAttribute(Qt::WA_WState_Created))
+        return;
+    xcb_connection_t *c = x11Connection();
+    if (!c)
+        return;
+    const xcb_window_t window = xcb_window_t(winId());
+    // A window made anew (a changed window flag) starts without a shape.
+    if (window != m_shapedWindow) {
+        m_shapedWindow = window;
+        m_shapeSent.reset();
+    }
+    std::optional<std::vector<QRect>> wanted;
+    if (!composited())
+        wanted = shapeOf(m_outline(), size(), devicePixelRatioF());
+    if (wanted == m_shapeSent)
+        return;
+    if (wanted) {
+        std::vector<xcb_rectangle_t> rects;
+        rects.reserve(wanted->size());
+        for (const QRect &r : *wanted)
+            rects.push_back({int16_t(r.x()), int16_t(r.y()), uint16_t(r.width()), uint16_t(r.height())});
+        xcb_shape_rectangles(c, XCB_SHAPE_SO_SET, XCB_SHAPE_SK_BOUNDING, XCB_CLIP_ORDERING_UNSORTED, window, 0, 0,
+                             uint32_t(rects.size()), rects.data());
+    } else {
+        xcb_shape_mask(c, XCB_SHAPE_SO_SET, XCB_SHAPE_SK_BOUNDING, window, 0, 0, XCB_NONE);
+    }
+    m_shapeSent = std::move(wanted);
+    xcb_flush(c);
 }
 
 namespace {
@@ -412,6 +588,25 @@ void FloatingPanel::showEvent(QShowEvent *event)
     applyWindowManagerHints();
     applyInputShape();
     applyPictureGravity();
+    if (m_outline) {
+        // Looked at again on every showing, in case no change was heard.
+        setComposited(compositingAvailable());
+        applyOutline();
+    }
+}
+
+void FloatingPanel::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    applyOutline();
+}
+
+bool FloatingPanel::event(QEvent *event)
+{
+    // Before the panel paints, its shape follows what it is about to draw.
+    if (event->type() == QEvent::UpdateRequest && m_outline && !composited())
+        applyOutline();
+    return QWidget::event(event);
 }
 
 bool FloatingPanel::eventFilter(QObject *watched, QEvent *event)

@@ -4,7 +4,11 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <functional>
 #include <optional>
+#include <vector>
+
+class QPainterPath;
 
 namespace vellora {
 
@@ -42,8 +46,19 @@ public:
     void setKeepsPictureInPlace(bool keeps);
 
     // Whether a compositing manager runs, so that translucent windows are
-    // blended over the desktop; true off X11.
+    // blended over the desktop; true off X11. Asks the X server.
     static bool compositingAvailable();
+    // The same, as last seen: looked at again whenever a panel is shown and
+    // whenever a compositing manager starts or stops.
+    static bool composited();
+
+    // Without a compositing manager every clear pixel of a panel would be
+    // drawn black. A panel with an outline (in its own coordinates) then
+    // takes that outline as its window's shape, asked again before every
+    // repaint, so that only what it draws opaquely is seen; an empty
+    // outline leaves the panel out altogether, as for what only works
+    // blended. With a compositing manager the whole window is used.
+    void setOpaqueOutline(std::function<QPainterPath()> outline);
 
     // Shows the panel on top without activating anything.
     void orderFront();
@@ -75,7 +90,9 @@ public:
     quint64 screenWindow() const;
 
 protected:
+    bool event(QEvent *event) override;
     void moveEvent(QMoveEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
     void showEvent(QShowEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
@@ -85,12 +102,15 @@ private:
     void stackChildren();
     bool unmanaged() const;
     static void watchWindowManagerStacking();
+    static void watchCompositingManager();
+    static void setComposited(bool composited);
     // After the window manager restacked: children back on their parents,
     // and the order last asked for asked for again where it does not hold.
     static void keepStackingOrder();
     void applyWindowManagerHints();
     void applyInputShape();
     void applyPictureGravity();
+    void applyOutline();
 
     bool m_canKey;
     bool m_keepsPictureInPlace = false;
@@ -104,6 +124,11 @@ private:
     std::optional<QRect> m_inputRect;
     QList<QPointer<FloatingPanel>> m_children;
     QPointer<FloatingPanel> m_parentPanel;
+    std::function<QPainterPath()> m_outline;
+    // The window shape last sent, in device pixels: none while the whole
+    // window is used.
+    std::optional<std::vector<QRect>> m_shapeSent;
+    quint64 m_shapedWindow = 0;
 };
 
 } // namespace vellora
