@@ -12,9 +12,13 @@
 #include <QApplication>
 #include <QSettings>
 #include <QTemporaryDir>
+#include <QThreadPool>
 #include <QTimer>
 
+#include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <thread>
 
 namespace vellora {
 
@@ -88,6 +92,27 @@ std::optional<SwitchTable::Choice> SwitchTable::select(const QStringList &argume
     }
     return std::nullopt;
 }
+
+namespace {
+
+// Every store has written what it held when the assistant's objects are
+// gone; our own background work (an export being written) and the
+// preferences are finished here too. What the toolkit's teardown still
+// waits for cannot be cut short: a host name lookup of the network layer
+// whose DNS server does not answer held the process for the resolver's
+// time-outs, five seconds and more after the windows had gone. The
+// teardown gets a moment; a process still there after it ends at once.
+void endSoon(int status)
+{
+    QThreadPool::globalInstance()->waitForDone();
+    SettingsStore::shared().preferences().sync();
+    std::thread([status] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(700));
+        std::_Exit(status);
+    }).detach();
+}
+
+} // namespace
 
 namespace ProcessEntry {
 
@@ -199,13 +224,18 @@ int main(int argc, char **argv)
         break;
     }
 
-    // The desktop's "animations off" holds from the first frame on.
-    Motion::followDesktop();
-    AppDelegate delegate;
-    answerLaterStarts(instance, delegate);
-    QObject::connect(&app, &QCoreApplication::aboutToQuit, &delegate, &AppDelegate::applicationWillTerminate);
-    QTimer::singleShot(0, &delegate, &AppDelegate::applicationDidFinishLaunching);
-    return app.exec();
+    int status = 0;
+    {
+        // The desktop's "animations off" holds from the first frame on.
+        Motion::followDesktop();
+        AppDelegate delegate;
+        answerLaterStarts(instance, delegate);
+        QObject::connect(&app, &QCoreApplication::aboutToQuit, &delegate, &AppDelegate::applicationWillTerminate);
+        QTimer::singleShot(0, &delegate, &AppDelegate::applicationDidFinishLaunching);
+        status = app.exec();
+    }
+    endSoon(status);
+    return status;
 }
 
 } // namespace ProcessEntry
