@@ -945,7 +945,7 @@ void DuoView::exportMarkdown(const halvero::DuoNote &note)
         message += u"，"_s + QString::number(pictures) + u" 张图片放在旁边的 .assets 文件夹"_s;
     show(true, message);
     ExportFolder::remember(m_store.preferences(), destination);
-    Workspace::shared().reveal({QUrl::fromLocalFile(destination)});
+    PageMessageHost::reveal(this, {QUrl::fromLocalFile(destination)});
 }
 
 void DuoView::exportPDF(const halvero::DuoNote &note)
@@ -984,7 +984,7 @@ void DuoView::exportPDF(const halvero::DuoNote &note)
             }
             show(true, u"已导出 "_s + QFileInfo(destination).fileName());
             ExportFolder::remember(m_store.preferences(), destination);
-            Workspace::shared().reveal({QUrl::fromLocalFile(destination)});
+            PageMessageHost::reveal(this, {QUrl::fromLocalFile(destination)});
         });
 }
 

@@ -79,7 +79,8 @@ QString NoteStore::recoverMove()
 {
     if (m_env.moveJournal.isEmpty())
         return {};
-    const NoteRepository::MoveRecovery recovery = NoteRepository::recoverMove(m_env.moveJournal);
+    const NoteRepository::MoveRecovery recovery = NoteRepository::recoverMove(m_env.moveJournal,
+                                                                              namedRoot(preferences()));
     if (recovery.outcome == NoteRepository::MoveRecovery::Outcome::finished) {
         rememberRoot(recovery.to);
         try {
@@ -152,11 +153,16 @@ QString NoteStore::legacyRoot()
                            + u"/Vellora/Notes"_s);
 }
 
-QString NoteStore::configuredRoot(QSettings &preferences, const QString &moveJournal)
+QString NoteStore::namedRoot(QSettings &preferences)
 {
     const QString configured = preferences.value(folderKey).toString();
-    if (!configured.isEmpty())
-        return configured;
+    return configured.isEmpty() ? defaultRoot() : configured;
+}
+
+QString NoteStore::configuredRoot(QSettings &preferences, const QString &moveJournal)
+{
+    if (!preferences.value(folderKey).toString().isEmpty())
+        return namedRoot(preferences);
     const NoteRepository legacy(legacyRoot());
     if (!legacy.noteIDs().isEmpty()) {
         try {
@@ -200,14 +206,46 @@ QList<MeetingNote> NoteStore::notes(const CalendarEvent &event) const
 
 // ---- Creation
 
+namespace {
+
+void sortByDate(QList<MeetingNote> &notes)
+{
+    std::stable_sort(notes.begin(), notes.end(),
+                     [](const MeetingNote &a, const MeetingNote &b) { return a.meta.date > b.meta.date; });
+}
+
+} // namespace
+
 std::optional<MeetingNote> NoteStore::inserted(MeetingNote note)
 {
     remember(note.id);
     m_notes.prepend(note);
-    std::stable_sort(m_notes.begin(), m_notes.end(),
-                     [](const MeetingNote &a, const MeetingNote &b) { return a.meta.date > b.meta.date; });
+    sortByDate(m_notes);
     emit notesChanged();
     return note;
+}
+
+void NoteStore::pickUpNewRecords()
+{
+    QSet<QString> listed;
+    for (const MeetingNote &record : std::as_const(m_notes))
+        listed.insert(record.id);
+    bool added = false;
+    for (const QString &id : m_repo->noteIDs()) {
+        if (listed.contains(id))
+            continue;
+        // An unreadable one is left to the next start, which says why.
+        std::optional<MeetingNote> record = m_repo->load(id);
+        if (!record)
+            continue;
+        remember(id);
+        m_notes.append(std::move(*record));
+        added = true;
+    }
+    if (!added)
+        return;
+    sortByDate(m_notes);
+    emit notesChanged();
 }
 
 std::optional<MeetingNote> NoteStore::create(const QString &title, const QDateTime &date)

@@ -79,6 +79,8 @@ public:
     static QString defaultRoot();
     static QString legacyRoot();
     static QString configuredRoot(QSettings &preferences, const QString &moveJournal = {});
+    // The folder the preferences name, without moving the older one there.
+    static QString namedRoot(QSettings &preferences);
     // The preferences the folder is kept in; the page keeps its own state there too.
     QSettings &preferences();
     static QString defaultMoveJournal();
@@ -103,6 +105,10 @@ public:
     bool hasFailedSave(const QString &id) const;
     // Moves the record's folder to the Trash.
     void deleteNote(const QString &id);
+    // Lists the readable records that came into the folder since it was
+    // read (one put back from the Trash, say); listed records stay as they
+    // are, unsaved changes and all.
+    void pickUpNewRecords();
 
     // Links the record to the event and moves its meeting date there; a null
     // event removes the link and keeps the date.

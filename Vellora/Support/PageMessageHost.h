@@ -21,6 +21,9 @@ public:
     // Shows the files in the file manager; when nothing could show them,
     // says so, with where the first one is, on the page of `from`.
     static void reveal(QWidget *from, const QList<QUrl> &files);
+    // Starts the calendar program; when nothing could start, says so on the
+    // page of `from`, with where the calendar files are.
+    static void openCalendarApp(QWidget *from);
 };
 
 } // namespace vellora
