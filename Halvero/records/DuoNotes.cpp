@@ -528,30 +528,18 @@ QUrl DuoNoteRepository::resolve(const QString &target) const
 
 namespace {
 
-bool sameBytes(const QString &a, const QString &b)
+// Once the new folder is in use, the old one's assets folder goes too when
+// nothing is left in it (rmdir leaves a folder that holds anything).
+void dropEmptyAssets(const FolderMove::Plan &plan)
 {
-    if (!isRegularFile(a) || !isRegularFile(b))
-        return false;
-    QFile first(a);
-    QFile second(b);
-    if (first.size() != second.size() || !first.open(QIODevice::ReadOnly) || !second.open(QIODevice::ReadOnly))
-        return false;
-    while (!first.atEnd()) {
-        if (first.read(1 << 16) != second.read(1 << 16))
-            return false;
-    }
-    return true;
+    QDir(plan.from).rmdir(DuoNoteRepository::assetsFolder);
 }
-
-} // namespace
-
-namespace {
 
 // The free notes carry nothing beyond their files: every note and every
 // attachment is a step of its own.
 const FolderMove::Kind &duoNotes()
 {
-    static const FolderMove::Kind kind{u"Duo 笔记目录"_s, {}, {}, {}, {}};
+    static const FolderMove::Kind kind{u"Duo 笔记目录"_s, {}, {}, dropEmptyAssets, {}};
     return kind;
 }
 
@@ -571,18 +559,20 @@ int DuoNoteRepository::moveAll(const QString &target, const QString &journal) co
     plan.to = to;
 
     // Every note file, readable or not: one left behind would vanish from
-    // the list once the folder has changed.
+    // the list once the folder has changed. Names are taken ignoring case:
+    // on a stick or a share that ignores it, "Todo.md" and "todo.md" are one
+    // file, and the second would land on the first.
     const QDir folder(from);
-    QSet<QString> taken;
+    QSet<QString> taken = FileOps::namesIgnoringCase(to);
     for (const QString &id : folder.entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name)) {
         if (!id.toLower().endsWith(u".md"_s) || id.startsWith(u'.') || !isRegularFile(from + u'/' + id))
             continue;
         const QString base = id.left(id.size() - 3);
         const QString ext = id.right(3);
         QString name = id;
-        for (int n = 2; taken.contains(name) || FileOps::exists(to + u'/' + name); ++n)
+        for (int n = 2; taken.contains(name.toCaseFolded()) || FileOps::exists(to + u'/' + name); ++n)
             name = base + u' ' + QString::number(n) + ext;
-        taken.insert(name);
+        taken.insert(name.toCaseFolded());
         plan.steps.append({id, name});
     }
     const int notes = int(plan.steps.size());
@@ -595,13 +585,21 @@ int DuoNoteRepository::moveAll(const QString &target, const QString &journal) co
     const QStringList names = assetsDir.exists()
         ? assetsDir.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name)
         : QStringList();
+    QHash<QString, QString> assetNames; // case-folded → as the old folder spells it
+    for (const QString &name : names) {
+        if (const QString other = assetNames.value(name.toCaseFolded()); !other.isEmpty())
+            throw MoveError(u"assets 里的“"_s + other + u"”和“"_s + name
+                            + u"”只差大小写，在不分大小写的磁盘上会互相覆盖，为免覆盖，什么都没有移动"_s);
+        assetNames.insert(name.toCaseFolded(), name);
+    }
+    const QSet<QString> targetAssets = FileOps::namesIgnoringCase(newAssets);
     for (const QString &name : names) {
         const QString destination = newAssets + u'/' + name;
-        if (!FileOps::exists(destination)) {
+        if (!targetAssets.contains(name.toCaseFolded()) && !FileOps::exists(destination)) {
             plan.steps.append({assetsFolder + u'/' + name, assetsFolder + u'/' + name});
             continue;
         }
-        if (!sameBytes(oldAssets + u'/' + name, destination))
+        if (!FileOps::sameContents(oldAssets + u'/' + name, destination))
             throw MoveError(u"新目录的 assets 里已有另一个“"_s + name + u"”，为免覆盖，什么都没有移动"_s);
     }
 
@@ -614,9 +612,9 @@ int DuoNoteRepository::moveAll(const QString &target, const QString &journal) co
     return notes;
 }
 
-DuoNoteRepository::MoveRecovery DuoNoteRepository::recoverMove(const QString &journal)
+DuoNoteRepository::MoveRecovery DuoNoteRepository::recoverMove(const QString &journal, const QString &inUse)
 {
-    return FolderMove::recover(journal, duoNotes());
+    return FolderMove::recover(journal, inUse, duoNotes());
 }
 
 void DuoNoteRepository::finishMove(const QString &journal)

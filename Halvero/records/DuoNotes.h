@@ -101,9 +101,10 @@ public:
     //
     // With a journal file a move cut off by a crash is put back, or found
     // finished, at the next start (recoverMove); the caller runs finishMove
-    // once it uses the new folder.
+    // once it uses the new folder. As with the minutes, only a journal that
+    // names inUse, the folder the settings name, is acted on.
     int moveAll(const QString &target, const QString &journal = {}) const;
-    static MoveRecovery recoverMove(const QString &journal);
+    static MoveRecovery recoverMove(const QString &journal, const QString &inUse);
     static void finishMove(const QString &journal);
     // Writes the note to destination with its local pictures copied into a
     // sibling "<name>.assets" folder and the links rewritten; returns the

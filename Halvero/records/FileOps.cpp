@@ -504,6 +504,69 @@ void FileOps::removeItem(const QString &path)
     removeTree(path);
 }
 
+namespace {
+
+bool sameBytes(const QString &a, const QString &b, qint64 size)
+{
+    const Descriptor first{::open(QFile::encodeName(a).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC)};
+    const Descriptor second{::open(QFile::encodeName(b).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC)};
+    if (first.fd < 0 || second.fd < 0)
+        return false;
+    QByteArray x(1 << 16, Qt::Uninitialized), y(1 << 16, Qt::Uninitialized);
+    const auto fill = [](int fd, QByteArray &buffer) {
+        qsizetype filled = 0;
+        while (filled < buffer.size()) {
+            const ssize_t n = ::read(fd, buffer.data() + filled, size_t(buffer.size() - filled));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                return n < 0 ? qsizetype(-1) : filled;
+            filled += n;
+        }
+        return filled;
+    };
+    for (qint64 left = size;;) {
+        const qsizetype n = fill(first.fd, x);
+        if (n < 0 || fill(second.fd, y) != n || std::memcmp(x.constData(), y.constData(), size_t(n)) != 0)
+            return false;
+        if (n == 0)
+            return left == 0;
+        left -= n;
+    }
+}
+
+} // namespace
+
+bool FileOps::sameContents(const QString &a, const QString &b)
+{
+    struct stat sa, sb;
+    if (::lstat(QFile::encodeName(a).constData(), &sa) != 0 || ::lstat(QFile::encodeName(b).constData(), &sb) != 0)
+        return false;
+    if ((sa.st_mode & S_IFMT) != (sb.st_mode & S_IFMT))
+        return false;
+    if (S_ISREG(sa.st_mode))
+        return sa.st_size == sb.st_size && sameBytes(a, b, sa.st_size);
+    if (S_ISLNK(sa.st_mode))
+        return readLink(a) == readLink(b);
+    if (!S_ISDIR(sa.st_mode))
+        return false;
+    const auto filter = QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot;
+    const QStringList names = QDir(a).entryList(filter, QDir::Name);
+    if (names != QDir(b).entryList(filter, QDir::Name))
+        return false;
+    return std::all_of(names.cbegin(), names.cend(),
+                       [&](const QString &name) { return sameContents(a + u'/' + name, b + u'/' + name); });
+}
+
+QSet<QString> FileOps::namesIgnoringCase(const QString &folder)
+{
+    QSet<QString> names;
+    for (const QString &name :
+         QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot))
+        names.insert(name.toCaseFolded());
+    return names;
+}
+
 void FileOps::removeMoveLeftovers(const QString &path)
 {
     const QFileInfo info(path);

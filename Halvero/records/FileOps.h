@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QSet>
 #include <QString>
 
 #include <functional>
@@ -95,6 +96,15 @@ void copyFile(const QString &from, const QString &to);
 
 // Removes a file, a link or a whole folder for good.
 void removeItem(const QString &path);
+
+// Whether a and b hold the same: regular files with the same bytes, links
+// to the same place, or folders with the same names holding the same.
+// Anything else (pipes, devices, a file against a folder) differs.
+bool sameContents(const QString &a, const QString &b);
+
+// The names in folder, hidden ones included, each case-folded: the names a
+// file system that ignores case takes for one another.
+QSet<QString> namesIgnoringCase(const QString &folder);
 
 // Removes the hidden copies and set-aside sources that a move of path cut
 // short by a crash left beside it (see copyThenRemove).

@@ -79,18 +79,25 @@ std::optional<FolderMove::Plan> readJournal(const QString &journal, const Folder
     }
 }
 
-// Undoes the plan, last step first; returns what could not be put back.
-QStringList rollBack(const FolderMove::Plan &plan, const FolderMove::Kind &kind)
+// Undoes the first taken steps of the plan, last first; returns what could
+// not be put back.
+QStringList rollBack(const FolderMove::Plan &plan, const FolderMove::Kind &kind, qsizetype taken)
 {
     QStringList stranded = kind.rollBack ? kind.rollBack(plan) : QStringList();
-    for (qsizetype i = plan.steps.size() - 1; i >= 0; --i) {
+    QStringList kept;
+    for (qsizetype i = taken - 1; i >= 0; --i) {
         const QString to = FolderMove::path(plan.to, plan.steps[i].to);
         try {
             FolderMove::putBack(FolderMove::path(plan.from, plan.steps[i].from), to);
         } catch (const std::exception &) {
-            stranded.append(to);
+            kept.append(to);
         }
     }
+    // Where the target ignores case, a kept item may have been another
+    // step's, which that step has put back since.
+    for (const QString &path : std::as_const(kept))
+        if (FileOps::exists(path))
+            stranded.append(path);
     return stranded;
 }
 
@@ -121,16 +128,26 @@ QString FolderMove::path(const QString &folder, const QString &relative)
 void FolderMove::putBack(const QString &from, const QString &to)
 {
     const bool moved = FileOps::exists(to);
-    if (moved && !FileOps::exists(from))
+    if (moved && !FileOps::exists(from)) {
         FileOps::moveItem(to, from);
-    else if (moved)
+    } else if (moved) {
+        // Only a copy that holds what the source holds is this move's: on a
+        // target that ignores case the name may reach another item, perhaps
+        // the only copy of another note.
+        if (!FileOps::sameContents(from, to))
+            throw FileError(FileError::Kind::move, to);
         FileOps::removeItem(to);
+    }
     FileOps::removeMoveLeftovers(from);
     FileOps::removeMoveLeftovers(to);
 }
 
 void FolderMove::run(Plan &plan, const QString &journal, const Kind &kind)
 {
+    // Steps that have moved; a step that fails moves nothing (FileOps), and
+    // a step never tried must not be put back: where the target ignores
+    // case its name may already be another step's item.
+    qsizetype moved = 0;
     try {
         if (!journal.isEmpty())
             writeJournal(journal, plan);
@@ -138,6 +155,7 @@ void FolderMove::run(Plan &plan, const QString &journal, const Kind &kind)
             const QString to = path(plan.to, step.to);
             FileOps::makeFolder(QFileInfo(to).absolutePath());
             FileOps::moveItem(path(plan.from, step.from), to);
+            ++moved;
         }
         if (kind.carry)
             kind.carry(plan);
@@ -147,7 +165,7 @@ void FolderMove::run(Plan &plan, const QString &journal, const Kind &kind)
         }
     } catch (const std::exception &error) {
         plan.done = false;
-        const QStringList stranded = rollBack(plan, kind);
+        const QStringList stranded = rollBack(plan, kind, moved);
         if (stranded.isEmpty() && !journal.isEmpty())
             QFile::remove(journal);
         if (stranded.isEmpty())
@@ -159,7 +177,12 @@ void FolderMove::run(Plan &plan, const QString &journal, const Kind &kind)
         finishPlan(plan, kind);
 }
 
-FolderMove::Recovery FolderMove::recover(const QString &journal, const Kind &kind)
+QString FolderMove::setAsidePath(const QString &journal)
+{
+    return journal + u".set-aside"_s;
+}
+
+FolderMove::Recovery FolderMove::recover(const QString &journal, const QString &inUse, const Kind &kind)
 {
     Recovery recovery;
     if (!FileOps::exists(journal))
@@ -173,6 +196,24 @@ FolderMove::Recovery FolderMove::recover(const QString &journal, const Kind &kin
     }
     recovery.from = plan->from;
     recovery.to = plan->to;
+    // A journal of this kind always names the folder in use: the old one
+    // until the switch, the new one after it. One that does not was written
+    // for other folders (or tampered with), and acting on it would move or
+    // remove files that have nothing to do with this move.
+    const QString current = FileOps::canonicalPath(inUse);
+    if (FileOps::canonicalPath(plan->from) != current && FileOps::canonicalPath(plan->to) != current) {
+        recovery.outcome = Recovery::Outcome::setAside;
+        QString kept = setAsidePath(journal);
+        try {
+            FileOps::moveReplacing(journal, kept);
+        } catch (const std::exception &) {
+            kept = journal; // looked at again, and reported again, at the next start
+        }
+        recovery.message = u"发现一份移动"_s + named(kind.name) + u"的记录，它说的目录“"_s + plan->from + u"”和“"_s
+            + plan->to + u"”都不是现在使用的“"_s + inUse + u"”，所以没有按它移动或删除任何文件，仍使用“"_s + inUse
+            + u"”；这份记录已放到一边："_s + kept;
+        return recovery;
+    }
     const QString moving = u"上次移动"_s + named(kind.name) + u"时程序中断，"_s;
     if (plan->done) {
         recovery.outcome = Recovery::Outcome::finished;
@@ -180,7 +221,7 @@ FolderMove::Recovery FolderMove::recover(const QString &journal, const Kind &kin
         return recovery;
     }
     recovery.outcome = Recovery::Outcome::rolledBack;
-    const QStringList stranded = rollBack(*plan, kind);
+    const QStringList stranded = rollBack(*plan, kind, plan->steps.size());
     if (stranded.isEmpty()) {
         QFile::remove(journal);
         recovery.message = moving + u"移动没有完成：已移过去的内容都放回了原目录“"_s + plan->from + u"”，仍使用原目录"_s;

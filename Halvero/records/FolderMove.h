@@ -16,7 +16,9 @@ namespace halvero {
 // written there before anything moves and marked done once everything has
 // moved; the next start reads it (recover): a move cut off part-way is put
 // back into its old folder, one that had completed is reported finished, so
-// the caller switches to the new folder and then runs finish. The minutes
+// the caller switches to the new folder and then runs finish. A journal is
+// acted on only when one of its two folders is the one in use for its kind;
+// any other is set aside untouched. The minutes
 // folder and the free notes' folder both move this way; what a kind of
 // folder carries beyond its items (the minutes' to-dos and ideas) comes in
 // through its Kind.
@@ -74,7 +76,9 @@ public:
 
     // What recover found.
     struct Recovery {
-        enum class Outcome { none, rolledBack, finished };
+        // setAside: the journal named folders other than the one in use;
+        // nothing was touched and the journal was put aside.
+        enum class Outcome { none, rolledBack, finished, setAside };
         Outcome outcome = Outcome::none;
         QString from;
         QString to;
@@ -85,9 +89,12 @@ public:
     // throws Error. Without a journal nothing survives a crash and the move
     // is finished at once.
     static void run(Plan &plan, const QString &journal, const Kind &kind);
-    // Looks at a journal that run left behind; see the class comment. The
-    // journal stays, for the next try, when something could not be put back.
-    static Recovery recover(const QString &journal, const Kind &kind);
+    // Looks at a journal that run left behind; see the class comment. inUse
+    // is the folder the user's settings name for this kind. The journal
+    // stays, for the next try, when something could not be put back.
+    static Recovery recover(const QString &journal, const QString &inUse, const Kind &kind);
+    // Where recover puts a journal it does not act on.
+    static QString setAsidePath(const QString &journal);
     // Finishes the completed move of the journal and removes the journal.
     static void finish(const QString &journal, const Kind &kind);
 
@@ -95,7 +102,8 @@ public:
     static QString path(const QString &folder, const QString &relative);
     // Puts one moved item back at from (both absolute). A copy the target
     // holds while the source is still there is what a move cut off by a crash
-    // left: the source is whole, the copy goes.
+    // left: the source is whole, and the copy goes when it holds the same.
+    // Anything else under the target's name stays, and FileError says so.
     static void putBack(const QString &from, const QString &to);
 };
 

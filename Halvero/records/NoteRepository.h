@@ -111,8 +111,9 @@ public:
     // put back into its old folder and the journal removed (kept, for the
     // next try, when something could not be put back). A move that had
     // completed is reported as finished: the caller switches to its new
-    // folder and then runs finishMove.
-    static MoveRecovery recoverMove(const QString &journal);
+    // folder and then runs finishMove. A journal none of whose folders is
+    // inUse, the folder the settings name, is set aside untouched.
+    static MoveRecovery recoverMove(const QString &journal, const QString &inUse);
     // Sends the merged originals of a completed move to the Trash, clears
     // what it kept for putting things back and removes the journal.
     static void finishMove(const QString &journal);

@@ -87,9 +87,14 @@ FolderMove::Plan planMove(const QString &from, const QString &to, const QStringL
     FolderMove::Plan plan;
     plan.from = from;
     plan.to = to;
-    for (const QString &id : ids)
-        if (!FileOps::exists(to + u'/' + id))
-            plan.steps.append({id, id});
+    // Ids equal but for case are one folder where the target ignores case.
+    QSet<QString> taken = FileOps::namesIgnoringCase(to);
+    for (const QString &id : ids) {
+        if (taken.contains(id.toCaseFolded()) || FileOps::exists(to + u'/' + id))
+            continue;
+        taken.insert(id.toCaseFolded());
+        plan.steps.append({id, id});
+    }
     Carried carried;
     if (FileOps::exists(from + u'/' + todosName))
         carried.todos = FileOps::exists(to + u'/' + todosName) ? Carry::merge : Carry::move;
@@ -236,9 +241,9 @@ int NoteRepository::moveAll(const QString &target, const QString &journal) const
     return int(plan.steps.size());
 }
 
-NoteRepository::MoveRecovery NoteRepository::recoverMove(const QString &journal)
+NoteRepository::MoveRecovery NoteRepository::recoverMove(const QString &journal, const QString &inUse)
 {
-    return FolderMove::recover(journal, minutes());
+    return FolderMove::recover(journal, inUse, minutes());
 }
 
 void NoteRepository::finishMove(const QString &journal)

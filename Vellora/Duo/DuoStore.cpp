@@ -183,7 +183,8 @@ QString DuoStore::recoverMove()
 {
     if (m_env.moveJournal.isEmpty())
         return {};
-    const DuoNoteRepository::MoveRecovery recovery = DuoNoteRepository::recoverMove(m_env.moveJournal);
+    const DuoNoteRepository::MoveRecovery recovery = DuoNoteRepository::recoverMove(m_env.moveJournal,
+                                                                                    configuredRoot(preferences()));
     if (recovery.outcome == DuoNoteRepository::MoveRecovery::Outcome::finished) {
         rememberRoot(recovery.to);
         try {

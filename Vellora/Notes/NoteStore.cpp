@@ -79,7 +79,8 @@ QString NoteStore::recoverMove()
 {
     if (m_env.moveJournal.isEmpty())
         return {};
-    const NoteRepository::MoveRecovery recovery = NoteRepository::recoverMove(m_env.moveJournal);
+    const NoteRepository::MoveRecovery recovery = NoteRepository::recoverMove(m_env.moveJournal,
+                                                                              namedRoot(preferences()));
     if (recovery.outcome == NoteRepository::MoveRecovery::Outcome::finished) {
         rememberRoot(recovery.to);
         try {
@@ -152,11 +153,16 @@ QString NoteStore::legacyRoot()
                            + u"/Vellora/Notes"_s);
 }
 
-QString NoteStore::configuredRoot(QSettings &preferences, const QString &moveJournal)
+QString NoteStore::namedRoot(QSettings &preferences)
 {
     const QString configured = preferences.value(folderKey).toString();
-    if (!configured.isEmpty())
-        return configured;
+    return configured.isEmpty() ? defaultRoot() : configured;
+}
+
+QString NoteStore::configuredRoot(QSettings &preferences, const QString &moveJournal)
+{
+    if (!preferences.value(folderKey).toString().isEmpty())
+        return namedRoot(preferences);
     const NoteRepository legacy(legacyRoot());
     if (!legacy.noteIDs().isEmpty()) {
         try {

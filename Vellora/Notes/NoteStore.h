@@ -79,6 +79,8 @@ public:
     static QString defaultRoot();
     static QString legacyRoot();
     static QString configuredRoot(QSettings &preferences, const QString &moveJournal = {});
+    // The folder the preferences name, without moving the older one there.
+    static QString namedRoot(QSettings &preferences);
     // The preferences the folder is kept in; the page keeps its own state there too.
     QSettings &preferences();
     static QString defaultMoveJournal();

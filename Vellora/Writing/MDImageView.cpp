@@ -92,9 +92,12 @@ MDText::Style MDImageView::placeholderStyle() const
 
 QImage MDImageView::printedImage(const QPainter &painter, const QRectF &box) const
 {
+    // The device's own resolution (a PDF's is 72 dpi) would print photos and
+    // screenshots soft; a printer's gets their detail onto paper.
+    const double scale = printResolution / std::max(painter.device()->logicalDpiX(), 1);
     const QRectF onDevice = painter.deviceTransform().mapRect(box);
-    return ImageDecoder::decodeFile(m_file.toLocalFile(),
-                                    QSize(int(std::ceil(onDevice.width())), int(std::ceil(onDevice.height()))));
+    return ImageDecoder::decodeFile(m_file.toLocalFile(), QSize(int(std::ceil(onDevice.width() * scale)),
+                                                                int(std::ceil(onDevice.height() * scale))));
 }
 
 double MDImageView::layout(double width)

@@ -16,13 +16,16 @@ namespace vellora {
 // is decoded off the window's thread and a spinner holds its place until it
 // arrives. In print mode the view is made on the window's thread and laid
 // out and painted by the export's worker: it reads the picture's header when
-// laid out and decodes the picture, at the size it prints, each time it is
-// painted, holding no pixels between pages.
+// laid out and decodes the picture, at the size it prints at the print
+// resolution (never above its own pixels), each time it is painted, holding
+// no pixels between pages.
 class MDImageView : public MDBlockView {
 public:
     static constexpr double maxHeight = 480;
     static constexpr double spinnerBox = 80;
     static constexpr double gap = 6;
+    // Dots per inch a printed picture keeps.
+    static constexpr double printResolution = 300;
 
     enum class State { local, loading, remote, missing };
 
@@ -42,7 +45,8 @@ public:
 private:
     MDText::Style placeholderStyle() const;
     void paintPlaceholder(QPainter &painter, const QRectF &box, const MDText &text) const;
-    // The picture decoded for the painter's device, no larger than it prints.
+    // The picture decoded for the painter's device, no larger than it prints
+    // at the print resolution.
     QImage printedImage(const QPainter &painter, const QRectF &box) const;
 
     QString m_alt;

@@ -614,7 +614,7 @@ void NoteRepositoryTest::moveAllCutOffIsPutBackFromItsJournal()
     ::waitpid(child, nullptr, 0);
     QVERIFY(QFile::exists(journal));
 
-    const NoteRepository::MoveRecovery recovery = NoteRepository::recoverMove(journal);
+    const NoteRepository::MoveRecovery recovery = NoteRepository::recoverMove(journal, root);
     QCOMPARE(recovery.outcome, NoteRepository::MoveRecovery::Outcome::rolledBack);
     QVERIFY(recovery.message.contains(root));
     QVERIFY(!QFile::exists(journal));
@@ -624,13 +624,13 @@ void NoteRepositoryTest::moveAllCutOffIsPutBackFromItsJournal()
     // Completed, but cut off before the caller switched: finished, and the
     // merged originals leave once finishMove runs.
     QCOMPARE(repo.moveAll(target, journal), 36);
-    QCOMPARE(NoteRepository::recoverMove(journal).outcome, NoteRepository::MoveRecovery::Outcome::finished);
+    QCOMPARE(NoteRepository::recoverMove(journal, root).outcome, NoteRepository::MoveRecovery::Outcome::finished);
     QVERIFY(QFile::exists(root + u"/todos.json"_s));
     NoteRepository::finishMove(journal);
     QVERIFY(!QFile::exists(journal));
     QCOMPARE(entries(root), QStringList());
     QCOMPARE(NoteRepository(target).loadAll().size(), 36);
-    QCOMPARE(NoteRepository::recoverMove(journal).outcome, NoteRepository::MoveRecovery::Outcome::none);
+    QCOMPARE(NoteRepository::recoverMove(journal, root).outcome, NoteRepository::MoveRecovery::Outcome::none);
 }
 
 QTEST_APPLESS_MAIN(NoteRepositoryTest)

@@ -1,5 +1,8 @@
 #include "DuoRig.h"
 
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -58,6 +61,7 @@ private slots:
     void changeRootMovesOrStays();
     void changeRootKeepsTheOldFolderOnFailure();
     void startFinishesOrPutsBackACutOffMove();
+    void startLeavesAJournalOfOtherFoldersAlone();
     void addFilesAndAudio();
 };
 
@@ -302,6 +306,7 @@ void DuoStoreTest::changeRootMovesOrStays()
     writeFile(rig.root() + u"/甲.md"_s, "# 甲\n");
     writeFile(rig.root() + u"/assets/a.png"_s, "a");
     rig.open(rig.root(), false);
+    const QString old = rig.root();
     rig.duo->edit(u"# 甲\n\n搬家前写的"_s);
 
     // The same folder however spelt changes nothing.
@@ -317,6 +322,7 @@ void DuoStoreTest::changeRootMovesOrStays()
     QCOMPARE(mdFiles(target), (QStringList{u"甲 2.md"_s, u"甲.md"_s}));
     QCOMPARE(readFile(target + u"/甲 2.md"_s), u"# 甲\n\n搬家前写的"_s.toUtf8());
     QCOMPARE(readFile(target + u"/assets/a.png"_s), QByteArray("a"));
+    QCOMPARE(QDir(old).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
     QVERIFY(rig.duo->selected());
 
     // Back to the default folder, without moving: the preference goes.
@@ -395,6 +401,7 @@ void DuoStoreTest::startFinishesOrPutsBackACutOffMove()
             QCOMPARE(ids(*rig.duo).size(), 3);
             QCOMPARE(readFile(target + u"/甲 2.md"_s), QByteArray("# 甲\n![](assets/a.png)\n"));
             QCOMPARE(readFile(target + u"/assets/a.png"_s), QByteArray("a"));
+            QVERIFY(!QFileInfo::exists(old + u"/assets"_s));
             QVERIFY(rig.duo->lastError()->contains(target));
         } else {
             QCOMPARE(rig.root(), old);
@@ -406,6 +413,51 @@ void DuoStoreTest::startFinishesOrPutsBackACutOffMove()
             QVERIFY(!QFile::exists(target + u"/assets/a.png"_s));
             QVERIFY(rig.duo->lastError()->contains(u"放回了原目录"_s));
         }
+    }
+}
+
+// A journal whose folders are neither the configured one (another install's,
+// or one tampered with): nothing moves or goes, the store stays where the
+// preferences say, and the journal is set aside with a word to the user.
+void DuoStoreTest::startLeavesAJournalOfOtherFoldersAlone()
+{
+    for (const bool done : {false, true}) {
+        DuoRig rig(std::nullopt);
+        const QString own = rig.root();
+        writeFile(own + u"/自己的.md"_s, "# 自己的\n");
+        const QString from = rig.sandbox.folder(u"from"_s);
+        const QString to = rig.sandbox.folder(u"to"_s);
+        writeFile(from + u"/a.md"_s, "# 那边的 a\n");
+        writeFile(to + u"/a.md"_s, "# 这边的 a\n");
+        writeFile(to + u"/b.md"_s, "# 这边的 b\n");
+        rig.duo.reset();
+        const QString journal = DuoStore::defaultMoveJournal();
+        writeFile(
+            journal,
+            QJsonDocument(QJsonObject{{u"version"_s, 2},
+                                      {u"from"_s, from},
+                                      {u"to"_s, to},
+                                      {u"steps"_s,
+                                       QJsonArray{QJsonArray{u"a.md"_s, u"a.md"_s}, QJsonArray{u"b.md"_s, u"b.md"_s}}},
+                                      {u"done"_s, done}})
+                .toJson());
+
+        rig.open(std::nullopt, false);
+        QCOMPARE(rig.root(), own);
+        QVERIFY(!rig.preferences->contains(u"duoFolder"_s));
+        QCOMPARE(ids(*rig.duo), QStringList{u"自己的.md"_s});
+        QCOMPARE(readFile(from + u"/a.md"_s), QByteArray("# 那边的 a\n"));
+        QCOMPARE(readFile(to + u"/a.md"_s), QByteArray("# 这边的 a\n"));
+        QCOMPARE(readFile(to + u"/b.md"_s), QByteArray("# 这边的 b\n"));
+        QVERIFY(!QFile::exists(from + u"/b.md"_s));
+        QVERIFY(!QFile::exists(journal));
+        QVERIFY(QFile::exists(journal + u".set-aside"_s));
+        QVERIFY(rig.duo->lastError());
+        QVERIFY2(rig.duo->lastError()->contains(u"没有按它移动或删除任何文件"_s), qPrintable(*rig.duo->lastError()));
+
+        // Set aside, it is not looked at again.
+        rig.open(std::nullopt, false);
+        QVERIFY(!rig.duo->lastError());
     }
 }
 

@@ -6,6 +6,9 @@
 #include "Support/Fmt.h"
 #include "Support/TimerSource.h"
 
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTest>
@@ -137,6 +140,7 @@ private slots:
     void changeRootFailingKeepsEverything();
     void moveFailingPartWayPutsEverythingBack();
     void moveCompletedBeforeACrashIsSwitchedToAtStart();
+    void journalOfOtherFoldersIsSetAside();
 };
 
 void NoteStoreTest::debouncedEditsWriteOncePerPause()
@@ -728,6 +732,44 @@ void NoteStoreTest::moveCompletedBeforeACrashIsSwitchedToAtStart()
     QVERIFY2(rig.store->lastError().contains(other), qPrintable(rig.store->lastError()));
     QVERIFY(!QFileInfo::exists(journal));
     QVERIFY(!QFileInfo::exists(rig.root + u"/todos.json"_s)); // merged, then to the Trash
+}
+
+// A journal naming folders other than the configured one is set aside: no
+// record folder moves or goes, and the store stays on its folder.
+void NoteStoreTest::journalOfOtherFoldersIsSetAside()
+{
+    for (const bool done : {false, true}) {
+        Rig rig(false);
+        const QString journal = rig.sandbox.folder(u"data"_s) + u"/move.json"_s;
+        rig.preferences->setValue(u"notesFolder"_s, rig.root);
+        const QString from = rig.sandbox.folder(u"from"_s);
+        const QString to = rig.sandbox.folder(u"to"_s);
+        writeAll(from + u"/rec/note.md"_s, "那边的");
+        writeAll(to + u"/rec/note.md"_s, "这边的");
+        writeAll(to + u"/todos.json"_s, R"({"version":1,"items":[]})");
+        writeAll(journal,
+                 QJsonDocument(QJsonObject{{u"version"_s, 2},
+                                           {u"from"_s, from},
+                                           {u"to"_s, to},
+                                           {u"steps"_s, QJsonArray{QJsonArray{u"rec"_s, u"rec"_s}}},
+                                           {u"todos"_s, u"move"_s},
+                                           {u"ideas"_s, u"none"_s},
+                                           {u"done"_s, done}})
+                     .toJson());
+        NoteStore::Environment env = rig.environment();
+        env.moveJournal = journal;
+        rig.store = std::make_unique<NoteStore>(std::nullopt, env);
+
+        QCOMPARE(rig.store->repo().root(), rig.root);
+        QCOMPARE(rig.preferences->value(u"notesFolder"_s).toString(), rig.root);
+        QCOMPARE(readAll(from + u"/rec/note.md"_s), QByteArray("那边的"));
+        QCOMPARE(readAll(to + u"/rec/note.md"_s), QByteArray("这边的"));
+        QVERIFY(QFile::exists(to + u"/todos.json"_s));
+        QVERIFY(!QFile::exists(from + u"/todos.json"_s));
+        QVERIFY(!QFile::exists(journal));
+        QVERIFY(QFile::exists(journal + u".set-aside"_s));
+        QVERIFY2(rig.store->lastError().contains(u"没有按它移动或删除任何文件"_s), qPrintable(rig.store->lastError()));
+    }
 }
 
 QTEST_GUILESS_MAIN(NoteStoreTest)

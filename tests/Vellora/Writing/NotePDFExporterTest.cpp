@@ -550,16 +550,22 @@ void NotePDFExporterTest::darkDesktopPrintsTheSamePage()
 void NotePDFExporterTest::picturesDecodeOnTheWorkerAtTheirPrintedSize()
 {
     QTemporaryDir dir;
-    const QString photo = dir.filePath(u"照片.jpg"_s);
-    // Grain keeps the file as heavy as a photograph's.
-    QImage image(3000, 2000, QImage::Format_RGB32);
-    QRandomGenerator grain(7);
-    for (int y = 0; y < image.height(); ++y) {
-        auto *line = reinterpret_cast<QRgb *>(image.scanLine(y));
-        for (int x = 0; x < image.width(); ++x)
-            line[x] = qRgb(x * 255 / image.width(), y * 255 / image.height(), int(grain.bounded(256)));
-    }
-    QVERIFY(image.save(photo, "JPEG", 90));
+    // A phone's photo, with grain to keep the file as heavy as a photograph's,
+    // and a small screenshot.
+    const auto save = [&dir](const QString &name, QSize size) {
+        QImage image(size, QImage::Format_RGB32);
+        QRandomGenerator grain(7);
+        for (int y = 0; y < image.height(); ++y) {
+            auto *line = reinterpret_cast<QRgb *>(image.scanLine(y));
+            for (int x = 0; x < image.width(); ++x)
+                line[x] = qRgb(x * 255 / image.width(), y * 255 / image.height(), int(grain.bounded(256)));
+        }
+        const QString path = dir.filePath(name);
+        return image.save(path, "JPEG", 90) ? path : QString();
+    };
+    const QString photo = save(u"照片.jpg"_s, QSize(4000, 3000));
+    const QString screenshot = save(u"截图.jpg"_s, QSize(640, 400));
+    QVERIFY(!photo.isEmpty() && !screenshot.isEmpty());
     const NotePDFExporter::Resolve resolve = [](const QString &source) -> std::optional<QUrl> {
         return QUrl::fromLocalFile(source);
     };
@@ -575,16 +581,21 @@ void NotePDFExporterTest::picturesDecodeOnTheWorkerAtTheirPrintedSize()
     const qint64 read = bytesReadSoFar() - before;
     QVERIFY2(read < QFileInfo(photo).size() / 8, qPrintable(u"%1 of %2 bytes read"_s.arg(read).arg(QFileInfo(photo).size())));
     // Laid out from the header as before: 491 wide, the proportions kept.
-    QCOMPARE(pieces.first().measure(NotePDFExporter::contentWidth), 328.0);
+    QCOMPARE(pieces.first().measure(NotePDFExporter::contentWidth), 369.0);
 
-    // The page holds the picture at the size it prints, not as stored.
+    // The page holds each picture at 300 dots per inch of its printed size,
+    // never with more pixels than it has.
     const QString pdf = dir.filePath(u"照片.pdf"_s);
-    QCOMPARE(exportMarkdownNow(markdown, pdf, resolve), std::nullopt);
+    QCOMPARE(exportMarkdownNow(markdown + u"\n\n![](%1)"_s.arg(screenshot), pdf, resolve), std::nullopt);
     const QStringList images = poppler(u"pdfimages"_s, {u"-list"_s, pdf}).split(u'\n', Qt::SkipEmptyParts).mid(2);
-    QCOMPARE(images.size(), 1);
-    const QStringList fields = images.first().simplified().split(u' ');
-    QVERIFY2(fields.value(3).toInt() <= 491 && fields.value(3).toInt() >= 480 && fields.value(4).toInt() <= 328,
-             qPrintable(images.first()));
+    QCOMPARE(images.size(), 2);
+    // page num type width height color comp bpc enc interp object ID x-ppi y-ppi …
+    const QStringList big = images[0].simplified().split(u' ');
+    QVERIFY2(big.value(3).toInt() >= 2040 && big.value(3).toInt() <= 2047 && big.value(4).toInt() >= 1530
+                 && big.value(4).toInt() <= 1536 && std::abs(big.value(12).toInt() - 300) <= 2,
+             qPrintable(images[0]));
+    const QStringList small = images[1].simplified().split(u' ');
+    QVERIFY2(small.value(3) == u"640"_s && small.value(4) == u"400"_s, qPrintable(images[1]));
 }
 
 void NotePDFExporterTest::anyFailureIsTheExportsText()
