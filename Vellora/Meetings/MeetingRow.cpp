@@ -1,12 +1,12 @@
 #include "Meetings/MeetingRow.h"
 
-#include "Platform/Workspace.h"
 #include "Support/AccentStore.h"
 #include "Support/Appearance.h"
 #include "Support/ContinuousCorners.h"
 #include "Support/Fade.h"
 #include "Support/Fmt.h"
 #include "Support/IconButton.h"
+#include "Support/PageMessageHost.h"
 #include "Support/Symbols.h"
 #include "Support/Theme.h"
 
@@ -205,7 +205,7 @@ QMenu *MeetingRow::makeMenu(QWidget *parent)
     menu->addSeparator();
     if (m_item.editable)
         menu->addAction(u"编辑…"_s, this, call(&MeetingRow::m_onEdit));
-    menu->addAction(u"在日历应用中打开"_s, this, [] { Workspace::shared().openCalendarApp(); });
+    menu->addAction(u"在日历应用中打开"_s, this, [this] { PageMessageHost::openCalendarApp(this); });
     if (m_item.editable) {
         menu->addSeparator();
         menu->addAction(u"删除"_s, this, call(&MeetingRow::m_onDelete));

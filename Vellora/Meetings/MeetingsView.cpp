@@ -8,13 +8,14 @@
 #include "Meetings/RangeTabs.h"
 #include "Navigation/Navigation.h"
 #include "Notes/NoteStore.h"
-#include "Support/PageSheets.h"
 #include "Services/CalendarService.h"
 #include "Support/AppButton.h"
 #include "Support/Appearance.h"
 #include "Support/CardSurface.h"
+#include "Support/FailureAlert.h"
 #include "Support/Fmt.h"
 #include "Support/PageHeader.h"
+#include "Support/PageSheets.h"
 #include "Support/RemoteFocus.h"
 #include "Support/RowDivider.h"
 #include "Support/SearchField.h"
@@ -443,6 +444,11 @@ void MeetingsView::remove(const MeetingItem &item)
         m_errorBox = box;
         box->open();
     }
+}
+
+void MeetingsView::showFailure(const QString &message)
+{
+    showFailureAlert(this, m_errorBox, message, [] {});
 }
 
 void MeetingsView::paintEvent(QPaintEvent *) {}

@@ -2,6 +2,7 @@
 
 #include "Meetings/MeetingItem.h"
 #include "Meetings/MonthPage.h"
+#include "Support/PageMessageHost.h"
 
 #include <QMessageBox>
 #include <QPointer>
@@ -33,7 +34,7 @@ class SettingsStore;
 // list grouped by day, or the month calendar for "全部". It keeps only a
 // snapshot of the span and asks the calendar again whenever it is shown,
 // the span changes or the calendar reports a change.
-class MeetingsView : public QWidget {
+class MeetingsView : public QWidget, public PageMessageHost {
     Q_OBJECT
 public:
     static constexpr int listWidth = 820;
@@ -78,6 +79,8 @@ public:
     // The rows built so far, in list order.
     QList<MeetingRow *> rows() const;
     QStringList sectionTitles() const { return m_sectionTitles; }
+
+    void showFailure(const QString &message) override;
 
 protected:
     void showEvent(QShowEvent *event) override;

@@ -1,7 +1,6 @@
 #include "Notes/MeetingLinkCard.h"
 
 #include "Notes/NoteStore.h"
-#include "Platform/Workspace.h"
 #include "Services/CalendarService.h"
 #include "Support/AccentStore.h"
 #include "Support/Appearance.h"
@@ -9,6 +8,7 @@
 #include "Support/ContinuousCorners.h"
 #include "Support/Fmt.h"
 #include "Support/IconButton.h"
+#include "Support/PageMessageHost.h"
 #include "Support/Symbols.h"
 #include "Support/Theme.h"
 #include "Support/ThemedLabel.h"
@@ -98,7 +98,7 @@ MeetingLinkCard::MeetingLinkCard(NoteStore &store, CalendarService &calendar, QS
     m_menuButton->setCursor(Qt::PointingHandCursor);
     m_menuButton->setStyleSheet(u"QToolButton { border: none; } QToolButton::menu-indicator { image: none; }"_s);
     m_menu = new QMenu(m_menuButton);
-    m_menu->addAction(u"在日历应用中打开"_s, this, [] { Workspace::shared().openCalendarApp(); });
+    m_menu->addAction(u"在日历应用中打开"_s, this, [this] { PageMessageHost::openCalendarApp(this); });
     m_menu->addAction(u"更换会议…"_s, this, [this] {
         if (m_onPick)
             m_onPick();

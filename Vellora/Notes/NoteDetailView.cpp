@@ -8,7 +8,6 @@
 #include "Notes/NoteReadBody.h"
 #include "Notes/NoteStore.h"
 #include "Platform/FilePanels.h"
-#include "Platform/Workspace.h"
 #include "Support/Appearance.h"
 #include "Support/DropShadow.h"
 #include "Support/ExportFolder.h"
@@ -509,15 +508,14 @@ void NoteDetailView::exportPDF()
         *note, m_store.resolver(note->id), &m_store, path, &m_store,
         [page, store = &m_store, path](std::optional<QString> error) {
             // The store is the call's context: it is alive whenever this runs.
-            if (!error) {
+            if (!error)
                 ExportFolder::remember(store->preferences(), path);
-                Workspace::shared().reveal({QUrl::fromLocalFile(path)});
-            }
-            if (!page)
-                return;
             const AIMessage message = error ? AIMessage{false, u"导出失败："_s + *error}
                                             : AIMessage{true, u"已导出 "_s + QFileInfo(path).fileName()};
-            page->flash(message, exportBannerSeconds);
+            if (page)
+                page->flash(message, exportBannerSeconds);
+            if (!error)
+                PageMessageHost::revealDone(page, {QUrl::fromLocalFile(path)}, message.text);
         });
 }
 

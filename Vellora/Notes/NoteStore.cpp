@@ -206,14 +206,46 @@ QList<MeetingNote> NoteStore::notes(const CalendarEvent &event) const
 
 // ---- Creation
 
+namespace {
+
+void sortByDate(QList<MeetingNote> &notes)
+{
+    std::stable_sort(notes.begin(), notes.end(),
+                     [](const MeetingNote &a, const MeetingNote &b) { return a.meta.date > b.meta.date; });
+}
+
+} // namespace
+
 std::optional<MeetingNote> NoteStore::inserted(MeetingNote note)
 {
     remember(note.id);
     m_notes.prepend(note);
-    std::stable_sort(m_notes.begin(), m_notes.end(),
-                     [](const MeetingNote &a, const MeetingNote &b) { return a.meta.date > b.meta.date; });
+    sortByDate(m_notes);
     emit notesChanged();
     return note;
+}
+
+void NoteStore::pickUpNewRecords()
+{
+    QSet<QString> listed;
+    for (const MeetingNote &record : std::as_const(m_notes))
+        listed.insert(record.id);
+    bool added = false;
+    for (const QString &id : m_repo->noteIDs()) {
+        if (listed.contains(id))
+            continue;
+        // An unreadable one is left to the next start, which says why.
+        std::optional<MeetingNote> record = m_repo->load(id);
+        if (!record)
+            continue;
+        remember(id);
+        m_notes.append(std::move(*record));
+        added = true;
+    }
+    if (!added)
+        return;
+    sortByDate(m_notes);
+    emit notesChanged();
 }
 
 std::optional<MeetingNote> NoteStore::create(const QString &title, const QDateTime &date)

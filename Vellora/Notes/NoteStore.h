@@ -105,6 +105,10 @@ public:
     bool hasFailedSave(const QString &id) const;
     // Moves the record's folder to the Trash.
     void deleteNote(const QString &id);
+    // Lists the readable records that came into the folder since it was
+    // read (one put back from the Trash, say); listed records stay as they
+    // are, unsaved changes and all.
+    void pickUpNewRecords();
 
     // Links the record to the event and moves its meeting date there; a null
     // event removes the link and keeps the date.

@@ -330,6 +330,14 @@ void NotesView::applyCanvas()
     update();
 }
 
+void NotesView::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    // A record put back from the Trash, as the delete dialog invites, is
+    // listed again without a restart.
+    m_store.pickUpNewRecords();
+}
+
 void NotesView::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);

@@ -83,6 +83,10 @@ std::optional<EventAlarm> alarmOf(icalcomponent *valarm, icalcomponent *vcal);
 QList<EventAlarm> alarmsOf(icalcomponent *comp, icalcomponent *vcal);
 void writeAlarms(icalcomponent *comp, icalcomponent *vcal, const QList<EventAlarm> &alarms,
                  const std::optional<QString> &title);
+// An alarm whose text was the old title (as this store writes it, or as
+// another program wrote it alike) takes the new one; any other text is the
+// user's own and stays.
+void retitleAlarms(icalcomponent *comp, const std::optional<QString> &oldTitle, const std::optional<QString> &newTitle);
 void bumpRevision(icalcomponent *comp);
 icalcomponent *newCalendarComponent();
 

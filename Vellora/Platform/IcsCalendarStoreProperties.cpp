@@ -22,13 +22,18 @@ icalproperty *replaceProperty(icalcomponent *comp, icalproperty_kind kind)
     return prop;
 }
 
+// The text of the alarms written here: DISPLAY alarms must carry a
+// description, and other calendars show it when the alarm goes off.
+QString alarmText(const std::optional<QString> &title)
+{
+    return title && !title->isEmpty() ? *title : u"会议"_s;
+}
+
 icalcomponent *newAlarm(const EventAlarm &alarm, const std::optional<QString> &title)
 {
     icalcomponent *valarm = icalcomponent_new_valarm();
     icalcomponent_add_property(valarm, icalproperty_new_action(ICAL_ACTION_DISPLAY));
-    // DISPLAY alarms must carry a description.
-    const QByteArray description = (title && !title->isEmpty() ? *title : u"会议"_s).toUtf8();
-    icalcomponent_add_property(valarm, icalproperty_new_description(description.constData()));
+    icalcomponent_add_property(valarm, icalproperty_new_description(alarmText(title).toUtf8().constData()));
     icaltriggertype trigger{};
     if (alarm.absoluteDate) {
         trigger.time = wallTime(*alarm.absoluteDate, Zone::utc());
@@ -197,6 +202,17 @@ void writeAlarms(icalcomponent *comp, icalcomponent *vcal, const QList<EventAlar
     for (icalcomponent *valarm : old) {
         if (valarm)
             icalcomponent_free(valarm);
+    }
+}
+
+void retitleAlarms(icalcomponent *comp, const std::optional<QString> &oldTitle, const std::optional<QString> &newTitle)
+{
+    const QString before = alarmText(oldTitle);
+    const QByteArray after = alarmText(newTitle).toUtf8();
+    for (icalcomponent *valarm : subcomponents(comp, ICAL_VALARM_COMPONENT)) {
+        icalproperty *description = icalcomponent_get_first_property(valarm, ICAL_DESCRIPTION_PROPERTY);
+        if (description && QString::fromUtf8(icalproperty_get_description(description)) == before)
+            icalproperty_set_description(description, after.constData());
     }
 }
 

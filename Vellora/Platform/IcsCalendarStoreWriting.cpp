@@ -203,6 +203,8 @@ void writeFields(icalcomponent *comp, icalcomponent *vcal, const EventFields &sa
     }
     if (current.alarms != saved.alarms)
         writeAlarms(comp, vcal, current.alarms, current.title);
+    if (current.title != saved.title)
+        retitleAlarms(comp, saved.title, current.title);
 }
 
 void addExdate(icalcomponent *master, const Component &parsed, const QDateTime &occurrence)

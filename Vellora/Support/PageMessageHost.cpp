@@ -1,5 +1,6 @@
 #include "Support/PageMessageHost.h"
 
+#include "Platform/IcsCalendarStore.h"
 #include "Platform/Workspace.h"
 
 #include <QDebug>
@@ -20,16 +21,36 @@ bool PageMessageHost::tell(QWidget *from, const QString &message)
     return false;
 }
 
+namespace {
+
+void say(QWidget *from, const QString &message)
+{
+    if (!PageMessageHost::tell(from, message))
+        qWarning().noquote() << message;
+}
+
+} // namespace
+
 void PageMessageHost::reveal(QWidget *from, const QList<QUrl> &files)
+{
+    revealDone(from, files, {});
+}
+
+void PageMessageHost::revealDone(QWidget *from, const QList<QUrl> &files, const QString &done)
 {
     if (Workspace::shared().reveal(files))
         return;
     // Without a file manager the desktop only writes a line to the terminal;
     // the place itself lets the user go there another way.
     const QString place = files.isEmpty() ? QString() : files.first().toLocalFile();
-    const QString message = u"没有找到文件管理器，无法显示。位置："_s + place;
-    if (!tell(from, message))
-        qWarning().noquote() << message;
+    say(from, (done.isEmpty() ? QString() : done + u"。"_s) + u"没有找到文件管理器，无法显示。位置："_s + place);
+}
+
+void PageMessageHost::openCalendarApp(QWidget *from)
+{
+    if (Workspace::shared().openCalendarApp())
+        return;
+    say(from, u"没有找到日历应用，无法打开。日历文件在："_s + IcsCalendarStore::defaultRootPath());
 }
 
 } // namespace vellora

@@ -250,6 +250,15 @@ void NotesViewTest::deletionNeedsConfirmation()
     QVERIFY(rig.notes->notes().isEmpty());
     QCOMPARE(rig.sandbox.trashed(), QStringList{note->id});
     QVERIFY(!view.card(note->id));
+
+    // Put back from the Trash, as the dialog invites: listed again the next
+    // time the list is shown.
+    QVERIFY(QDir().rename(rig.sandbox.trashPath(note->id), rig.notes->repo().root() + u'/' + note->id));
+    view.hide();
+    view.show();
+    QCOMPARE(rig.notes->notes().size(), 1);
+    QCOMPARE(rig.notes->notes().first().meta.title, u"周会纪要"_s);
+    QTRY_VERIFY(view.card(note->id));
 }
 
 void NotesViewTest::failuresShowOneAlert()

@@ -123,6 +123,7 @@ private slots:
     void createdEventReadsBackAndFilesStayValid();
     void savingKeepsUnknownPropertiesAndBumpsSequence();
     void savingOneOccurrenceWritesOverride();
+    void renamingCarriesTheAlarmText();
     void removingOneOccurrenceAddsExclusion();
     void removingSingleEventDeletesItsFile();
     void readOnlyCalendarRefusesWrites();
@@ -338,6 +339,67 @@ void IcsCalendarStoreTest::savingOneOccurrenceWritesOverride()
     QVERIFY(series[1]->alarms().isEmpty());
     QCOMPARE(series[0]->alarms().size(), 1);
     QCOMPARE(series[3]->startDate(), shanghai(2027, 1, 4, 10));
+}
+
+// Other calendars show an alarm's own text when it goes off: the text that
+// was the title follows a new title, a text of the user's own stays.
+void IcsCalendarStoreTest::renamingCarriesTheAlarmText()
+{
+    struct Case {
+        const char *name;
+        QString id; // empty: an event made here
+        std::optional<QString> title;
+        QString renamed;
+        QList<QByteArray> kept, gone;
+    };
+    const QList<Case> cases{
+        {"made here", {}, u"周会"_s, u"产品周会"_s, {"DESCRIPTION:产品周会\r\n"}, {"DESCRIPTION:周会\r\n"}},
+        {"made without a title", {}, std::nullopt, u"评审"_s, {"DESCRIPTION:评审\r\n"}, {"DESCRIPTION:会议\r\n"}},
+        {"written elsewhere with the title",
+         u"work/weekly-1@example.com"_s,
+         {},
+         u"双周会"_s,
+         {"DESCRIPTION:双周会\r\n", "X-ALARM-EXTRA:yes"},
+         {"DESCRIPTION:周会\r\n"}},
+        {"texts of the user's own",
+         u"work/newyork-1@example.com"_s,
+         {},
+         u"伦敦电话会"_s,
+         {"DESCRIPTION:提醒\r\n", "DESCRIPTION:结束前\r\n"},
+         {"DESCRIPTION:伦敦电话会\r\n"}},
+    };
+    for (const Case &c : cases) {
+        init();
+        IcsCalendarStore store(m_root);
+        EventRef event = c.id.isEmpty() ? store.newEvent() : store.event(c.id);
+        QVERIFY2(event, c.name);
+        if (c.id.isEmpty()) {
+            event->setCalendar(store.calendar(u"personal"_s));
+            event->setTitle(c.title);
+            event->setStartDate(shanghai(2026, 12, 20, 15));
+            event->setEndDate(shanghai(2026, 12, 20, 16));
+            event->setAlarms({EventAlarm::relative(-300)});
+            store.save(event);
+        }
+        const QString uid = event->calendarItemExternalIdentifier();
+        event->setTitle(c.renamed);
+        store.save(event);
+
+        // The renamed event's own block (a first occurrence of a series is
+        // written as an override of its own).
+        QByteArray text;
+        QDirIterator it(m_root, {u"*.ics"_s}, QDir::Files, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            for (const QByteArray &block : eventBlocks(readFile(it.next())))
+                if (block.contains("UID:" + uid.toUtf8()) && block.contains("SUMMARY:" + c.renamed.toUtf8()))
+                    text = block;
+        }
+        QVERIFY2(!text.isEmpty(), c.name);
+        for (const QByteArray &line : c.kept)
+            QVERIFY2(text.contains(line), qPrintable(c.name + u": "_s + QString::fromUtf8(line)));
+        for (const QByteArray &line : c.gone)
+            QVERIFY2(!text.contains(line), qPrintable(c.name + u": "_s + QString::fromUtf8(line)));
+    }
 }
 
 void IcsCalendarStoreTest::removingOneOccurrenceAddsExclusion()
