@@ -944,7 +944,7 @@ void DuoView::exportMarkdown(const halvero::DuoNote &note)
         message += u"，"_s + QString::number(pictures) + u" 张图片放在旁边的 .assets 文件夹"_s;
     show(true, message);
     ExportFolder::remember(m_store.preferences(), destination);
-    PageMessageHost::revealDone(this, {QUrl::fromLocalFile(destination)}, message);
+    PageMessageHost::reveal(this, {QUrl::fromLocalFile(destination)});
 }
 
 void DuoView::exportPDF(const halvero::DuoNote &note)
@@ -981,10 +981,9 @@ void DuoView::exportPDF(const halvero::DuoNote &note)
                 show(false, u"导出失败："_s + *error);
                 return;
             }
-            const QString done = u"已导出 "_s + QFileInfo(destination).fileName();
-            show(true, done);
+            show(true, u"已导出 "_s + QFileInfo(destination).fileName());
             ExportFolder::remember(m_store.preferences(), destination);
-            PageMessageHost::revealDone(this, {QUrl::fromLocalFile(destination)}, done);
+            PageMessageHost::reveal(this, {QUrl::fromLocalFile(destination)});
         });
 }
 

@@ -1,6 +1,7 @@
 #include "Inspirations/InspirationCard.h"
 
 #include "aids/InspirationOrganizer.h"
+#include "text/Text.h"
 #include "Inspirations/InspirationStore.h"
 #include "Inspirations/InspoStyle.h"
 #include "Writing/AudioChip.h"
@@ -12,12 +13,12 @@
 #include "Support/ContinuousCorners.h"
 #include "Support/Easing.h"
 #include "Support/Fade.h"
-#include "Support/ElidedLabel.h"
 #include "Support/Fmt.h"
 #include "Support/PageMessageHost.h"
 #include "Support/RemoteFocus.h"
 #include "Support/Symbols.h"
 #include "Support/Theme.h"
+#include "Support/ThemedLabel.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QApplication>
@@ -52,6 +53,33 @@ using halvero::InspirationCategory;
 namespace vellora {
 
 namespace {
+
+// The tags on one line while the row has room for them, on more lines when
+// it has not.
+class TagsLabel : public ThemedLabel {
+public:
+    explicit TagsLabel(QWidget *parent) : ThemedLabel(QString(), Theme::font(11.5), Theme::text3(), parent)
+    {
+        setTextFormat(Qt::PlainText);
+        setWordWrap(true);
+    }
+
+    QSize sizeHint() const override
+    {
+        const int line = int(std::ceil(QFontMetricsF(font()).horizontalAdvance(text()))) + 1;
+        return QSize(line, heightForWidth(line));
+    }
+    // No narrower than the widest tag, which never breaks.
+    QSize minimumSizeHint() const override
+    {
+        const QFontMetricsF metrics(font());
+        double widest = 0;
+        for (const QString &tag : text().split(u"  "_s, Qt::SkipEmptyParts))
+            widest = std::max(widest, metrics.horizontalAdvance(tag));
+        const int width = int(std::ceil(widest)) + 1;
+        return QSize(width, heightForWidth(width));
+    }
+};
 
 QLabel *plainLabel(const QString &text, const QFont &font, QWidget *parent)
 {
@@ -325,9 +353,14 @@ void InspirationCard::buildReading()
     stack->addWidget(m_quote);
 
     m_footer = new QWidget(m_reading);
-    auto *footer = new QHBoxLayout(m_footer);
-    footer->setContentsMargins(0, 2, 0, 0);
+    auto *lines = new QVBoxLayout(m_footer);
+    lines->setContentsMargins(0, 2, 0, 0);
+    lines->setSpacing(6);
+    auto *footer = new QHBoxLayout;
     footer->setSpacing(10);
+    lines->addLayout(footer);
+    m_tagsLine = new QHBoxLayout;
+    lines->addLayout(m_tagsLine);
     auto *chip = new CategoryChip(m_footer);
     m_chip = chip;
     m_chip->setPopupMode(QToolButton::InstantPopup);
@@ -339,12 +372,9 @@ void InspirationCard::buildReading()
         menu->popup(m_chip->mapToGlobal(QPoint(0, m_chip->height())));
     });
     footer->addWidget(m_chip);
-    // Shortened as it is drawn, so it fits whatever width the footer gives
-    // it, also before the footer has been laid out again. It asks for its
-    // whole width and gives way first when the row is short.
-    m_tags = new ElidedLabel(QString(), Theme::font(11.5), Theme::text3(), m_footer);
-    m_tags->setTextFormat(Qt::PlainText);
-    m_tags->setMinimumWidth(20);
+    // Read whole: beside the category while they fit there on one line,
+    // else on a line of their own below, broken only between tags.
+    m_tags = new TagsLabel(m_footer);
     footer->addWidget(m_tags);
     if (m_audioPath) {
         m_audioChip = new AudioChip(QUrl::fromLocalFile(*m_audioPath), m_item.audioDuration, m_footer,
@@ -377,9 +407,14 @@ void InspirationCard::buildReading()
         menu->popup(more->mapToGlobal(QPoint(0, more->height())));
     });
     actions->addWidget(more);
-    // Hidden, the actions leave their place to the tags: on a narrow card
-    // the room they keep at rest is what the tags need to be read.
+    // Hidden at rest, the actions keep their place: showing them on hover
+    // never takes the tags' room.
+    QSizePolicy kept = m_actions->sizePolicy();
+    kept.setRetainSizeWhenHidden(true);
+    m_actions->setSizePolicy(kept);
     footer->addWidget(m_actions);
+    m_footerRow = footer;
+    m_footer->installEventFilter(this);
     stack->addWidget(m_footer);
 }
 
@@ -527,11 +562,35 @@ int InspirationCard::heightForWidth(int width) const
     return h >= 0 ? h : layout()->totalSizeHint().height();
 }
 
+void InspirationCard::placeTags()
+{
+    const auto widthOf = [](const QWidget *widget) {
+        return std::max(widget->sizeHint().width(), widget->minimumWidth());
+    };
+    int wanted = widthOf(m_tags);
+    for (QWidget *item : {static_cast<QWidget *>(m_chip), static_cast<QWidget *>(m_audioChip), m_actions})
+        if (item && !item->isHidden() && item != m_actions)
+            wanted += widthOf(item) + m_footerRow->spacing();
+    wanted += widthOf(m_actions) + m_footerRow->spacing() + 4;
+    const bool beside = wanted <= m_footer->contentsRect().width();
+    if (beside == (m_footerRow->indexOf(m_tags) >= 0))
+        return;
+    if (beside) {
+        m_tagsLine->removeWidget(m_tags);
+        m_footerRow->insertWidget(1, m_tags);
+    } else {
+        m_footerRow->removeWidget(m_tags);
+        m_tagsLine->addWidget(m_tags);
+    }
+}
+
 QString InspirationCard::tagsText() const
 {
     QStringList shown;
+    // Word joiners between the characters of a tag: a line may break
+    // between Han characters, never inside a tag.
     for (const QString &tag : m_item.tags)
-        shown.append(u'#' + tag);
+        shown.append(halvero::Text::graphemes(u'#' + tag).join(QChar(0x2060)));
     return shown.join(u"  "_s);
 }
 
@@ -804,6 +863,8 @@ void InspirationCard::contextMenuEvent(QContextMenuEvent *event)
 
 bool InspirationCard::eventFilter(QObject *watched, QEvent *event)
 {
+    if (watched == m_footer && event->type() == QEvent::Resize)
+        placeTags();
     if (event->type() == QEvent::KeyPress && m_editing) {
         auto *key = static_cast<QKeyEvent *>(event);
         if (key->key() == Qt::Key_Escape) {

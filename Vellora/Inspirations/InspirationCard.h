@@ -11,6 +11,7 @@
 #include <functional>
 #include <optional>
 
+class QHBoxLayout;
 class QLabel;
 class QLineEdit;
 class QMenu;
@@ -21,10 +22,9 @@ class QVariantAnimation;
 
 namespace vellora {
 
-class ElidedLabel;
-
 class AppButton;
 class AudioChip;
+class ThemedLabel;
 
 // One idea on the timeline: read it, open its raw words, edit it in place,
 // re-file, re-organise, copy, reveal its recording or delete it. The card
@@ -107,6 +107,8 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent *event) override;
     void contextMenuEvent(QContextMenuEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
+    // The tags beside the category, or below when they do not fit there.
+    void placeTags();
 
 private:
     void buildReading();
@@ -144,9 +146,11 @@ private:
     QWidget *m_quote;
     QLabel *m_quoteText;
     QToolButton *m_chip;
-    ElidedLabel *m_tags;
+    ThemedLabel *m_tags;
     AudioChip *m_audioChip = nullptr;
     QWidget *m_footer;
+    QHBoxLayout *m_footerRow = nullptr;
+    QHBoxLayout *m_tagsLine = nullptr;
     QWidget *m_actions;
     QToolButton *m_rawButton;
 

@@ -385,6 +385,9 @@ InspirationComposer::InspirationComposer(InspirationStore &store, InspirationRec
     }
     chips->addStretch(1);
     column->addWidget(m_suggestions);
+    // Its width is the composer's: the openers that do not fit step out.
+    m_suggestions->setMinimumWidth(1);
+    installEventFilter(this);
 
     auto *row = new QHBoxLayout(m_bar);
     row->setContentsMargins(12, 8, 10, 12);
@@ -641,6 +644,22 @@ void InspirationComposer::hideEvent(QHideEvent *event)
 
 bool InspirationComposer::eventFilter(QObject *watched, QEvent *event)
 {
+    // The openers keep their size: those that no longer fit the row's width
+    // step out, last first, rather than lying over each other.
+    if (watched == this && event->type() == QEvent::Resize) {
+        const QLayout *row = m_suggestions->layout();
+        int used = 0;
+        bool fits = true;
+        for (int i = 0; i < row->count(); ++i) {
+            QWidget *item = row->itemAt(i)->widget();
+            if (!item)
+                continue;
+            used += (used > 0 ? row->spacing() : 0) + std::max(item->sizeHint().width(), item->minimumWidth());
+            fits = fits && used <= width();
+            if (dynamic_cast<SuggestionChip *>(item))
+                item->setVisible(fits);
+        }
+    }
     if (watched == m_field && event->type() == QEvent::KeyPress) {
         const auto *key = static_cast<QKeyEvent *>(event);
         if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)

@@ -121,7 +121,7 @@ public:
     QSize sizeHint() const override
     {
         const double label = QFontMetricsF(font()).horizontalAdvance(text());
-        return QSize(int(std::ceil(padding + label + gap + chevron + padding)), rowHeight);
+        return QSize(int(std::ceil(m_padding + label + gap + chevron + m_padding)), rowHeight);
     }
     QSize minimumSizeHint() const override { return sizeHint(); }
 
@@ -136,15 +136,28 @@ protected:
         painter.drawRoundedRect(box, box.height() / 2, box.height() / 2);
         painter.setFont(font());
         painter.setPen(Theme::text().color());
-        painter.drawText(QRectF(padding, 0, width() - 2 * padding - gap - chevron, height()),
+        painter.drawText(QRectF(m_padding, 0, width() - 2 * m_padding - gap - chevron, height()),
                          Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine, text());
-        Symbols::paint(painter, QRectF(width() - padding - chevron, (height() - chevron) / 2.0, chevron, chevron),
+        Symbols::paint(painter, QRectF(width() - m_padding - chevron, (height() - chevron) / 2.0, chevron, chevron),
                        u"chevron.down"_s, Theme::text3().color());
     }
 
 private:
+public:
+    void setPadding(double padding)
+    {
+        if (padding == m_padding)
+            return;
+        m_padding = padding;
+        updateGeometry();
+        update();
+    }
+
     static constexpr int rowHeight = 30;
     static constexpr double padding = 12;
+
+private:
+    double m_padding = padding;
     static constexpr double gap = 6;
     static constexpr double chevron = 9;
 };
@@ -286,6 +299,9 @@ InspirationsView::InspirationsView(Navigation &navigation, InspirationStore &sto
     headerStack->setContentsMargins(32, 28, 32, 14);
     headerStack->setSpacing(14);
     m_searchField = new SearchField(u"搜索灵感、标签"_s, 200, headerBlock);
+    // At the window's smallest size the title, its count and the field
+    // share some 320 points.
+    m_searchField->allowShrinking(140);
     m_header = new PageHeader(u"灵感日记"_s, int(m_store.items().size()),
                               u"记下此刻的念头，AI 帮你整理成文、打上标签，原声也留着"_s, m_searchField, headerBlock);
     connect(m_searchField, &SearchField::textChanged, this, &InspirationsView::setSearch);
@@ -306,6 +322,7 @@ InspirationsView::InspirationsView(Navigation &navigation, InspirationStore &sto
     m_monthButton->setMenu(monthMenu);
     chips->addWidget(m_monthButton);
     headerStack->addWidget(m_chipRow);
+    m_chipRow->installEventFilter(this);
     column->addWidget(headerBlock);
 
     m_scroll = new QScrollArea(left);
@@ -546,6 +563,65 @@ void InspirationsView::rebuildChips()
     remoteFocus(m_manage, u"insp.manage"_s, 13, [this] { openCategoryManager(); });
     layout->addWidget(m_manage);
     m_chips.append(m_manage);
+    fitChips();
+}
+
+bool InspirationsView::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_chipRow && event->type() == QEvent::Resize)
+        fitChips();
+    return QWidget::eventFilter(watched, event);
+}
+
+void InspirationsView::fitChips()
+{
+    // The month, "全部", the three default categories and "+" belong on one
+    // row at the window's first size, where their full padding needs some
+    // forty points more than the row has: the padding and the spacing give
+    // way first, down to what still reads as a capsule; only a row that is
+    // too long even so goes on onto a second line.
+    constexpr double full = MonthButton::padding;
+    constexpr double tightest = 8;
+    constexpr int fullSpacing = 8;
+    constexpr int tightSpacing = 6;
+    const int available = m_chipRow->contentsRect().width();
+    auto *month = static_cast<MonthButton *>(m_monthButton);
+    QList<FilterChip *> chips;
+    for (QAbstractButton *button : std::as_const(m_chips))
+        if (auto *chip = dynamic_cast<FilterChip *>(button))
+            chips.append(chip);
+    // Each capsule's width at the full padding, and how many there are.
+    int natural = 0;
+    int padded = 0;
+    const double now = chips.isEmpty() ? full : chips.first()->style().padding;
+    for (FilterChip *chip : std::as_const(chips)) {
+        natural += chip->sizeHint().width() + int(std::lround(2 * (full - now)));
+        ++padded;
+    }
+    month->setPadding(full);
+    natural += month->sizeHint().width();
+    ++padded;
+    int others = 0;
+    for (QAbstractButton *button : std::as_const(m_chips))
+        if (!dynamic_cast<FilterChip *>(button))
+            others += std::max(button->sizeHint().width(), button->minimumWidth());
+    const int gaps = int(chips.size()) + (m_chips.size() > chips.size() ? 1 : 0);
+    double padding = full;
+    int spacing = fullSpacing;
+    if (available > 0 && natural + others + gaps * fullSpacing > available) {
+        for (double p = full - 1; p >= tightest; --p) {
+            const int width = natural - int(std::lround(2 * (full - p))) * padded + others + gaps * tightSpacing;
+            if (width <= available || p == tightest) {
+                padding = width <= available ? p : full;
+                spacing = width <= available ? tightSpacing : fullSpacing;
+                break;
+            }
+        }
+    }
+    month->setPadding(padding);
+    for (FilterChip *chip : std::as_const(chips))
+        chip->setPadding(padding);
+    m_chipRow->layout()->setSpacing(spacing);
 }
 
 QStringList InspirationsView::chipTexts() const

@@ -112,6 +112,9 @@ private:
     // look blends into the new one over the given time.
     void relayout(int milliseconds = layoutMillis, bool blendAlways = false);
     void rebuildChips();
+    // See the definition: the chip row's padding for the width it has.
+    void fitChips();
+    bool eventFilter(QObject *watched, QEvent *event) override;
     void onJustAdded();
     void showError();
     void scrollToFocus();

@@ -515,7 +515,7 @@ void NoteDetailView::exportPDF()
             if (page)
                 page->flash(message, exportBannerSeconds);
             if (!error)
-                PageMessageHost::revealDone(page, {QUrl::fromLocalFile(path)}, message.text);
+                PageMessageHost::reveal(page, {QUrl::fromLocalFile(path)});
         });
 }
 

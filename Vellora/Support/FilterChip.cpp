@@ -22,6 +22,16 @@ FilterChip::FilterChip(const QString &title, const Style &style, std::optional<Q
     connect(&Appearance::shared(), &Appearance::changed, this, qOverload<>(&QWidget::update));
 }
 
+void FilterChip::setPadding(double padding)
+{
+    if (padding == m_style.padding)
+        return;
+    m_style.padding = padding;
+    m_look.clear();
+    setFixedWidth(sizeHint().width());
+    update();
+}
+
 void FilterChip::setState(bool selected, int count)
 {
     m_selected = selected;

@@ -53,6 +53,9 @@ public:
     bool selected() const { return m_selected; }
     int count() const { return m_count; }
     void setState(bool selected, int count = 0);
+    // Narrower or wider around the same label; the width follows.
+    void setPadding(double padding);
+    const Style &style() const { return m_style; }
 
     QSize sizeHint() const override;
 

@@ -30,6 +30,8 @@ public:
 
     // The size the items take within the available width.
     QSize sizeFor(int available) const;
+    int spacing() const override { return m_spacing; }
+    void setSpacing(int spacing) override;
 
 private:
     QSize walk(const QRect &bounds, bool place) const;

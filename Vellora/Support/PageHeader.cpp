@@ -2,7 +2,6 @@
 #include "Support/PageHeader.h"
 
 #include "Support/Appearance.h"
-#include "Support/ElidedLabel.h"
 #include "Support/Theme.h"
 #include "Support/ThemedLabel.h"
 
@@ -77,8 +76,10 @@ PageHeader::PageHeader(const QString &title, std::optional<int> count, std::opti
     titleRow->addStretch(1);
     column->addLayout(titleRow);
     if (subtitle) {
-        // One line, shortened with an ellipsis when the page is narrow.
-        m_subtitle = new ElidedLabel(*subtitle, Theme::body(), Theme::text3(), this);
+        // Read whole: on a page narrower than the line it goes on onto a
+        // second one rather than ending in an ellipsis.
+        m_subtitle = new ThemedLabel(*subtitle, Theme::body(), Theme::text3(), this);
+        m_subtitle->setWordWrap(true);
         column->addWidget(m_subtitle);
     }
     row->addLayout(column, 1);

@@ -33,17 +33,12 @@ void say(QWidget *from, const QString &message)
 
 void PageMessageHost::reveal(QWidget *from, const QList<QUrl> &files)
 {
-    revealDone(from, files, {});
-}
-
-void PageMessageHost::revealDone(QWidget *from, const QList<QUrl> &files, const QString &done)
-{
     if (Workspace::shared().reveal(files))
         return;
     // Without a file manager the desktop only writes a line to the terminal;
     // the place itself lets the user go there another way.
     const QString place = files.isEmpty() ? QString() : files.first().toLocalFile();
-    say(from, (done.isEmpty() ? QString() : done + u"。"_s) + u"没有找到文件管理器，无法显示。位置："_s + place);
+    say(from, u"没有找到文件管理器，无法显示。位置："_s + place);
 }
 
 void PageMessageHost::openCalendarApp(QWidget *from)

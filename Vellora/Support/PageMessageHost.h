@@ -21,9 +21,6 @@ public:
     // Shows the files in the file manager; when nothing could show them,
     // says so, with where the first one is, on the page of `from`.
     static void reveal(QWidget *from, const QList<QUrl> &files);
-    // As reveal, for a file just written: the page's message keeps saying
-    // what was done (done, "已导出 a.pdf") in front of the failure.
-    static void revealDone(QWidget *from, const QList<QUrl> &files, const QString &done);
     // Starts the calendar program; when nothing could start, says so on the
     // page of `from`, with where the calendar files are.
     static void openCalendarApp(QWidget *from);

@@ -6,11 +6,13 @@
 #include "Support/Symbols.h"
 #include "Support/Theme.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLineEdit>
-#include <QEvent>
 #include <QPainter>
 #include <QPainterPath>
+
+#include <algorithm>
 
 namespace vellora {
 
@@ -18,9 +20,10 @@ namespace {
 const double glassPointSize = 12;
 }
 
-SearchField::SearchField(const QString &prompt, double width, QWidget *parent) : QWidget(parent)
+SearchField::SearchField(const QString &prompt, double width, QWidget *parent)
+    : QWidget(parent), m_width(qRound(width))
 {
-    setFixedSize(qRound(width), int(fixedHeight));
+    setFixedSize(m_width, int(fixedHeight));
 
     m_editor = new QLineEdit(this);
     m_editor->setFrame(false);
@@ -46,6 +49,18 @@ SearchField::SearchField(const QString &prompt, double width, QWidget *parent) :
     connect(m_clear, &IconButton::clicked, this, [this] { m_editor->clear(); });
     connect(&Appearance::shared(), &Appearance::changed, this, &SearchField::applyColours);
     applyColours();
+}
+
+void SearchField::allowShrinking(int minimum)
+{
+    setMinimumWidth(std::min(minimum, m_width));
+    setMaximumWidth(m_width);
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+}
+
+QSize SearchField::sizeHint() const
+{
+    return QSize(m_width, int(fixedHeight));
 }
 
 QString SearchField::text() const

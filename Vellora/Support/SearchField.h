@@ -27,6 +27,10 @@ public:
 
     QLineEdit *editor() const { return m_editor; }
     IconButton *clearButton() const { return m_clear; }
+    // Its width while the row has room, narrower down to minimum when the
+    // row is short, instead of being cut off at the row's end.
+    void allowShrinking(int minimum);
+    QSize sizeHint() const override;
 
 signals:
     void textChanged(const QString &text);
@@ -40,6 +44,7 @@ private:
 
     QLineEdit *m_editor;
     IconButton *m_clear;
+    int m_width;
 };
 
 } // namespace vellora

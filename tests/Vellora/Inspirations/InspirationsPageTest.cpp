@@ -257,12 +257,23 @@ private slots:
         Appearance::setOverride(std::nullopt);
     }
 
-    // A first start: the three default categories and no idea yet. At the
-    // window's usual size the manager button stays on the month's line
-    // instead of going on alone onto a second one.
+    // The three default categories, at the window's first size: the month,
+    // every chip and the manager button share one line, also when each chip
+    // shows its count.
+    void defaultChipsShareOneLine_data()
+    {
+        QTest::addColumn<int>("perCategory");
+        QTest::newRow("no idea yet") << 0;
+        QTest::newRow("ideas in every category") << 3;
+    }
     void defaultChipsShareOneLine()
     {
-        PageRig rig(QList<Inspiration>{});
+        QFETCH(int, perCategory);
+        QList<Inspiration> items;
+        for (const InspirationCategory &category : InspirationCategory::defaults())
+            for (int i = 0; i < perCategory; ++i)
+                items.append(make(category.id + QString::number(i), today(0, 10 + i), u"想法"_s, category.id));
+        PageRig rig(items);
         auto page = rig.page();
         QVERIFY(showAtUsualSize(*page));
         const QList<QWidget *> row = chipRow(*page);
