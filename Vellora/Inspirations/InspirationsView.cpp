@@ -768,7 +768,7 @@ void InspirationsView::askDelete(const Inspiration &item)
     box->setIcon(QMessageBox::Warning);
     box->setTextFormat(Qt::PlainText);
     box->setText(u"删除“"_s + item.title + u"”？"_s);
-    box->setInformativeText(u"原始录音会移到回收站。"_s);
+    box->setInformativeText(u"原始录音会移到废纸篓。"_s);
     QPushButton *remove = box->addButton(u"删除"_s, QMessageBox::DestructiveRole);
     QPushButton *cancel = box->addButton(u"取消"_s, QMessageBox::RejectRole);
     box->setDefaultButton(cancel);

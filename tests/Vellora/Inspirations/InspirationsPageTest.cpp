@@ -518,7 +518,7 @@ private slots:
         delete menu;
         QTRY_VERIFY(page->deleteBox());
         QCOMPARE(page->deleteBox()->text(), u"删除“读书笔记”？"_s);
-        QCOMPARE(page->deleteBox()->informativeText(), u"原始录音会移到回收站。"_s);
+        QCOMPARE(page->deleteBox()->informativeText(), u"原始录音会移到废纸篓。"_s);
         QTest::keyClick(page->deleteBox(), Qt::Key_Escape);
         QTRY_VERIFY(!page->deleteBox());
         QVERIFY(rig.storedIDs().contains(u"c"_s));
