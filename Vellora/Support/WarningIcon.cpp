@@ -21,28 +21,24 @@ QPixmap warningPixmap(int side, double ratio)
     QPainter painter(&pixmap);
     painter.setRenderHint(QPainter::Antialiasing);
     const double s = side;
-    const double corner = s * 0.09;
+    // The corners are rounded by a stroke in the fill's colour; the corner
+    // points sit in from the square's edge by its half width.
+    const double corner = s * 0.06;
     QPainterPath triangle;
-    triangle.moveTo(s * 0.5, s * 0.1);
-    triangle.lineTo(s * 0.95, s * 0.88);
-    triangle.lineTo(s * 0.05, s * 0.88);
+    triangle.moveTo(s * 0.5, s * 0.03 + corner);
+    triangle.lineTo(s * 0.97 - corner, s * 0.94 - corner);
+    triangle.lineTo(s * 0.03 + corner, s * 0.94 - corner);
     triangle.closeSubpath();
-    // A stroke as wide as twice the corner, in the fill's colour, rounds the
-    // corners; the triangle is inset by as much to keep its size.
-    painter.setPen(QPen(QColor(0xF5, 0xB7, 0x2F), corner * 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-    painter.setBrush(QColor(0xF5, 0xB7, 0x2F));
-    const QPointF centre(s * 0.5, s * 0.62);
-    painter.translate(centre);
-    painter.scale(0.86, 0.86);
-    painter.translate(-centre);
+    const QColor amber(0xF5, 0xB7, 0x2F);
+    painter.setPen(QPen(amber, corner * 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    painter.setBrush(amber);
     painter.drawPath(triangle);
-    painter.resetTransform();
     const QColor mark(0x2B, 0x22, 0x10);
     painter.setPen(QPen(mark, s * 0.095, Qt::SolidLine, Qt::RoundCap));
-    painter.drawLine(QPointF(s * 0.5, s * 0.38), QPointF(s * 0.5, s * 0.62));
+    painter.drawLine(QPointF(s * 0.5, s * 0.37), QPointF(s * 0.5, s * 0.64));
     painter.setPen(Qt::NoPen);
     painter.setBrush(mark);
-    painter.drawEllipse(QPointF(s * 0.5, s * 0.76), s * 0.055, s * 0.055);
+    painter.drawEllipse(QPointF(s * 0.5, s * 0.8), s * 0.058, s * 0.058);
     return pixmap;
 }
 
