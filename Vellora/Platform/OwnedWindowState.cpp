@@ -15,7 +15,8 @@ namespace {
 
 xcb_atom_t atom(xcb_connection_t *c, const char *name)
 {
-    xcb_intern_atom_reply_t *reply = xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, uint16_t(std::strlen(name)), name), nullptr);
+    xcb_intern_atom_reply_t *reply =
+        xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, uint16_t(std::strlen(name)), name), nullptr);
     const xcb_atom_t result = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
     free(reply);
     return result;
@@ -31,7 +32,8 @@ void forgetMinimised(xcb_connection_t *c, xcb_window_t window)
     if (xcb_get_property_reply_t *reply =
             xcb_get_property_reply(c, xcb_get_property(c, 0, window, netWmState, XCB_ATOM_ATOM, 0, 64), nullptr)) {
         const auto *present = static_cast<const xcb_atom_t *>(xcb_get_property_value(reply));
-        std::vector<xcb_atom_t> states(present, present + xcb_get_property_value_length(reply) / int(sizeof(xcb_atom_t)));
+        const int count = xcb_get_property_value_length(reply) / int(sizeof(xcb_atom_t));
+        std::vector<xcb_atom_t> states(present, present + count);
         free(reply);
         if (std::erase(states, hidden) > 0)
             xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, netWmState, XCB_ATOM_ATOM, 32,
