@@ -352,8 +352,13 @@ void AppDelegate::installStatusItem()
     connect(m_statusMenu.get(), &QMenu::aboutToShow, this, [this] { menuNeedsUpdate(m_statusMenu.get()); });
 
     m_statusItem = std::make_unique<QSystemTrayIcon>();
-    // Drawn in the text colour of the current look, as a template image is.
-    m_statusItem->setIcon(Symbols::icon(QStringLiteral("face.smiling"), Theme::text().color()));
+    // Drawn in the text colour of the current look, as a template image is,
+    // with a rim of the other tone: the panel it sits on is the desktop's,
+    // and a light symbol on a light panel, or a dark one on a dark panel,
+    // would all but vanish.
+    const QColor ink = Theme::text().color();
+    const QColor rim = ink.lightnessF() > 0.5 ? QColor::fromRgbF(0, 0, 0, 0.7f) : QColor::fromRgbF(1, 1, 1, 0.85f);
+    m_statusItem->setIcon(Symbols::icon(QStringLiteral("face.smiling"), ink, rim));
     m_statusItem->setToolTip(QStringLiteral("澜序"));
     m_statusItem->setContextMenu(m_statusMenu.get());
     // A click opens the menu too, as the status item does on a menu bar.

@@ -192,7 +192,12 @@ void FanMenuView::paintDrawer(QPainter &p, int i, const FanItem &item, double no
     }
 
     p.setBrush(Qt::NoBrush);
-    p.setPen(hov ? QPen(withAlpha(A, 0.7), 1) : QPen(QColor::fromRgbF(1, 1, 1, 0.10f), 0.5));
+    // In the dark look the drawers stand on dark cards (the bubble among
+    // them), where neither their dark body nor their shadow shows an edge:
+    // a brighter rim does.
+    const QPen rim = Appearance::isDark() ? QPen(QColor::fromRgbF(1, 1, 1, 0.26f), 1)
+                                          : QPen(QColor::fromRgbF(1, 1, 1, 0.10f), 0.5);
+    p.setPen(hov ? QPen(withAlpha(A, 0.7), 1) : rim);
     p.drawRoundedRect(box.adjusted(0.5, 0.5, -0.5, -0.5), 7.5, 7.5);
 
     // Side bar on the ball's side, only under the pointer: a short pale bar

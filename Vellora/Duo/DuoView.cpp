@@ -42,6 +42,7 @@
 #include "Writing/NotePDFExporter.h"
 #include "Support/ElidedLabel.h"
 #include "Support/ThinScrollBar.h"
+#include "Support/WarningIcon.h"
 
 #include <QApplication>
 #include <QDir>
@@ -1009,6 +1010,7 @@ void DuoView::confirmDelete(const halvero::DuoNote &note)
     m_confirmDelete = note;
     auto *box = new QMessageBox(QMessageBox::Warning, QString(), u"删除“"_s + note.title + u"”？"_s,
                                 QMessageBox::NoButton, window());
+    setWarningIcon(box);
     box->setTextFormat(Qt::PlainText);
     box->setInformativeText(u".md 文件会移到废纸篓，可以从文件管理器恢复。"_s);
     QPushButton *trash = box->addButton(u"移到废纸篓"_s, QMessageBox::DestructiveRole);

@@ -27,6 +27,7 @@
 #include "Support/Theme.h"
 #include "Support/ThinScrollBar.h"
 #include "Support/TimerSource.h"
+#include "Support/WarningIcon.h"
 
 #include <QAbstractButton>
 #include <QFontMetricsF>
@@ -766,6 +767,7 @@ void InspirationsView::askDelete(const Inspiration &item)
     auto *box = new QMessageBox(window());
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setIcon(QMessageBox::Warning);
+    setWarningIcon(box);
     box->setTextFormat(Qt::PlainText);
     box->setText(u"删除“"_s + item.title + u"”？"_s);
     box->setInformativeText(u"原始录音会移到废纸篓。"_s);

@@ -5,6 +5,7 @@
 #include "Manager/ManagerRoot.h"
 #include "Manager/PageMemory.h"
 #include "Notes/NoteStore.h"
+#include "Platform/OwnedWindowState.h"
 #include "Support/SettingsStore.h"
 #include "Writing/AudioPlayer.h"
 
@@ -22,6 +23,18 @@ ManagerWindow::ManagerWindow(AppServices &services, QWidget *parent)
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_root);
+}
+
+void ManagerWindow::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    // However the window comes back (the ball, the tray, the fan, a second
+    // start, the taskbar), the sheets the window manager minimised with it
+    // come back too.
+    if (event->type() == QEvent::WindowStateChange && !isMinimized())
+        for (QWidget *child : findChildren<QWidget *>())
+            if (child->isWindow() && child->isVisible())
+                OwnedWindowState::followOwner(child);
 }
 
 void ManagerWindow::closeEvent(QCloseEvent *event)

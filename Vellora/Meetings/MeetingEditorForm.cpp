@@ -4,6 +4,7 @@
 #include "Support/AccentStore.h"
 #include "Support/AppButton.h"
 #include "Support/Appearance.h"
+#include "Support/ChineseCalendar.h"
 #include "Support/ContinuousCorners.h"
 #include "Support/Fmt.h"
 #include "Support/IconButton.h"
@@ -187,8 +188,16 @@ QDateTimeEdit *dateField(QWidget *parent)
 {
     auto *field = new QDateTimeEdit(parent);
     field->setCalendarPopup(true);
+    useChineseCalendar(field->calendarWidget());
     field->setDisplayFormat(u"yyyy/MM/dd  HH:mm"_s);
     field->setFont(Theme::body());
+    // The text would start at the frame, where the menus beside it keep an
+    // inset; the inset widens the field, so that the text keeps its room.
+    constexpr int inset = 5;
+    if (auto *text = field->findChild<QLineEdit *>()) {
+        text->setTextMargins(inset, 0, 0, 0);
+        field->setMinimumWidth(field->sizeHint().width() + inset);
+    }
     return field;
 }
 

@@ -23,6 +23,7 @@
 #include "Support/Theme.h"
 #include "Support/ThemedLabel.h"
 #include "Support/ThinScrollBar.h"
+#include "Support/WarningIcon.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -410,6 +411,7 @@ void MeetingsView::confirmDelete(const MeetingItem &item)
         m_deleteBox->close();
     auto *box = new QMessageBox(QMessageBox::Warning, QString(), u"删除“"_s + item.title + u"”？"_s,
                                 QMessageBox::NoButton, window());
+    setWarningIcon(box);
     box->setTextFormat(Qt::PlainText);
     box->setInformativeText(u"会同时从本机日历中删除，无法撤销。已写的会议纪要会保留。"_s);
     QPushButton *remove = box->addButton(u"删除"_s, QMessageBox::DestructiveRole);
@@ -435,6 +437,7 @@ void MeetingsView::remove(const MeetingItem &item)
             m_errorBox->close();
         auto *box = new QMessageBox(QMessageBox::Warning, u"删除失败"_s, u"删除失败"_s, QMessageBox::NoButton,
                                     window());
+        setWarningIcon(box);
         box->setTextFormat(Qt::PlainText);
         box->setInformativeText(failure.message());
         box->addButton(u"好"_s, QMessageBox::AcceptRole);

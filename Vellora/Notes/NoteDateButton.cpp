@@ -1,5 +1,6 @@
 #include "Notes/NoteDateButton.h"
 
+#include "Support/ChineseCalendar.h"
 #include "Support/ContinuousCorners.h"
 #include "Support/Fmt.h"
 #include "Support/IconButton.h"
@@ -112,8 +113,7 @@ void NoteDateButton::toggle()
     column->setSpacing(10);
 
     auto *calendar = new QCalendarWidget(popup);
-    calendar->setLocale(QLocale(QLocale::Chinese, QLocale::China));
-    calendar->setFirstDayOfWeek(Qt::Monday);
+    useChineseCalendar(calendar);
     calendar->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
     calendar->setSelectedDate(m_date.date());
     column->addWidget(calendar);

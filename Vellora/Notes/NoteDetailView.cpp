@@ -19,6 +19,7 @@
 #include "Support/Symbols.h"
 #include "Support/Theme.h"
 #include "Support/TimerSource.h"
+#include "Support/WarningIcon.h"
 #include "Writing/ImageLightbox.h"
 #include "Writing/NotePDFExporter.h"
 
@@ -391,6 +392,7 @@ void NoteDetailView::confirmDelete()
         return;
     auto *box = new QMessageBox(QMessageBox::Warning, QString(), u"删除“"_s + note->meta.title + u"”？"_s,
                                 QMessageBox::NoButton, window());
+    setWarningIcon(box);
     box->setTextFormat(Qt::PlainText);
     box->setInformativeText(u"纪要文件夹（含图片和录音）会移到废纸篓，可以从文件管理器恢复。"_s);
     QPushButton *trash = box->addButton(u"移到废纸篓"_s, QMessageBox::DestructiveRole);

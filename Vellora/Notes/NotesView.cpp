@@ -22,6 +22,7 @@
 #include "Support/Theme.h"
 #include "Support/ThemedLabel.h"
 #include "Support/ThinScrollBar.h"
+#include "Support/WarningIcon.h"
 
 #include <QAbstractButton>
 #include <QDragEnterEvent>
@@ -282,6 +283,7 @@ void NotesView::confirmDelete(const halvero::MeetingNote &note)
         m_deleteBox->close();
     auto *box = new QMessageBox(QMessageBox::Warning, QString(), u"删除“"_s + note.meta.title + u"”？"_s,
                                 QMessageBox::NoButton, window());
+    setWarningIcon(box);
     box->setTextFormat(Qt::PlainText);
     box->setInformativeText(u"纪要文件夹（含图片和录音）会移到废纸篓，可以从文件管理器恢复。"_s);
     QPushButton *trash = box->addButton(u"移到废纸篓"_s, QMessageBox::DestructiveRole);

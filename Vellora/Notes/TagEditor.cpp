@@ -69,6 +69,15 @@ TagEditor::TagEditor(QStringList tags, std::function<void(const QStringList &)> 
     m_field->setFixedWidth(72);
     m_field->setAttribute(Qt::WA_MacShowFocusRect, false);
     m_field->setStyleSheet(u"QLineEdit { background: transparent; }"_s);
+    // The platform's palette keeps its dark text on a dark page.
+    const auto applyLook = [this] {
+        QPalette p = m_field->palette();
+        p.setColor(QPalette::Text, Theme::text().color(this));
+        p.setColor(QPalette::PlaceholderText, Theme::text3().color(this));
+        m_field->setPalette(p);
+    };
+    applyLook();
+    connect(&Appearance::shared(), &Appearance::changed, this, applyLook);
     connect(m_field, &QLineEdit::returnPressed, this, &TagEditor::commit);
     connect(m_field, &QLineEdit::textChanged, this, [this](const QString &text) {
         if (text.contains(u'，') || text.contains(u',') || text.contains(u'、'))

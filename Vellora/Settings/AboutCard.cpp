@@ -85,10 +85,12 @@ AboutCard::AboutCard(const QString &email, std::unique_ptr<TimerSource> timers, 
     auto *headerRow = new QHBoxLayout(header);
     auto *icon = new MiniBall(44, BallMood::happy, std::nullopt, SettingsStore::shared());
     // The icon's shadow falls below and beside it, past the square the ball
-    // takes; the room it needs comes out of the padding and the spacing, and
-    // the ball itself stays in line with the rows below.
-    const QMargins reach = icon->shadowReach();
-    const QMargins room(0, reach.top(), reach.right(), reach.bottom());
+    // takes, on both sides; the room it needs comes out of the padding and
+    // the spacing where there is some. A widget cannot draw past the card's
+    // left edge, so the ball moves in by its shadow's reach there: without
+    // that room the shadow ended in a straight line on the left, and the
+    // ball's own edge was cut off on a denser screen.
+    const QMargins room = icon->shadowReach();
     icon->setShadowRoom(room);
     headerRow->setContentsMargins(0, std::max(0, 6 - room.top()), 0, std::max(0, 6 - room.bottom()));
     headerRow->setSpacing(std::max(0, 14 - room.right()));

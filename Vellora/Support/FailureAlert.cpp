@@ -1,6 +1,7 @@
 #include "Support/FailureAlert.h"
 
 #include "Support/PageSheets.h"
+#include "Support/WarningIcon.h"
 
 #include <QWidget>
 
@@ -19,6 +20,7 @@ void showFailureAlert(QWidget *page, QPointer<QMessageBox> &alert, const QString
     if (!alert) {
         auto *box = new QMessageBox(QMessageBox::Warning, u"操作失败"_s, u"操作失败"_s, QMessageBox::NoButton,
                                     page->window());
+        setWarningIcon(box);
         box->setTextFormat(Qt::PlainText);
         box->addButton(u"好"_s, QMessageBox::AcceptRole);
         box->setWindowModality(Qt::WindowModal);

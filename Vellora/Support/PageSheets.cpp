@@ -1,5 +1,7 @@
 #include "Support/PageSheets.h"
 
+#include "Platform/OwnedWindowState.h"
+
 #include <QDialog>
 #include <QList>
 #include <QPointer>
@@ -126,6 +128,9 @@ void bringBack(QWidget *page)
     for (const QPointer<QWidget> &sheet : std::as_const(back)) {
         if (!sheet)
             continue;
+        // Minimised with the window before it was set aside, it must not
+        // come back minimised, and take the window down with it.
+        OwnedWindowState::followOwner(sheet);
         if (auto *dialog = qobject_cast<QDialog *>(sheet.data()))
             dialog->open();
         else

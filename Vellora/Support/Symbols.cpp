@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 
 // The icons sit in a resource of this static library; nothing else refers to
 // it, so it is pulled in by hand.
@@ -106,19 +107,24 @@ namespace {
 // rather than one resampled from the nearest of a few fixed sizes.
 class SymbolIconEngine final : public QIconEngine {
 public:
-    SymbolIconEngine(const QString &name, const QColor &tint)
+    SymbolIconEngine(const QString &name, const QColor &tint, const QColor &halo = {})
         : m_name(name)
         , m_tint(tint)
+        , m_halo(halo)
     {
     }
 
     void paint(QPainter *painter, const QRect &rect, QIcon::Mode mode, QIcon::State state) override
     {
+        const double ratio = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
         if (mode == QIcon::Normal || mode == QIcon::Active) {
-            Symbols::paint(*painter, rect, m_name, m_tint);
+            if (m_halo.isValid())
+                painter->drawPixmap(rect,
+                                    haloed(int(std::lround(std::min(rect.width(), rect.height()) * ratio)), ratio));
+            else
+                Symbols::paint(*painter, rect, m_name, m_tint);
             return;
         }
-        const double ratio = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
         painter->drawPixmap(rect, scaledPixmap(rect.size(), mode, state, ratio));
     }
 
@@ -136,7 +142,9 @@ public:
     // The size is in device pixels: the icon asks for the logical size times the scale.
     QPixmap scaledPixmap(const QSize &size, QIcon::Mode mode, QIcon::State, qreal scale) override
     {
-        QPixmap image = Symbols::pixmap(m_name, qMin(size.width(), size.height()) / scale, m_tint, scale);
+        QPixmap image = m_halo.isValid()
+            ? haloed(qMin(size.width(), size.height()), scale)
+            : Symbols::pixmap(m_name, qMin(size.width(), size.height()) / scale, m_tint, scale);
         if (mode == QIcon::Normal || mode == QIcon::Active || !qApp)
             return image;
         // Disabled and selected looks come from the style, as for any other icon.
@@ -159,12 +167,45 @@ public:
     }
 
     QString key() const override { return QStringLiteral("VelloraSymbol"); }
-    QIconEngine *clone() const override { return new SymbolIconEngine(m_name, m_tint); }
+    QIconEngine *clone() const override { return new SymbolIconEngine(m_name, m_tint, m_halo); }
     bool isNull() override { return !has(m_name); }
 
 private:
+    // The symbol shrunk a little to leave room for its rim, the rim drawn as
+    // the symbol in the halo colour stamped around a small circle.
+    QPixmap haloed(int side, double scale) const
+    {
+        const int rim = std::max(1, int(std::lround(side / 16.0)));
+        const QRectF glyph(rim, rim, side - 2 * rim, side - 2 * rim);
+        QImage halo(side, side, QImage::Format_ARGB32_Premultiplied);
+        halo.fill(Qt::transparent);
+        {
+            QPainter painter(&halo);
+            painter.setRenderHint(QPainter::Antialiasing);
+            Symbols::paint(painter, glyph, m_name, QColor(m_halo.rgb()));
+        }
+        QImage image(side, side, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        {
+            QPainter painter(&image);
+            painter.setRenderHint(QPainter::Antialiasing);
+            painter.setOpacity(m_halo.alphaF());
+            constexpr int steps = 12;
+            for (int i = 0; i < steps; ++i) {
+                const double angle = 2 * std::numbers::pi * i / steps;
+                painter.drawImage(QPointF(rim * std::cos(angle), rim * std::sin(angle)), halo);
+            }
+            painter.setOpacity(1);
+            Symbols::paint(painter, glyph, m_name, m_tint);
+        }
+        QPixmap result = QPixmap::fromImage(image);
+        result.setDevicePixelRatio(scale);
+        return result;
+    }
+
     QString m_name;
     QColor m_tint;
+    QColor m_halo;
 };
 
 } // namespace
@@ -172,6 +213,11 @@ private:
 QIcon icon(const QString &name, const QColor &tint)
 {
     return QIcon(new SymbolIconEngine(name, tint));
+}
+
+QIcon icon(const QString &name, const QColor &tint, const QColor &halo)
+{
+    return QIcon(new SymbolIconEngine(name, tint, halo));
 }
 
 QList<int> iconSizes(const QList<double> &ratios)

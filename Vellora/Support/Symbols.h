@@ -25,6 +25,10 @@ void paint(QPainter &painter, const QRectF &rect, const QString &name, const QCo
 // A square image of side size (logical pixels) at the device pixel ratio.
 QPixmap pixmap(const QString &name, double size, const QColor &tint, double devicePixelRatio = 1);
 QIcon icon(const QString &name, const QColor &tint);
+// The same with a rim of the halo colour around every stroke, so that the
+// symbol reads on a background of either tone: a tray's panel is the
+// desktop's, light or dark whatever the app's look.
+QIcon icon(const QString &name, const QColor &tint, const QColor &halo);
 // The square pixel sizes an icon lists as its own: the usual icon sizes at
 // ratio 1 and at each of the ratios given, none over 64 pixels. A tray host
 // reached over D-Bus is sent a picture for each of these and nothing else,

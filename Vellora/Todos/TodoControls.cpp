@@ -3,6 +3,7 @@
 #include "Support/AccentStore.h"
 #include "Support/AppButton.h"
 #include "Support/Appearance.h"
+#include "Support/ChineseCalendar.h"
 #include "Support/ContinuousCorners.h"
 #include "Support/Fmt.h"
 #include "Support/IconButton.h"
@@ -396,8 +397,7 @@ void DueButton::buildPopover()
     column->setSpacing(10);
 
     m_calendar = new QCalendarWidget(m_popover);
-    m_calendar->setLocale(QLocale(QLocale::Chinese, QLocale::China));
-    m_calendar->setFirstDayOfWeek(Qt::Monday);
+    useChineseCalendar(m_calendar);
     m_calendar->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
     m_calendar->setGridVisible(false);
     connect(m_calendar, &QCalendarWidget::clicked, this, &DueButton::pickDay);

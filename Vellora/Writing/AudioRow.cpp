@@ -51,9 +51,20 @@ protected:
         painter.setPen(Qt::NoPen);
         painter.setBrush(accent ? AccentStore::shared().color(1).color() : Theme::text().color());
         painter.drawEllipse(QRectF(rect()));
-        const double side = symbolSide(12);
-        Symbols::paint(painter, QRectF((width() - side) / 2, (height() - side) / 2, side, side), symbol,
-                       Theme::canvas().color());
+        // The glyph is solid: the outline symbol's thin strokes on the light
+        // accent of the dark look made the button read as a disabled one.
+        const QColor glyph = Theme::canvas().color();
+        painter.setPen(QPen(glyph, 1.5, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        painter.setBrush(glyph);
+        const QPointF c = QRectF(rect()).center();
+        if (symbol == QStringLiteral("pause.fill")) {
+            for (const double x : {-2.75, 2.75})
+                painter.drawRoundedRect(QRectF(c.x() + x - 1.25, c.y() - 4.75, 2.5, 9.5), 0.75, 0.75);
+        } else {
+            // Its middle, not its box, sits on the disc's centre.
+            const QPointF points[] = {c + QPointF(-3.25, -5.25), c + QPointF(5.5, 0), c + QPointF(-3.25, 5.25)};
+            painter.drawPolygon(points, 3);
+        }
     }
 };
 

@@ -1,10 +1,7 @@
 #include "App/AppDelegate.h"
-#include "App/ProcessEntry.h"
 #include "Assistant/AssistantModel.h"
 #include "Ball/BallWindowController.h"
 #include "Ball/FanMenuController.h"
-#include "Ball/FanMenuView.h"
-#include "Ball/ScreenSpace.h"
 #include "Bubble/BubbleWindowController.h"
 #include "Bubble/ChipRow.h"
 #include "Manager/AppServices.h"
@@ -13,14 +10,14 @@
 #include "Manager/SettingsLayer.h"
 #include "Platform/FloatingPanel.h"
 #include "Platform/Keychain.h"
-#include "Platform/SingleInstance.h"
 #include "Services/RemoteControl.h"
 #include "Settings/SettingsView.h"
 #include "Support/Appearance.h"
 #include "Support/SettingsStore.h"
 
+#include "DesktopUser.h"
+
 #include <QEventLoop>
-#include <QMenu>
 #include <QProcess>
 #include <QSystemTrayIcon>
 #include <QTemporaryDir>
@@ -68,14 +65,7 @@ enum class Promise {
 
 enum class Road { tray, fan, bubble, ball, remote, secondStart };
 
-// A real pointer click at a point of the screen, through the X server.
-bool xClick(QPoint at, int button = 1, int repeat = 1)
-{
-    return QProcess::execute(u"xdotool"_s,
-                             {u"mousemove"_s, u"--sync"_s, QString::number(at.x()), QString::number(at.y()), u"click"_s,
-                              u"--repeat"_s, QString::number(repeat), u"--delay"_s, u"90"_s, QString::number(button)})
-        == 0;
-}
+using DesktopUser::click;
 
 // Out of the way of the ball, the bubble, the tray and the window. (Not
 // --sync: that waits for a move that never comes when the pointer is there.)
@@ -91,9 +81,9 @@ bool xPark()
 bool xLastClick(QPoint at, Promise promise, int &exitCode)
 {
     if (promise != Promise::quit)
-        return xClick(at);
+        return click(at);
     bool clicked = false;
-    QTimer::singleShot(0, [&] { clicked = xClick(at); });
+    QTimer::singleShot(0, [&] { clicked = click(at); });
     QTimer stuck;
     stuck.setSingleShot(true);
     QObject::connect(&stuck, &QTimer::timeout, [] { QCoreApplication::exit(1); });
@@ -152,18 +142,7 @@ void EntryRoadsDesktopTest::initTestCase()
 {
     QVERIFY2(QGuiApplication::platformName() == u"xcb"_s,
              "runs on an X desktop: through ctest or tests/desktop-session");
-    QVERIFY(home.isValid());
-    // A first launch: nothing of the user's, nothing from earlier runs.
-    qputenv("HOME", home.path().toUtf8());
-    qputenv("XDG_CONFIG_HOME", home.filePath(u"config"_s).toUtf8());
-    qputenv("XDG_DATA_HOME", home.filePath(u"data"_s).toUtf8());
-    qputenv("XDG_STATE_HOME", home.filePath(u"state"_s).toUtf8());
-    qputenv("XDG_CACHE_HOME", home.filePath(u"cache"_s).toUtf8());
-    qputenv("XDG_RUNTIME_DIR", home.filePath(u"run"_s).toUtf8());
-    QVERIFY(QDir().mkpath(home.filePath(u"run"_s)));
-    QFile::setPermissions(home.filePath(u"run"_s), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    qunsetenv("VELLORA_ASR_COMMAND");
-    qunsetenv("DEEPSEEK_API_KEY");
+    QVERIFY(DesktopUser::startFresh(home));
     Keychain::setBackend(std::make_shared<BusKeyring>());
     // The settings open with their animation, as on a desktop that moves.
     Motion::setReduced(false);
@@ -237,19 +216,10 @@ void EntryRoadsDesktopTest::road()
     QFETCH(QString, page);
 
     // Every row is a first launch of a copy that runs alone.
-    SettingsStore &settings = SettingsStore::shared();
-    settings.preferences().clear();
-    settings.setBallVisible(true);
     QVERIFY(xPark());
-    SingleInstance instance;
-    QCOMPARE(instance.claim(), SingleInstance::Claim::first);
-    auto app = std::make_unique<AppDelegate>();
-    const auto cleanup = qScopeGuard([&] {
-        app.reset();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    });
-    ProcessEntry::answerLaterStarts(instance, *app);
-    app->applicationDidFinishLaunching();
+    DesktopUser::FreshApp app;
+    QVERIFY(app.claimed());
+    SettingsStore &settings = SettingsStore::shared();
     FloatingPanel &ball = app->ball()->panel();
     QTRY_VERIFY_WITH_TIMEOUT(ball.isVisible() && welcomeShown(*app), 10000);
     // The tray host lays its icons out again as one comes and another goes:
@@ -273,44 +243,28 @@ void EntryRoadsDesktopTest::road()
     int exitCode = -1;
     switch (road) {
     case Road::tray: {
-        QVERIFY(xClick(icon.center()));
-        QMenu *menu = app->statusMenu();
-        QTRY_VERIFY(menu->isVisible());
-        QAction *entry = nullptr;
-        for (QAction *action : menu->actions())
-            if (action->text() == item)
-                entry = action;
+        const std::optional<QPoint> entry = DesktopUser::trayItemAt(*app, icon.center(), item);
         QVERIFY2(entry, qPrintable(item));
-        QVERIFY(xLastClick(menu->mapToGlobal(menu->actionGeometry(entry).center()), promise, exitCode));
-        QTRY_VERIFY(!menu->isVisible());
+        QVERIFY(xLastClick(*entry, promise, exitCode));
+        QTRY_VERIFY(!app->statusMenu()->isVisible());
         break;
     }
     case Road::fan: {
         // The welcome bubble stays up: the fan opens above it.
-        QVERIFY(xClick(ball.geometry().center(), 3));
-        FanMenuController &fan = app->ball()->fan();
-        QTRY_VERIFY(fan.isOpen() && fan.panel().isVisible());
-        QTest::qWait(450); // the drawers slide out
-        const QList<FanItem> items = app->fanItems();
-        const auto at = std::find_if(items.begin(), items.end(), [&](const FanItem &i) { return i.title == item; });
-        QVERIFY2(at != items.end(), qPrintable(item));
-        const int index = int(at - items.begin());
-        const FanLayout::Result &layout = fan.state().layout;
-        QVERIFY(index < layout.frames.size());
-        const double side = layout.side == FanLayout::Side::right ? 1 : -1;
-        const QPointF up = layout.rotated(index, {(layout.frames[index].width() / 2 - 8) * side, 0});
-        QVERIFY(xLastClick(ScreenSpace::fromUp(up).toPoint(), promise, exitCode));
-        QTRY_VERIFY(!fan.panel().isVisible());
+        const std::optional<QPoint> drawer = DesktopUser::fanItemAt(*app, item);
+        QVERIFY2(drawer, qPrintable(item));
+        QVERIFY(xLastClick(*drawer, promise, exitCode));
+        QTRY_VERIFY(!app->ball()->fan().panel().isVisible());
         break;
     }
     case Road::bubble: {
         ChipButton *button = bubbleButton(*app, item);
         QVERIFY2(button, qPrintable(item));
-        QVERIFY(xClick(button->mapToGlobal(button->rect().center())));
+        QVERIFY(click(button->mapToGlobal(button->rect().center())));
         break;
     }
     case Road::ball:
-        QVERIFY(xClick(ball.geometry().center(), 1, item.toInt()));
+        QVERIFY(click(ball.geometry().center(), 1, item.toInt()));
         break;
     case Road::remote:
         // The TV key is a short press here: a long one blows the balloon.

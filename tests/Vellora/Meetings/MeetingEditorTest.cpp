@@ -6,11 +6,16 @@
 #include "Support/Fmt.h"
 
 #include <QAbstractButton>
+#include <QCalendarWidget>
 #include <QComboBox>
+#include <QDateTimeEdit>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QScopeGuard>
+#include <QTableView>
 #include <QTest>
+#include <QToolButton>
 
 using namespace vellora;
 using namespace vellora::test;
@@ -91,6 +96,7 @@ private slots:
     void defaultStart_data();
     void defaultStart();
     void newMeetingDefaults();
+    void datePopupsAreChinese();
     void alarmChoices();
     void durationRules();
     void saveNewMeeting();
@@ -147,6 +153,28 @@ void MeetingEditorTest::newMeetingDefaults()
     QCOMPARE(blocked->calendarID(), QString());
     QVERIFY(!blocked->canSave());
     QVERIFY(!blocked->saveButton()->isEnabled());
+}
+
+void MeetingEditorTest::datePopupsAreChinese()
+{
+    // A desktop whose language is not Chinese.
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    const auto restore = qScopeGuard([] { QLocale::setDefault(QLocale::c()); });
+    EditorRig rig;
+    auto editor = rig.sheet();
+    for (QDateTimeEdit *field : {editor->startField(), editor->endField()}) {
+        QCalendarWidget *popup = field->calendarWidget();
+        popup->setCurrentPage(2026, 12);
+        const auto *month = popup->findChild<QToolButton *>(u"qt_calendar_monthbutton"_s);
+        QVERIFY(month);
+        QCOMPARE(month->text(), u"十二月"_s);
+        const auto *days = popup->findChild<QTableView *>(u"qt_calendar_calendarview"_s);
+        QVERIFY(days);
+        QStringList header;
+        for (int column = 0; column < 7; ++column)
+            header << days->model()->data(days->model()->index(0, column)).toString();
+        QCOMPARE(header, (QStringList{u"周一"_s, u"周二"_s, u"周三"_s, u"周四"_s, u"周五"_s, u"周六"_s, u"周日"_s}));
+    }
 }
 
 void MeetingEditorTest::alarmChoices()

@@ -23,6 +23,8 @@ private slots:
     void iconIsDrawnAtTheSizeAsked();
     void iconListsTheTraySizesOfEachScreen_data();
     void iconListsTheTraySizesOfEachScreen();
+    void haloedIconReadsOnEitherPanel_data();
+    void haloedIconReadsOnEitherPanel();
 };
 
 void SymbolsTest::everyListedSymbolDraws()
@@ -182,6 +184,55 @@ void SymbolsTest::iconListsTheTraySizesOfEachScreen()
     for (const int size : Symbols::iconSizes(here))
         listed.append({size, size});
     QCOMPARE(icon.availableSizes(), listed);
+}
+
+namespace {
+
+double luminance(QColor c)
+{
+    const auto channel = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+    return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+}
+
+double contrast(QColor a, QColor b)
+{
+    const double la = luminance(a);
+    const double lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+} // namespace
+
+// The tray symbol is drawn in the look's text colour, but the panel behind
+// it is the desktop's: with its rim, the symbol must stand out from a light
+// and from a dark panel, whichever look the app has.
+void SymbolsTest::haloedIconReadsOnEitherPanel_data()
+{
+    QTest::addColumn<QColor>("tint");
+    QTest::addColumn<QColor>("halo");
+    QTest::newRow("dark look") << QColor(0xED, 0xED, 0xF0) << QColor::fromRgbF(0, 0, 0, 0.7f);
+    QTest::newRow("light look") << QColor(0x1A, 0x1A, 0x1F) << QColor::fromRgbF(1, 1, 1, 0.85f);
+}
+
+void SymbolsTest::haloedIconReadsOnEitherPanel()
+{
+    QFETCH(QColor, tint);
+    QFETCH(QColor, halo);
+    const QIcon icon = Symbols::icon(u"face.smiling"_s, tint, halo);
+    for (const double ratio : {1.0, 2.0})
+        for (const QColor panel : {QColor(0xF2, 0xF2, 0xF2), QColor(0x1F, 0x1F, 0x22)}) {
+            QImage seen(QSize(22, 22) * ratio, QImage::Format_RGB32);
+            seen.fill(panel);
+            {
+                QPainter painter(&seen);
+                painter.drawPixmap(0, 0, icon.pixmap(QSize(22, 22), ratio));
+            }
+            double most = 1;
+            for (int y = 0; y < seen.height(); ++y)
+                for (int x = 0; x < seen.width(); ++x)
+                    most = std::max(most, contrast(seen.pixelColor(x, y), panel));
+            QVERIFY2(most >= 4.5, qPrintable(u"on %1 at %2: %3:1"_s.arg(panel.name()).arg(ratio).arg(most)));
+        }
 }
 
 QTEST_MAIN(SymbolsTest)
