@@ -5,11 +5,14 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
 
 #include <algorithm>
 #include <optional>
+
+#include <sys/stat.h>
 
 using namespace Qt::StringLiterals;
 
@@ -84,11 +87,28 @@ std::optional<FolderMove::Plan> readJournal(const QString &journal, const Folder
 QStringList rollBack(const FolderMove::Plan &plan, const FolderMove::Kind &kind, qsizetype taken)
 {
     QStringList stranded = kind.rollBack ? kind.rollBack(plan) : QStringList();
+    // Which item each target name reaches, before anything goes back. Where
+    // the target folds names in a way the plan did not foresee (another
+    // normalisation, a short name), a later step's name may reach an
+    // earlier step's item, which may even hold the same bytes as the later
+    // step's source: that is never the later step's copy.
+    QHash<std::pair<dev_t, ino_t>, qsizetype> first;
+    QList<std::optional<std::pair<dev_t, ino_t>>> reached(taken);
+    for (qsizetype i = 0; i < taken; ++i) {
+        struct stat st;
+        if (::lstat(QFile::encodeName(FolderMove::path(plan.to, plan.steps[i].to)).constData(), &st) != 0)
+            continue;
+        reached[i] = std::pair(st.st_dev, st.st_ino);
+        first.insert(*reached[i], std::min(first.value(*reached[i], i), i));
+    }
     QStringList kept;
     for (qsizetype i = taken - 1; i >= 0; --i) {
         const QString to = FolderMove::path(plan.to, plan.steps[i].to);
+        const QString from = FolderMove::path(plan.from, plan.steps[i].from);
+        if (reached[i] && first.value(*reached[i]) < i && FileOps::exists(from))
+            continue;
         try {
-            FolderMove::putBack(FolderMove::path(plan.from, plan.steps[i].from), to);
+            FolderMove::putBack(from, to);
         } catch (const std::exception &) {
             kept.append(to);
         }

@@ -304,22 +304,30 @@ private slots:
     }
 
     // A move killed after its first step, as a plan that took the two names
-    // for two files would have left it: the new "todo.md" is "Todo.md", the
-    // only copy of that note. Putting back keeps it and brings it home.
+    // for two files would have left it (one whose folding differs from the
+    // target's, say in normalisation): the new "todo.md" is "Todo.md", the
+    // only copy of that note. Putting back keeps it and brings it home, also
+    // when the two notes hold the same bytes (two empty notes).
     void recoveryKeepsWhatIsNotItsCopy_data()
     {
         QTest::addColumn<bool>("minutes");
-        QTest::newRow("free notes") << false;
-        QTest::newRow("minutes") << true;
+        QTest::addColumn<QByteArray>("moved");
+        QTest::addColumn<QByteArray>("waiting");
+        QTest::newRow("free notes") << false << QByteArray("大写的，已移过去") << QByteArray("小写的，还没移");
+        QTest::newRow("minutes") << true << QByteArray("大写的，已移过去") << QByteArray("小写的，还没移");
+        QTest::newRow("free notes, same bytes") << false << QByteArray("同样的") << QByteArray("同样的");
+        QTest::newRow("minutes, same bytes") << true << QByteArray("同样的") << QByteArray("同样的");
     }
     void recoveryKeepsWhatIsNotItsCopy()
     {
         QFETCH(bool, minutes);
+        QFETCH(QByteArray, moved);
+        QFETCH(QByteArray, waiting);
         const QString upper = minutes ? u"Rec"_s : u"Todo.md"_s;
         const QString lower = minutes ? u"rec"_s : u"todo.md"_s;
         const QString file = minutes ? u"/note.md"_s : QString();
-        writeFile(target + u'/' + upper + file, "大写的，已移过去");
-        writeFile(old + u'/' + lower + file, "小写的，还没移");
+        writeFile(target + u'/' + upper + file, moved);
+        writeFile(old + u'/' + lower + file, waiting);
         const QString journal = sandbox->folder(u"data"_s) + u"/move.json"_s;
         const QJsonObject minutesPart{{u"todos"_s, u"none"_s}, {u"ideas"_s, u"none"_s}};
         writeFile(journal,
@@ -330,8 +338,8 @@ private slots:
         QCOMPARE(recovery.outcome, FolderMove::Recovery::Outcome::rolledBack);
         QVERIFY2(recovery.message.contains(u"放回了原目录"_s), qPrintable(recovery.message));
         caseBlindFolder.clear();
-        QCOMPARE(readFile(old + u'/' + upper + file), QByteArray("大写的，已移过去"));
-        QCOMPARE(readFile(old + u'/' + lower + file), QByteArray("小写的，还没移"));
+        QCOMPARE(readFile(old + u'/' + upper + file), moved);
+        QCOMPARE(readFile(old + u'/' + lower + file), waiting);
         QCOMPARE(names(target), QStringList());
         QVERIFY(!QFile::exists(journal));
     }
