@@ -147,7 +147,7 @@ void CommandRecognizerTest::quitEndsAnOpenTurnAtOnce()
     const qint64 leader = readNumber(stem + u".pid"_s);
 
     QElapsedTimer clock;
-    QTimer::singleShot(0, qApp, [&clock] {
+    QTimer::singleShot(0, QCoreApplication::instance(), [&clock] {
         clock.start();
         QCoreApplication::quit();
     });
