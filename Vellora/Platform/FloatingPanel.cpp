@@ -54,6 +54,18 @@ xcb_window_t rootWindow(xcb_connection_t *c)
     return xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
 }
 
+// The X event a native event filter is handed, when it is of this type.
+template<typename Event>
+const Event *xcbEvent(const QByteArray &type, void *message, uint8_t responseType)
+{
+    if (type != "xcb_generic_event_t")
+        return nullptr;
+    const auto *event = static_cast<const xcb_generic_event_t *>(message);
+    if ((event->response_type & 0x7f) != responseType)
+        return nullptr;
+    return reinterpret_cast<const Event *>(event);
+}
+
 } // namespace
 
 FloatingPanel::FloatingPanel(QSize size, bool canKey, QWidget *parent)
@@ -167,14 +179,9 @@ public:
 
     bool nativeEventFilter(const QByteArray &type, void *message, qintptr *) override
     {
-        if (type != "xcb_generic_event_t")
-            return false;
-        const auto *event = static_cast<const xcb_generic_event_t *>(message);
-        if ((event->response_type & 0x7f) != notifyType)
-            return false;
-        const auto *notify = reinterpret_cast<const xcb_xfixes_selection_notify_event_t *>(event);
-        if (notify->subtype <= XCB_XFIXES_SELECTION_EVENT_SELECTION_CLIENT_CLOSE && notify->selection == selection
-            && changed)
+        const auto *notify = xcbEvent<xcb_xfixes_selection_notify_event_t>(type, message, notifyType);
+        if (notify && notify->subtype <= XCB_XFIXES_SELECTION_EVENT_SELECTION_CLIENT_CLOSE
+            && notify->selection == selection && changed)
             changed();
         return false;
     }
@@ -355,13 +362,8 @@ public:
 
     bool nativeEventFilter(const QByteArray &type, void *message, qintptr *) override
     {
-        if (type != "xcb_generic_event_t")
-            return false;
-        const auto *event = static_cast<const xcb_generic_event_t *>(message);
-        if ((event->response_type & 0x7f) != XCB_PROPERTY_NOTIFY)
-            return false;
-        const auto *change = reinterpret_cast<const xcb_property_notify_event_t *>(event);
-        if (change->window == root && change->atom == stacking && restacked)
+        const auto *change = xcbEvent<xcb_property_notify_event_t>(type, message, XCB_PROPERTY_NOTIFY);
+        if (change && change->window == root && change->atom == stacking && restacked)
             restacked();
         return false;
     }
